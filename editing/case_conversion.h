@@ -8,11 +8,11 @@
 #include <stddef.h>
 #include <stdint.h>
 
+#include "editing/vx_context.h"
+
 #ifdef __cplusplus
 extern "C" {
 #endif
-
-struct _Vexlo;
 
 #define CASE_MODE_TITLE 1
 #define CASE_MODE_SENTENCE 2
@@ -34,12 +34,14 @@ char *vx_sentence_case_first_line(const char *text);
 int vx_unicode_word_case_class(const char *text, size_t length);
 
 /* Commands over every selection of the context (with SMART_MULTI_SELECTION):
-   each selection is replaced by its converted text and becomes a caret after
-   it. Lower and upper case change ASCII letters only. */
-void vx_title_case(struct _Vexlo *ctx);
-void vx_sentence_case(struct _Vexlo *ctx);
-void vx_lower_case(struct _Vexlo *ctx);
-void vx_upper_case(struct _Vexlo *ctx);
+   each selection, from the last to the first, is replaced by its converted
+   text and becomes a caret after it; a replacement that the context refuses
+   leaves its selection as it was. Lower and upper case change ASCII letters
+   only. Without SMART_MULTI_SELECTION they only clear the last ranges. */
+void vx_title_case(Vexlo *ctx);
+void vx_sentence_case(Vexlo *ctx);
+void vx_lower_case(Vexlo *ctx);
+void vx_upper_case(Vexlo *ctx);
 
 #ifdef __cplusplus
 }
