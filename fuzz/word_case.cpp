@@ -1,9 +1,12 @@
-// Word scanners, the title-case scanner and the case conversions on arbitrary
-// bytes: random and invalid UTF-8 must neither crash nor read past the text.
+// Word scanners, the title-case scanner, the case conversions and the
+// harvesting of completion words on arbitrary bytes: random and invalid UTF-8
+// must neither crash nor read past the text.
 #include "editing/case_conversion.h"
+#include "editing/completion.h"
 #include "editing/case_scanner.h"
 #include "editing/word_scanners.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -62,6 +65,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     std::free(vx_sentence_case_text(text, static_cast<int64_t>(length / 2)));
     std::free(vx_title_case_first_line(text));
     vx_unicode_word_case_class(text, length);
+
+    // The harvested words, listed and ranked against the text's first bytes.
+    int marker = 0;
+    vx_tst_node *words = nullptr;
+    vx_dictionary_harvest(&words, text, &marker);
+    std::string typed(text, std::min<size_t>(length, 3));
+    char *listed = vx_tst_list_subsequence(words, typed.c_str());
+    std::free(vx_fuzzy_rank(typed.c_str(), listed, length % 2 == 0));
+    std::free(listed);
+    std::free(vx_tst_list_prefix(words, typed.c_str()));
+    vx_tst_free(words);
 
     std::free(text);
     return 0;
