@@ -4,7 +4,8 @@
 // Case changes of single bytes that touch ASCII letters only; bytes of UTF-8
 // sequences pass unchanged whatever the locale and the signedness of char.
 
-namespace vexlo {
+namespace vexlo
+{
 
 inline char ascii_upper(char c)
 {

@@ -8,7 +8,8 @@
 #include <cstdlib>
 #include <string>
 
-namespace {
+namespace
+{
 
 // Builds the replacement of the selection (location, length) of the text.
 using builder = void (*)(const char *text, uint64_t location, uint64_t length,
@@ -77,10 +78,22 @@ void change_selections(Vexlo *ctx, builder build)
 
 } // namespace
 
-extern "C" void vx_title_case(Vexlo *ctx) { change_selections(ctx, title_case); }
+extern "C" void vx_title_case(Vexlo *ctx)
+{
+    change_selections(ctx, title_case);
+}
 
-extern "C" void vx_sentence_case(Vexlo *ctx) { change_selections(ctx, sentence_case); }
+extern "C" void vx_sentence_case(Vexlo *ctx)
+{
+    change_selections(ctx, sentence_case);
+}
 
-extern "C" void vx_lower_case(Vexlo *ctx) { change_selections(ctx, lower_case); }
+extern "C" void vx_lower_case(Vexlo *ctx)
+{
+    change_selections(ctx, lower_case);
+}
 
-extern "C" void vx_upper_case(Vexlo *ctx) { change_selections(ctx, upper_case); }
+extern "C" void vx_upper_case(Vexlo *ctx)
+{
+    change_selections(ctx, upper_case);
+}

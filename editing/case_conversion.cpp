@@ -10,7 +10,8 @@
 #include <cstring>
 #include <string>
 
-namespace {
+namespace
+{
 
 using vexlo::ascii_lower;
 using vexlo::ascii_upper;
@@ -60,7 +61,8 @@ struct conversion {
     void capitalised(const char *p, const char *e)
     {
         out += ascii_upper(*p);
-        for (p++; p < e; p++) out += ascii_lower(*p);
+        for (p++; p < e; p++)
+            out += ascii_lower(*p);
     }
 
     void small_word(const char *p, const char *e)
@@ -100,7 +102,8 @@ struct conversion {
             break;
         case CASE_CAPITALS: {
             const char *quote = std::find(p, e, '\'');
-            for (const char *q = p; q < quote; q++) out += ascii_upper(*q);
+            for (const char *q = p; q < quote; q++)
+                out += ascii_upper(*q);
             out.append(quote, e);
             break;
         }
@@ -167,8 +170,7 @@ std::string change_case(const char *text, int64_t length, int mode)
             conv.out.append(previous_end, scanner.token_start);
         if (scanner.cursor > end) scanner.cursor = end;
         int counted = conv.write(type, scanner.token_start, scanner.cursor);
-        if (counted != CASE_SENTENCE_END && counted != CASE_OPENING &&
-            counted != CASE_PUNCTUATION)
+        if (counted != CASE_SENTENCE_END && counted != CASE_OPENING && counted != CASE_PUNCTUATION)
             conv.capitalise_next = false;
         previous_end = scanner.cursor;
     }

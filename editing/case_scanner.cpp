@@ -6,15 +6,31 @@
 #include <cstring>
 #include <string_view>
 
-namespace {
+namespace
+{
 
 using byte = unsigned char;
 
-bool is_blank(byte b) { return b == ' ' || b == '\t'; }
-bool is_upper(byte b) { return b >= 'A' && b <= 'Z'; }
-bool is_lower(byte b) { return b >= 'a' && b <= 'z'; }
-bool is_letter(byte b) { return is_upper(b) || is_lower(b); }
-bool is_digit(byte b) { return b >= '0' && b <= '9'; }
+bool is_blank(byte b)
+{
+    return b == ' ' || b == '\t';
+}
+bool is_upper(byte b)
+{
+    return b >= 'A' && b <= 'Z';
+}
+bool is_lower(byte b)
+{
+    return b >= 'a' && b <= 'z';
+}
+bool is_letter(byte b)
+{
+    return is_upper(b) || is_lower(b);
+}
+bool is_digit(byte b)
+{
+    return b >= '0' && b <= '9';
+}
 bool is_punct(byte b)
 {
     return (b >= 0x21 && b <= 0x2F) || (b >= 0x3A && b <= 0x40) || (b >= 0x5B && b <= 0x60) ||
@@ -29,7 +45,10 @@ bool is_path_char(byte b)
     return is_letter(b) || b == '-' || b == '_' || b == '.' || b == '/' || b == ':' || b == '@';
 }
 
-byte at(const char *p) { return static_cast<byte>(*p); }
+byte at(const char *p)
+{
+    return static_cast<byte>(*p);
+}
 
 constexpr uint32_t right_single_quote = 0x2019;
 
@@ -75,7 +94,11 @@ size_t closer(const char *p)
     if (b == '"' || b == '\'' || b == ')' || b == ']') return 1;
     vexlo::decoded_char c = vexlo::utf8_decode(p);
     switch (c.code_point) {
-    case 0x2019: case 0x201D: case 0x2033: case 0x2039: case 0x00AB:
+    case 0x2019:
+    case 0x201D:
+    case 0x2033:
+    case 0x2039:
+    case 0x00AB:
         return c.length;
     default:
         return 0;
@@ -92,8 +115,15 @@ size_t opener(const char *p)
     vexlo::decoded_char c = vexlo::utf8_decode(p);
     if (c.length < 2) return 0;
     switch (c.code_point) {
-    case 0x2018: case 0x201A: case 0x201C: case 0x201E: case 0x203A: case 0x20BB:
-    case 0x0080: case 0x0098: case 0x009C:
+    case 0x2018:
+    case 0x201A:
+    case 0x201C:
+    case 0x201E:
+    case 0x203A:
+    case 0x20BB:
+    case 0x0080:
+    case 0x0098:
+    case 0x009C:
         return c.length;
     case 0x00C2: {
         size_t next = code_point_at(p + c.length, 0x00BB);
@@ -107,12 +137,13 @@ size_t opener(const char *p)
 size_t skip_blanks(const char *p)
 {
     size_t n = 0;
-    while (is_blank(at(p + n))) n++;
+    while (is_blank(at(p + n)))
+        n++;
     return n;
 }
 
 struct path_match {
-    size_t length = 0;                  // 0 when no path starts here
+    size_t length = 0; // 0 when no path starts here
     bool letter_after_separator = false;
 };
 
@@ -122,7 +153,8 @@ path_match match_path(const char *p)
 {
     path_match m;
     size_t n = 0;
-    while (is_letter(at(p + n)) || at(p + n) == '-' || at(p + n) == '_') n++;
+    while (is_letter(at(p + n)) || at(p + n) == '-' || at(p + n) == '_')
+        n++;
     if (n == 0) return m;
     byte sep = at(p + n);
     if (sep != '.' && sep != ':' && sep != '@') return m;
@@ -143,8 +175,8 @@ path_match match_path(const char *p)
 bool is_small_word(std::string_view word)
 {
     static constexpr std::string_view small_words[] = {
-        "a",  "an", "and", "as", "at", "but", "by", "en", "for", "if", "in",
-        "of", "on", "or",  "the", "to", "v",  "v.", "via", "vs", "vs.",
+        "a",  "an", "and", "as",  "at", "but", "by", "en",  "for", "if",  "in",
+        "of", "on", "or",  "the", "to", "v",   "v.", "via", "vs",  "vs.",
     };
     if (word.size() > 3) return false;
     char lowered[4] = {};
@@ -165,7 +197,8 @@ bool ends_title(const char *q)
     if (b == 0) return true;
 
     size_t n = 0;
-    while (is_punct(at(q + n))) n++;
+    while (is_punct(at(q + n)))
+        n++;
     if (n > 0 && at(q + n) == 0) return true;
 
     for (size_t i = 0;; i++) {
@@ -182,7 +215,8 @@ bool ends_title(const char *q)
 
     if (b == '-' && is_letter(at(q + 1))) {
         const char *r = q + 2;
-        while (is_lower(at(r)) || at(r) == '\'' || is_bracket(at(r))) r++;
+        while (is_lower(at(r)) || at(r) == '\'' || is_bracket(at(r)))
+            r++;
         r += skip_blanks(r);
         if (at(r) == 0) return true;
     }
@@ -239,11 +273,13 @@ int word_class(const char *start, const char *end)
 
     // Capitals, then at most one apostrophe followed by small letters only.
     const char *p = start;
-    while (p < end && is_upper(at(p))) p++;
+    while (p < end && is_upper(at(p)))
+        p++;
     size_t quote = p < end ? (at(p) == '\'' ? 1 : code_point_at(p, right_single_quote)) : 0;
     if (quote) {
         const char *q = p + quote;
-        while (q < end && is_lower(at(q))) q++;
+        while (q < end && is_lower(at(q)))
+            q++;
         if (q == end) return CASE_CAPITALS;
     } else if (p == end) {
         return CASE_CAPITALS;
@@ -267,7 +303,8 @@ size_t abbreviation(const char *p)
         size_t quote = at(p + i) == '\'' ? 1 : code_point_at(p + i, right_single_quote);
         if (quote && is_letter(at(p + i + quote))) {
             i += quote;
-            while (is_letter(at(p + i))) i++;
+            while (is_letter(at(p + i)))
+                i++;
             return i;
         }
         if (is_letter(at(p + i)) || is_digit(at(p + i))) continue;
@@ -301,7 +338,8 @@ const char *letter_run(const char *p, bool *ascii, bool *non_ascii)
 token scan_ascii_word(const char *p)
 {
     const char *letters_end = p;
-    while (is_letter(at(letters_end))) letters_end++;
+    while (is_letter(at(letters_end)))
+        letters_end++;
     std::string_view letters(p, static_cast<size_t>(letters_end - p));
 
     if (non_ascii_letter(letters_end)) {
@@ -326,7 +364,8 @@ token scan_ascii_word(const char *p)
         }
         if (!alone) {
             const char *r = letters_end;
-            while (is_punct(at(r))) r++;
+            while (is_punct(at(r)))
+                r++;
             alone = at(r) == 0;
         }
         if (alone && !(path.length && path.letter_after_separator)) {
@@ -367,7 +406,8 @@ token scan_token(const char *p)
     if (is_letter(b)) return scan_ascii_word(p);
     if (is_digit(b)) {
         const char *e = p + 1;
-        while (is_letter(at(e)) || is_digit(at(e))) e++;
+        while (is_letter(at(e)) || is_digit(at(e)))
+            e++;
         return e > p + 1 ? token{CASE_KEEP, e, e} : token{CASE_END, e, e};
     }
     if (is_punct(b)) {

@@ -4,10 +4,14 @@
 #include <cstring>
 #include <string>
 
-namespace {
+namespace
+{
 
 // Every stored word's payload is the context: a marker only, never freed.
-void *marker(Vexlo *ctx) { return ctx; }
+void *marker(Vexlo *ctx)
+{
+    return ctx;
+}
 
 void empty(vx_tst_node **tree)
 {
@@ -132,8 +136,7 @@ extern "C" char *vx_fuzzy_completions(Vexlo *ctx, const char *typed, bool altern
     return ranked;
 }
 
-extern "C" char *vx_fuzzy_custom_completions(Vexlo *ctx, const char *typed,
-                                             bool alternative_scorer)
+extern "C" char *vx_fuzzy_custom_completions(Vexlo *ctx, const char *typed, bool alternative_scorer)
 {
     if (!ctx || !typed) return nullptr;
     char *words = vx_tst_list_subsequence(ctx->custom_dictionary, typed);

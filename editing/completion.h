@@ -56,10 +56,10 @@ int32_t vx_fuzzy_score(const char *typed, const char *candidate);
 
 /* State of the alternative scorer's walk. */
 typedef struct vx_fuzzy_state {
-    int32_t run;          /* matched bytes in a row */
-    int previous;         /* previous candidate byte, -1 for none */
-    int32_t misses_left;  /* leading misses still charged at 4 */
-    int32_t depth;        /* matches taken or skipped so far */
+    int32_t run;         /* matched bytes in a row */
+    int previous;        /* previous candidate byte, -1 for none */
+    int32_t misses_left; /* leading misses still charged at 4 */
+    int32_t depth;       /* matches taken or skipped so far */
 } vx_fuzzy_state;
 
 /* The state after a byte of the candidate that was matched, or skipped. */

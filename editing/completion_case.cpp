@@ -5,7 +5,8 @@
 
 #include <cstring>
 
-namespace {
+namespace
+{
 
 size_t span(const char *text, int64_t length)
 {
@@ -84,7 +85,8 @@ extern "C" void vx_apply_case_class(char *text, int64_t length, int case_class)
     char *line = text;
     while (line < end && *line && *line != '\n') {
         char *line_end = line;
-        while (line_end < end && *line_end && *line_end != '\n') line_end++;
+        while (line_end < end && *line_end && *line_end != '\n')
+            line_end++;
         recase(line, line_end, case_class);
         if (line_end >= end || *line_end != '\n') break;
         line = line_end + 1;

@@ -6,7 +6,8 @@
 
 #include <string>
 
-namespace {
+namespace
+{
 
 void insert(vx_tst_node **tree, const char *bytes, size_t length, void *payload)
 {
@@ -27,9 +28,11 @@ extern "C" void vx_dictionary_add_lines(vx_tst_node **tree, const char *text, vo
     if (!tree || !text) return;
     const char *p = text;
     while (*p) {
-        while (*p == ' ' || *p == '\t' || *p == '\n' || *p == '\r') p++;
+        while (*p == ' ' || *p == '\t' || *p == '\n' || *p == '\r')
+            p++;
         const char *end = p;
-        while (*end && *end != '\n' && *end != '\r') end++;
+        while (*end && *end != '\n' && *end != '\r')
+            end++;
         if (end > p) insert(tree, p, static_cast<size_t>(end - p), payload);
         p = end;
     }
@@ -52,6 +55,7 @@ extern "C" void vx_dictionary_harvest(vx_tst_node **tree, const char *text, void
             continue;
         }
         p++;
-        while (*p && !vx_scan_word_unicode(p)) p++;
+        while (*p && !vx_scan_word_unicode(p))
+            p++;
     }
 }

@@ -17,7 +17,8 @@ extern "C" char *vx_fuzzy_rank(const char *typed, const char *candidates, bool a
         char *stop = start + copy.size();
         bool ok = true;
         while (ok && start < stop) {
-            char *lf = static_cast<char *>(std::memchr(start, '\n', static_cast<size_t>(stop - start)));
+            char *lf =
+                static_cast<char *>(std::memchr(start, '\n', static_cast<size_t>(stop - start)));
             char *end = lf ? lf : stop;
             *end = '\0';
             int32_t score = alternative_scorer ? vx_fuzzy_score_alt_start(typed, start)

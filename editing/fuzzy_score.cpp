@@ -9,11 +9,15 @@
 // Scores add up in unsigned arithmetic so that they wrap like the signed
 // 32-bit integer they are read as, without undefined behaviour.
 
-namespace {
+namespace
+{
 
 constexpr int32_t leading_misses = 3;
 
-bool same(char a, char b) { return vexlo::ascii_lower(a) == vexlo::ascii_lower(b); }
+bool same(char a, char b)
+{
+    return vexlo::ascii_lower(a) == vexlo::ascii_lower(b);
+}
 
 // Bonus of a match of candidate byte c after the previous byte (-1: none).
 uint32_t match_bonus(int32_t run, int previous, char c)
@@ -28,7 +32,10 @@ uint32_t match_bonus(int32_t run, int previous, char c)
     return bonus;
 }
 
-uint32_t end_bonus(int32_t run) { return run > 0 ? 3 : 0; }
+uint32_t end_bonus(int32_t run)
+{
+    return run > 0 ? 3 : 0;
+}
 
 uint32_t miss(int32_t *misses_left)
 {

@@ -7,7 +7,8 @@ extern "C" vx_scored_list *vx_scored_list_new(void)
     auto *list = static_cast<vx_scored_list *>(std::calloc(1, sizeof(vx_scored_list)));
     if (!list) return nullptr;
     list->capacity = 64;
-    list->items = static_cast<vx_scored_item *>(std::calloc(list->capacity, sizeof(vx_scored_item)));
+    list->items =
+        static_cast<vx_scored_item *>(std::calloc(list->capacity, sizeof(vx_scored_item)));
     if (!list->items) {
         std::free(list);
         return nullptr;

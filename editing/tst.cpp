@@ -12,7 +12,8 @@
 // harvested run of letters (100 KB and more), far beyond a safe recursion
 // depth.
 
-namespace {
+namespace
+{
 
 // Walks (or builds) the path of the bytes key[0..n) given by byte_at(i);
 // returns the node of the last byte, NULL when the path is missing (or an
@@ -45,13 +46,14 @@ vx_tst_node *walk(vx_tst_node **link, size_t n, ByteAt byte_at, bool build)
 
 vx_tst_node *walk_forward(vx_tst_node **tree, const char *key, bool build)
 {
-    return walk(tree, std::strlen(key), [key](size_t i) { return key[i]; }, build);
+    return walk(
+        tree, std::strlen(key), [key](size_t i) { return key[i]; }, build);
 }
 
 vx_tst_node *walk_backward(vx_tst_node **tree, const char *text, size_t position, bool build)
 {
-    return walk(tree, position + 1, [text, position](size_t i) { return text[position - i]; },
-                build);
+    return walk(
+        tree, position + 1, [text, position](size_t i) { return text[position - i]; }, build);
 }
 
 char *heap_copy(const std::string &s)
@@ -124,9 +126,15 @@ extern "C" vx_tst_node *vx_tst_node_new(char c, void *payload)
     return node;
 }
 
-extern "C" void vx_tst_free(vx_tst_node *node) { free_nodes(node, false); }
+extern "C" void vx_tst_free(vx_tst_node *node)
+{
+    free_nodes(node, false);
+}
 
-extern "C" void vx_tst_free_all(vx_tst_node *node) { free_nodes(node, true); }
+extern "C" void vx_tst_free_all(vx_tst_node *node)
+{
+    free_nodes(node, true);
+}
 
 extern "C" bool vx_tst_is_leaf(const vx_tst_node *node)
 {
@@ -305,10 +313,10 @@ extern "C" char *vx_tst_list_subsequence(vx_tst_node *tree, const char *pattern)
         if (want && vexlo::ascii_lower(n->c) == vexlo::ascii_lower(want)) matched++;
         return matched;
     };
-    collect(tree, size_t{0}, step, [&out, pattern](vx_tst_node *n, const std::string &word,
-                                                   size_t matched) {
-        if (n->payload && !pattern[matched]) (out += word) += '\n';
-    });
+    collect(tree, size_t{0}, step,
+            [&out, pattern](vx_tst_node *n, const std::string &word, size_t matched) {
+                if (n->payload && !pattern[matched]) (out += word) += '\n';
+            });
     return joined(out);
 }
 

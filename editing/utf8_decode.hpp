@@ -8,7 +8,8 @@
 #include <cstddef>
 #include <cstdint>
 
-namespace vexlo {
+namespace vexlo
+{
 
 struct decoded_char {
     uint32_t code_point;

@@ -2,8 +2,8 @@
 // harvesting of completion words on arbitrary bytes: random and invalid UTF-8
 // must neither crash nor read past the text.
 #include "editing/case_conversion.h"
-#include "editing/completion.h"
 #include "editing/case_scanner.h"
+#include "editing/completion.h"
 #include "editing/word_scanners.h"
 
 #include <algorithm>
@@ -12,7 +12,8 @@
 #include <cstring>
 #include <string>
 
-namespace {
+namespace
+{
 
 void check(bool ok)
 {

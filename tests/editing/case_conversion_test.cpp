@@ -8,7 +8,8 @@
 #include <cstring>
 #include <string>
 
-namespace {
+namespace
+{
 
 std::string take(char *s)
 {
@@ -17,7 +18,10 @@ std::string take(char *s)
     return out;
 }
 
-std::string title(const char *text) { return take(vx_title_case_text(text, std::strlen(text))); }
+std::string title(const char *text)
+{
+    return take(vx_title_case_text(text, std::strlen(text)));
+}
 std::string sentence(const char *text)
 {
     return take(vx_sentence_case_text(text, std::strlen(text)));
@@ -47,10 +51,17 @@ TEST(CaseConversion, TitleCase)
         {"   ", ""},
         {"NASA\xE2\x80\x99s rover", "NASA\xE2\x80\x99S Rover"},
         {"\xC3\xA9", "\xC3\xA9"},
-        {"la \xC3\xA9" "cole", "La \xC3\x89" "cole"},
-        {"x \xC3\xA9" "cOle", "X \xC3\xA9" "cOle"},
+        {"la \xC3\xA9"
+         "cole",
+         "La \xC3\x89"
+         "cole"},
+        {"x \xC3\xA9"
+         "cOle",
+         "X \xC3\xA9"
+         "cOle"},
     };
-    for (const Row &r : rows) EXPECT_EQ(title(r.input), r.expected) << r.input;
+    for (const Row &r : rows)
+        EXPECT_EQ(title(r.input), r.expected) << r.input;
 }
 
 TEST(CaseConversion, SentenceCase)
@@ -60,7 +71,8 @@ TEST(CaseConversion, SentenceCase)
         {"THE LORD", "The lord"},
         {"la caf\xC3\xA9 est ferm\xC3\xA9. oui", "La Caf\xC3\xA9 est Ferm\xC3\xA9. Oui"},
     };
-    for (const Row &r : rows) EXPECT_EQ(sentence(r.input), r.expected) << r.input;
+    for (const Row &r : rows)
+        EXPECT_EQ(sentence(r.input), r.expected) << r.input;
 }
 
 TEST(CaseConversion, LastWordIsClassedByTheTextAfterIt)
@@ -93,12 +105,24 @@ TEST(CaseConversion, FirstLineOnly)
 
 TEST(CaseConversion, UnicodeWordClass)
 {
-    EXPECT_EQ(vx_unicode_word_case_class("\xC3\xA9" "cole", 6), CASE_WORD);
-    EXPECT_EQ(vx_unicode_word_case_class("\xC3\x89" "cole", 6), CASE_WORD);
-    EXPECT_EQ(vx_unicode_word_case_class("\xC3\xA9" "cOle", 6), CASE_KEEP);
+    EXPECT_EQ(vx_unicode_word_case_class("\xC3\xA9"
+                                         "cole",
+                                         6),
+              CASE_WORD);
+    EXPECT_EQ(vx_unicode_word_case_class("\xC3\x89"
+                                         "cole",
+                                         6),
+              CASE_WORD);
+    EXPECT_EQ(vx_unicode_word_case_class("\xC3\xA9"
+                                         "cOle",
+                                         6),
+              CASE_KEEP);
     // The Kelvin sign folds to one byte: the fold is shorter than the first
     // character, which must not be read past.
-    EXPECT_EQ(vx_unicode_word_case_class("\xE2\x84\xAA" "x", 4), CASE_KEEP);
+    EXPECT_EQ(vx_unicode_word_case_class("\xE2\x84\xAA"
+                                         "x",
+                                         4),
+              CASE_KEEP);
     EXPECT_EQ(vx_unicode_word_case_class("\xC3", 1), CASE_KEEP);
 }
 

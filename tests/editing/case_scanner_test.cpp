@@ -6,7 +6,8 @@
 #include <string>
 #include <vector>
 
-namespace {
+namespace
+{
 
 // Every token of a whole text as "text(class)", without the final end.
 std::vector<std::string> tokens(const char *text)
@@ -40,12 +41,16 @@ const TokenCase token_cases[] = {
     {"1999 and 2nd", {"1999(3)", "and(1)", "2nd(3)"}},
     {"e.g. the end", {"e.g.(10)", "the(1)", "end(4)"}},
     {"q&a and at&t's", {"q&a(2)", "and(1)", "at&t's(2)"}},
-    {"a \xE2\x80\x9C" "b", {"a(1)", " \xE2\x80\x9C(7)", "b(4)"}},
+    {"a \xE2\x80\x9C"
+     "b",
+     {"a(1)", " \xE2\x80\x9C(7)", "b(4)"}},
     {"said.\xE2\x80\x9D Then", {"said(4)", ".(9)", "\xE2\x80\x9D (8)", "Then(3)"}},
     {"caf\xC3\xA9 au lait", {"caf\xC3\xA9(11)", "au(4)", "lait(4)"}},
     {"x /ab/cd.e y", {"x(4)", " /ab/cd(10)", ".(9)", "e(4)", "y(4)"}},
     {"x \xE6\x97\xA5\xE6\x9C\xAC", {"x(4)"}},
-    {"a\xE2\x80\x94" "b", {"a(1)", "b(4)"}},
+    {"a\xE2\x80\x94"
+     "b",
+     {"a(1)", "b(4)"}},
     // Small words at the end of the title.
     {"the", {"the(5)"}},
     {"the: x", {"the(5)", ":(6)", "x(4)"}},
@@ -73,22 +78,40 @@ const TokenCase token_cases[] = {
     {"iPhone McDonald DON'T HeLLo", {"iPhone(3)", "McDonald(3)", "DON'T(3)", "HeLLo(3)"}},
     {"1 x 1a", {"x(4)", "1a(3)"}},
     // Paths.
-    {"bc.de i.e. a.b. -a.b a-b.c a.b-", {"bc.de(10)", "i.e.(10)", "a.b.(10)", "-a.b(10)",
-                                          "a-b.c(10)", "a.b-(10)"}},
+    {"bc.de i.e. a.b. -a.b a-b.c a.b-",
+     {"bc.de(10)", "i.e.(10)", "a.b.(10)", "-a.b(10)", "a-b.c(10)", "a.b-(10)"}},
     {"one.two.three me@example.com", {"one.two.three(10)", "me@example.com(10)"}},
     {"http://example.com/x", {"http://example.com/x(10)"}},
     {"a.b?c", {"a.b(10)", "?(9)", "c(4)"}},
     {"bc. bc..", {"bc(4)", ".(6)", "bc..(10)"}},
     {"bc.'", {"bc(4)", ".(9)", "'(9)"}},
     // Non-ASCII words.
-    {"\xC3\xA7" "a \xC3\x89" "clair \xC3\xBC" "ber", {"\xC3\xA7" "a(11)", "\xC3\x89" "clair(11)",
-                                                      "\xC3\xBC" "ber(11)"}},
-    {"\xCF\x89\xCE\xBC\xCE\xAD\xCE\xB3\xCE\xB1" "a", {"\xCF\x89\xCE\xBC\xCE\xAD\xCE\xB3\xCE\xB1" "a(11)"}},
-    {"\xC3\xA9" "a'b", {"\xC3\xA9" "a(11)", "'(9)", "b(4)"}},
+    {"\xC3\xA7"
+     "a \xC3\x89"
+     "clair \xC3\xBC"
+     "ber",
+     {"\xC3\xA7"
+      "a(11)",
+      "\xC3\x89"
+      "clair(11)",
+      "\xC3\xBC"
+      "ber(11)"}},
+    {"\xCF\x89\xCE\xBC\xCE\xAD\xCE\xB3\xCE\xB1"
+     "a",
+     {"\xCF\x89\xCE\xBC\xCE\xAD\xCE\xB3\xCE\xB1"
+      "a(11)"}},
+    {"\xC3\xA9"
+     "a'b",
+     {"\xC3\xA9"
+      "a(11)",
+      "'(9)", "b(4)"}},
     {"\xC3\xA9\xC3\xA9 x", {"x(4)"}},
     {"a\xC3\xA9\xC3\xA9 x", {"a(1)", "x(4)"}},
     {"a\xC3\xA9", {"a\xC3\xA9(11)"}},
-    {"a\xC3\xA9" "a", {"a\xC3\xA9" "a(11)"}},
+    {"a\xC3\xA9"
+     "a",
+     {"a\xC3\xA9"
+      "a(11)"}},
 };
 
 TEST(CaseScanner, CutsTextIntoClassedTokens)

@@ -6,7 +6,8 @@
 #include <cstdlib>
 #include <string>
 
-namespace {
+namespace
+{
 
 std::string take(char *s)
 {
@@ -17,7 +18,10 @@ std::string take(char *s)
 
 int marker;
 
-std::string all_words(vx_tst_node *tree) { return take(vx_tst_list_subsequence(tree, "")); }
+std::string all_words(vx_tst_node *tree)
+{
+    return take(vx_tst_list_subsequence(tree, ""));
+}
 
 TEST(Completion, FirstScorer)
 {
@@ -25,9 +29,9 @@ TEST(Completion, FirstScorer)
         const char *typed, *candidate;
         int32_t score;
     } const cases[] = {
-        {"fb", "fb", 21},  {"fb", "foo_bar", 15}, {"fb", "fooBar", 11}, {"abc", "abc", 37},
-        {"abc", "aXbXc", 11}, {"", "word", -4},    {"ab", "xa_ab", -3},  {"ap", "a_p", 22},
-        {"ap", "apple", 15},  {"ap", "map", 7},    {"al", "Alps", 16},   {"al", "alpha", 15},
+        {"fb", "fb", 21},     {"fb", "foo_bar", 15},   {"fb", "fooBar", 11}, {"abc", "abc", 37},
+        {"abc", "aXbXc", 11}, {"", "word", -4},        {"ab", "xa_ab", -3},  {"ap", "a_p", 22},
+        {"ap", "apple", 15},  {"ap", "map", 7},        {"al", "Alps", 16},   {"al", "alpha", 15},
         {"al", "alpine", 14}, {"al", "albatross", 11},
     };
     for (const Case &c : cases)
@@ -64,7 +68,8 @@ TEST(Completion, ScoredListComparesWithoutOverflow)
     ASSERT_TRUE(vx_scored_list_push(list, INT32_MIN, a));
     ASSERT_TRUE(vx_scored_list_push(list, INT32_MAX, b));
     ASSERT_TRUE(vx_scored_list_push(list, 0, c));
-    for (int i = 0; i < 100; i++) vx_scored_list_push(list, i, c); // grows past 64
+    for (int i = 0; i < 100; i++)
+        vx_scored_list_push(list, i, c); // grows past 64
     EXPECT_GE(list->capacity, 103u);
     vx_scored_list_sort(list);
     EXPECT_EQ(list->items[0].text, b);
@@ -77,9 +82,10 @@ TEST(Completion, CaseClasses)
     struct Case {
         const char *word;
         int case_class;
-    } const cases[] = {{"I", 4},   {"e-mail", 2}, {"1A", 1},  {"12", 0},  {"McD", 3},
-                       {"A123", 4}, {"APP", 1},   {"App", 4}, {"aPp", 3}, {"app", 2}};
-    for (const Case &c : cases) EXPECT_EQ(vx_case_class(c.word, -1), c.case_class) << c.word;
+    } const cases[] = {{"I", 4},    {"e-mail", 2}, {"1A", 1},  {"12", 0},  {"McD", 3},
+                       {"A123", 4}, {"APP", 1},    {"App", 4}, {"aPp", 3}, {"app", 2}};
+    for (const Case &c : cases)
+        EXPECT_EQ(vx_case_class(c.word, -1), c.case_class) << c.word;
     EXPECT_TRUE(vx_is_lower_case_word("app", 3));
     EXPECT_TRUE(vx_is_upper_case_word("APP", -1));
     EXPECT_TRUE(vx_is_mixed_case_word("McD", -1));

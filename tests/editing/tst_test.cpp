@@ -5,7 +5,8 @@
 #include <cstdlib>
 #include <string>
 
-namespace {
+namespace
+{
 
 std::string take(char *s)
 {
@@ -16,7 +17,8 @@ std::string take(char *s)
 
 int marker;
 
-class TstTest : public ::testing::Test {
+class TstTest : public ::testing::Test
+{
   protected:
     void SetUp() override
     {
@@ -65,7 +67,8 @@ TEST_F(TstTest, InsertReplacesPayloadSilently)
 TEST(Tst, NonAsciiWordsListFirst)
 {
     vx_tst_node *tree = nullptr;
-    for (const char *w : {"zebra", "Apple", "\xC3\xA9t\xC3\xA9"}) vx_tst_insert(&tree, w, &marker);
+    for (const char *w : {"zebra", "Apple", "\xC3\xA9t\xC3\xA9"})
+        vx_tst_insert(&tree, w, &marker);
     EXPECT_EQ(take(vx_tst_list_subsequence(tree, "")), "\xC3\xA9t\xC3\xA9\nApple\nzebra");
     vx_tst_free(tree);
 }
