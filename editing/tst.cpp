@@ -152,7 +152,7 @@ extern "C" vx_tst_node *vx_tst_insert(vx_tst_node **tree, const char *key, void 
 extern "C" bool vx_tst_insert_reversed_at(vx_tst_node **tree, const char *text, void *payload,
                                           size_t position)
 {
-    if (!tree || !text || !*text) return false;
+    if (!tree || !text || position >= std::strlen(text)) return false;
     vx_tst_node *last = walk_backward(tree, text, position, true);
     if (!last) return false;
     if (last->payload) {
@@ -222,7 +222,7 @@ extern "C" void *vx_tst_get(vx_tst_node *tree, const char *key)
 
 extern "C" void *vx_tst_get_reversed_at(vx_tst_node *tree, const char *text, size_t position)
 {
-    if (!text || !*text) return nullptr;
+    if (!text || position >= std::strlen(text)) return nullptr;
     vx_tst_node *node = walk_backward(&tree, text, position, false);
     return node ? node->payload : nullptr;
 }
@@ -259,6 +259,7 @@ extern "C" void *vx_tst_longest_prefix(vx_tst_node *tree, const char *text, size
 extern "C" void *vx_tst_longest_suffix_at(vx_tst_node *tree, const char *text, size_t position,
                                           size_t *out_start)
 {
+    // Called at every keystroke with a position inside the text: no strlen here.
     if (!text || !*text) return nullptr;
     void *found = nullptr;
     vx_tst_node *node = tree;

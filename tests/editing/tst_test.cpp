@@ -108,6 +108,7 @@ TEST(Tst, ReversedKeysAndLongestSuffix)
     EXPECT_STREQ((const char *)vx_tst_get_reversed(tree, "teh"), "teh");
     EXPECT_FALSE(vx_tst_insert_reversed(&tree, "", &marker));
     EXPECT_TRUE(vx_tst_insert_reversed_at(&tree, "xyz", &marker, 1));
+    EXPECT_FALSE(vx_tst_insert_reversed_at(&tree, "xyz", &marker, 3)); // past the text
     EXPECT_EQ(vx_tst_get_reversed(tree, "xy"), &marker);
     vx_tst_free(tree);
 }
