@@ -13,10 +13,10 @@ extern "C" {
  * call that returned a type, `start` and `cursor` enclose the token. The
  * markers are the automaton's own. */
 typedef struct cvl_scanner {
-	const char *start;      /* first byte of the last token */
-	const char *cursor;     /* where the next call goes on */
-	const char *marker;     /* backtracking marker */
-	const char *ctx_marker; /* trailing-context marker */
+    const char *start;      /* first byte of the last token */
+    const char *cursor;     /* where the next call goes on */
+    const char *marker;     /* backtracking marker */
+    const char *ctx_marker; /* trailing-context marker */
 } cvl_scanner;
 
 /* The type of the next token (85-217) at or after the cursor, or 0 when the
