@@ -39,8 +39,9 @@ void scan_at(const char *text, size_t size, size_t offset)
     check(cvl_scan_align_cell(p) <= 15);
 }
 
-// Lexes [text, end) and scans at every token start; returns nothing, checks
-// that tokens advance and stay inside the text.
+// Lexes [text, end) and scans at every token start. Tokens must advance and
+// stay inside the text, and each must be what a fresh scanner finds from the
+// end of the previous one (the lexer remembers nothing that changes tokens).
 void lex_range(const char *text, size_t size, const char *end)
 {
     cvl_scanner s{text, text, nullptr, nullptr};
@@ -49,6 +50,9 @@ void lex_range(const char *text, size_t size, const char *end)
         check(type >= 85 && type <= 217);
         check(s.start >= previous && s.start < end);
         check(s.cursor > s.start && s.cursor <= text + size);
+        cvl_scanner fresh{previous, previous, nullptr, nullptr};
+        check(cvl_lex_next(&fresh, end) == type && fresh.start == s.start &&
+              fresh.cursor == s.cursor);
         previous = s.cursor;
         scan_at(text, size, (size_t)(s.start - text));
     }

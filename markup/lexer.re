@@ -34,6 +34,47 @@ int header_mark(const char *start)
     return TOKEN_MARK_HASH_1 + count - 1;
 }
 
+// Bytes of one space or no-break space at p; 0 for anything else.
+int space_width(const char *p)
+{
+    if (p[0] == ' ')
+        return 1;
+    return (unsigned char)p[0] == 0xc2 && (unsigned char)p[1] == 0xa0 ? 2 : 0;
+}
+
+// The end of four spaces that start at p and end by limit, or NULL.
+const char *four_spaces(const char *p, const char *limit)
+{
+    for (int i = 0; i < 4; ++i) {
+        int width = p < limit ? space_width(p) : 0;
+        if (!width || p + width > limit)
+            return nullptr;
+        p += width;
+    }
+    return p;
+}
+
+const char *space_run_end(const char *p)
+{
+    while (int width = space_width(p))
+        p += width;
+    return p;
+}
+
+// A run of spaces gives one four-space token per call, and telling that the
+// run ends in no line end (else it is a hard break) means reading it to its
+// end. The four-space token keeps that end in ctx_marker; while the previous
+// token was four spaces before it, the next four follow without reading the
+// run again, so a long run costs linear time instead of quadratic.
+const char *known_four_spaces(const cvl_scanner *s)
+{
+    if (s->cursor - s->start < 4 || s->cursor - s->start > 8)
+        return nullptr;
+    if (four_spaces(s->start, s->cursor) != s->cursor || !(s->cursor < s->ctx_marker))
+        return nullptr;
+    return four_spaces(s->cursor, s->ctx_marker);
+}
+
 } // namespace
 
 int cvl_lex_next(cvl_scanner *s, const char *end)
@@ -54,10 +95,16 @@ int cvl_lex_next(cvl_scanner *s, const char *end)
             return 0;
         }
         token = YYCURSOR;
+        if (token == s->cursor) {
+            if (const char *after = known_four_spaces(s)) {
+                s->start = token;
+                s->cursor = after;
+                return TOKEN_MARK_SPACES_4;
+            }
+        }
 
 #define TOKEN(type) do { \
         s->start = token; s->cursor = YYCURSOR; \
-        s->marker = YYMARKER; s->ctx_marker = YYCTXMARKER; \
         return (type); } while (0)
 
     /*!re2c
@@ -77,7 +124,10 @@ int cvl_lex_next(cvl_scanner *s, const char *end)
         "\\" nl                          { TOKEN(TOKEN_MARK_LINE_BREAK); }
         sp{2,} nl " " / indent_follow    { TOKEN(TOKEN_MARK_LINE_BREAK_SPACE); }
         "\t"                             { TOKEN(TOKEN_MARK_TAB); }
-        sp{4}                            { TOKEN(TOKEN_MARK_SPACES_4); }
+        sp{4}                            {
+                                             s->ctx_marker = space_run_end(YYCURSOR);
+                                             TOKEN(TOKEN_MARK_SPACES_4);
+                                         }
         sp{2,3}                          { TOKEN(TOKEN_MARK_SPACES_SHORT); }
         sp / "\t"                        { TOKEN(TOKEN_MARK_SPACES_SHORT); }
 

@@ -216,6 +216,23 @@ TEST(Lexer, EnumeratorsEntitiesEscapes)
     });
 }
 
+TEST(Lexer, LongSpaceRuns)
+{
+    // A long run gives four-space tokens and its remainder, or one hard
+    // break when a line end follows it.
+    const std::vector<Token> indents(250, {183, "    "});
+    std::vector<Token> with_short = indents, with_tab = indents;
+    with_short.push_back({184, "   "});
+    with_tab.push_back({182, "\t"});
+    EXPECT_EQ(describe(lex(std::string(1003, ' ') + "x")), describe(with_short));
+    EXPECT_EQ(describe(lex(std::string(1001, ' ') + "x")), describe(indents));
+    EXPECT_EQ(describe(lex(std::string(1000, ' ') + "\tx")), describe(with_tab));
+    EXPECT_EQ(describe(lex(std::string(1000, ' ') + "\n")),
+              describe({{212, std::string(1000, ' ') + "\n"}}));
+    EXPECT_EQ(describe(lex("     " + nbsp + nbsp + nbsp + "  x")),
+              describe({{183, "    "}, {183, " " + nbsp + nbsp + nbsp}, {184, "  "}}));
+}
+
 TEST(Lexer, StopsAtEnd)
 {
     // Nothing is returned from the end on, but a token that starts before
