@@ -209,3 +209,30 @@ TEST(InlineScanners, DestinationAndTitle)
                                      {"\"a", 0},
                                  });
 }
+
+// The character classes admit well-formed UTF-8 only: the destination scanner
+// (one or more visible characters) stops before the first byte that starts no
+// well-formed sequence.
+TEST(InlineScanners, Utf8Characters)
+{
+    expect_scans(cvl_scan_destination, {
+                                           {"a\xc3\xa9", 3},
+                                           {"a\xc0\x80", 1},     // overlong
+                                           {"a\xc1\xbf", 1},     // overlong
+                                           {"a\xe0\x80\x80", 1}, // overlong
+                                           {"a\xe0\xa0\x80", 4},
+                                           {"a\xed\xa0\x80", 4}, // surrogates count
+                                           {"a\xef\xbf\xbf", 4},
+                                           {"a\xf0\x8f\xbf\xbf", 1}, // overlong
+                                           {"a\xf0\x90\x80\x80", 5},
+                                           {"a\xf3\xbf\xbf\xbf", 5},
+                                           {"a\xf4\x8f\xbf\xbf", 5},
+                                           {"a\xf4\x90\x80\x80", 1}, // beyond U+10FFFF
+                                           {"a\xf5\x80\x80\x80", 1},
+                                           {"a\x80", 1}, // lone continuation
+                                           {"a\xc2", 1}, // cut short by the NUL
+                                           {"a\xe2\x82", 1},
+                                           {"a\xe2\x82z", 1},
+                                           {"a\xf0\x90\x80", 1},
+                                       });
+}

@@ -63,6 +63,8 @@ TEST(Lexer, LineEndsAndHardBreaks)
         {"x\\\r\ny", {{212, "\\\r\n"}}},
         {"x\n ", {{214, "\n"}}}, // the space must be followed by a character
         {"x\n \xff", {{214, "\n"}}},
+        {"x\n \xc3\xa9", {{215, "\n "}}},
+        {"x\n \xc3(", {{214, "\n"}, {143, "("}}},
         {"x\n \ta", {{214, "\n"}, {184, " "}, {182, "\t"}}},
         {"x\n\n", {{214, "\n"}, {214, "\n"}}},
     });
