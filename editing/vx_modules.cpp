@@ -10,34 +10,34 @@
 
 void vx_modules_attach(Vexlo *ctx)
 {
-	vx_pipeline *steps = &ctx->pipeline;
-	(void)steps;
+    vx_pipeline *steps = &ctx->pipeline;
+    (void)steps;
 
-	// Undo history: steps->record_history; push the root entry.
+    // Undo history: steps->record_history; push the root entry.
 
-	// Typing handlers: steps->expansion, steps->pairs, steps->tab_to_mark,
-	// steps->table_tab, steps->smart_return; the default pair tables and
-	// the clipboard hook.
+    // Typing handlers: steps->expansion, steps->pairs, steps->tab_to_mark,
+    // steps->table_tab, steps->smart_return; the default pair tables and
+    // the clipboard hook.
 
-	// CriticMarkup editing: steps->edit_gate, steps->track_change,
-	// steps->rebuild_critic_tree; the default stamp template, and the span
-	// tree when SMART_TRACK_CHANGES is on.
+    // CriticMarkup editing: steps->edit_gate, steps->track_change,
+    // steps->rebuild_critic_tree; the default stamp template, and the span
+    // tree when SMART_TRACK_CHANGES is on.
 
-	// Highlight tree: its fields start cleared.
+    // Highlight tree: its fields start cleared.
 }
 
 void vx_modules_release(Vexlo *ctx)
 {
-	(void)ctx;
+    (void)ctx;
 
-	// Completion: the external, internal and custom dictionaries.
+    // Completion: the external, internal and custom dictionaries.
 
-	// Typing handlers: the expansions tree with its payloads, the replaced
-	// text.
+    // Typing handlers: the expansions tree with its payloads, the replaced
+    // text.
 
-	// CriticMarkup editing: the stamp template and the span tree.
+    // CriticMarkup editing: the stamp template and the span tree.
 
-	// Highlight tree: the cached block chain.
+    // Highlight tree: the cached block chain.
 
-	// Undo history: the whole list from its root.
+    // Undo history: the whole list from its root.
 }

@@ -4,210 +4,210 @@
 #include "editing/vx_scan.h"
 
 /*!re2c
-	re2c:define:YYCTYPE = "unsigned char";
-	re2c:yyfill:enable = 0;
+    re2c:define:YYCTYPE = "unsigned char";
+    re2c:yyfill:enable = 0;
 
-	// One well-formed UTF-8 character other than LF, CR and NUL.
-	ascii_char = [\x01-\x09\x0b\x0c\x0e-\x7f];
-	ascii_char_no_pipe = [\x01-\x09\x0b\x0c\x0e-\x7b\x7d-\x7f];
-	multibyte_char = [\xc2-\xdf] [\x80-\xbf]
-		| "\xe0" [\xa0-\xbf] [\x80-\xbf]
-		| [\xe1-\xef] [\x80-\xbf]{2}
-		| "\xf0" [\x90-\xbf] [\x80-\xbf]{2}
-		| [\xf1-\xf3] [\x80-\xbf]{3}
-		| "\xf4" [\x80-\x8f] [\x80-\xbf]{2};
-	line_char = ascii_char | multibyte_char;
-	line_char_no_pipe = ascii_char_no_pipe | multibyte_char;
+    // One well-formed UTF-8 character other than LF, CR and NUL.
+    ascii_char = [\x01-\x09\x0b\x0c\x0e-\x7f];
+    ascii_char_no_pipe = [\x01-\x09\x0b\x0c\x0e-\x7b\x7d-\x7f];
+    multibyte_char = [\xc2-\xdf] [\x80-\xbf]
+        | "\xe0" [\xa0-\xbf] [\x80-\xbf]
+        | [\xe1-\xef] [\x80-\xbf]{2}
+        | "\xf0" [\x90-\xbf] [\x80-\xbf]{2}
+        | [\xf1-\xf3] [\x80-\xbf]{3}
+        | "\xf4" [\x80-\x8f] [\x80-\xbf]{2};
+    line_char = ascii_char | multibyte_char;
+    line_char_no_pipe = ascii_char_no_pipe | multibyte_char;
 
-	// The NUL ends the last line and counts as one byte of the match.
-	line_end = "\n" | "\r\n" | "\r" | "\x00";
-	line_break = "\n" | "\r\n" | "\r";
-	line_rest = line_char* line_end;
+    // The NUL ends the last line and counts as one byte of the match.
+    line_end = "\n" | "\r\n" | "\r" | "\x00";
+    line_break = "\n" | "\r\n" | "\r";
+    line_rest = line_char* line_end;
 
-	blank = [ \t];
-	bullet = [*+-];
-	enumerator = [0-9]+ ".";
-	key_char = [A-Za-z0-9 \t._-] | "\xc2\xa0";
-	meta_key = [A-Za-z0-9] key_char*;
-	fence_line = " "{0,3} "-"{3,} line_break;
-	quote_marker = " "{0,3} ">";
+    blank = [ \t];
+    bullet = [*+-];
+    enumerator = [0-9]+ ".";
+    key_char = [A-Za-z0-9 \t._-] | "\xc2\xa0";
+    meta_key = [A-Za-z0-9] key_char*;
+    fence_line = " "{0,3} "-"{3,} line_break;
+    quote_marker = " "{0,3} ">";
 */
 
 namespace {
 size_t matched(const char *start, const char *end)
 {
-	return static_cast<size_t>(end - start);
+    return static_cast<size_t>(end - start);
 }
 } // namespace
 
 size_t vx_scan_atx_level(const char *text)
 {
-	if (!text)
-		return 0;
-	size_t level = 0;
-	while (level < 6 && text[level] == '#')
-		level++;
-	return level;
+    if (!text)
+        return 0;
+    size_t level = 0;
+    while (level < 6 && text[level] == '#')
+        level++;
+    return level;
 }
 
 size_t vx_scan_atx_line(const char *text)
 {
-	if (!text)
-		return 0;
-	const char *YYCURSOR = text, *YYMARKER;
-	/*!re2c
-		"#"{1,6} blank line_rest { return matched(text, YYCURSOR); }
-		* { return 0; }
-	*/
+    if (!text)
+        return 0;
+    const char *YYCURSOR = text, *YYMARKER;
+    /*!re2c
+        "#"{1,6} blank line_rest { return matched(text, YYCURSOR); }
+        * { return 0; }
+    */
 }
 
 size_t vx_scan_blank_line(const char *text)
 {
-	if (!text)
-		return 0;
-	const char *YYCURSOR = text, *YYMARKER;
-	/*!re2c
-		blank* line_end { return matched(text, YYCURSOR); }
-		* { return 0; }
-	*/
+    if (!text)
+        return 0;
+    const char *YYCURSOR = text, *YYMARKER;
+    /*!re2c
+        blank* line_end { return matched(text, YYCURSOR); }
+        * { return 0; }
+    */
 }
 
 size_t vx_scan_line_rest(const char *text)
 {
-	if (!text)
-		return 0;
-	const char *YYCURSOR = text, *YYMARKER;
-	/*!re2c
-		line_rest { return matched(text, YYCURSOR); }
-		* { return 0; }
-	*/
+    if (!text)
+        return 0;
+    const char *YYCURSOR = text, *YYMARKER;
+    /*!re2c
+        line_rest { return matched(text, YYCURSOR); }
+        * { return 0; }
+    */
 }
 
 size_t vx_scan_list_line(const char *text)
 {
-	if (!text)
-		return 0;
-	const char *YYCURSOR = text, *YYMARKER;
-	/*!re2c
-		blank* (bullet | enumerator) (line_end | blank line_rest) { return matched(text, YYCURSOR); }
-		* { return 0; }
-	*/
+    if (!text)
+        return 0;
+    const char *YYCURSOR = text, *YYMARKER;
+    /*!re2c
+        blank* (bullet | enumerator) (line_end | blank line_rest) { return matched(text, YYCURSOR); }
+        * { return 0; }
+    */
 }
 
 size_t vx_is_bullet(const char *text)
 {
-	// Indexed by the byte minus '*': "*", "+", ",", "-".
-	static const unsigned char bullets[4] = {1, 1, 0, 1};
-	if (!text)
-		return 0;
-	unsigned index = static_cast<unsigned char>(text[0]) - static_cast<unsigned>('*');
-	return index < 4 ? bullets[index] : 0;
+    // Indexed by the byte minus '*': "*", "+", ",", "-".
+    static const unsigned char bullets[4] = {1, 1, 0, 1};
+    if (!text)
+        return 0;
+    unsigned index = static_cast<unsigned char>(text[0]) - static_cast<unsigned>('*');
+    return index < 4 ? bullets[index] : 0;
 }
 
 size_t vx_scan_enumerator(const char *text)
 {
-	if (!text)
-		return 0;
-	const char *YYCURSOR = text, *YYMARKER;
-	/*!re2c
-		enumerator / [ \t\x00] { return matched(text, YYCURSOR); }
-		* { return 0; }
-	*/
+    if (!text)
+        return 0;
+    const char *YYCURSOR = text, *YYMARKER;
+    /*!re2c
+        enumerator / [ \t\x00] { return matched(text, YYCURSOR); }
+        * { return 0; }
+    */
 }
 
 size_t vx_scan_whitespace(const char *text)
 {
-	if (!text)
-		return 0;
-	size_t length = 0;
-	while (text[length] == ' ' || text[length] == '\t')
-		length++;
-	return length;
+    if (!text)
+        return 0;
+    size_t length = 0;
+    while (text[length] == ' ' || text[length] == '\t')
+        length++;
+    return length;
 }
 
 size_t vx_scan_meta_start(const char *text)
 {
-	if (!text)
-		return 0;
-	const char *YYCURSOR = text, *YYMARKER;
-	/*!re2c
-		fence_line? meta_key ":" line_rest { return matched(text, YYCURSOR); }
-		* { return 0; }
-	*/
+    if (!text)
+        return 0;
+    const char *YYCURSOR = text, *YYMARKER;
+    /*!re2c
+        fence_line? meta_key ":" line_rest { return matched(text, YYCURSOR); }
+        * { return 0; }
+    */
 }
 
 size_t vx_scan_meta_key(const char *text)
 {
-	if (!text)
-		return 0;
-	const char *YYCURSOR = text, *YYMARKER;
-	/*!re2c
-		meta_key { return matched(text, YYCURSOR); }
-		* { return 0; }
-	*/
+    if (!text)
+        return 0;
+    const char *YYCURSOR = text, *YYMARKER;
+    /*!re2c
+        meta_key { return matched(text, YYCURSOR); }
+        * { return 0; }
+    */
 }
 
 size_t vx_scan_indent(const char *text)
 {
-	if (!text)
-		return 0;
-	size_t length = 0;
-	while (length < 3 && text[length] == ' ')
-		length++;
-	return length;
+    if (!text)
+        return 0;
+    size_t length = 0;
+    while (length < 3 && text[length] == ' ')
+        length++;
+    return length;
 }
 
 size_t vx_scan_table_line(const char *text)
 {
-	if (!text)
-		return 0;
-	const char *YYCURSOR = text, *YYMARKER;
-	/*!re2c
-		line_char_no_pipe* "|" line_rest { return matched(text, YYCURSOR); }
-		* { return 0; }
-	*/
+    if (!text)
+        return 0;
+    const char *YYCURSOR = text, *YYMARKER;
+    /*!re2c
+        line_char_no_pipe* "|" line_rest { return matched(text, YYCURSOR); }
+        * { return 0; }
+    */
 }
 
 size_t vx_scan_pipe_line(const char *text)
 {
-	if (!text)
-		return 0;
-	const char *YYCURSOR = text, *YYMARKER;
-	/*!re2c
-		blank* "|" line_rest { return matched(text, YYCURSOR); }
-		* { return 0; }
-	*/
+    if (!text)
+        return 0;
+    const char *YYCURSOR = text, *YYMARKER;
+    /*!re2c
+        blank* "|" line_rest { return matched(text, YYCURSOR); }
+        * { return 0; }
+    */
 }
 
 size_t vx_scan_quote_marker(const char *text)
 {
-	if (!text)
-		return 0;
-	const char *YYCURSOR = text, *YYMARKER;
-	/*!re2c
-		quote_marker { return matched(text, YYCURSOR); }
-		* { return 0; }
-	*/
+    if (!text)
+        return 0;
+    const char *YYCURSOR = text, *YYMARKER;
+    /*!re2c
+        quote_marker { return matched(text, YYCURSOR); }
+        * { return 0; }
+    */
 }
 
 size_t vx_scan_quote_markers(const char *text)
 {
-	if (!text)
-		return 0;
-	const char *YYCURSOR = text, *YYMARKER;
-	/*!re2c
-		quote_marker+ { return matched(text, YYCURSOR); }
-		* { return 0; }
-	*/
+    if (!text)
+        return 0;
+    const char *YYCURSOR = text, *YYMARKER;
+    /*!re2c
+        quote_marker+ { return matched(text, YYCURSOR); }
+        * { return 0; }
+    */
 }
 
 size_t vx_scan_quote_line(const char *text)
 {
-	if (!text)
-		return 0;
-	const char *YYCURSOR = text, *YYMARKER;
-	/*!re2c
-		blank* ">" line_rest { return matched(text, YYCURSOR); }
-		* { return 0; }
-	*/
+    if (!text)
+        return 0;
+    const char *YYCURSOR = text, *YYMARKER;
+    /*!re2c
+        blank* ">" line_rest { return matched(text, YYCURSOR); }
+        * { return 0; }
+    */
 }

@@ -5,13 +5,14 @@
 
 #include "editing/vx_scan.h"
 
-namespace {
+namespace
+{
 
 struct ScanCase {
-	const char *scanner;
-	size_t (*scan)(const char *);
-	std::string text; // the NUL after it is the text's terminating NUL
-	size_t expected;
+    const char *scanner;
+    size_t (*scan)(const char *);
+    std::string text; // the NUL after it is the text's terminating NUL
+    size_t expected;
 };
 
 #define S(fn) #fn, fn
@@ -36,14 +37,14 @@ const ScanCase cases[] = {
     {S(vx_scan_blank_line), "\r\n", 2},
     {S(vx_scan_blank_line), "  x\n", 0},
     // Rest of the line.
-    {S(vx_scan_line_rest), "\xC1\xBF\n", 0},      // overlong
-    {S(vx_scan_line_rest), "\xE0\x9F\x80\n", 0},  // overlong 3-byte
-    {S(vx_scan_line_rest), "\xED\xA0\x80\n", 4},  // an encoded surrogate passes
+    {S(vx_scan_line_rest), "\xC1\xBF\n", 0},     // overlong
+    {S(vx_scan_line_rest), "\xE0\x9F\x80\n", 0}, // overlong 3-byte
+    {S(vx_scan_line_rest), "\xED\xA0\x80\n", 4}, // an encoded surrogate passes
     {S(vx_scan_line_rest), "\xF0\x8F\xBF\xBF\n", 0},
     {S(vx_scan_line_rest), "\xF4\x8F\xBF\xBF\n", 5},
     {S(vx_scan_line_rest), "\xF4\x90\x80\x80\n", 0}, // past U+10FFFF
     {S(vx_scan_line_rest), "\xF5\x80\x80\x80\n", 0},
-    {S(vx_scan_line_rest), "ab\x80\n", 0},           // stray continuation byte
+    {S(vx_scan_line_rest), "ab\x80\n", 0}, // stray continuation byte
     {S(vx_scan_line_rest), "\xF1\x80\x80\x80z\rq", 6},
     {S(vx_scan_line_rest), "", 1},
     {S(vx_scan_line_rest), "abc\nx\xFF", 4}, // bytes after the line end do not matter
@@ -88,7 +89,10 @@ const ScanCase cases[] = {
     {S(vx_scan_meta_start), "title: \xC0\x80\n", 0},
     // Metadata key.
     {S(vx_scan_meta_key), "Base Header-Level: 2", 17},
-    {S(vx_scan_meta_key), "a\xC2\xA0" "b:", 4},
+    {S(vx_scan_meta_key),
+     "a\xC2\xA0"
+     "b:",
+     4},
     {S(vx_scan_meta_key), "_a", 0},
     {S(vx_scan_meta_key), "x\xC2", 1},
     // Indent.
@@ -127,20 +131,20 @@ const ScanCase cases[] = {
 
 TEST(LineScanners, Table)
 {
-	for (const auto &c : cases) {
-		// The text with its NUL and a guard byte behind it: no scanner may
-		// reach past the NUL.
-		std::string buffer = c.text;
-		buffer.push_back('\0');
-		buffer.push_back('\n');
-		EXPECT_EQ(c.scan(buffer.c_str()), c.expected) << c.scanner << " on \"" << c.text << "\"";
-	}
+    for (const auto &c : cases) {
+        // The text with its NUL and a guard byte behind it: no scanner may
+        // reach past the NUL.
+        std::string buffer = c.text;
+        buffer.push_back('\0');
+        buffer.push_back('\n');
+        EXPECT_EQ(c.scan(buffer.c_str()), c.expected) << c.scanner << " on \"" << c.text << "\"";
+    }
 }
 
 TEST(LineScanners, NullText)
 {
-	for (const auto &c : cases)
-		EXPECT_EQ(c.scan(nullptr), 0u) << c.scanner;
+    for (const auto &c : cases)
+        EXPECT_EQ(c.scan(nullptr), 0u) << c.scanner;
 }
 
 } // namespace
