@@ -159,15 +159,14 @@ TEST(Pipeline, StepsRunInOrderAroundTheEdit)
     EXPECT_EQ(vx_last_edit_range_after(ctx.get()), vx_range_make(1, 3));
 }
 
-TEST(Pipeline, HandlersOnlyRunWithTheirOption)
+TEST(Pipeline, StepsOnlyRunWithTheirOption)
 {
     calls.clear();
     Context ctx = make_context("ab", SMART_PERIOD);
-    ctx->pipeline.expansion = fake_expansion;
-    ctx->pipeline.pairs = fake_pairs;
-    ctx->pipeline.smart_return = fake_return;
-    ctx->pipeline.track_change = fake_track;
+    ctx->pipeline = vx_pipeline{refuse_all,  fake_expansion, fake_pairs,  nullptr,     nullptr,
+                                fake_return, fake_track,     fake_record, fake_rebuild};
     EXPECT_EQ(vx_replace(ctx.get(), 2, 0, "x", 1), vx_range_make(4, 0));
+    // No gate, tracking, record or rebuild without their options.
     EXPECT_EQ(calls, std::vector<std::string>{"pairs"}) << "SMART_PERIOD alone runs pairs";
     EXPECT_EQ(text_of(ctx.get()), "ab(x)");
 }
