@@ -2,28 +2,24 @@
 //
 // The core (text, ranges, selections, display copy, counts) is set up by
 // vx_new itself. Each other module adds, in its own section below, the
-// pipeline steps it provides and what its state needs at creation and
-// release. A section left empty means the module is not part of the library
-// yet: its pipeline steps stay NULL, which vx_replace treats as "does
-// nothing", and its fields stay as vx_new cleared them.
+// pipeline steps it provides (ctx->pipeline) and what its state needs at
+// creation and release. A section without code means the module is not part
+// of the library yet: its pipeline steps stay NULL, which vx_replace treats
+// as "does nothing", and its fields stay as vx_new cleared them.
 #include "editing/vx_modules.hpp"
 
 void vx_modules_attach(Vexlo *ctx)
 {
-    vx_pipeline *steps = &ctx->pipeline;
-    (void)steps;
+    (void)ctx;
 
-    // Undo history: steps->record_history; push the root entry.
+    // Undo history: pipeline.record_history; push the root entry.
 
-    // Typing handlers: steps->expansion, steps->pairs, steps->tab_to_mark,
-    // steps->table_tab, steps->smart_return; the default pair tables and
-    // the clipboard hook.
+    // Typing handlers: pipeline.expansion, .pairs, .tab_to_mark, .table_tab
+    // and .smart_return; the default pair tables; the clipboard hook.
 
-    // CriticMarkup editing: steps->edit_gate, steps->track_change,
-    // steps->rebuild_critic_tree; the default stamp template, and the span
-    // tree when SMART_TRACK_CHANGES is on.
-
-    // Highlight tree: its fields start cleared.
+    // CriticMarkup editing: pipeline.edit_gate, .track_change and
+    // .rebuild_critic_tree; the default stamp template, and the span tree
+    // when SMART_TRACK_CHANGES is on.
 }
 
 void vx_modules_release(Vexlo *ctx)

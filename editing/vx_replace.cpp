@@ -26,7 +26,9 @@ void print_debug(const Vexlo *ctx, uint64_t location, uint64_t length, const cha
             static_cast<unsigned long>(length));
     if (text_length != VX_NONE)
         fprintf(stderr, "new text length: %lu\n", static_cast<unsigned long>(text_length));
-    fprintf(stderr, "=======\n%s\n=======\n", text);
+    // A counted text need not end in a NUL: print only its bytes.
+    size_t shown = text_length == VX_NONE ? strlen(text) : static_cast<size_t>(text_length);
+    fprintf(stderr, "=======\n%.*s\n=======\n", static_cast<int>(shown), text);
 }
 
 // The byte that typing handlers later read as "what was typed last".

@@ -212,7 +212,7 @@ TEST(Pipeline, DebugText)
 {
     Context ctx = make_context("abc", SMART_DEBUG);
     testing::internal::CaptureStderr();
-    vx_replace(ctx.get(), 1, 2, "xy", 2);
+    vx_replace(ctx.get(), 1, 2, "xyz", 2); // only the counted bytes are shown
     std::string log = testing::internal::GetCapturedStderr();
     char expected[160];
     snprintf(expected, sizeof expected,
