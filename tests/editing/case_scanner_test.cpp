@@ -141,3 +141,42 @@ TEST(CaseScanner, LastTokenMayLookPastEnd)
 }
 
 } // namespace
+
+namespace
+{
+
+std::string utf8(uint32_t cp)
+{
+    std::string s;
+    if (cp < 0x800) {
+        s += char(0xC0 | (cp >> 6));
+    } else if (cp < 0x10000) {
+        s += char(0xE0 | (cp >> 12));
+        s += char(0x80 | ((cp >> 6) & 0x3F));
+    } else {
+        s += char(0xF0 | (cp >> 18));
+        s += char(0x80 | ((cp >> 12) & 0x3F));
+        s += char(0x80 | ((cp >> 6) & 0x3F));
+    }
+    s += char(0x80 | (cp & 0x3F));
+    return s;
+}
+
+// The non-ASCII letters of title case: the Unicode 7.0 letters from U+0080 to
+// U+2FFFF without the East Asian ranges that title case passes over. Counted
+// from the Unicode 7.0 data this is 19,721 code points.
+TEST(CaseScanner, NonAsciiLetterSetSize)
+{
+    size_t count = 0;
+    for (uint32_t cp = 0x80; cp <= 0x2FFFF; cp++) {
+        if (cp >= 0xD800 && cp <= 0xDFFF) continue;
+        std::string text = "x" + utf8(cp);
+        vx_case_scanner s = {text.c_str(), text.c_str(), nullptr, nullptr};
+        if (vx_scan_case_word(&s, text.c_str() + text.size()) == CASE_UNICODE_WORD &&
+            s.cursor == text.c_str() + text.size())
+            count++;
+    }
+    EXPECT_EQ(count, 19721u);
+}
+
+} // namespace
