@@ -232,3 +232,74 @@ TEST(BlockDepth, MillionLineDocument)
 }
 
 } // namespace
+
+namespace
+{
+
+struct top_block_case {
+    const char *text;
+    int type;
+};
+
+class TopBlock : public testing::TestWithParam<top_block_case>
+{
+};
+
+TEST_P(TopBlock, OfText)
+{
+    test_engine e(GetParam().text);
+    EXPECT_EQ(e.parse()->child->type, GetParam().type) << '"' << GetParam().text << '"';
+}
+
+INSTANTIATE_TEST_SUITE_P(Texts, TopBlock,
+                         testing::Values(
+                             // A paragraph that starts with a tag alone on its line, or a comment,
+                             // is an HTML block; inline HTML followed by text is not.
+                             top_block_case{"<div>\n", TOKEN_BLOCK_HTML},
+                             top_block_case{"<span>\nx\n", TOKEN_BLOCK_HTML},
+                             top_block_case{"<!-- c -->\nx\n", TOKEN_BLOCK_HTML},
+                             top_block_case{"<span>x</span>\n", TOKEN_BLOCK_PARA},
+                             top_block_case{"<span>", TOKEN_BLOCK_PARA},
+                             // A paragraph line followed by "---" is a setext header, not a rule.
+                             top_block_case{"a\n---\n", TOKEN_BLOCK_SETEXT_2},
+                             top_block_case{"---\n", TOKEN_BLOCK_HR},
+                             top_block_case{"x\n\n---\n", TOKEN_BLOCK_PARA},
+                             top_block_case{"    code\n\n", TOKEN_BLOCK_CODE_INDENTED},
+                             top_block_case{"{{TOC}}\n", TOKEN_BLOCK_TOC}));
+
+// Items: 74 with a paragraph first, 74 without, and a last item.
+token *list_of(token_type list_type, std::initializer_list<std::pair<token_type, token_type>> items)
+{
+    token *list = token_create(list_type, 0, 0);
+    size_t at = 0;
+    for (auto [item_type, first_child] : items) {
+        token *item = token_create(item_type, at, 1);
+        token_add_child(item, token_create(first_child, at, 1));
+        token_add_child(list, item);
+        at++;
+    }
+    return list;
+}
+
+TEST(ListMarkLoose, ItemsWithParagraphsMakeTheListLoose)
+{
+    token *list = list_of(TOKEN_BLOCK_LIST_BULLETED, {{TOKEN_BLOCK_LIST_ITEM, TOKEN_BLOCK_PARA},
+                                                      {TOKEN_BLOCK_LIST_ITEM, TOKEN_LINE_PLAIN},
+                                                      {TOKEN_BLOCK_LIST_ITEM, TOKEN_LINE_PLAIN}});
+    cvl_list_mark_loose(list);
+    EXPECT_EQ(list->type, TOKEN_BLOCK_LIST_BULLETED_LOOSE);
+    EXPECT_EQ(list->child->type, TOKEN_BLOCK_LIST_ITEM);
+    EXPECT_EQ(list->child->next->type, TOKEN_BLOCK_LIST_ITEM_TIGHT);
+    EXPECT_EQ(list->child->next->next->type, TOKEN_BLOCK_LIST_ITEM); // the last stays
+    token_destroy(list);
+
+    // Only the last item holds a paragraph: the list stays tight.
+    list = list_of(TOKEN_BLOCK_LIST_ENUMERATED, {{TOKEN_BLOCK_LIST_ITEM_TIGHT, TOKEN_LINE_PLAIN},
+                                                 {TOKEN_BLOCK_LIST_ITEM, TOKEN_BLOCK_PARA}});
+    cvl_list_mark_loose(list);
+    EXPECT_EQ(list->type, TOKEN_BLOCK_LIST_ENUMERATED);
+    token_destroy(list);
+    cvl_list_mark_loose(nullptr);
+}
+
+} // namespace
