@@ -70,6 +70,7 @@ class stderr_capture
     stderr_capture() : file(std::tmpfile()) {}
     std::string around(void (*call)(cvl_engine *, token *), cvl_engine *engine, token *root)
     {
+        if (file == nullptr) abort(); // nothing could be checked
         std::fflush(stderr);
         const int saved = dup(2);
         std::rewind(file);
