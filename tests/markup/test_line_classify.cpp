@@ -111,6 +111,11 @@ TEST(LineClassify, ListMarkersLoseTheBlanksAfterThem)
     EXPECT_EQ(text_of(e, bullet->child->next), "a");
     EXPECT_EQ(child_types(bullet->next), (std::vector<int>{199, 219, 214}));
     EXPECT_EQ(text_of(e, bullet->next->child->next), "b");
+
+    // A text token of blanks only goes entirely, as whitespace tokens do, so
+    // the item's own first token is what follows the blanks.
+    test_engine header("* # a\n");
+    EXPECT_EQ(child_types(header.tokenize()->child), (std::vector<int>{198, 185, 219, 214}));
 }
 
 TEST(LineClassify, HeaderMarksOpenAndClose)
