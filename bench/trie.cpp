@@ -6,12 +6,14 @@
 
 #include <string>
 
-namespace {
+namespace
+{
 
-const char *const terms[] = {"HTML", "CSS", "URL", "API", "JSON", "Markdown",
-                             "glossary", "abbreviation", "footnote", "citation"};
+const char *const terms[] = {"HTML",     "CSS",      "URL",          "API",      "JSON",
+                             "Markdown", "glossary", "abbreviation", "footnote", "citation"};
 
-std::string sample_text(size_t bytes) {
+std::string sample_text(size_t bytes)
+{
     const std::string sentence =
         "The HTML writer resolves each footnote and citation; a glossary term or an "
         "abbreviation such as API or URL is linked where it appears in Markdown. ";
@@ -21,7 +23,8 @@ std::string sample_text(size_t bytes) {
     return text;
 }
 
-void BM_TrieSearchLeftmostLongest(benchmark::State &state) {
+void BM_TrieSearchLeftmostLongest(benchmark::State &state)
+{
     trie *t = trie_create(0);
     uint16_t type = 1;
     for (const char *term : terms)
@@ -39,7 +42,8 @@ void BM_TrieSearchLeftmostLongest(benchmark::State &state) {
 }
 BENCHMARK(BM_TrieSearchLeftmostLongest)->Arg(4 << 10)->Arg(256 << 10);
 
-void BM_TrieBuildAndPrepare(benchmark::State &state) {
+void BM_TrieBuildAndPrepare(benchmark::State &state)
+{
     for (auto _ : state) {
         trie *t = trie_create(0);
         uint16_t type = 1;

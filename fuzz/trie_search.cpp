@@ -13,11 +13,13 @@
 #include <tuple>
 #include <vector>
 
-namespace {
+namespace
+{
 
 using Match = std::tuple<size_t, size_t, uint16_t>;
 
-std::set<Match> matches_of(trie_match *head) {
+std::set<Match> matches_of(trie_match *head)
+{
     std::set<Match> out;
     if (head)
         for (trie_match *m = head->next; m; m = m->next)
@@ -27,11 +29,11 @@ std::set<Match> matches_of(trie_match *head) {
 
 } // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+{
     std::string input(reinterpret_cast<const char *>(data), size);
     size_t split = input.find("\n\n");
-    if (split == std::string::npos)
-        return 0;
+    if (split == std::string::npos) return 0;
 
     std::vector<std::string> keys;
     for (size_t at = 0; at <= split;) {
@@ -42,17 +44,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     std::string text = input.substr(split + 2);
 
     trie *t = trie_create(2);
-    if (!t)
-        return 0;
+    if (!t) return 0;
     std::vector<std::string> key_of_type(keys.size() + 1);
     for (size_t i = 0; i < keys.size() && i < 0xFFFE; ++i) {
         std::string key = keys[i].c_str(); // the trie sees the bytes before a NUL
         bool inserted = trie_insert(t, key.c_str(), static_cast<uint16_t>(i + 1));
         bool acceptable = !key.empty() && key.size() <= TRIE_KEY_LENGTH_MAX;
-        if (inserted != acceptable)
-            std::abort();
-        if (inserted)
-            key_of_type[i + 1] = key;
+        if (inserted != acceptable) std::abort();
+        if (inserted) key_of_type[i + 1] = key;
     }
     trie_prepare(t);
 
@@ -69,14 +68,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
 
     trie_match *all = trie_search_all(t, text.c_str(), 0, text.size());
     std::set<Match> found = matches_of(all);
-    if (found != expected || trie_match_count(all) != found.size())
-        std::abort();
+    if (found != expected || trie_match_count(all) != found.size()) std::abort();
     trie_match_list_destroy(all);
 
     trie_match *kept = trie_search_leftmost_longest(t, text.c_str(), 0, text.size());
     for (const Match &m : matches_of(kept))
-        if (!expected.count(m))
-            std::abort();
+        if (!expected.count(m)) std::abort();
     trie_match_list_destroy(kept);
     trie_destroy(t);
     return 0;

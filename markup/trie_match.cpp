@@ -3,10 +3,10 @@
 
 #include <cstdlib>
 
-trie_match *trie_match_new(size_t start, size_t len, uint16_t match_type) {
+trie_match *trie_match_new(size_t start, size_t len, uint16_t match_type)
+{
     trie_match *m = static_cast<trie_match *>(std::malloc(sizeof(trie_match)));
-    if (!m)
-        return nullptr;
+    if (!m) return nullptr;
     m->start = start;
     m->len = len;
     m->match_type = match_type;
@@ -15,7 +15,8 @@ trie_match *trie_match_new(size_t start, size_t len, uint16_t match_type) {
     return m;
 }
 
-trie_match *trie_match_append(trie_match *tail, size_t start, size_t len, uint16_t match_type) {
+trie_match *trie_match_append(trie_match *tail, size_t start, size_t len, uint16_t match_type)
+{
     trie_match *m = trie_match_new(start, len, match_type);
     if (m && tail) {
         tail->next = m;
@@ -24,17 +25,16 @@ trie_match *trie_match_append(trie_match *tail, size_t start, size_t len, uint16
     return m;
 }
 
-void trie_match_remove(trie_match *m) {
-    if (!m)
-        return;
-    if (m->prev)
-        m->prev->next = m->next;
-    if (m->next)
-        m->next->prev = m->prev;
+void trie_match_remove(trie_match *m)
+{
+    if (!m) return;
+    if (m->prev) m->prev->next = m->next;
+    if (m->next) m->next->prev = m->prev;
     std::free(m);
 }
 
-void trie_match_list_destroy(trie_match *m) {
+void trie_match_list_destroy(trie_match *m)
+{
     while (m) {
         trie_match *next = m->next;
         std::free(m);
@@ -42,7 +42,8 @@ void trie_match_list_destroy(trie_match *m) {
     }
 }
 
-uint32_t trie_match_count(trie_match *head) {
+uint32_t trie_match_count(trie_match *head)
+{
     uint32_t count = 0;
     if (head)
         for (trie_match *m = head->next; m; m = m->next)

@@ -1,9 +1,9 @@
 // Searching with the trie and reducing overlapping matches.
 #include "markup/trie.h"
 
-trie_match *trie_search_all(trie *t, const char *text, size_t start, size_t len) {
-    if (!t || !text)
-        return nullptr;
+trie_match *trie_search_all(trie *t, const char *text, size_t start, size_t len)
+{
+    if (!t || !text) return nullptr;
     trie_match *head = nullptr;
     trie_match *tail = nullptr;
     size_t state = 0;
@@ -15,16 +15,14 @@ trie_match *trie_search_all(trie *t, const char *text, size_t start, size_t len)
 
         for (size_t s = state; s != 0; s = t->node[s].fail) {
             const trie_node &n = t->node[s];
-            if (n.match_type == 0)
-                continue;
+            if (n.match_type == 0) continue;
             if (!head) {
                 head = trie_match_new(0, 0, 0);
                 tail = head;
-                if (!head)
-                    continue; // an unallocatable match is skipped
+                if (!head) continue; // an unallocatable match is skipped
             }
-            if (trie_match *m = trie_match_append(tail, i + 1 - n.key_length, n.key_length,
-                                                  n.match_type))
+            if (trie_match *m =
+                    trie_match_append(tail, i + 1 - n.key_length, n.key_length, n.match_type))
                 tail = m;
         }
     }
@@ -38,9 +36,9 @@ trie_match *trie_search_all(trie *t, const char *text, size_t start, size_t len)
 // The matches arrive ordered by end offset, longest first for one end.  One
 // forward pass with local back-steps keeps, among overlapping matches, the one
 // that starts first and, for one start, the longest.
-void trie_matches_keep_leftmost_longest(trie_match *head) {
-    if (!head)
-        return;
+void trie_matches_keep_leftmost_longest(trie_match *head)
+{
+    if (!head) return;
     trie_match *cur = head->next;
     while (cur) {
         trie_match *next = cur->next;
@@ -66,7 +64,8 @@ void trie_matches_keep_leftmost_longest(trie_match *head) {
     }
 }
 
-trie_match *trie_search_leftmost_longest(trie *t, const char *text, size_t start, size_t len) {
+trie_match *trie_search_leftmost_longest(trie *t, const char *text, size_t start, size_t len)
+{
     trie_match *head = trie_search_all(t, text, start, len);
     trie_matches_keep_leftmost_longest(head);
     return head;

@@ -10,22 +10,26 @@
 #include <string>
 #include <vector>
 
-namespace {
+namespace
+{
 
 struct Found {
     size_t start;
     size_t len;
     uint16_t type;
-    bool operator==(const Found &o) const {
+    bool operator==(const Found &o) const
+    {
         return start == o.start && len == o.len && type == o.type;
     }
 };
 
-std::ostream &operator<<(std::ostream &os, const Found &f) {
+std::ostream &operator<<(std::ostream &os, const Found &f)
+{
     return os << "(" << f.start << ", " << f.len << ", type " << f.type << ")";
 }
 
-std::vector<Found> collect(trie_match *head) {
+std::vector<Found> collect(trie_match *head)
+{
     std::vector<Found> out;
     if (head) {
         EXPECT_EQ(head->start, 0u);
@@ -39,7 +43,8 @@ std::vector<Found> collect(trie_match *head) {
 }
 
 // Keys get the match types 1, 2, 3... in the order given.
-trie *build(const std::vector<std::string> &keys) {
+trie *build(const std::vector<std::string> &keys)
+{
     trie *t = trie_create(0);
     for (size_t i = 0; i < keys.size(); ++i)
         EXPECT_TRUE(trie_insert(t, keys[i].c_str(), static_cast<uint16_t>(i + 1)));
@@ -60,20 +65,37 @@ struct SearchCase {
 const size_t whole = static_cast<size_t>(-1);
 
 const SearchCase search_cases[] = {
-    {"ushers", {"he", "she", "his", "hers"}, "ushers", 0, whole,
-     {{1, 3, 2}, {2, 2, 1}, {2, 4, 4}}, {{1, 3, 2}}},
-    {"overlap_first_wins", {"abc", "bcd"}, "abcd", 0, whole,
-     {{0, 3, 1}, {1, 3, 2}}, {{0, 3, 1}}},
-    {"longer_swallows_covered", {"ab", "bc", "abcd"}, "abcd", 0, whole,
-     {{0, 2, 1}, {1, 2, 2}, {0, 4, 3}}, {{0, 4, 3}}},
-    {"same_start_longest", {"a", "ab"}, "ab", 0, whole,
-     {{0, 1, 1}, {0, 2, 2}}, {{0, 2, 2}}},
-    {"self_overlap", {"aa"}, "aaaa", 0, whole,
-     {{0, 2, 1}, {1, 2, 1}, {2, 2, 1}}, {{0, 2, 1}, {2, 2, 1}}},
-    {"inner_key_dropped", {"b", "abc"}, "abc", 0, whole,
-     {{1, 1, 1}, {0, 3, 2}}, {{0, 3, 2}}},
-    {"nested_prefixes", {"a", "ab", "abc"}, "abc", 0, whole,
-     {{0, 1, 1}, {0, 2, 2}, {0, 3, 3}}, {{0, 3, 3}}},
+    {"ushers",
+     {"he", "she", "his", "hers"},
+     "ushers",
+     0,
+     whole,
+     {{1, 3, 2}, {2, 2, 1}, {2, 4, 4}},
+     {{1, 3, 2}}},
+    {"overlap_first_wins", {"abc", "bcd"}, "abcd", 0, whole, {{0, 3, 1}, {1, 3, 2}}, {{0, 3, 1}}},
+    {"longer_swallows_covered",
+     {"ab", "bc", "abcd"},
+     "abcd",
+     0,
+     whole,
+     {{0, 2, 1}, {1, 2, 2}, {0, 4, 3}},
+     {{0, 4, 3}}},
+    {"same_start_longest", {"a", "ab"}, "ab", 0, whole, {{0, 1, 1}, {0, 2, 2}}, {{0, 2, 2}}},
+    {"self_overlap",
+     {"aa"},
+     "aaaa",
+     0,
+     whole,
+     {{0, 2, 1}, {1, 2, 1}, {2, 2, 1}},
+     {{0, 2, 1}, {2, 2, 1}}},
+    {"inner_key_dropped", {"b", "abc"}, "abc", 0, whole, {{1, 1, 1}, {0, 3, 2}}, {{0, 3, 2}}},
+    {"nested_prefixes",
+     {"a", "ab", "abc"},
+     "abc",
+     0,
+     whole,
+     {{0, 1, 1}, {0, 2, 2}, {0, 3, 3}},
+     {{0, 3, 3}}},
     {"repeats_apart", {"he"}, "hehe", 0, whole, {{0, 2, 1}, {2, 2, 1}}, {{0, 2, 1}, {2, 2, 1}}},
     {"utf8_bytes", {"\xc3\xa9"}, "caf\xc3\xa9!", 0, whole, {{3, 2, 1}}, {{3, 2, 1}}},
     {"no_key_present", {"xyz"}, "abc", 0, whole, {}, {}},
@@ -84,11 +106,17 @@ const SearchCase search_cases[] = {
     {"range_starts_inside_key", {"ab"}, "xxabxx", 3, 3, {}, {}},
 };
 
-void PrintTo(const SearchCase &c, std::ostream *os) { *os << c.name; }
+void PrintTo(const SearchCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
 
-class TrieSearch : public testing::TestWithParam<SearchCase> {};
+class TrieSearch : public testing::TestWithParam<SearchCase>
+{
+};
 
-TEST_P(TrieSearch, FullSearchAndLeftmostLongest) {
+TEST_P(TrieSearch, FullSearchAndLeftmostLongest)
+{
     const SearchCase &c = GetParam();
     trie *t = build(c.keys);
 
@@ -107,7 +135,8 @@ TEST_P(TrieSearch, FullSearchAndLeftmostLongest) {
 INSTANTIATE_TEST_SUITE_P(Cases, TrieSearch, testing::ValuesIn(search_cases),
                          [](const auto &info) { return std::string(info.param.name); });
 
-TEST(Trie, CreateCapacity) {
+TEST(Trie, CreateCapacity)
+{
     for (size_t small : {size_t{0}, size_t{1}}) {
         trie *t = trie_create(small);
         ASSERT_NE(t, nullptr);
@@ -122,7 +151,8 @@ TEST(Trie, CreateCapacity) {
     EXPECT_EQ(trie_create(SIZE_MAX), nullptr);
 }
 
-TEST(Trie, InsertGrowsAndOverwrites) {
+TEST(Trie, InsertGrowsAndOverwrites)
+{
     trie *t = trie_create(2);
     EXPECT_TRUE(trie_insert(t, "abc", 1));
     EXPECT_EQ(t->used, 4u);
@@ -138,7 +168,8 @@ TEST(Trie, InsertGrowsAndOverwrites) {
     trie_destroy(t);
 }
 
-TEST(Trie, InsertRefusals) {
+TEST(Trie, InsertRefusals)
+{
     trie *t = trie_create(0);
     EXPECT_FALSE(trie_insert(nullptr, "a", 1));
     EXPECT_FALSE(trie_insert(t, nullptr, 1));
@@ -152,7 +183,8 @@ TEST(Trie, InsertRefusals) {
     trie_destroy(t);
 }
 
-TEST(Trie, InsertFromContinuesAKey) {
+TEST(Trie, InsertFromContinuesAKey)
+{
     trie *t = trie_create(0);
     ASSERT_TRUE(trie_insert(t, "ab", 1));
     size_t ab = trie_find(t, "ab");
@@ -177,7 +209,8 @@ TEST(Trie, InsertFromContinuesAKey) {
     trie_destroy(t);
 }
 
-TEST(Trie, FindAndMatchType) {
+TEST(Trie, FindAndMatchType)
+{
     trie *t = build({"abc", "b"});
     EXPECT_EQ(trie_find(t, "a"), 1u);
     EXPECT_EQ(trie_find(t, "abc"), 3u);
@@ -196,7 +229,8 @@ TEST(Trie, FindAndMatchType) {
     trie_destroy(t);
 }
 
-TEST(Trie, FailureLinks) {
+TEST(Trie, FailureLinks)
+{
     trie *t = build({"he", "she", "his", "hers"});
     auto fail = [t](const char *key) { return t->node[trie_find(t, key)].fail; };
     EXPECT_EQ(fail("h"), 0u);
@@ -208,7 +242,8 @@ TEST(Trie, FailureLinks) {
     trie_destroy(t);
 }
 
-TEST(Trie, FailedGrowthLeavesTrieUnchanged) {
+TEST(Trie, FailedGrowthLeavesTrieUnchanged)
+{
     trie *t = trie_create(2);
     ASSERT_TRUE(trie_insert(t, "a", 1));
     ASSERT_EQ(t->used, t->capacity);
@@ -233,7 +268,8 @@ TEST(Trie, FailedGrowthLeavesTrieUnchanged) {
     trie_destroy(t);
 }
 
-TEST(Trie, NullArguments) {
+TEST(Trie, NullArguments)
+{
     trie *t = build({"a"});
     EXPECT_EQ(trie_search_all(nullptr, "a", 0, 1), nullptr);
     EXPECT_EQ(trie_search_all(t, nullptr, 0, 1), nullptr);
@@ -256,7 +292,8 @@ TEST(Trie, NullArguments) {
     trie_destroy(t);
 }
 
-TEST(TrieMatch, ListOperations) {
+TEST(TrieMatch, ListOperations)
+{
     trie_match *head = trie_match_new(0, 0, 0);
     trie_match *a = trie_match_append(head, 1, 2, 3);
     trie_match *b = trie_match_append(a, 4, 5, 6);
@@ -277,7 +314,8 @@ TEST(TrieMatch, ListOperations) {
     trie_match_list_destroy(head);
 }
 
-TEST(TrieMatch, PrintsMatchedBytesTypeAndOffsets) {
+TEST(TrieMatch, PrintsMatchedBytesTypeAndOffsets)
+{
     trie *t = build({"he", "she"});
     trie_match *m = trie_search_all(t, "ushers", 0, 6);
     testing::internal::CaptureStderr();
@@ -287,7 +325,8 @@ TEST(TrieMatch, PrintsMatchedBytesTypeAndOffsets) {
     trie_destroy(t);
 }
 
-TEST(Trie, PrintGraphMatchesGolden) {
+TEST(Trie, PrintGraphMatchesGolden)
+{
     trie *t = build({"he", "she", "his", "hers"});
     testing::internal::CaptureStderr();
     trie_print_graph(t);
