@@ -154,11 +154,14 @@ TEST(WriterState, DestructionLeavesTheEnginesRecordsIntact)
         state->bibliography = strdup("refs.bib");
         short n = 0;
         for (token *t = para->child; t; t = t->next) {
-            if (t->type == TOKEN_SPAN_BRACKET_FOOTNOTE) cvl_resolve_footnote(doc.source(), state, t, &n);
-            if (t->type == TOKEN_SPAN_BRACKET_GLOSSARY) cvl_resolve_glossary(doc.source(), state, t, &n);
+            if (t->type == TOKEN_SPAN_BRACKET_FOOTNOTE)
+                cvl_resolve_footnote(doc.source(), state, t, &n);
+            if (t->type == TOKEN_SPAN_BRACKET_GLOSSARY)
+                cvl_resolve_glossary(doc.source(), state, t, &n);
             if (t->type == TOKEN_SPAN_BRACKET_ABBREVIATION)
                 cvl_resolve_abbreviation(doc.source(), state, t, &n);
-            if (t->type == TOKEN_SPAN_BRACKET_CITATION) cvl_resolve_citation(doc.source(), state, t, &n);
+            if (t->type == TOKEN_SPAN_BRACKET_CITATION)
+                cvl_resolve_citation(doc.source(), state, t, &n);
         }
         if (pass == 0) {
             EXPECT_EQ(state->footnotes_inline->count, 1u);
@@ -168,9 +171,9 @@ TEST(WriterState, DestructionLeavesTheEnginesRecordsIntact)
         cvl_writer_state_destroy(state);
     }
 
-    for (stack *s : {doc.engine.footnote_stack, doc.engine.abbreviation_stack,
-                     doc.engine.glossary_stack, doc.engine.citation_stack, doc.engine.link_stack,
-                     doc.engine.metadata_stack})
+    for (stack *s :
+         {doc.engine.footnote_stack, doc.engine.abbreviation_stack, doc.engine.glossary_stack,
+          doc.engine.citation_stack, doc.engine.link_stack, doc.engine.metadata_stack})
         EXPECT_EQ(s->count, 1u);
     EXPECT_STREQ(static_cast<cvl_note *>(doc.engine.footnote_stack->items[0])->clean_form, "^a");
     EXPECT_STREQ(static_cast<cvl_link *>(doc.engine.link_stack->items[0])->url, "/x");
