@@ -16,12 +16,11 @@
 #include "markup/core/stack.h"
 #include "markup/extensions.h"
 #include "markup/token.h"
+#include "markup/token_pair.h"
 
 #ifdef __cplusplus
 extern "C" {
 #endif
-
-typedef struct token_pair_table token_pair_table;
 
 typedef struct cvl_engine {
     DString *source;

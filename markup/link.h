@@ -25,13 +25,13 @@ enum cvl_link_kind {
 };
 
 typedef struct cvl_link {
-    token *label;          /* borrowed: the token naming the link; NULL for an inline link */
-    char *label_form;      /* label form of the label's source range; NULL without label */
-    char *clean_form;      /* cleaned, lowered text between the label's markers */
-    char *url;             /* destination, cleaned without lowering */
-    char *title;           /* without its quotes; NULL when none */
-    cvl_attr *attributes;  /* in text order; NULL when none */
-    uint16_t kind;         /* enum cvl_link_kind */
+    token *label;         /* borrowed: the token naming the link; NULL for an inline link */
+    char *label_form;     /* label form of the label's source range; NULL without label */
+    char *clean_form;     /* cleaned, lowered text between the label's markers */
+    char *url;            /* destination, cleaned without lowering */
+    char *title;          /* without its quotes; NULL when none */
+    cvl_attr *attributes; /* in text order; NULL when none */
+    uint16_t kind;        /* enum cvl_link_kind */
 } cvl_link;
 
 /* A new link: keys from the label token (when given), url cleaned without

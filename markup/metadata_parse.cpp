@@ -78,8 +78,8 @@ class MetadataReader
             current_ = nullptr;
         }
         // The rest of the line after the colon, without its line end.
-        const char *colon =
-            static_cast<const char *>(memchr(source_ + start + key_len, ':', end - start - key_len));
+        const char *colon = static_cast<const char *>(
+            memchr(source_ + start + key_len, ':', end - start - key_len));
         if (!colon) return;
         size_t value_start = colon - source_ + 1;
         while (end > value_start && is_line_end(source_[end - 1]))

@@ -14,11 +14,11 @@ extern "C" {
 #endif
 
 typedef struct cvl_note {
-    token *label;      /* borrowed: the definition's bracket, or the inline reference */
-    char *label_form;  /* label form of the label's source range */
-    char *clean_form;  /* cleaned inner text of the label */
-    token *content;    /* the note's text as a paragraph (77) */
-    size_t number;     /* position among the used notes of its kind, from 1; (size_t)-1 until used */
+    token *label;     /* borrowed: the definition's bracket, or the inline reference */
+    char *label_form; /* label form of the label's source range */
+    char *clean_form; /* cleaned inner text of the label */
+    token *content;   /* the note's text as a paragraph (77) */
+    size_t number;    /* position among the used notes of its kind, from 1; (size_t)-1 until used */
     bool owns_content; /* content is a paragraph made to wrap the text */
 } cvl_note;
 

@@ -51,17 +51,21 @@ class Surroundings
     // over the word that ends there.
     size_t stars_before_word(size_t offset) const
     {
-        while (offset > 0 && !is_boundary(before(offset))) offset--;
+        while (offset > 0 && !is_boundary(before(offset)))
+            offset--;
         size_t stars = 0;
-        while (offset > 0 && text_[offset - 1] == '*') offset--, stars++;
+        while (offset > 0 && text_[offset - 1] == '*')
+            offset--, stars++;
         return stars;
     }
     // Length of the "*" run after the word that starts at offset.
     size_t stars_after_word(size_t offset) const
     {
-        while (!is_boundary(at(offset))) offset++;
+        while (!is_boundary(at(offset)))
+            offset++;
         size_t stars = 0;
-        while (at(offset) == '*') offset++, stars++;
+        while (at(offset) == '*')
+            offset++, stars++;
         return stars;
     }
 
@@ -82,7 +86,8 @@ class Surroundings
 
     size_t next_boundary(size_t offset) const
     {
-        while (!is_boundary(at(offset))) offset++;
+        while (!is_boundary(at(offset)))
+            offset++;
         return offset;
     }
 

@@ -182,12 +182,12 @@ TEST(HeaderManualLabel, OddTrailingBracketRunIsALabel)
         const char *shape;
         bool label;
     } cases[] = {
-        {"t[", true},      // Title [a]
-        {"t[[", false},    // Title [a][b]: a reference link
-        {"t[[[", true},    // Title [x][y][a]
-        {"t[ L", true},    // a trailing space and the line end are passed over
-        {"t[ #L", true},   // so is a closing header marker
-        {"t[t", false},    // text after the bracket
+        {"t[", true},    // Title [a]
+        {"t[[", false},  // Title [a][b]: a reference link
+        {"t[[[", true},  // Title [x][y][a]
+        {"t[ L", true},  // a trailing space and the line end are passed over
+        {"t[ #L", true}, // so is a closing header marker
+        {"t[t", false},  // text after the bracket
         {"t", false},
     };
     for (const Case &c : cases) {

@@ -28,7 +28,7 @@ TEST(AttrList, ParsesInOrderAndStripsDoubleQuotes)
         {" class=x id=\"y z\"", P{{"class", "x"}, {"id", "y z"}}},
         {"a=b", P{{"a", "b"}}},
         {" w=1.5px\n h='2'", P{{"w", "1.5px"}, {"h", "'2'"}}}, // single quotes stay
-        {" a=b loop c=d", P{{"a", "b"}}}, // a boolean attribute ends the list
+        {" a=b loop c=d", P{{"a", "b"}}},                      // a boolean attribute ends the list
         {"", P{}},
         {" = x", P{}},
     };
@@ -69,7 +69,8 @@ TEST(LinkRecord, FromALabelledDefinition)
     open->partner = close;
     close->partner = open;
 
-    cvl_link *link = cvl_link_create(source, label, "  /a  b ", "T", " class=x", CVL_LINK_REFERENCE);
+    cvl_link *link =
+        cvl_link_create(source, label, "  /a  b ", "T", " class=x", CVL_LINK_REFERENCE);
     ASSERT_NE(link, nullptr);
     EXPECT_EQ(link->label, label);
     EXPECT_STREQ(link->clean_form, "foo bar");

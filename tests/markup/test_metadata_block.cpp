@@ -68,8 +68,7 @@ TEST(MetadataBlock, EntriesInDocumentOrder)
         {"Title: Note", {TOKEN_LINE_META}, {{"title", "Note"}}},
         // Continuation lines, plain and indented, join with one space.
         {"Author: A\nB\n\tC\n    D\n",
-         {TOKEN_LINE_META, TOKEN_LINE_PLAIN, TOKEN_LINE_INDENTED_TAB,
-          TOKEN_LINE_INDENTED_SPACE},
+         {TOKEN_LINE_META, TOKEN_LINE_PLAIN, TOKEN_LINE_INDENTED_TAB, TOKEN_LINE_INDENTED_SPACE},
          {{"author", "A B C D"}}},
         // Opening and closing dash lines are skipped.
         {"---\nA: 1\n---\n",

@@ -45,17 +45,27 @@ struct Paragraph {
     static token_type delimiter(const std::string &text, size_t i)
     {
         switch (text[i]) {
-        case '*': return TOKEN_MARK_STAR;
-        case '_': return TOKEN_MARK_UNDERSCORE;
-        case '^': return TOKEN_MARK_CARET;
-        case '~': return i + 1 < text.size() && text[i + 1] == '>' ? TOKEN_CRITIC_SUB_DIVIDER
-                                                                   : TOKEN_MARK_TILDE;
-        case '\'': return TOKEN_MARK_QUOTE_SINGLE;
-        case '"': return TOKEN_MARK_QUOTE_DOUBLE;
-        case '$': return TOKEN_MARK_MATH_DOLLAR;
-        case '-': return TOKEN_MARK_DASH_EN;
-        case '`': return TOKEN_MARK_BACKTICKS;
-        default: return TOKEN_TEXT;
+        case '*':
+            return TOKEN_MARK_STAR;
+        case '_':
+            return TOKEN_MARK_UNDERSCORE;
+        case '^':
+            return TOKEN_MARK_CARET;
+        case '~':
+            return i + 1 < text.size() && text[i + 1] == '>' ? TOKEN_CRITIC_SUB_DIVIDER
+                                                             : TOKEN_MARK_TILDE;
+        case '\'':
+            return TOKEN_MARK_QUOTE_SINGLE;
+        case '"':
+            return TOKEN_MARK_QUOTE_DOUBLE;
+        case '$':
+            return TOKEN_MARK_MATH_DOLLAR;
+        case '-':
+            return TOKEN_MARK_DASH_EN;
+        case '`':
+            return TOKEN_MARK_BACKTICKS;
+        default:
+            return TOKEN_TEXT;
         }
     }
 
@@ -157,10 +167,10 @@ TEST(OpenClose, ApostropheTokens)
     } rows[] = {
         {"don't", 3, TOKEN_MARK_APOSTROPHE},
         {"l'\xC3\xA9t\xC3\xA9", 1, TOKEN_MARK_APOSTROPHE}, // a non-ASCII neighbour is a letter
-        {"the 90's.", 6, TOKEN_MARK_APOSTROPHE},            // a digit counts as a letter here
-        {"(a)'s x", 3, TOKEN_MARK_APOSTROPHE},              // after punctuation, "s", boundary
+        {"the 90's.", 6, TOKEN_MARK_APOSTROPHE},           // a digit counts as a letter here
+        {"(a)'s x", 3, TOKEN_MARK_APOSTROPHE},             // after punctuation, "s", boundary
         {"(a)'S.", 3, TOKEN_MARK_APOSTROPHE},
-        {"(a)'sx", 3, TOKEN_MARK_QUOTE_SINGLE},             // no boundary after the "s"
+        {"(a)'sx", 3, TOKEN_MARK_QUOTE_SINGLE}, // no boundary after the "s"
         {"a 'b'", 2, TOKEN_MARK_QUOTE_SINGLE},
     };
     for (const Row &r : rows) {

@@ -104,7 +104,7 @@ TEST(Note, OtherContentIsTrimmedAndWrapped)
     EXPECT_TRUE(note->owns_content);
     EXPECT_EQ(note->content->type, TOKEN_BLOCK_PARA);
     EXPECT_EQ(note->content->child, text);
-    EXPECT_EQ(text->start, 3u); // leading blanks gone
+    EXPECT_EQ(text->start, 3u);     // leading blanks gone
     EXPECT_EQ(text->next, nullptr); // trailing line ends freed
     EXPECT_EQ(note->content->start, 3u);
     EXPECT_EQ(note->content->len, 9u);
