@@ -1,0 +1,15 @@
+// Bit addressing shared by the filter, its blob and the bit-array operations.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+namespace nidx {
+
+inline size_t byte_count(uint64_t bits) { return static_cast<size_t>((bits + 7) / 8); }
+
+inline bool bit_is_set(const unsigned char* bits, uint64_t p) { return (bits[p / 8] >> (p % 8)) & 1; }
+
+inline void set_bit(unsigned char* bits, uint64_t p) { bits[p / 8] |= static_cast<unsigned char>(1u << (p % 8)); }
+
+} // namespace nidx
