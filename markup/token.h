@@ -21,19 +21,19 @@ extern "C" {
 typedef struct token token;
 
 struct token {
-	token_type type; /* below TOKEN_TYPE_LIMIT */
-	int16_t may_open;  /* may open a pair; 1 at creation */
-	int16_t may_close; /* may close a pair; 1 at creation */
-	int16_t unpaired;  /* 1 until pairing gives the token a partner */
-	size_t start;      /* byte range in the source */
-	size_t len;
-	size_t emit_start; /* byte range of its HTML output; 0 until written */
-	size_t emit_len;
-	token *next;
-	token *prev;
-	token *child;   /* first child */
-	token *tail;    /* for a chain's head: the chain's last token */
-	token *partner; /* the matching opener or closer, NULL when unpaired */
+    token_type type;   /* below TOKEN_TYPE_LIMIT */
+    int16_t may_open;  /* may open a pair; 1 at creation */
+    int16_t may_close; /* may close a pair; 1 at creation */
+    int16_t unpaired;  /* 1 until pairing gives the token a partner */
+    size_t start;      /* byte range in the source */
+    size_t len;
+    size_t emit_start; /* byte range of its HTML output; 0 until written */
+    size_t emit_len;
+    token *next;
+    token *prev;
+    token *child;   /* first child */
+    token *tail;    /* for a chain's head: the chain's last token */
+    token *partner; /* the matching opener or closer, NULL when unpaired */
 };
 
 /* Construction and links. Creation returns NULL when memory runs out; the

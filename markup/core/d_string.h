@@ -24,9 +24,9 @@ extern "C" {
 #endif
 
 typedef struct DString {
-	char *text;      /* heap buffer; text[length] is always NUL */
-	size_t capacity; /* bytes allocated for text, at least length + 1 */
-	size_t length;   /* bytes in use, without the terminating NUL */
+    char *text;      /* heap buffer; text[length] is always NUL */
+    size_t capacity; /* bytes allocated for text, at least length + 1 */
+    size_t length;   /* bytes in use, without the terminating NUL */
 } DString;
 
 /* A new string holding a copy of initial (NULL counts as ""); NULL when

@@ -7,7 +7,7 @@
 // Bytes a fresh string starts with.
 inline constexpr size_t kDStringInitialCapacity = 1024;
 // Up to this capacity a string doubles; beyond it, it grows by this much.
-inline constexpr size_t kDStringGrowthStep = 104857600;  // 100 MiB
+inline constexpr size_t kDStringGrowthStep = 104857600; // 100 MiB
 
 // The capacity a buffer of the given capacity grows to so that it holds
 // needed bytes; the capacity itself when it already does; 0 when no size_t

@@ -12,9 +12,9 @@ extern "C" {
 #endif
 
 typedef struct stack {
-	size_t count;    /* items in use */
-	size_t capacity; /* slots allocated */
-	void **items;
+    size_t count;    /* items in use */
+    size_t capacity; /* slots allocated */
+    void **items;
 } stack;
 
 /* Capacity initial, or 64 when initial is 0 or less; NULL when memory runs out. */
