@@ -4,12 +4,22 @@
 #include <cstddef>
 #include <cstdint>
 
-namespace nidx {
+namespace nidx
+{
 
-inline size_t byte_count(uint64_t bits) { return static_cast<size_t>((bits + 7) / 8); }
+inline size_t byte_count(uint64_t bits)
+{
+    return static_cast<size_t>((bits + 7) / 8);
+}
 
-inline bool bit_is_set(const unsigned char* bits, uint64_t p) { return (bits[p / 8] >> (p % 8)) & 1; }
+inline bool bit_is_set(const unsigned char *bits, uint64_t p)
+{
+    return (bits[p / 8] >> (p % 8)) & 1;
+}
 
-inline void set_bit(unsigned char* bits, uint64_t p) { bits[p / 8] |= static_cast<unsigned char>(1u << (p % 8)); }
+inline void set_bit(unsigned char *bits, uint64_t p)
+{
+    bits[p / 8] |= static_cast<unsigned char>(1u << (p % 8));
+}
 
 } // namespace nidx

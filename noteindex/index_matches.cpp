@@ -7,83 +7,77 @@
 #include <cstdlib>
 #include <cstring>
 
-namespace {
-
-bloom_filter* row_filter(sqlite3_stmt* row, int column)
+namespace
 {
-	const int size = sqlite3_column_bytes(row, column);
-	return size > 0 ? bloom_deserialize(sqlite3_column_blob(row, column), static_cast<size_t>(size)) : nullptr;
+
+bloom_filter *row_filter(sqlite3_stmt *row, int column)
+{
+    const int size = sqlite3_column_bytes(row, column);
+    return size > 0 ? bloom_deserialize(sqlite3_column_blob(row, column), static_cast<size_t>(size))
+                    : nullptr;
 }
 
 // A row matches when the query is empty or evaluates to exactly 1; a row
 // whose blob cannot be read matches only the empty query.
-bool row_matches(sqlite3_stmt* row, int column, const char* query, size_t len, bloom_config cfg)
+bool row_matches(sqlite3_stmt *row, int column, const char *query, size_t len, bloom_config cfg)
 {
-	if (len == 0)
-		return true;
-	bloom_filter* filter = row_filter(row, column);
-	const bool match = nidx_query_match(filter, query, len, cfg) == 1;
-	bloom_free(filter);
-	return match;
+    if (len == 0) return true;
+    bloom_filter *filter = row_filter(row, column);
+    const bool match = nidx_query_match(filter, query, len, cfg) == 1;
+    bloom_free(filter);
+    return match;
 }
 
-char* copy_text(const unsigned char* text)
+char *copy_text(const unsigned char *text)
 {
-	return text ? strdup(reinterpret_cast<const char*>(text)) : nullptr;
+    return text ? strdup(reinterpret_cast<const char *>(text)) : nullptr;
 }
 
 } // namespace
 
-extern "C" stack* nidx_matching_keys(sqlite3* db, const char* query, size_t len, bloom_config cfg)
+extern "C" stack *nidx_matching_keys(sqlite3 *db, const char *query, size_t len, bloom_config cfg)
 {
-	if (!db || !query)
-		return nullptr;
-	if (len == static_cast<size_t>(-1))
-		len = strlen(query);
-	nidx::statement select(db, "SELECT key, blob FROM BINDEX;");
-	if (!select.ok()) {
-		fprintf(stderr, "sqlite3 error: %s\n\n", sqlite3_errmsg(db));
-		return nullptr;
-	}
-	stack* keys = stack_new(0);
-	if (!keys)
-		return nullptr;
-	while (select.step() == SQLITE_ROW)
-		if (row_matches(select.get(), 1, query, len, cfg)) {
-			char* key = copy_text(sqlite3_column_text(select.get(), 0));
-			if (!stack_push(keys, key))
-				free(key);
-		}
-	return keys;
+    if (!db || !query) return nullptr;
+    if (len == static_cast<size_t>(-1)) len = strlen(query);
+    nidx::statement select(db, "SELECT key, blob FROM BINDEX;");
+    if (!select.ok()) {
+        fprintf(stderr, "sqlite3 error: %s\n\n", sqlite3_errmsg(db));
+        return nullptr;
+    }
+    stack *keys = stack_new(0);
+    if (!keys) return nullptr;
+    while (select.step() == SQLITE_ROW)
+        if (row_matches(select.get(), 1, query, len, cfg)) {
+            char *key = copy_text(sqlite3_column_text(select.get(), 0));
+            if (!stack_push(keys, key)) free(key);
+        }
+    return keys;
 }
 
-extern "C" int nidx_update_matches(sqlite3* db, const char* query, size_t len, bloom_config cfg)
+extern "C" int nidx_update_matches(sqlite3 *db, const char *query, size_t len, bloom_config cfg)
 {
-	if (!db || !query)
-		return -1;
-	nidx::statement select(db, "SELECT blob, pk, match FROM BINDEX;");
-	if (!select.ok()) {
-		fprintf(stderr, "sqlite3 error: %s\n\n", sqlite3_errmsg(db));
-		return select.prepare_result();
-	}
-	if (len == static_cast<size_t>(-1))
-		len = strlen(query);
-	// Only rows whose flag changes are written, while the select is open.
-	nidx::statement update(db, "UPDATE BINDEX SET match = ?1 WHERE pk = ?2;");
+    if (!db || !query) return -1;
+    nidx::statement select(db, "SELECT blob, pk, match FROM BINDEX;");
+    if (!select.ok()) {
+        fprintf(stderr, "sqlite3 error: %s\n\n", sqlite3_errmsg(db));
+        return select.prepare_result();
+    }
+    if (len == static_cast<size_t>(-1)) len = strlen(query);
+    // Only rows whose flag changes are written, while the select is open.
+    nidx::statement update(db, "UPDATE BINDEX SET match = ?1 WHERE pk = ?2;");
 
-	int rc;
-	while ((rc = select.step()) == SQLITE_ROW) {
-		const sqlite3_int64 pk = sqlite3_column_int64(select.get(), 1);
-		const int stored = sqlite3_column_int(select.get(), 2);
-		const int wanted = row_matches(select.get(), 0, query, len, cfg) ? 1 : 0;
-		if (stored != wanted) {
-			if (!update.ok())
-				continue;
-			sqlite3_bind_int(update.get(), 1, wanted);
-			sqlite3_bind_int64(update.get(), 2, pk);
-			update.step();
-			update.reset();
-		}
-	}
-	return rc;
+    int rc;
+    while ((rc = select.step()) == SQLITE_ROW) {
+        const sqlite3_int64 pk = sqlite3_column_int64(select.get(), 1);
+        const int stored = sqlite3_column_int(select.get(), 2);
+        const int wanted = row_matches(select.get(), 0, query, len, cfg) ? 1 : 0;
+        if (stored != wanted) {
+            if (!update.ok()) continue;
+            sqlite3_bind_int(update.get(), 1, wanted);
+            sqlite3_bind_int64(update.get(), 2, pk);
+            update.step();
+            update.reset();
+        }
+    }
+    return rc;
 }

@@ -10,9 +10,9 @@
 extern "C" {
 #endif
 
-void murmur3_x86_32(const void* key, int32_t len, uint32_t seed, void* out);   /* 4 bytes out */
-void murmur3_x86_128(const void* key, int32_t len, uint32_t seed, void* out);  /* 16 bytes out */
-void murmur3_x64_128(const void* key, int32_t len, uint32_t seed, void* out);  /* 16 bytes out */
+void murmur3_x86_32(const void *key, int32_t len, uint32_t seed, void *out);  /* 4 bytes out */
+void murmur3_x86_128(const void *key, int32_t len, uint32_t seed, void *out); /* 16 bytes out */
+void murmur3_x64_128(const void *key, int32_t len, uint32_t seed, void *out); /* 16 bytes out */
 
 #ifdef __cplusplus
 }

@@ -10,7 +10,7 @@ extern "C" {
 /* Length of the longest English stop word that is a prefix of the token
  * (exact bytes, lower case); 0 when none. A token is a stop word only when
  * this equals its whole length. */
-size_t nidx_stopword_length(const char* token);
+size_t nidx_stopword_length(const char *token);
 
 #ifdef __cplusplus
 }

@@ -1,60 +1,49 @@
 #include "noteindex/unicode_classes.hpp"
 
+#include "markup/core/unicode_letters.h"
+
 #include <utf8proc.h>
 
-namespace nidx {
+namespace nidx
+{
 
-namespace {
+namespace
+{
 
 struct range {
-	int32_t first, last;
+    int32_t first, last;
 };
 
 constexpr range cjk_ranges[] = {
-	{0x1100, 0x11FF},   // Hangul conjoining jamo
-	{0x2E80, 0x2EFF},   {0x3000, 0x9FFF},   {0xA700, 0xA71F},   {0xAC00, 0xD7AF}, {0xF900, 0xFAFF},
-	{0xFE30, 0xFE4F},   {0xFF00, 0xFFEF},   {0x20000, 0x2A6DF}, {0x2F800, 0x2FA1F},
+    {0x1100, 0x11FF}, // Hangul conjoining jamo
+    {0x2E80, 0x2EFF}, {0x3000, 0x9FFF}, {0xA700, 0xA71F},   {0xAC00, 0xD7AF},   {0xF900, 0xFAFF},
+    {0xFE30, 0xFE4F}, {0xFF00, 0xFFEF}, {0x20000, 0x2A6DF}, {0x2F800, 0x2FA1F},
 };
 
 constexpr int32_t last_scanned_code_point = 0x2FA1F;
 
-// Letters as Unicode 7.0 defines them.
-bool is_letter_unicode7(int32_t cp)
-{
-	switch (utf8proc_category(cp)) {
-	case UTF8PROC_CATEGORY_LU:
-	case UTF8PROC_CATEGORY_LL:
-	case UTF8PROC_CATEGORY_LT:
-	case UTF8PROC_CATEGORY_LM:
-	case UTF8PROC_CATEGORY_LO:
-		return true;
-	default:
-		return false;
-	}
-}
-
 } // namespace
 
-utf8_char decode_utf8(const char* p)
+utf8_char decode_utf8(const char *p)
 {
-	utf8proc_int32_t cp = 0;
-	const utf8proc_ssize_t n = utf8proc_iterate(reinterpret_cast<const utf8proc_uint8_t*>(p), -1, &cp);
-	if (n <= 0)
-		return {0, -1};
-	return {static_cast<int>(n), cp};
+    utf8proc_int32_t cp = 0;
+    const utf8proc_ssize_t n =
+        utf8proc_iterate(reinterpret_cast<const utf8proc_uint8_t *>(p), -1, &cp);
+    if (n <= 0) return {0, -1};
+    return {static_cast<int>(n), cp};
 }
 
 bool is_cjk(int32_t cp)
 {
-	for (const range& r : cjk_ranges)
-		if (cp >= r.first && cp <= r.last)
-			return true;
-	return false;
+    for (const range &r : cjk_ranges)
+        if (cp >= r.first && cp <= r.last) return true;
+    return false;
 }
 
 bool is_query_word_char(int32_t cp)
 {
-	return cp >= 0x80 && cp <= last_scanned_code_point && !is_cjk(cp) && is_letter_unicode7(cp);
+    return cp >= 0x80 && cp <= last_scanned_code_point && !is_cjk(cp) &&
+           unicode_is_letter_7_0(static_cast<uint32_t>(cp));
 }
 
 } // namespace nidx

@@ -4,15 +4,16 @@
 #include <cstddef>
 #include <cstdint>
 
-namespace nidx {
+namespace nidx
+{
 
 // The first UTF-8 character at p (which is NUL-terminated): its length in
 // bytes and code point, or length 0 for a malformed sequence.
 struct utf8_char {
-	int length;
-	int32_t code_point;
+    int length;
+    int32_t code_point;
 };
-utf8_char decode_utf8(const char* p);
+utf8_char decode_utf8(const char *p);
 
 // Characters the index treats one by one rather than as parts of words: the
 // CJK blocks, and the Hangul conjoining jamo that decomposing a Hangul
