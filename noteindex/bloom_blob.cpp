@@ -52,23 +52,39 @@ extern "C" DString *bloom_serialize(const bloom_filter *filter)
     return blob;
 }
 
-extern "C" bloom_filter *bloom_deserialize(const void *bytes, size_t length)
+bool nidx::read_blob(const void *bytes, size_t length, bloom_filter *view)
 {
-    if (!bytes || length < BLOOM_BLOB_HEADER_SIZE) return nullptr;
+    if (!bytes || length < BLOOM_BLOB_HEADER_SIZE) return false;
     const auto *in = static_cast<const unsigned char *>(bytes);
     const uint64_t m = get_le(in + 0, 8);
     const uint64_t k = get_le(in + 8, 8);
-    if (m == 0 || m > max_bits || k > max_hashes) return nullptr;
-    if (length != BLOOM_BLOB_HEADER_SIZE + nidx::byte_count(m)) return nullptr;
-
+    if (m == 0 || m > max_bits || k > max_hashes) return false;
+    if (length != BLOOM_BLOB_HEADER_SIZE + nidx::byte_count(m)) return false;
     const auto seed1 = static_cast<int32_t>(static_cast<uint32_t>(get_le(in + 32, 4)));
     const auto seed2 = static_cast<int32_t>(static_cast<uint32_t>(get_le(in + 36, 4)));
-    bloom_filter *f = bloom_new(m, k, in[16] != 0, seed1, seed2);
+    if (seed1 == seed2) return false;
+
+    view->m = m;
+    view->k = k;
+    view->count_bits = in[16] != 0;
+    view->bits_set = get_le(in + 24, 8);
+    view->seed1 = seed1;
+    view->seed2 = seed2;
+    view->bits = const_cast<unsigned char *>(in + BLOOM_BLOB_HEADER_SIZE);
+    return true;
+}
+
+extern "C" bloom_filter *bloom_deserialize(const void *bytes, size_t length)
+{
+    bloom_filter view;
+    if (!nidx::read_blob(bytes, length, &view)) return nullptr;
+    bloom_filter *f = bloom_new(view.m, view.k, view.count_bits, view.seed1, view.seed2);
     if (!f) return nullptr;
-    f->bits_set = get_le(in + 24, 8);
-    memcpy(f->bits, in + BLOOM_BLOB_HEADER_SIZE, nidx::byte_count(m));
+    f->bits_set = view.bits_set;
+    const size_t n = nidx::byte_count(view.m);
+    memcpy(f->bits, view.bits, n);
     // Bits past m in the last byte stay 0, whatever the blob holds there.
-    if (m % 8) f->bits[nidx::byte_count(m) - 1] &= static_cast<unsigned char>((1u << (m % 8)) - 1);
+    if (view.m % 8) f->bits[n - 1] &= static_cast<unsigned char>((1u << (view.m % 8)) - 1);
     return f;
 }
 

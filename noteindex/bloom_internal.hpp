@@ -4,6 +4,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "noteindex/bloom.h"
+
 namespace nidx
 {
 
@@ -21,5 +23,9 @@ inline void set_bit(unsigned char *bits, uint64_t p)
 {
     bits[p / 8] |= static_cast<unsigned char>(1u << (p % 8));
 }
+
+// Checks a blob as bloom_deserialize does and fills view with its header,
+// its bits pointing into the blob itself: a read-only filter for one test.
+bool read_blob(const void *bytes, size_t length, bloom_filter *view);
 
 } // namespace nidx

@@ -1,4 +1,5 @@
 // Searching: evaluating a query against every row's filter.
+#include "noteindex/bloom_internal.hpp"
 #include "noteindex/index_store.h"
 #include "noteindex/query.h"
 #include "noteindex/statement.hpp"
@@ -6,26 +7,23 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <utility>
+#include <vector>
 
 namespace
 {
 
-bloom_filter *row_filter(sqlite3_stmt *row, int column)
-{
-    const int size = sqlite3_column_bytes(row, column);
-    return size > 0 ? bloom_deserialize(sqlite3_column_blob(row, column), static_cast<size_t>(size))
-                    : nullptr;
-}
-
 // A row matches when the query is empty or evaluates to exactly 1; a row
-// whose blob cannot be read matches only the empty query.
+// whose blob cannot be read matches only the empty query. The filter is
+// tested in place in the row's blob, without a copy.
 bool row_matches(sqlite3_stmt *row, int column, const char *query, size_t len, bloom_config cfg)
 {
     if (len == 0) return true;
-    bloom_filter *filter = row_filter(row, column);
-    const bool match = nidx_query_match(filter, query, len, cfg) == 1;
-    bloom_free(filter);
-    return match;
+    const void *blob = sqlite3_column_blob(row, column);
+    const int size = sqlite3_column_bytes(row, column);
+    bloom_filter view;
+    if (size <= 0 || !nidx::read_blob(blob, static_cast<size_t>(size), &view)) return false;
+    return nidx_query_match(&view, query, len, cfg) == 1;
 }
 
 char *copy_text(const unsigned char *text)
@@ -63,21 +61,27 @@ extern "C" int nidx_update_matches(sqlite3 *db, const char *query, size_t len, b
         return select.prepare_result();
     }
     if (len == static_cast<size_t>(-1)) len = strlen(query);
-    // Only rows whose flag changes are written, while the select is open.
-    nidx::statement update(db, "UPDATE BINDEX SET match = ?1 WHERE pk = ?2;");
 
+    // Only rows whose flag changes are written, and only once the walk is
+    // over: a write under the open select would make SQLite save and seek
+    // its cursor again for every changed row.
+    std::vector<std::pair<sqlite3_int64, int>> changes;
     int rc;
     while ((rc = select.step()) == SQLITE_ROW) {
-        const sqlite3_int64 pk = sqlite3_column_int64(select.get(), 1);
         const int stored = sqlite3_column_int(select.get(), 2);
         const int wanted = row_matches(select.get(), 0, query, len, cfg) ? 1 : 0;
-        if (stored != wanted) {
-            if (!update.ok()) continue;
-            sqlite3_bind_int(update.get(), 1, wanted);
-            sqlite3_bind_int64(update.get(), 2, pk);
-            update.step();
-            update.reset();
-        }
+        if (stored != wanted) changes.emplace_back(sqlite3_column_int64(select.get(), 1), wanted);
+    }
+    sqlite3_reset(select.get());
+
+    if (changes.empty()) return rc;
+    nidx::statement update(db, "UPDATE BINDEX SET match = ?1 WHERE pk = ?2;");
+    if (!update.ok()) return rc;
+    for (const auto &[pk, wanted] : changes) {
+        sqlite3_bind_int(update.get(), 1, wanted);
+        sqlite3_bind_int64(update.get(), 2, pk);
+        update.step();
+        update.reset();
     }
     return rc;
 }
