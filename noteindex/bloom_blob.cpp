@@ -5,6 +5,7 @@
 #include "noteindex/bloom_internal.hpp"
 
 #include <cstdlib>
+#include <cstdio>
 #include <cstring>
 #include <vector>
 

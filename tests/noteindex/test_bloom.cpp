@@ -253,6 +253,11 @@ TEST(BloomBlob, MalformedBlobsAreRefused)
     many_hashes[12] = 1; // k = 2^32 + 17
     EXPECT_EQ(bloom_deserialize(many_hashes.data(), many_hashes.size()), nullptr);
 
+    std::vector<unsigned char> equal_seeds = blob;
+    equal_seeds[36] = 42;
+    equal_seeds[37] = 0;
+    EXPECT_EQ(bloom_deserialize(equal_seeds.data(), equal_seeds.size()), nullptr);
+
     bloom_free(nullptr);
 }
 
