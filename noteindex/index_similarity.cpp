@@ -7,6 +7,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <utility>
+#include <vector>
 
 namespace
 {
@@ -57,14 +59,21 @@ extern "C" int nidx_update_similarity(sqlite3 *db, const char *key)
         fprintf(stderr, "sqlite3 error: %s\n\n", sqlite3_errmsg(db));
         return select.prepare_result();
     }
-    nidx::statement update(db, "UPDATE BINDEX SET similarity = ?1 WHERE pk = ?2;");
+    // Every row is written, once the walk is over (see the match walk).
+    std::vector<std::pair<sqlite3_int64, double>> values;
     int rc;
     while ((rc = select.step()) == SQLITE_ROW) {
-        if (!update.ok()) continue;
         const filter_ptr other = row_filter(select.get(), 0);
-        sqlite3_bind_double(update.get(), 1,
+        values.emplace_back(sqlite3_column_int64(select.get(), 1),
                             stored_similarity(bloom_dice(active.get(), other.get())));
-        sqlite3_bind_int64(update.get(), 2, sqlite3_column_int64(select.get(), 1));
+    }
+    sqlite3_reset(select.get());
+
+    nidx::statement update(db, "UPDATE BINDEX SET similarity = ?1 WHERE pk = ?2;");
+    if (!update.ok()) return rc;
+    for (const auto &[pk, similarity] : values) {
+        sqlite3_bind_double(update.get(), 1, similarity);
+        sqlite3_bind_int64(update.get(), 2, pk);
         update.step();
         update.reset();
     }

@@ -23,49 +23,46 @@
 %syntax_error { (void)yymajor; (void)yyminor; }
 
 %include {
-#include <assert.h>
-#include <stdlib.h>
-
 #include "noteindex/query.h"
 
 static int truth(const nidx_token* t)
 {
-	return t->type & 1;
+    return t->type & 1;
 }
 
 /* Stores the truth value in the token and hands the token on as the value. */
 static nidx_token* set_truth(nidx_token* t, int value)
 {
-	t->type = (t->type & ~0xFFFF) | (value ? 1 : 0);
-	return t;
+    t->type = (t->type & ~0xFFFF) | (value ? 1 : 0);
+    return t;
 }
 
 static int word_value(const nidx_query_context* c, const nidx_token* w)
 {
-	return nidx_query_word_matches(c->filter, c->query + w->start, w->len, c->cfg);
+    return nidx_query_word_matches(c->filter, c->query + w->start, w->len, c->cfg);
 }
 
 static int tag_value(const nidx_query_context* c, const nidx_token* w)
 {
-	return nidx_query_tag_matches(c->filter, c->query + w->start, w->len, c->cfg);
+    return nidx_query_tag_matches(c->filter, c->query + w->start, w->len, c->cfg);
 }
 }
 
 %code {
 _Static_assert(NIDX_QT_OR == NIDX_QUERY_OR && NIDX_QT_AND == NIDX_QUERY_AND && NIDX_QT_NOT == NIDX_QUERY_NOT
-	&& NIDX_QT_LPAREN == NIDX_QUERY_LPAREN && NIDX_QT_RPAREN == NIDX_QUERY_RPAREN
-	&& NIDX_QT_WORD == NIDX_QUERY_WORD && NIDX_QT_TAG == NIDX_QUERY_TAG,
-	"the scanner's token codes are the parser's terminals");
+    && NIDX_QT_LPAREN == NIDX_QUERY_LPAREN && NIDX_QT_RPAREN == NIDX_QUERY_RPAREN
+    && NIDX_QT_WORD == NIDX_QUERY_WORD && NIDX_QT_TAG == NIDX_QUERY_TAG,
+    "the scanner's token codes are the parser's terminals");
 
 void* nidx_query_parser_new(void* (*allocator)(size_t))
 {
-	return nidx_query_parseAlloc(allocator);
+    return nidx_query_parseAlloc(allocator);
 }
 
 void nidx_query_parser_free(void* parser, void (*deallocator)(void*))
 {
-	if (parser)
-		nidx_query_parseFree(parser, deallocator);
+    if (parser)
+        nidx_query_parseFree(parser, deallocator);
 }
 }
 

@@ -191,6 +191,19 @@ TEST(BloomFilter, DiceAndOverlap)
     EXPECT_DOUBLE_EQ(bloom_overlap_score(a.get(), b.get()), 2.0 / std::sqrt(6.0));
 }
 
+TEST(BloomFilter, DebugPrint)
+{
+    filter_ptr f(bloom_new(16, 1, true, 1, 2));
+    f->bits[0] = 0x01;
+    f->bits[1] = 0x02;
+    f->bits_set = 2;
+    testing::internal::CaptureStderr();
+    bloom_print(f.get(), true);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "bloom Filter:\n0 is on\n9 is on\n2 bits on of 16 (12.500%)\n"
+              "Probability of false positive is approximately 0.125000\n");
+}
+
 TEST(BloomBlob, LayoutOfA9728BitFilter)
 {
     filter_ptr f = search_filter();
