@@ -65,75 +65,75 @@ typedef bool (*vx_clipboard_callback)(char **out_text, size_t *out_length);
  * the gate, the handler does not act, nothing is recorded. vx_new fills them
  * from the modules linked into the library (vx_modules.hpp). */
 typedef struct vx_pipeline {
-	vx_edit_gate edit_gate;              /* CriticMarkup: refuse edits of struck-out text */
-	vx_typing_handler expansion;         /* typed keys become their expansion */
-	vx_typing_handler pairs;             /* auto-closing brackets and quotes */
-	vx_typing_handler tab_to_mark;       /* Tab jumps to the next caret mark */
-	vx_typing_handler table_tab;         /* Tab moves to the next table cell */
-	vx_typing_handler smart_return;      /* Return continues lists, quotes, tables */
-	vx_typing_handler track_change;      /* CriticMarkup: the edit becomes a tracked change */
-	vx_history_recorder record_history;  /* undo: record the edit before it happens */
-	vx_context_step rebuild_critic_tree; /* CriticMarkup: re-read the changes after the edit */
+    vx_edit_gate edit_gate;              /* CriticMarkup: refuse edits of struck-out text */
+    vx_typing_handler expansion;         /* typed keys become their expansion */
+    vx_typing_handler pairs;             /* auto-closing brackets and quotes */
+    vx_typing_handler tab_to_mark;       /* Tab jumps to the next caret mark */
+    vx_typing_handler table_tab;         /* Tab moves to the next table cell */
+    vx_typing_handler smart_return;      /* Return continues lists, quotes, tables */
+    vx_typing_handler track_change;      /* CriticMarkup: the edit becomes a tracked change */
+    vx_history_recorder record_history;  /* undo: record the edit before it happens */
+    vx_context_step rebuild_critic_tree; /* CriticMarkup: re-read the changes after the edit */
 } vx_pipeline;
 
 struct _Vexlo {
-	vx_text_holder *text_holder; /* the text and its conversion cache */
-	uint64_t options;            /* SMART_* bits (vx_options.h) */
-	int16_t debug_level;         /* above 1 the conversions print on stderr */
-	unsigned char dirty;         /* 1 after every accepted edit until vx_set_clean */
-	unsigned char last_typed_byte; /* the byte of the last one-byte edit, else 0 */
-	range last_edit_before;      /* bytes the last accepted edit replaced */
-	range last_edit_after;       /* bytes its new text occupies */
-	range last_selection;        /* selection left by the last edit or command */
+    vx_text_holder *text_holder;   /* the text and its conversion cache */
+    uint64_t options;              /* SMART_* bits (vx_options.h) */
+    int16_t debug_level;           /* above 1 the conversions print on stderr */
+    unsigned char dirty;           /* 1 after every accepted edit until vx_set_clean */
+    unsigned char last_typed_byte; /* the byte of the last one-byte edit, else 0 */
+    range last_edit_before;        /* bytes the last accepted edit replaced */
+    range last_edit_after;         /* bytes its new text occupies */
+    range last_selection;          /* selection left by the last edit or command */
 
-	vx_range_array *selections;        /* the selection list */
-	vx_range_array *selection_anchors; /* per selection: where growth started */
-	vx_range_array *edit_before;       /* per selection: its last edit before */
-	vx_range_array *edit_after;        /* per selection: its last edit after */
-	vx_range_array *selection_after;   /* per selection: what its edit left; [0] = every replace */
+    vx_range_array *selections;        /* the selection list */
+    vx_range_array *selection_anchors; /* per selection: where growth started */
+    vx_range_array *edit_before;       /* per selection: its last edit before */
+    vx_range_array *edit_after;        /* per selection: its last edit after */
+    vx_range_array *selection_after;   /* per selection: what its edit left; [0] = every replace */
 
-	/* Characters (UTF-16 units), words, lines, paragraphs; -1 when counting
-	 * was off at creation or recount, 0 after vx_set_options turned it off. */
-	uint64_t char_count;
-	uint64_t word_count;
-	uint64_t line_count;
-	uint64_t para_count;
+    /* Characters (UTF-16 units), words, lines, paragraphs; -1 when counting
+     * was off at creation or recount, 0 after vx_set_options turned it off. */
+    uint64_t char_count;
+    uint64_t word_count;
+    uint64_t line_count;
+    uint64_t para_count;
 
-	unsigned char pair_closers[256]; /* closer of each opener byte, 0 for none */
-	unsigned char pair_openers[256]; /* opener of each closer byte, 0 for none */
-	unsigned char pair_pending;      /* the last pairs edit auto-inserted a closer */
+    unsigned char pair_closers[256]; /* closer of each opener byte, 0 for none */
+    unsigned char pair_openers[256]; /* opener of each closer byte, 0 for none */
+    unsigned char pair_pending;      /* the last pairs edit auto-inserted a closer */
 
-	vx_tst_node *external_dictionary; /* completion words loaded by the host */
-	vx_tst_node *internal_dictionary; /* words of the text itself */
-	vx_tst_node *custom_dictionary;   /* the host's second completion list */
-	unsigned char internal_valid;     /* the internal dictionary matches the text */
+    vx_tst_node *external_dictionary; /* completion words loaded by the host */
+    vx_tst_node *internal_dictionary; /* words of the text itself */
+    vx_tst_node *custom_dictionary;   /* the host's second completion list */
+    unsigned char internal_valid;     /* the internal dictionary matches the text */
 
-	vx_tst_node *expansions;      /* expansion keys stored back to front */
-	char *replaced_text;          /* text replaced when the typing run began */
-	int64_t typing_start;         /* where the current typing run began, -1 none */
-	unsigned char triggers[256];  /* last-bytes filter over all expansion keys */
+    vx_tst_node *expansions;     /* expansion keys stored back to front */
+    char *replaced_text;         /* text replaced when the typing run began */
+    int64_t typing_start;        /* where the current typing run began, -1 none */
+    unsigned char triggers[256]; /* last-bytes filter over all expansion keys */
 
-	vx_history_entry *history_root;    /* the undo list */
-	vx_history_entry *history_current; /* the entry undo takes next */
-	int coalesce_level;                /* undo coalescing level */
+    vx_history_entry *history_root;    /* the undo list */
+    vx_history_entry *history_current; /* the entry undo takes next */
+    int coalesce_level;                /* undo coalescing level */
 
-	uint64_t cvl_extensions; /* dialect settings of the library's own parses */
-	int16_t cvl_language;
+    uint64_t cvl_extensions; /* dialect settings of the library's own parses */
+    int16_t cvl_language;
 
-	token *critic_tree;   /* CriticMarkup spans of the text, or NULL */
-	char *stamp_template; /* comment stamp of tracked changes, or NULL */
+    token *critic_tree;   /* CriticMarkup spans of the text, or NULL */
+    char *stamp_template; /* comment stamp of tracked changes, or NULL */
 
-	uint64_t highlight_offset;  /* display position where the cached chain starts */
-	token *highlight_tree;      /* first block of the host's last highlight parse */
-	token *highlight_cursor;    /* block where the next search starts */
-	unsigned char highlight_valid;
+    uint64_t highlight_offset; /* display position where the cached chain starts */
+    token *highlight_tree;     /* first block of the host's last highlight parse */
+    token *highlight_cursor;   /* block where the next search starts */
+    unsigned char highlight_valid;
 
-	DString *display_text; /* one byte per UTF-16 unit of the text */
+    DString *display_text; /* one byte per UTF-16 unit of the text */
 
-	vx_clipboard_callback clipboard_callback;
-	uint64_t clipboard_data; /* stored for the host; nothing reads it */
+    vx_clipboard_callback clipboard_callback;
+    uint64_t clipboard_data; /* stored for the host; nothing reads it */
 
-	vx_pipeline pipeline; /* steps of vx_replace provided by other modules */
+    vx_pipeline pipeline; /* steps of vx_replace provided by other modules */
 };
 
 /* A new context over a copy of text (NULL: empty; length -1: up to the

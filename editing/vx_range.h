@@ -20,8 +20,8 @@ extern "C" {
 #define VX_NONE UINT64_MAX
 
 typedef struct range {
-	uint64_t location;
-	uint64_t length;
+    uint64_t location;
+    uint64_t length;
 } range;
 
 range vx_range_make(uint64_t location, uint64_t length);
@@ -39,9 +39,9 @@ bool vx_range_holds_location(uint64_t location, range r);
  * full array doubles its capacity; nothing shrinks it. Users that reuse an
  * array set count back directly. */
 typedef struct vx_range_array {
-	uint64_t count;
-	uint64_t capacity;
-	range *ranges;
+    uint64_t count;
+    uint64_t capacity;
+    range *ranges;
 } vx_range_array;
 
 /* capacity 0 or less gives 16 slots; NULL when memory runs out. */

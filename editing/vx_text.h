@@ -25,9 +25,9 @@ extern "C" {
 typedef struct _Vexlo Vexlo;
 
 typedef struct vx_text_holder {
-	DString *text;          /* the UTF-8 text, always NUL-terminated */
-	range cached_bytes;     /* byte range of the last kept conversion */
-	range cached_chars;     /* the same stretch in UTF-16 units */
+    DString *text;      /* the UTF-8 text, always NUL-terminated */
+    range cached_bytes; /* byte range of the last kept conversion */
+    range cached_chars; /* the same stretch in UTF-16 units */
 } vx_text_holder;
 
 /* A holder over a copy of text (NULL: empty; length -1: up to the NUL);

@@ -9,14 +9,14 @@
 extern "C" {
 #endif
 
-/* Scanner state. Set `start` and `cursor` to the first byte to lex; after a
- * call that returned a type, `start` and `cursor` enclose the token. The
- * markers are the automaton's own. */
+/* Scanner state. Set `start` and `cursor` to the first byte to lex (the
+ * markers may be left NULL); after a call that returned a type, `start` and
+ * `cursor` enclose the token. The markers are the lexer's own. */
 typedef struct cvl_scanner {
-	const char *start;      /* first byte of the last token */
-	const char *cursor;     /* where the next call goes on */
-	const char *marker;     /* backtracking marker */
-	const char *ctx_marker; /* trailing-context marker */
+    const char *start;      /* first byte of the last token */
+    const char *cursor;     /* where the next call goes on */
+    const char *marker;     /* backtracking marker */
+    const char *ctx_marker; /* end of the space run of the last four-space token */
 } cvl_scanner;
 
 /* The type of the next token (85-217) at or after the cursor, or 0 when the
