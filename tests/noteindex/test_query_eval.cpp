@@ -192,6 +192,30 @@ TEST(QueryLanguage, TagInsideAWord)
     bloom_free(note);
 }
 
+TEST(QueryLanguage, OperatorsOnlyInCapitals)
+{
+    bloom_filter *without = bloom_from_text("apple berry", static_cast<size_t>(-1), search_cfg);
+    bloom_filter *with =
+        bloom_from_text("apple or berry and not", static_cast<size_t>(-1), search_cfg);
+    struct {
+        const char *query;
+        int without, with;
+    } const cases[] = {
+        {"apple OR zebra", 1, 1},  {"apple or zebra", 0, 0},  {"apple or berry", 0, 1},
+        {"apple AND berry", 1, 1}, {"apple and berry", 0, 1}, {"NOT zebra", 1, 1},
+        {"not apple", 0, 1},       {"Or apple", 0, 1},
+    };
+    for (const auto &c : cases) {
+        EXPECT_EQ(nidx_query_match(without, c.query, static_cast<size_t>(-1), search_cfg),
+                  c.without)
+            << c.query;
+        EXPECT_EQ(nidx_query_match(with, c.query, static_cast<size_t>(-1), search_cfg), c.with)
+            << c.query;
+    }
+    bloom_free(without);
+    bloom_free(with);
+}
+
 TEST(QueryLanguage, StackOverflowResetsAndFails)
 {
     bloom_filter *note = bloom_from_text("apple", static_cast<size_t>(-1), search_cfg);
