@@ -23,7 +23,10 @@ struct entry_positions {
 
     uint64_t at(uint64_t i, uint64_t m) const
     {
-        return static_cast<uint32_t>(h1 + static_cast<uint32_t>(i) * h2) % m;
+        const uint32_t p = h1 + static_cast<uint32_t>(i) * h2;
+        // A 32-bit remainder is the same value, and much cheaper, whenever m fits.
+        if (m <= UINT32_MAX) return p % static_cast<uint32_t>(m);
+        return p % m;
     }
 };
 
