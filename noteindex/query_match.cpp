@@ -10,13 +10,17 @@ namespace
 {
 
 // A query word is normalised like an indexed token, but never stemmed.
-std::string normalize_query_word(const std::string &word, bloom_config cfg)
-{
-    char *normalized = nidx_normalize_token(word.c_str(), word.size(), nullptr, cfg);
-    std::string out = normalized ? normalized : "";
-    free(normalized);
-    return out;
-}
+struct normalized_word {
+    char *text;
+
+    normalized_word(const char *word, size_t len, bloom_config cfg)
+        : text(nidx_normalize_token(word, strnlen(word, len), nullptr, cfg))
+    {
+    }
+    ~normalized_word() { free(text); }
+    normalized_word(const normalized_word &) = delete;
+    normalized_word &operator=(const normalized_word &) = delete;
+};
 
 // Tests the entries the indexer makes of a normalised word: each leading CJK
 // character by itself, then the rest.
@@ -35,8 +39,8 @@ extern "C" bool nidx_query_word_matches(const bloom_filter *filter, const char *
 {
     if (!word || len == 0) return true;
     if (len == static_cast<size_t>(-1)) len = strlen(word);
-    const std::string t = normalize_query_word(std::string(word, strnlen(word, len)), cfg);
-    return t.empty() || entries_present(filter, t.c_str());
+    const normalized_word t(word, len, cfg);
+    return !t.text || !t.text[0] || entries_present(filter, t.text);
 }
 
 extern "C" bool nidx_query_tag_matches(const bloom_filter *filter, const char *word, size_t len,
@@ -44,8 +48,9 @@ extern "C" bool nidx_query_tag_matches(const bloom_filter *filter, const char *w
 {
     if (!word) return true;
     if (len == static_cast<size_t>(-1)) len = strlen(word);
-    const std::string t =
-        normalize_query_word(std::string(word, strnlen(word, len)) + NIDX_TAG_SUFFIX, cfg);
+    const std::string tag = std::string(word, strnlen(word, len)) + NIDX_TAG_SUFFIX;
+    const normalized_word normalized(tag.c_str(), tag.size(), cfg);
+    const std::string t = normalized.text ? normalized.text : "";
     // A tag whose first character is CJK is indexed by that character alone.
     const int cjk = nidx_cjk_char_length(t.c_str());
     if (cjk > 0) {
