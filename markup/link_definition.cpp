@@ -108,9 +108,9 @@ void add_link_definition(cvl_engine *engine, token *label, token **cursor)
     }
 
     if (make_link) {
-        cvl_link *link = cvl_link_create(source, label, destination, title,
-                                         has_attributes ? attributes.c_str() : nullptr,
-                                         CVL_LINK_REFERENCE);
+        cvl_link *link =
+            cvl_link_create(source, label, destination, title,
+                            has_attributes ? attributes.c_str() : nullptr, CVL_LINK_REFERENCE);
         if (link && !stack_push(engine->link_stack, link)) cvl_link_destroy(link);
     }
     free(destination);

@@ -36,9 +36,9 @@ struct language_codes {
 };
 
 constexpr language_codes languages[] = {
-    {"de", CVL_LANG_GERMAN, CVL_QUOTES_GERMAN},   {"es", CVL_LANG_SPANISH, CVL_QUOTES_SPANISH},
-    {"fr", CVL_LANG_FRENCH, CVL_QUOTES_FRENCH},   {"he", CVL_LANG_HEBREW, CVL_QUOTES_ENGLISH},
-    {"nl", CVL_LANG_DUTCH, CVL_QUOTES_DUTCH},     {"sv", CVL_LANG_SWEDISH, CVL_QUOTES_SWEDISH},
+    {"de", CVL_LANG_GERMAN, CVL_QUOTES_GERMAN}, {"es", CVL_LANG_SPANISH, CVL_QUOTES_SPANISH},
+    {"fr", CVL_LANG_FRENCH, CVL_QUOTES_FRENCH}, {"he", CVL_LANG_HEBREW, CVL_QUOTES_ENGLISH},
+    {"nl", CVL_LANG_DUTCH, CVL_QUOTES_DUTCH},   {"sv", CVL_LANG_SWEDISH, CVL_QUOTES_SWEDISH},
 };
 
 struct quotes_code {
@@ -47,12 +47,17 @@ struct quotes_code {
 };
 
 constexpr quotes_code quote_styles[] = {
-    {"dutch", CVL_QUOTES_DUTCH},     {"nl", CVL_QUOTES_DUTCH},
-    {"french", CVL_QUOTES_FRENCH},   {"fr", CVL_QUOTES_FRENCH},
-    {"german", CVL_QUOTES_GERMAN},   {"de", CVL_QUOTES_GERMAN},
+    {"dutch", CVL_QUOTES_DUTCH},
+    {"nl", CVL_QUOTES_DUTCH},
+    {"french", CVL_QUOTES_FRENCH},
+    {"fr", CVL_QUOTES_FRENCH},
+    {"german", CVL_QUOTES_GERMAN},
+    {"de", CVL_QUOTES_GERMAN},
     {"germanguillemets", CVL_QUOTES_GERMAN_GUILLEMETS},
-    {"spanish", CVL_QUOTES_SPANISH}, {"es", CVL_QUOTES_SPANISH},
-    {"swedish", CVL_QUOTES_SWEDISH}, {"sv", CVL_QUOTES_SWEDISH},
+    {"spanish", CVL_QUOTES_SPANISH},
+    {"es", CVL_QUOTES_SPANISH},
+    {"swedish", CVL_QUOTES_SWEDISH},
+    {"sv", CVL_QUOTES_SWEDISH},
 };
 
 void set_language(cvl_writer_state *state, const char *value)

@@ -26,8 +26,8 @@ void mark_used(stack *used, cvl_note *note)
     if (stack_push(used, note)) note->number = used->count;
 }
 
-long note_number(cvl_writer_state *state, const cvl_note_table *table, stack *used,
-                 const char *key, bool lowercase)
+long note_number(cvl_writer_state *state, const cvl_note_table *table, stack *used, const char *key,
+                 bool lowercase)
 {
     if (!state || !key) return -1;
     cvl_note *note = find_note(table, key, lowercase);

@@ -126,8 +126,8 @@ void cvl_resolve_abbreviation(const char *source, cvl_writer_state *state, token
     if (!number) return;
     *number = -1;
     if (!source || !state || !reference) return;
-    std::string key = reference->child ? inner_text(source, reference)
-                                       : ">" + source_text(source, reference);
+    std::string key =
+        reference->child ? inner_text(source, reference) : ">" + source_text(source, reference);
     long defined = cvl_abbreviation_number(state, key.empty() ? "" : key.c_str() + 1);
     if (defined != -1) {
         *number = as_short(defined);
@@ -148,8 +148,8 @@ void cvl_resolve_abbreviation(const char *source, cvl_writer_state *state, token
         token *closer = reference->child->partner;
         size_t end = reference->start + reference->len - (closer ? closer->len : 0);
         free(note->clean_form);
-        note->clean_form =
-            end > first->start ? cvl_range_clean(source, first->start, end - first->start, false)
+        note->clean_form = end > first->start
+                               ? cvl_range_clean(source, first->start, end - first->start, false)
                                : strdup("");
     }
     *number = adopt_inline(state->abbreviations_used, state->abbreviations_inline, note);

@@ -9,15 +9,13 @@
 namespace
 {
 
-// Seeds for random identifiers stay below 32000 so that seed plus count
-// keeps well inside the generator's range.
 uint32_t draw_seed()
 {
     return static_cast<uint32_t>(rand() % 32000);
 }
 
-template <typename Item> void for_each_item(stack *s, void (*enter)(cvl_writer_state *, Item *),
-                                            cvl_writer_state *state)
+template <typename Item>
+void for_each_item(stack *s, void (*enter)(cvl_writer_state *, Item *), cvl_writer_state *state)
 {
     if (!s) return;
     for (size_t i = 0; i < s->count; i++)
@@ -41,11 +39,10 @@ bool allocate_parts(cvl_writer_state *state)
     state->citations_by_key = new (std::nothrow) cvl_note_table;
     state->glossary_by_key = new (std::nothrow) cvl_note_table;
     state->abbreviations_by_key = new (std::nothrow) cvl_note_table;
-    stack **stacks[] = {&state->outline,          &state->footnotes_used,
-                        &state->footnotes_inline, &state->citations_used,
-                        &state->citations_inline, &state->glossary_used,
-                        &state->glossary_inline,  &state->abbreviations_used,
-                        &state->abbreviations_inline};
+    stack **stacks[] = {
+        &state->outline,         &state->footnotes_used,     &state->footnotes_inline,
+        &state->citations_used,  &state->citations_inline,   &state->glossary_used,
+        &state->glossary_inline, &state->abbreviations_used, &state->abbreviations_inline};
     bool complete = state->links && state->meta && state->footnotes_by_key &&
                     state->citations_by_key && state->glossary_by_key &&
                     state->abbreviations_by_key;

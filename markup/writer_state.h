@@ -27,8 +27,8 @@ extern "C" {
 #define CVL_COLUMN_ALIGNS_SIZE 48
 
 typedef struct cvl_writer_state {
-    cvl_link_table *links;  /* reference links, header and caption labels */
-    cvl_meta_table *meta;   /* metadata entries by key */
+    cvl_link_table *links;    /* reference links, header and caption labels */
+    cvl_meta_table *meta;     /* metadata entries by key */
     unsigned long extensions; /* EXT_* bits; metadata may add EXT_COMPLETE */
     uint16_t format;          /* enum cvl_output_format */
     uint16_t newline_run;     /* line ends at the end of the output so far */
@@ -75,7 +75,7 @@ typedef struct cvl_writer_state {
     uint16_t odf_paragraph_style;               /* OpenDocument paragraph style */
     cvl_asset_table *assets;                    /* resources the export refers to */
     uint16_t record_assets;                     /* 1: writers store every target */
-    stack *critic_changes; /* CriticMarkup pairs written (the engine's) */
+    stack *critic_changes;                      /* CriticMarkup pairs written (the engine's) */
 } cvl_writer_state;
 
 /* A state for one export of engine's last parse in the format: the tables

@@ -160,7 +160,8 @@ class hand_document
                 continue;
             }
             if (cell_start != std::string::npos) {
-                token *cell = token_create(TOKEN_BLOCK_TABLE_CELL, pos + cell_start, i - cell_start);
+                token *cell =
+                    token_create(TOKEN_BLOCK_TABLE_CELL, pos + cell_start, i - cell_start);
                 token_add_child(cell, token_create(TOKEN_TEXT, pos + cell_start, i - cell_start));
                 token_add_child(r, cell);
                 cell_start = std::string::npos;
@@ -174,18 +175,30 @@ class hand_document
     static token_type pair_type(token_type opener)
     {
         switch (opener) {
-        case TOKEN_MARK_BRACKET_LEFT: return TOKEN_SPAN_BRACKET;
-        case TOKEN_MARK_BRACKET_ABBREVIATION_LEFT: return TOKEN_SPAN_BRACKET_ABBREVIATION;
-        case TOKEN_MARK_BRACKET_FOOTNOTE_LEFT: return TOKEN_SPAN_BRACKET_FOOTNOTE;
-        case TOKEN_MARK_BRACKET_GLOSSARY_LEFT: return TOKEN_SPAN_BRACKET_GLOSSARY;
-        case TOKEN_MARK_BRACKET_CITATION_LEFT: return TOKEN_SPAN_BRACKET_CITATION;
-        case TOKEN_MARK_BRACKET_IMAGE_LEFT: return TOKEN_SPAN_BRACKET_IMAGE;
-        case TOKEN_MARK_BRACKET_VARIABLE_LEFT: return TOKEN_SPAN_BRACKET_VARIABLE;
-        case TOKEN_MARK_PAREN_LEFT: return TOKEN_SPAN_PAREN;
-        case TOKEN_MARK_ANGLE_LEFT: return TOKEN_SPAN_ANGLE;
-        case TOKEN_MARK_QUOTE_SINGLE: return TOKEN_SPAN_QUOTE_SINGLE;
-        case TOKEN_MARK_QUOTE_DOUBLE: return TOKEN_SPAN_QUOTE_DOUBLE;
-        default: return 0;
+        case TOKEN_MARK_BRACKET_LEFT:
+            return TOKEN_SPAN_BRACKET;
+        case TOKEN_MARK_BRACKET_ABBREVIATION_LEFT:
+            return TOKEN_SPAN_BRACKET_ABBREVIATION;
+        case TOKEN_MARK_BRACKET_FOOTNOTE_LEFT:
+            return TOKEN_SPAN_BRACKET_FOOTNOTE;
+        case TOKEN_MARK_BRACKET_GLOSSARY_LEFT:
+            return TOKEN_SPAN_BRACKET_GLOSSARY;
+        case TOKEN_MARK_BRACKET_CITATION_LEFT:
+            return TOKEN_SPAN_BRACKET_CITATION;
+        case TOKEN_MARK_BRACKET_IMAGE_LEFT:
+            return TOKEN_SPAN_BRACKET_IMAGE;
+        case TOKEN_MARK_BRACKET_VARIABLE_LEFT:
+            return TOKEN_SPAN_BRACKET_VARIABLE;
+        case TOKEN_MARK_PAREN_LEFT:
+            return TOKEN_SPAN_PAREN;
+        case TOKEN_MARK_ANGLE_LEFT:
+            return TOKEN_SPAN_ANGLE;
+        case TOKEN_MARK_QUOTE_SINGLE:
+            return TOKEN_SPAN_QUOTE_SINGLE;
+        case TOKEN_MARK_QUOTE_DOUBLE:
+            return TOKEN_SPAN_QUOTE_DOUBLE;
+        default:
+            return 0;
         }
     }
 
@@ -196,11 +209,15 @@ class hand_document
             token_type p = pair_type(opener);
             return p >= TOKEN_SPAN_BRACKET && p <= TOKEN_SPAN_BRACKET_VARIABLE;
         }
-        case TOKEN_MARK_PAREN_RIGHT: return opener == TOKEN_MARK_PAREN_LEFT;
-        case TOKEN_MARK_ANGLE_RIGHT: return opener == TOKEN_MARK_ANGLE_LEFT;
+        case TOKEN_MARK_PAREN_RIGHT:
+            return opener == TOKEN_MARK_PAREN_LEFT;
+        case TOKEN_MARK_ANGLE_RIGHT:
+            return opener == TOKEN_MARK_ANGLE_LEFT;
         case TOKEN_MARK_QUOTE_SINGLE:
-        case TOKEN_MARK_QUOTE_DOUBLE: return opener == closer;
-        default: return false;
+        case TOKEN_MARK_QUOTE_DOUBLE:
+            return opener == closer;
+        default:
+            return false;
         }
     }
 
@@ -229,11 +246,16 @@ class hand_document
 
     std::array<stack **, 10> stacks()
     {
-        return {&engine.abbreviation_stack,     &engine.citation_stack,
-                &engine.writer_definition_stack, &engine.definition_block_stack,
-                &engine.footnote_stack,          &engine.glossary_stack,
-                &engine.header_stack,            &engine.link_stack,
-                &engine.metadata_stack,          &engine.table_stack};
+        return {&engine.abbreviation_stack,
+                &engine.citation_stack,
+                &engine.writer_definition_stack,
+                &engine.definition_block_stack,
+                &engine.footnote_stack,
+                &engine.glossary_stack,
+                &engine.header_stack,
+                &engine.link_stack,
+                &engine.metadata_stack,
+                &engine.table_stack};
     }
 
     size_t next_block_ = 0;

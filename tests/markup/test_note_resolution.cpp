@@ -60,7 +60,8 @@ class NoteResolution : public testing::Test
 TEST_F(NoteResolution, FootnotesNumberByFirstUse)
 {
     build("[^a]: First.\n[^b]: Second.\n\n[^B] [^a] [^b] [^some text] [^some text]\n",
-          {{TOKEN_BLOCK_DEF_FOOTNOTE, "[^a]: First.\n"}, {TOKEN_BLOCK_DEF_FOOTNOTE, "[^b]: Second.\n"}},
+          {{TOKEN_BLOCK_DEF_FOOTNOTE, "[^a]: First.\n"},
+           {TOKEN_BLOCK_DEF_FOOTNOTE, "[^b]: Second.\n"}},
           "[^B] [^a] [^b] [^some text] [^some text]\n");
     std::vector<short> numbers;
     for (token *ref : references(para, TOKEN_SPAN_BRACKET_FOOTNOTE)) {
