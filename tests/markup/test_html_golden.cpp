@@ -49,6 +49,7 @@ TEST_P(HtmlGolden, MatchesExpectedPage)
 
 const golden_case cases[] = {
     {"paragraphs", 0, true},
+    {"blocks", 0, true},
     {"headers", 0, true},
     {"headers_no_labels", EXT_NO_LABELS, true},
     {"headers_base_level", 0, true},
