@@ -9,6 +9,8 @@
 // keeps its own stack rather than recursing.
 #include "markup/critic.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <vector>
 
@@ -64,26 +66,32 @@ class Resolver
         size_t start, end;
     };
 
-    // Cuts arrive from the end of the text backwards; touching ones merge.
     void cut(size_t start, size_t len)
     {
-        if (len == 0) return;
-        if (!cuts_.empty() && cuts_.back().start == start + len)
-            cuts_.back().start = start;
-        else
-            cuts_.push_back({start, start + len});
+        if (len > 0) cuts_.push_back({start, len > SIZE_MAX - start ? SIZE_MAX : start + len});
     }
 
+    // The cuts of a parsed tree arrive disjoint and from the end backwards;
+    // sorting and clamping keeps a hand-made or stale tree from moving bytes
+    // outside the string.
     void apply_cuts()
     {
         if (cuts_.empty()) return;
-        size_t write = cuts_.back().start;
-        for (size_t i = cuts_.size(); i-- > 0;) {
-            size_t keep_from = cuts_[i].end;
-            size_t keep_to = i > 0 ? cuts_[i - 1].start : s_->length;
-            std::memmove(s_->text + write, s_->text + keep_from, keep_to - keep_from);
-            write += keep_to - keep_from;
+        std::sort(cuts_.begin(), cuts_.end(),
+                  [](const Cut &a, const Cut &b) { return a.start < b.start; });
+        size_t length = s_->length;
+        size_t write = 0;
+        size_t read = 0;
+        auto keep_up_to = [&](size_t end) {
+            if (write != read) std::memmove(s_->text + write, s_->text + read, end - read);
+            write += end - read;
+        };
+        for (const Cut &c : cuts_) {
+            size_t from = std::min(std::max(c.start, read), length);
+            keep_up_to(from);
+            read = std::min(std::max(c.end, from), length);
         }
+        keep_up_to(length);
         cuts_.clear();
         d_string_erase(s_, write, static_cast<size_t>(-1));
     }

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -224,6 +225,21 @@ TEST(CriticToken, RuleOnOneTokenLeavesTheRest)
     cvl_critic_accept_token(s, nullptr);
     cvl_critic_reject_token(nullptr, nullptr);
     EXPECT_STREQ(s->text, "ab");
+    d_string_free(s, true);
+}
+
+TEST(CriticToken, TokenReachingPastTheStringIsClamped)
+{
+    DString *s = d_string_new("abc");
+    token *deletion = token_create(CRITIC_DELETION, 2, 10);
+    cvl_critic_accept_token(s, deletion);
+    EXPECT_STREQ(s->text, "ab");
+    token_destroy(deletion);
+
+    token *comment = token_create(CRITIC_COMMENT, 7, SIZE_MAX);
+    cvl_critic_reject_token(s, comment);
+    EXPECT_STREQ(s->text, "ab");
+    token_destroy(comment);
     d_string_free(s, true);
 }
 
