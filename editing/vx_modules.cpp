@@ -1,0 +1,39 @@
+// Wiring of the library's modules into the editing context.
+//
+// The core (text, ranges, selections, display copy, counts) is set up by
+// vx_new itself. Each other module adds, in its own section below, the
+// pipeline steps it provides (ctx->pipeline) and what its state needs at
+// creation and release. A section without code means the module is not part
+// of the library yet: its pipeline steps stay NULL, which vx_replace treats
+// as "does nothing", and its fields stay as vx_new cleared them.
+#include "editing/vx_modules.hpp"
+
+void vx_modules_attach(Vexlo *ctx)
+{
+    (void)ctx;
+
+    // Undo history: pipeline.record_history; push the root entry.
+
+    // Typing handlers: pipeline.expansion, .pairs, .tab_to_mark, .table_tab
+    // and .smart_return; the default pair tables; the clipboard hook.
+
+    // CriticMarkup editing: pipeline.edit_gate, .track_change and
+    // .rebuild_critic_tree; the default stamp template, and the span tree
+    // when SMART_TRACK_CHANGES is on.
+}
+
+void vx_modules_release(Vexlo *ctx)
+{
+    (void)ctx;
+
+    // Completion: the external, internal and custom dictionaries.
+
+    // Typing handlers: the expansions tree with its payloads, the replaced
+    // text.
+
+    // CriticMarkup editing: the stamp template and the span tree.
+
+    // Highlight tree: the cached block chain.
+
+    // Undo history: the whole list from its root.
+}

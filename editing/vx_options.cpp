@@ -1,0 +1,44 @@
+// The option word of a context.
+#include "editing/vx_context.h"
+#include "editing/vx_count.h"
+
+uint64_t vx_get_options(const Vexlo *ctx)
+{
+    return ctx ? ctx->options : 0;
+}
+
+void vx_set_options(Vexlo *ctx, uint64_t options)
+{
+    if (!ctx) return;
+    // Whether edits are recorded for undo is fixed when the context is made.
+    options = (options & ~SMART_RECORD_HISTORY) | (ctx->options & SMART_RECORD_HISTORY);
+    ctx->options = options;
+    if (options & SMART_COUNT) {
+        vx_recount(ctx);
+    } else {
+        ctx->char_count = 0;
+        ctx->word_count = 0;
+        ctx->line_count = 0;
+        ctx->para_count = 0;
+    }
+}
+
+bool vx_options_enabled(const Vexlo *ctx, uint64_t mask)
+{
+    return ctx && (ctx->options & mask) == mask;
+}
+
+void vx_enable_options(Vexlo *ctx, uint64_t mask)
+{
+    if (ctx) ctx->options |= mask;
+}
+
+void vx_disable_options(Vexlo *ctx, uint64_t mask)
+{
+    if (ctx) ctx->options &= ~mask;
+}
+
+void vx_toggle_options(Vexlo *ctx, uint64_t mask)
+{
+    if (ctx) ctx->options ^= mask;
+}

@@ -1,0 +1,143 @@
+// vx_replace: every change of a context's text passes through here, in a
+// fixed order of steps, so that typing handlers, change tracking, display
+// copy, undo history and counts all see the same edit.
+#include <cstdio>
+#include <cstring>
+
+#include "editing/vx_count.h"
+#include "editing/vx_replace.h"
+
+namespace
+{
+const range no_range = {VX_NONE, VX_NONE};
+
+bool acted(range result)
+{
+    return !vx_range_equal(result, no_range);
+}
+
+void print_debug(const Vexlo *ctx, uint64_t location, uint64_t length, const char *text,
+                 uint64_t text_length)
+{
+    fprintf(stderr, "libVexlo Debug (%p)\n", static_cast<const void *>(ctx));
+    fprintf(stderr, "%s\n", "vx_replace");
+    fprintf(stderr, "vx length: %lu\n", static_cast<unsigned long>(vx_byte_length(ctx)));
+    fprintf(stderr, "range: %lu(%lu)\n", static_cast<unsigned long>(location),
+            static_cast<unsigned long>(length));
+    if (text_length != VX_NONE)
+        fprintf(stderr, "new text length: %lu\n", static_cast<unsigned long>(text_length));
+    // A counted text need not end in a NUL: print only its bytes.
+    size_t shown = text_length == VX_NONE ? strlen(text) : static_cast<size_t>(text_length);
+    fprintf(stderr, "=======\n%.*s\n=======\n", static_cast<int>(shown), text);
+}
+
+// The byte that typing handlers later read as "what was typed last".
+unsigned char typed_byte(const char *text, uint64_t text_length)
+{
+    if (text_length == VX_NONE)
+        return text[0] != '\0' && text[1] == '\0' ? static_cast<unsigned char>(text[0]) : 0;
+    return text_length == 1 ? static_cast<unsigned char>(text[0]) : 0;
+}
+
+// The typing handlers in their fixed order, each tried only while no
+// earlier one has acted and only when its option is on.
+range run_typing_handlers(Vexlo *ctx, range *edit, DString *new_text)
+{
+    const vx_pipeline &steps = ctx->pipeline;
+    uint64_t options = ctx->options;
+    struct {
+        bool enabled;
+        vx_typing_handler handler;
+    } const handlers[] = {
+        {(options & SMART_EXPANSION) != 0, steps.expansion},
+        {(options & (SMART_PAIRS | SMART_PERIOD)) != 0, steps.pairs},
+        {(options & SMART_TAB_MARK) != 0, steps.tab_to_mark},
+        {(options & SMART_PERIOD) != 0, steps.table_tab},
+        {(options & SMART_ENTER) != 0, steps.smart_return},
+    };
+    range result = no_range;
+    for (const auto &h : handlers) {
+        if (acted(result)) break;
+        if (h.enabled && h.handler) result = h.handler(ctx, edit, new_text);
+    }
+    return result;
+}
+
+// What every call ends with, accepted or refused.
+range finish(Vexlo *ctx, unsigned char typed, range result)
+{
+    ctx->last_typed_byte = typed;
+    ctx->last_selection = result;
+    if (ctx->selection_after->count > 0)
+        ctx->selection_after->ranges[0] = result;
+    else
+        vx_range_array_append(ctx->selection_after, result.location, result.length);
+    // Completion harvests the text's words lazily; any edit makes them stale.
+    if (ctx->options & SMART_INTERNAL_COMPLETE) ctx->internal_valid = 0;
+    return result;
+}
+} // namespace
+
+range vx_replace(Vexlo *ctx, uint64_t location, uint64_t length, const char *text,
+                 uint64_t text_length)
+{
+    if (!ctx || !text || !ctx->text_holder) return no_range;
+    if (ctx->options & SMART_DEBUG) print_debug(ctx, location, length, text, text_length);
+
+    uint64_t byte_length = ctx->text_holder->text->length;
+    if (location > byte_length) return no_range;
+    // A length of -1 means to the end; one running past the end is cut
+    // there too, so that no later step reads beyond the text.
+    if (length > byte_length - location) length = byte_length - location;
+    range edit = {location, length};
+    const range requested = edit;
+    uint64_t new_length = text_length == VX_NONE ? strlen(text) : text_length;
+
+    // Edit gate (CriticMarkup editing): with change tracking on, text that a
+    // tracked change has struck out or highlighted may not be edited.
+    if ((ctx->options & SMART_TRACK_CHANGES) && ctx->pipeline.edit_gate &&
+        (length != 0 || new_length != 0) &&
+        !ctx->pipeline.edit_gate(ctx, location, length, text, new_length)) {
+        ctx->last_edit_before = no_range;
+        ctx->last_edit_after = no_range;
+        return finish(ctx, 0, no_range);
+    }
+
+    unsigned char typed = typed_byte(text, text_length);
+    DString *new_text = d_string_new(nullptr);
+    if (!new_text) return no_range;
+    d_string_append_bytes(new_text, text, new_length);
+
+    // Typing handlers may rewrite the edit and the new text and choose the
+    // selection to leave.
+    range result = run_typing_handlers(ctx, &edit, new_text);
+
+    // Tracked change (CriticMarkup editing): the edit, as the handlers left
+    // it, is written as a tracked change; its selection wins.
+    if ((ctx->options & SMART_TRACK_CHANGES) && ctx->pipeline.track_change &&
+        (edit.length != 0 || new_text->length != 0))
+        result = ctx->pipeline.track_change(ctx, &edit, new_text);
+
+    // Display copy, undo record and counts describe the text before the
+    // edit, so they run before it is applied.
+    if (ctx->options & SMART_DISPLAY_COPY)
+        vx_display_text_replace(ctx, edit.location, edit.length, new_text);
+    if ((ctx->options & SMART_RECORD_HISTORY) && ctx->pipeline.record_history)
+        ctx->pipeline.record_history(ctx, edit.location, edit.length, new_text, 1, requested,
+                                     result);
+    if (ctx->options & SMART_COUNT) vx_update_counts(ctx, edit, new_text);
+
+    vx_text_apply_edit(ctx, edit.location, edit.length, new_text->text, new_text->length);
+
+    if (!acted(result)) result = range{location + new_text->length, 0};
+
+    // CriticMarkup editing: the span tree follows the new text.
+    if ((ctx->options & SMART_TRACK_CHANGES) && ctx->pipeline.rebuild_critic_tree)
+        ctx->pipeline.rebuild_critic_tree(ctx);
+
+    ctx->last_edit_before = edit;
+    ctx->last_edit_after = range{edit.location, new_text->length};
+    ctx->dirty = 1;
+    d_string_free(new_text, true);
+    return finish(ctx, typed, result);
+}

@@ -1,0 +1,101 @@
+// Edits applied to every selection of the list. They walk back to front so
+// that editing a later selection never moves an earlier one.
+#include <cstring>
+
+#include "editing/vx_replace.h"
+
+namespace
+{
+// Start of the UTF-8 character that ends just before position.
+uint64_t previous_character(const char *text, uint64_t position)
+{
+    uint64_t start = position - 1;
+    while (start > 0 && (static_cast<unsigned char>(text[start]) & 0xC0) == 0x80)
+        start--;
+    return start;
+}
+
+// End of the UTF-8 character that starts at position.
+uint64_t next_character(const char *text, uint64_t position, uint64_t length)
+{
+    uint64_t end = position + 1;
+    while (end < length && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80)
+        end++;
+    return end;
+}
+
+int64_t growth(const Vexlo *ctx, uint64_t length_before)
+{
+    return static_cast<int64_t>(vx_byte_length(ctx) - length_before);
+}
+
+void delete_in_selections(Vexlo *ctx, bool backward)
+{
+    if (!ctx || !ctx->text_holder) return;
+    vx_range_array *selections = ctx->selections;
+    vx_range_array_normalize(selections, vx_byte_length(ctx));
+    unsigned char pair_pending = ctx->pair_pending;
+    for (uint64_t i = selections->count; i-- > 0;) {
+        ctx->pair_pending = pair_pending;
+        range selection = selections->ranges[i];
+        const DString *text = vx_text(ctx);
+        if (selection.length == 0) {
+            // A caret at the edge it deletes towards ends the walk. Next to a
+            // caret a whole character goes, never part of its UTF-8 bytes.
+            if (backward) {
+                if (selection.location == 0) break;
+                uint64_t start = previous_character(text->text, selection.location);
+                selection = range{start, selection.location - start};
+            } else {
+                if (selection.location >= text->length) break;
+                uint64_t end = next_character(text->text, selection.location, text->length);
+                selection = range{selection.location, end - selection.location};
+            }
+        }
+        uint64_t length_before = text->length;
+        selections->ranges[i] = vx_replace(ctx, selection.location, selection.length, "", 0);
+        int64_t delta = growth(ctx, length_before);
+        for (uint64_t j = i + 1; j < selections->count; j++)
+            selections->ranges[j].location += static_cast<uint64_t>(delta);
+    }
+}
+} // namespace
+
+range vx_replace_selections(Vexlo *ctx, const char *text, uint64_t text_length)
+{
+    const range no_range = {VX_NONE, VX_NONE};
+    if (!ctx || !text || !ctx->text_holder) return no_range;
+    vx_range_array *selections = ctx->selections;
+    vx_range_array_normalize(selections, vx_byte_length(ctx));
+    uint64_t count = selections->count;
+    if (count == 0)
+        return vx_replace(ctx, ctx->last_selection.location, ctx->last_selection.length, text,
+                          text_length);
+
+    unsigned char pair_pending = ctx->pair_pending;
+    if (text_length == VX_NONE) text_length = strlen(text);
+    for (uint64_t i = count; i-- > 0;) {
+        // Each selection is edited as if it were the only one: the typing
+        // handlers see its own previous edit and selection.
+        ctx->pair_pending = pair_pending;
+        ctx->last_edit_before = vx_range_array_at(ctx->edit_before, i);
+        ctx->last_edit_after = vx_range_array_at(ctx->edit_after, i);
+        ctx->last_selection = vx_range_array_at(ctx->selection_after, i);
+        range selection = selections->ranges[i];
+        uint64_t length_before = vx_byte_length(ctx);
+        vx_replace(ctx, selection.location, selection.length, text, text_length);
+        vx_store_selection_result(ctx, i);
+        vx_shift_later_selections(ctx, growth(ctx, length_before), i, count);
+    }
+    return vx_merge_last_edit_ranges(ctx, count);
+}
+
+void vx_delete_backward(Vexlo *ctx)
+{
+    delete_in_selections(ctx, true);
+}
+
+void vx_delete_forward(Vexlo *ctx)
+{
+    delete_in_selections(ctx, false);
+}

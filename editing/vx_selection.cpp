@@ -1,0 +1,134 @@
+// The selection list and the per-selection bookkeeping of the commands that
+// walk it back to front.
+#include <cstdlib>
+#include <cstring>
+
+#include "editing/vx_context.h"
+
+namespace
+{
+const range no_range = {VX_NONE, VX_NONE};
+
+// The per-selection lists keep their entry 0 (it also receives the result
+// of every replace) and drop the rest.
+void cut_to_first_entry(vx_range_array *array)
+{
+    if (array->count > 1)
+        array->count = 1;
+    else if (array->count == 0)
+        vx_range_array_append(array, VX_NONE, VX_NONE);
+}
+
+void reset_per_selection_lists(Vexlo *ctx)
+{
+    cut_to_first_entry(ctx->selection_after);
+    cut_to_first_entry(ctx->edit_before);
+    cut_to_first_entry(ctx->edit_after);
+}
+
+void append_selection(Vexlo *ctx, range r)
+{
+    vx_range_array_append(ctx->selections, r.location, r.length);
+    vx_range_array_append(ctx->selection_after, VX_NONE, VX_NONE);
+    vx_range_array_append(ctx->edit_before, VX_NONE, VX_NONE);
+    vx_range_array_append(ctx->edit_after, VX_NONE, VX_NONE);
+}
+
+void set_at(vx_range_array *array, uint64_t index, range r)
+{
+    if (index < array->count) array->ranges[index] = r;
+}
+
+void shift_at(vx_range_array *array, uint64_t index, int64_t delta)
+{
+    if (index < array->count) array->ranges[index].location += static_cast<uint64_t>(delta);
+}
+} // namespace
+
+void vx_set_selected_ranges(Vexlo *ctx, const range *ranges, uint64_t count)
+{
+    if (!ctx || !ranges || !ctx->text_holder) return;
+    ctx->selections->count = 0;
+    reset_per_selection_lists(ctx);
+    for (uint64_t i = 0; i < count; i++) {
+        append_selection(ctx, ranges[i]);
+        // Only the anchors at selection indexes are ever read, and an anchor
+        // that growth has set must survive the host setting the list again,
+        // so the list only grows to hold the largest selection count seen.
+        if (i >= ctx->selection_anchors->count)
+            vx_range_array_append(ctx->selection_anchors, ranges[i].location, ranges[i].length);
+    }
+    vx_range_array_normalize(ctx->selections, ctx->text_holder->text->length);
+}
+
+void vx_set_selected_range(Vexlo *ctx, uint64_t location, uint64_t length)
+{
+    if (!ctx || !ctx->text_holder) return;
+    ctx->selections->count = 0;
+    reset_per_selection_lists(ctx);
+    append_selection(ctx, range{location, length});
+    vx_range_array_normalize(ctx->selections, ctx->text_holder->text->length);
+    if (ctx->selections->count == 0) ctx->last_selection = no_range;
+}
+
+range vx_last_selected_range(const Vexlo *ctx)
+{
+    return ctx ? ctx->last_selection : no_range;
+}
+
+void vx_copy_selected_ranges(const Vexlo *ctx, range **out_ranges, uint64_t *out_count)
+{
+    if (!ctx || !out_count) return;
+    uint64_t count = ctx->selections->count;
+    *out_count = count;
+    if (!out_ranges) return;
+    *out_ranges = nullptr;
+    if (count == 0) return;
+    *out_ranges = static_cast<range *>(malloc(count * sizeof(range)));
+    if (*out_ranges)
+        memcpy(*out_ranges, ctx->selections->ranges, count * sizeof(range));
+    else
+        *out_count = 0;
+}
+
+void vx_reset_selection_lists(Vexlo *ctx)
+{
+    if (!ctx) return;
+    ctx->selections->count = 0;
+    reset_per_selection_lists(ctx);
+}
+
+void vx_store_selection_result(Vexlo *ctx, uint64_t index)
+{
+    if (!ctx) return;
+    set_at(ctx->selections, index, ctx->last_selection);
+    set_at(ctx->selection_after, index, ctx->last_selection);
+    set_at(ctx->edit_before, index, ctx->last_edit_before);
+    set_at(ctx->edit_after, index, ctx->last_edit_after);
+}
+
+void vx_shift_later_selections(Vexlo *ctx, int64_t delta, uint64_t index, uint64_t count)
+{
+    if (!ctx) return;
+    // edit_before[j] describes the text before selection j's own edit and
+    // stays as it was.
+    for (uint64_t j = index + 1; j < count; j++) {
+        shift_at(ctx->selections, j, delta);
+        shift_at(ctx->edit_after, j, delta);
+        shift_at(ctx->selection_after, j, delta);
+    }
+}
+
+range vx_merge_last_edit_ranges(Vexlo *ctx, uint64_t count)
+{
+    if (!ctx) return no_range;
+    if (count == 0) return ctx->last_edit_after;
+    auto merged = [count](const vx_range_array *array) {
+        range first = vx_range_array_at(array, 0);
+        range last = vx_range_array_at(array, count - 1);
+        return range{first.location, vx_range_end(last) - first.location};
+    };
+    ctx->last_edit_before = merged(ctx->edit_before);
+    ctx->last_edit_after = merged(ctx->edit_after);
+    return ctx->last_edit_after;
+}

@@ -1,0 +1,15 @@
+// Growth policy of DString, apart from the allocation so that tests can step
+// through capacities of hundreds of MiB without allocating them.
+#pragma once
+
+#include <cstddef>
+
+// Bytes a fresh string starts with.
+inline constexpr size_t kDStringInitialCapacity = 1024;
+// Up to this capacity a string doubles; beyond it, it grows by this much.
+inline constexpr size_t kDStringGrowthStep = 104857600; // 100 MiB
+
+// The capacity a buffer of the given capacity grows to so that it holds
+// needed bytes; the capacity itself when it already does; 0 when no size_t
+// can hold the result.
+size_t d_string_grown_capacity(size_t capacity, size_t needed);

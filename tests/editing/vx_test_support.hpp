@@ -1,0 +1,46 @@
+// Helpers shared by the editing library's tests.
+#ifndef JW_TESTS_EDITING_VX_TEST_SUPPORT_HPP
+#define JW_TESTS_EDITING_VX_TEST_SUPPORT_HPP
+
+#include <memory>
+#include <ostream>
+#include <string>
+
+#include "editing/vx_context.h"
+
+inline bool operator==(range a, range b)
+{
+    return vx_range_equal(a, b);
+}
+
+inline std::ostream &operator<<(std::ostream &out, range r)
+{
+    auto show = [](uint64_t v) { return v == VX_NONE ? std::string("-1") : std::to_string(v); };
+    return out << "(" << show(r.location) << "," << show(r.length) << ")";
+}
+
+constexpr range no_range = {VX_NONE, VX_NONE};
+
+struct ContextDeleter {
+    void operator()(Vexlo *ctx) const { vx_free(ctx, 1); }
+};
+using Context = std::unique_ptr<Vexlo, ContextDeleter>;
+
+inline Context make_context(const std::string &text, uint64_t options = 0)
+{
+    return Context(vx_new(text.data(), text.size(), options));
+}
+
+inline std::string text_of(const Vexlo *ctx)
+{
+    const DString *text = vx_text(ctx);
+    return std::string(text->text, text->length);
+}
+
+inline std::string display_of(const Vexlo *ctx)
+{
+    const DString *text = vx_display_text(ctx);
+    return std::string(text->text, text->length);
+}
+
+#endif
