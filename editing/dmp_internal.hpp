@@ -102,8 +102,8 @@ Patches make_patches(std::string_view text1, const Diffs &diffs, const dmp_optio
 void add_context(Patch &patch, std::string_view text, const dmp_options &options);
 void split_max(Patches &patches, const dmp_options &options);
 std::string add_padding(Patches &patches, const dmp_options &options);
-std::string apply_patches(const Patches &patches, std::string text, bool &all_applied,
-                          const dmp_options &options);
+std::string apply_patches(const Patches &patches, const std::string &original,
+                          bool &all_applied, const dmp_options &options);
 void compact(Patches &patches);
 
 } // namespace dmp

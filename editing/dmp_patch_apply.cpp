@@ -138,15 +138,15 @@ std::string add_padding(Patches &patches, const dmp_options &options)
     return padding;
 }
 
-std::string apply_patches(const Patches &source, std::string text, bool &all_applied,
-                          const dmp_options &options)
+std::string apply_patches(const Patches &source, const std::string &original,
+                          bool &all_applied, const dmp_options &options)
 {
     all_applied = true;
-    if (source.empty() || (source.size() == 1 && source[0].diffs.empty())) return text;
+    if (source.empty() || (source.size() == 1 && source[0].diffs.empty())) return original;
 
     Patches patches = source;
     std::string padding = add_padding(patches, options);
-    text = padding + text + padding;
+    std::string text = padding + original + padding;
     split_max(patches, options);
 
     const size_t size = pattern_size(options);
@@ -202,6 +202,14 @@ std::string apply_patches(const Patches &source, std::string text, bool &all_app
             }
             if (d.op != DMP_DIFF_DELETE) index1 += d.text.size();
         }
+    }
+    // A patch matched so loosely that it edited the padding would leave
+    // padding bytes in the note or cut its own bytes: refuse the whole result.
+    std::string_view padded = text;
+    if (padded.size() < 2 * padding.size() || padded.substr(0, padding.size()) != padding ||
+        padded.substr(padded.size() - padding.size()) != padding) {
+        all_applied = false;
+        return original;
     }
     return text.substr(padding.size(), text.size() - 2 * padding.size());
 }
