@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <unordered_set>
 
 namespace {
 
@@ -40,12 +41,18 @@ vx_history_entry *vx_history_entry_new(dmp_patch *patches)
 void vx_history_list_free(vx_history_entry *entry)
 {
     if (!entry) return;
-    if (entry->previous) entry->previous->next = nullptr;
+    vx_history_entry *kept = entry->previous;
+    if (kept) kept->next = nullptr;
+    // Links from the entries that stay must not dangle. (Coalescing can leave
+    // links one-sided, so the freed entries' own links are never followed.)
+    std::unordered_set<const vx_history_entry *> freed;
+    for (vx_history_entry *e = entry; e; e = e->next) freed.insert(e);
+    for (vx_history_entry *e = kept; e; e = e->previous) {
+        if (freed.count(e->undoes)) e->undoes = nullptr;
+        if (freed.count(e->undone_by)) e->undone_by = nullptr;
+    }
     while (entry) {
         vx_history_entry *next = entry->next;
-        // Links from entries that stay must not dangle.
-        if (entry->undoes && entry->undoes->undone_by == entry) entry->undoes->undone_by = nullptr;
-        if (entry->undone_by && entry->undone_by->undoes == entry) entry->undone_by->undoes = nullptr;
         dmp_patch_list_free(entry->patches);
         free(entry);
         entry = next;

@@ -100,6 +100,22 @@ bool may_merge(const Vexlo *ctx, const vx_history_entry *p)
     return first->op == DMP_DIFF_DELETE && (f->start1 + 1 == end || f->start1 == end + 1);
 }
 
+// Removes an entry from the middle of the list after its patches moved to
+// the entry before it; the current pointer and every link follow.
+void drop_entry(Vexlo *ctx, vx_history_entry *e)
+{
+    vx_history_entry *earlier = e->previous;
+    earlier->next = e->next;
+    if (e->next) e->next->previous = earlier;
+    if (ctx->history_current == e) ctx->history_current = earlier;
+    for (vx_history_entry *x = ctx->history_root; x; x = x->next) {
+        if (x->undoes == e) x->undoes = nullptr;
+        if (x->undone_by == e) x->undone_by = nullptr;
+    }
+    e->next = e->previous = nullptr;
+    vx_history_list_free(e);
+}
+
 } // namespace
 
 extern "C" {
@@ -114,12 +130,7 @@ void vx_history_coalesce(Vexlo *ctx)
         p->patches = nullptr;
         vx_history_entry_merge_patches(v);
         v->selection_after = p->selection_after;
-        v->next = p->next;
-        if (p->next) p->next->previous = v;
-        if (ctx->history_current == p) ctx->history_current = v;
-        p->next = nullptr;
-        p->previous = nullptr;
-        vx_history_list_free(p);
+        drop_entry(ctx, p);
         p = v;
     }
 }
@@ -206,11 +217,7 @@ vx_history_entry *vx_collapse_history_range(Vexlo *ctx, vx_history_entry *mark,
         e->patches = nullptr;
         vx_history_entry_merge_patches(earlier);
         earlier->selection_after = e->selection_after;
-        earlier->next = e->next;
-        if (e->next) e->next->previous = earlier;
-        if (ctx->history_current == e) ctx->history_current = earlier;
-        e->next = e->previous = nullptr;
-        vx_history_list_free(e);
+        drop_entry(ctx, e);
         e = earlier;
     }
     return e;
