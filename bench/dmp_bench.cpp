@@ -8,14 +8,15 @@
 
 #include "editing/dmp.h"
 
-namespace {
+namespace
+{
 
 // Prose-like text of about size bytes: random words from a seeded generator.
 std::string make_text(size_t size, unsigned seed)
 {
-    static const char *const words[] = {"note", "the", "caf\xC3\xA9", "window", "list",
-                                        "editor", "of", "and", "paragraph", "index",
-                                        "\xE2\x82\xAC", "search", "a", "link", "title"};
+    static const char *const words[] = {
+        "note",      "the",   "caf\xC3\xA9",  "window", "list", "editor", "of",   "and",
+        "paragraph", "index", "\xE2\x82\xAC", "search", "a",    "link",   "title"};
     std::mt19937 rng(seed);
     std::uniform_int_distribution<size_t> pick(0, sizeof words / sizeof *words - 1);
     std::uniform_int_distribution<int> line(0, 11);
@@ -38,7 +39,8 @@ void diff_once(const std::string &a, const std::string &b)
 void BM_DiffDissimilar200K(benchmark::State &state)
 {
     const std::string a = make_text(200 * 1024, 1), b = make_text(200 * 1024, 2);
-    for (auto _ : state) diff_once(a, b);
+    for (auto _ : state)
+        diff_once(a, b);
 }
 BENCHMARK(BM_DiffDissimilar200K)->Unit(benchmark::kMillisecond)->Iterations(2);
 
@@ -48,7 +50,8 @@ void BM_DiffSmallEdit1M(benchmark::State &state)
     const std::string a = make_text(1024 * 1024, 3);
     std::string b = a;
     b.replace(b.size() / 2, 4, "edit");
-    for (auto _ : state) diff_once(a, b);
+    for (auto _ : state)
+        diff_once(a, b);
 }
 BENCHMARK(BM_DiffSmallEdit1M)->Unit(benchmark::kMillisecond);
 
@@ -58,7 +61,8 @@ void BM_DiffParagraph100K(benchmark::State &state)
     const std::string a = make_text(100 * 1024, 4);
     std::string b = a;
     b.replace(b.size() / 2, 600, make_text(700, 5));
-    for (auto _ : state) diff_once(a, b);
+    for (auto _ : state)
+        diff_once(a, b);
 }
 BENCHMARK(BM_DiffParagraph100K)->Unit(benchmark::kMillisecond);
 

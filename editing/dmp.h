@@ -69,8 +69,8 @@ dmp_diff *dmp_diff_bisect_split(const char *text1, const char *text2, size_t x, 
                                 size_t length1, size_t length2);
 dmp_half_match *dmp_diff_half_match(const char *text1, const char *text2, size_t length1,
                                     size_t length2);
-dmp_half_match *dmp_half_match_at(const char *long_text, const char *short_text,
-                                  size_t long_length, size_t short_length, size_t seed_start);
+dmp_half_match *dmp_half_match_at(const char *long_text, const char *short_text, size_t long_length,
+                                  size_t short_length, size_t seed_start);
 
 /* Clean-ups; each takes over the list and returns the list that replaces it. */
 dmp_diff *dmp_diff_merge_runs(dmp_diff *list);
@@ -95,13 +95,12 @@ size_t dmp_diff_trailing_char_length(const dmp_diff *diff);
 /* Common prefixes and suffixes. The affixes never overlap: the suffix is
  * measured on what follows the prefix. */
 size_t dmp_common_prefix(const char *text1, const char *text2);
-size_t dmp_common_prefix_into(const char *text1, const char *text2, size_t length1,
-                              size_t length2);
+size_t dmp_common_prefix_into(const char *text1, const char *text2, size_t length1, size_t length2);
 size_t dmp_common_suffix(const char *text1, const char *text2);
 size_t dmp_common_suffix_counted(const char *text1, const char *text2, size_t length1,
                                  size_t length2);
-size_t dmp_common_suffix_into(const char *text1, const char *text2, size_t length1,
-                              size_t length2, size_t floor);
+size_t dmp_common_suffix_into(const char *text1, const char *text2, size_t length1, size_t length2,
+                              size_t floor);
 void dmp_common_affixes(const char *text1, const char *text2, size_t *prefix, size_t *suffix);
 void dmp_common_affixes_counted(const char *text1, const char *text2, size_t length1,
                                 size_t length2, size_t *prefix, size_t *suffix);
@@ -150,9 +149,8 @@ int64_t dmp_bitap_offset(const char *text, size_t text_length, const char *patte
                          size_t pattern_length, size_t expected, const dmp_options *options);
 double bitap_score(size_t errors, size_t location, size_t expected, size_t pattern_length,
                    int distance);
-const char *bitap_match_near(const char *text, const char *pattern, size_t expected,
-                             int distance, size_t text_length, size_t pattern_length,
-                             const dmp_options *options);
+const char *bitap_match_near(const char *text, const char *pattern, size_t expected, int distance,
+                             size_t text_length, size_t pattern_length, const dmp_options *options);
 const char *bitap_match_near_string(const char *text, const char *pattern, size_t expected,
                                     int distance, const dmp_options *options);
 const char *bitap_find(const char *text, const char *pattern, size_t text_length,

@@ -6,9 +6,11 @@
 #include <cstdio>
 #include <cstring>
 
-namespace dmp {
+namespace dmp
+{
 
-namespace {
+namespace
+{
 
 constexpr size_t kMaxPattern = 31;
 constexpr double kNoMatch = 10.0;
@@ -37,7 +39,8 @@ size_t bitap(std::string_view text, std::string_view pattern, size_t errors, boo
     errors = std::min(errors, m);
     // state[e]: bit i set when the first i + 1 pattern bytes match here with e errors.
     std::vector<uint64_t> state(errors + 1);
-    for (size_t e = 0; e <= errors; e++) state[e] = (uint64_t{1} << e) - 1;
+    for (size_t e = 0; e <= errors; e++)
+        state[e] = (uint64_t{1} << e) - 1;
     for (size_t step = 0; step < text.size(); step++) {
         size_t at = backward ? text.size() - 1 - step : step;
         uint64_t mask = masks[static_cast<unsigned char>(text[at])];
@@ -45,9 +48,9 @@ size_t bitap(std::string_view text, std::string_view pattern, size_t errors, boo
         state[0] = ((state[0] << 1) | 1) & mask;
         for (size_t e = 1; e <= errors; e++) {
             uint64_t old = state[e];
-            state[e] = (((old << 1) | 1) & mask)  // match
+            state[e] = (((old << 1) | 1) & mask)                // match
                        | (((previous | state[e - 1]) << 1) | 1) // substitution, deletion
-                       | previous;                // insertion
+                       | previous;                              // insertion
             previous = old;
         }
         if (state[errors] & hit) return backward ? at : (at + 1 >= m ? at + 1 - m : 0);
@@ -65,8 +68,8 @@ double score(size_t errors, size_t location, size_t expected, size_t pattern_len
     return accuracy + static_cast<double>(proximity) / distance;
 }
 
-int64_t match_near(std::string_view text, std::string_view pattern, size_t expected,
-                   int distance, const dmp_options &options)
+int64_t match_near(std::string_view text, std::string_view pattern, size_t expected, int distance,
+                   const dmp_options &options)
 {
     const size_t m = pattern.size();
     expected = std::min(expected, text.size());
@@ -142,7 +145,8 @@ int64_t find_match(std::string_view text, std::string_view pattern, size_t expec
 
 using namespace dmp;
 
-namespace {
+namespace
+{
 
 std::string_view view(const char *text, size_t length)
 {
@@ -158,8 +162,8 @@ const char *search(const char *text, const char *pattern, size_t errors, size_t 
                    size_t pattern_length, bool backward)
 {
     if (!text || !pattern || !pattern_fits(pattern_length)) return nullptr;
-    return at(text, bitap(view(text, text_length), view(pattern, pattern_length), errors,
-                          backward));
+    return at(text,
+              bitap(view(text, text_length), view(pattern, pattern_length), errors, backward));
 }
 
 } // namespace
@@ -172,14 +176,13 @@ double bitap_score(size_t errors, size_t location, size_t expected, size_t patte
     return score(errors, location, expected, pattern_length, distance);
 }
 
-const char *bitap_match_near(const char *text, const char *pattern, size_t expected,
-                             int distance, size_t text_length, size_t pattern_length,
-                             const dmp_options *options)
+const char *bitap_match_near(const char *text, const char *pattern, size_t expected, int distance,
+                             size_t text_length, size_t pattern_length, const dmp_options *options)
 {
     if (!text || !pattern) return nullptr;
     return guarded<const char *>(nullptr, [&] {
-        int64_t hit = match_near(view(text, text_length), view(pattern, pattern_length),
-                                 expected, distance, options_or_default(options));
+        int64_t hit = match_near(view(text, text_length), view(pattern, pattern_length), expected,
+                                 distance, options_or_default(options));
         return hit < 0 ? nullptr : text + hit;
     });
 }

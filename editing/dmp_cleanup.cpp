@@ -5,9 +5,11 @@
 
 #include "markup/core/char_class.h"
 
-namespace dmp {
+namespace dmp
+{
 
-namespace {
+namespace
+{
 
 bool is_edit(const Diff &d)
 {
@@ -230,7 +232,8 @@ int boundary_score(std::string_view left, std::string_view right)
 
 using namespace dmp;
 
-namespace {
+namespace
+{
 
 dmp_diff *cleaned(dmp_diff *list, void (*clean)(Diffs &))
 {

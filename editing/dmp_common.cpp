@@ -4,7 +4,8 @@
 #include <cstdlib>
 #include <cstring>
 
-namespace dmp {
+namespace dmp
+{
 
 Deadline::Deadline(double seconds)
 {
@@ -39,14 +40,16 @@ bool is_continuation(unsigned char c)
 size_t common_prefix(std::string_view a, std::string_view b)
 {
     size_t n = std::min(a.size(), b.size()), i = 0;
-    while (i < n && a[i] == b[i]) i++;
+    while (i < n && a[i] == b[i])
+        i++;
     return i;
 }
 
 size_t common_suffix(std::string_view a, std::string_view b)
 {
     size_t n = std::min(a.size(), b.size()), i = 0;
-    while (i < n && a[a.size() - 1 - i] == b[b.size() - 1 - i]) i++;
+    while (i < n && a[a.size() - 1 - i] == b[b.size() - 1 - i])
+        i++;
     return i;
 }
 
@@ -64,7 +67,8 @@ size_t find(std::string_view hay, std::string_view needle, size_t from)
 
 using namespace dmp;
 
-namespace {
+namespace
+{
 std::string_view view(const char *text)
 {
     return text ? std::string_view(text) : std::string_view();
@@ -89,8 +93,7 @@ size_t dmp_common_prefix(const char *text1, const char *text2)
     return common_prefix(view(text1), view(text2));
 }
 
-size_t dmp_common_prefix_into(const char *text1, const char *text2, size_t length1,
-                              size_t length2)
+size_t dmp_common_prefix_into(const char *text1, const char *text2, size_t length1, size_t length2)
 {
     return common_prefix(view(text1, length1), view(text2, length2));
 }
@@ -106,8 +109,8 @@ size_t dmp_common_suffix_counted(const char *text1, const char *text2, size_t le
     return common_suffix(view(text1, length1), view(text2, length2));
 }
 
-size_t dmp_common_suffix_into(const char *text1, const char *text2, size_t length1,
-                              size_t length2, size_t floor)
+size_t dmp_common_suffix_into(const char *text1, const char *text2, size_t length1, size_t length2,
+                              size_t floor)
 {
     std::string_view a = view(text1, length1), b = view(text2, length2);
     if (floor > a.size() || floor > b.size()) return 0;

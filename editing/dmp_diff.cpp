@@ -8,9 +8,11 @@
 #include <cstdlib>
 #include <cstring>
 
-namespace dmp {
+namespace dmp
+{
 
-namespace {
+namespace
+{
 
 void push(Diffs &diffs, int op, std::string_view text)
 {
@@ -19,7 +21,8 @@ void push(Diffs &diffs, int op, std::string_view text)
 
 void append(Diffs &to, Diffs &&from)
 {
-    for (Diff &d : from) to.push_back(std::move(d));
+    for (Diff &d : from)
+        to.push_back(std::move(d));
 }
 
 } // namespace
@@ -215,14 +218,17 @@ Diffs diff_texts(std::string_view text1, std::string_view text2, const Deadline 
 
 using namespace dmp;
 
-namespace {
+namespace
+{
 
 std::string_view view(const char *text, size_t length)
 {
     return std::string_view(text, length);
 }
 
-dmp_diff *as_list(const char *text1, const char *text2, Diffs (*make)(std::string_view, std::string_view, const Deadline &), size_t length1, size_t length2)
+dmp_diff *as_list(const char *text1, const char *text2,
+                  Diffs (*make)(std::string_view, std::string_view, const Deadline &),
+                  size_t length1, size_t length2)
 {
     if (!text1 || !text2) return nullptr;
     return guarded<dmp_diff *>(nullptr, [&] {
@@ -286,8 +292,8 @@ dmp_diff *dmp_diff_bisect_split(const char *text1, const char *text2, size_t x, 
 {
     if (!text1 || !text2 || x > length1 || y > length2) return nullptr;
     return guarded<dmp_diff *>(nullptr, [&] {
-        return list_from_diffs(diff_bisect_split(view(text1, length1), view(text2, length2), x,
-                                                 y, Deadline(kDefaultTimeout)));
+        return list_from_diffs(diff_bisect_split(view(text1, length1), view(text2, length2), x, y,
+                                                 Deadline(kDefaultTimeout)));
     });
 }
 
@@ -296,12 +302,13 @@ dmp_half_match *dmp_diff_half_match(const char *text1, const char *text2, size_t
 {
     if (!text1 || !text2) return nullptr;
     dmp_half_match hm;
-    bool found = half_match(view(text1, length1), view(text2, length2), Deadline(kDefaultTimeout), hm);
+    bool found =
+        half_match(view(text1, length1), view(text2, length2), Deadline(kDefaultTimeout), hm);
     return half_match_copy(found, hm);
 }
 
-dmp_half_match *dmp_half_match_at(const char *long_text, const char *short_text,
-                                  size_t long_length, size_t short_length, size_t seed_start)
+dmp_half_match *dmp_half_match_at(const char *long_text, const char *short_text, size_t long_length,
+                                  size_t short_length, size_t seed_start)
 {
     if (!long_text || !short_text || seed_start > long_length) return nullptr;
     dmp_half_match hm;

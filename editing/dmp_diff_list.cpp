@@ -5,7 +5,8 @@
 #include <cstdlib>
 #include <cstring>
 
-namespace dmp {
+namespace dmp
+{
 
 char *copy_text(std::string_view text)
 {
@@ -96,7 +97,8 @@ size_t levenshtein(const Diffs &diffs)
 
 using namespace dmp;
 
-namespace {
+namespace
+{
 
 void set_text(dmp_diff *diff, std::string_view text)
 {
@@ -212,7 +214,8 @@ size_t dmp_diff_trailing_char_length(const dmp_diff *diff)
     if (!diff || !diff->text) return 0;
     std::string_view text = diff->text;
     size_t n = 0;
-    while (n < text.size() && is_continuation(static_cast<unsigned char>(text[text.size() - 1 - n])))
+    while (n < text.size() &&
+           is_continuation(static_cast<unsigned char>(text[text.size() - 1 - n])))
         n++;
     if (n < text.size()) n++; // the lead (or ASCII) byte
     return n;

@@ -12,7 +12,8 @@
 #include <string_view>
 #include <vector>
 
-namespace dmp {
+namespace dmp
+{
 
 // Runs body at the C boundary: an allocation failure becomes the fallback.
 template <class R, class F> R guarded(R fallback, F &&body)
@@ -37,7 +38,8 @@ struct Patch {
 using Patches = std::vector<Patch>;
 
 // When the bisection gives up; a default-made deadline never passes.
-class Deadline {
+class Deadline
+{
   public:
     Deadline() = default;
     explicit Deadline(double seconds);
@@ -95,15 +97,15 @@ size_t levenshtein(const Diffs &diffs);
 // Match: offsets, or -1 when nothing scores within the limit.
 int64_t find_match(std::string_view text, std::string_view pattern, size_t expected,
                    const dmp_options &options);
-int64_t match_near(std::string_view text, std::string_view pattern, size_t expected,
-                   int distance, const dmp_options &options);
+int64_t match_near(std::string_view text, std::string_view pattern, size_t expected, int distance,
+                   const dmp_options &options);
 
 Patches make_patches(std::string_view text1, const Diffs &diffs, const dmp_options &options);
 void add_context(Patch &patch, std::string_view text, const dmp_options &options);
 void split_max(Patches &patches, const dmp_options &options);
 std::string add_padding(Patches &patches, const dmp_options &options);
-std::string apply_patches(const Patches &patches, const std::string &original,
-                          bool &all_applied, const dmp_options &options);
+std::string apply_patches(const Patches &patches, const std::string &original, bool &all_applied,
+                          const dmp_options &options);
 void compact(Patches &patches);
 
 } // namespace dmp

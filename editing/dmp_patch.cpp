@@ -6,9 +6,11 @@
 #include <cstdlib>
 #include <cstring>
 
-namespace dmp {
+namespace dmp
+{
 
-namespace {
+namespace
+{
 
 constexpr size_t kCompactContext = 15;
 
@@ -33,7 +35,8 @@ Patch patch_from_node(const dmp_patch *node)
 Patches patches_from_list(const dmp_patch *list)
 {
     Patches patches;
-    for (const dmp_patch *p = list; p; p = p->next) patches.push_back(patch_from_node(p));
+    for (const dmp_patch *p = list; p; p = p->next)
+        patches.push_back(patch_from_node(p));
     return patches;
 }
 
@@ -78,7 +81,8 @@ void add_context(Patch &patch, std::string_view text, const dmp_options &options
     std::string_view prefix = text.substr(prefix_from, start - prefix_from);
     size_t end = std::min<size_t>(start + patch.length1, text.size());
     std::string_view suffix = text.substr(end, margin);
-    if (!prefix.empty()) patch.diffs.insert(patch.diffs.begin(), {DMP_DIFF_EQUAL, std::string(prefix)});
+    if (!prefix.empty())
+        patch.diffs.insert(patch.diffs.begin(), {DMP_DIFF_EQUAL, std::string(prefix)});
     if (!suffix.empty()) append_equality(patch.diffs, suffix);
     patch.start1 -= prefix.size();
     patch.start2 -= prefix.size();
@@ -198,7 +202,8 @@ void compact(Patches &patches)
 
 using namespace dmp;
 
-namespace {
+namespace
+{
 
 void replace_diffs(dmp_patch *patch, const Diffs &diffs)
 {
@@ -263,7 +268,8 @@ dmp_diff *dmp_patch_last_diff(const dmp_patch *patch)
 {
     if (!patch) return nullptr;
     dmp_diff *d = patch->diffs;
-    while (d && d->next) d = d->next;
+    while (d && d->next)
+        d = d->next;
     return d;
 }
 
@@ -281,7 +287,8 @@ void dmp_patch_prepend_diffs(dmp_patch *patch, dmp_diff *diffs)
 {
     if (!patch || !diffs) return;
     dmp_diff *last = diffs;
-    while (last->next) last = last->next;
+    while (last->next)
+        last = last->next;
     last->next = patch->diffs;
     patch->diffs = diffs;
 }
@@ -304,7 +311,8 @@ void dmp_patch_drop_first_diff(dmp_patch *patch)
 dmp_diff *dmp_diff_list_append_copies(dmp_diff *list, const dmp_diff *from)
 {
     dmp_diff **tail = &list;
-    while (*tail) tail = &(*tail)->next;
+    while (*tail)
+        tail = &(*tail)->next;
     for (const dmp_diff *d = from; d; d = d->next) {
         dmp_diff *copy = dmp_diff_new(d->op, d->text);
         if (!copy) break;
@@ -383,7 +391,8 @@ void dmp_patch_print(const dmp_patch *patch)
 
 void dmp_patch_list_print(const dmp_patch *list)
 {
-    for (const dmp_patch *p = list; p; p = p->next) print_patch(p);
+    for (const dmp_patch *p = list; p; p = p->next)
+        print_patch(p);
 }
 
 } // extern "C"

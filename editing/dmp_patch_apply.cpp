@@ -6,9 +6,11 @@
 
 #include <cstdlib>
 
-namespace dmp {
+namespace dmp
+{
 
-namespace {
+namespace
+{
 
 size_t margin_of(const dmp_options &options)
 {
@@ -78,7 +80,8 @@ void split_max(Patches &patches, const dmp_options &options)
                 }
             }
             std::string destination = text2_of(patch.diffs);
-            precontext = destination.substr(destination.size() > margin ? destination.size() - margin : 0);
+            precontext =
+                destination.substr(destination.size() > margin ? destination.size() - margin : 0);
             Diffs remaining(big.diffs.begin() + static_cast<std::ptrdiff_t>(next), big.diffs.end());
             std::string postcontext = text1_of(remaining).substr(0, margin);
             if (!postcontext.empty()) {
@@ -99,7 +102,8 @@ std::string add_padding(Patches &patches, const dmp_options &options)
 {
     const size_t n = margin_of(options);
     std::string padding;
-    for (size_t i = 0; i < n; i++) padding += static_cast<char>(1 + i % 255);
+    for (size_t i = 0; i < n; i++)
+        padding += static_cast<char>(1 + i % 255);
     if (patches.empty()) return padding;
     for (Patch &p : patches) {
         p.start1 += n;
@@ -138,8 +142,8 @@ std::string add_padding(Patches &patches, const dmp_options &options)
     return padding;
 }
 
-std::string apply_patches(const Patches &source, const std::string &original,
-                          bool &all_applied, const dmp_options &options)
+std::string apply_patches(const Patches &source, const std::string &original, bool &all_applied,
+                          const dmp_options &options)
 {
     all_applied = true;
     if (source.empty() || (source.size() == 1 && source[0].diffs.empty())) return original;

@@ -4,9 +4,11 @@
 // stay as they were).
 #include "editing/dmp_internal.hpp"
 
-namespace dmp {
+namespace dmp
+{
 
-namespace {
+namespace
+{
 
 bool starts_inside_char(const std::string &text)
 {
@@ -18,7 +20,8 @@ bool starts_inside_char(const std::string &text)
 size_t trailing_partial(const std::string &text)
 {
     size_t n = 0;
-    while (n < text.size() && is_continuation(static_cast<unsigned char>(text[text.size() - 1 - n])))
+    while (n < text.size() &&
+           is_continuation(static_cast<unsigned char>(text[text.size() - 1 - n])))
         n++;
     if (n < text.size() && static_cast<unsigned char>(text[text.size() - 1 - n]) >= 0xC0) n++;
     return n;
@@ -27,7 +30,8 @@ size_t trailing_partial(const std::string &text)
 size_t leading_continuations(const std::string &text)
 {
     size_t n = 0;
-    while (n < text.size() && is_continuation(static_cast<unsigned char>(text[n]))) n++;
+    while (n < text.size() && is_continuation(static_cast<unsigned char>(text[n])))
+        n++;
     return n;
 }
 

@@ -28,9 +28,9 @@ extern "C" {
 #endif
 
 enum {
-    VX_HISTORY_ROOT = 0,    /* the root entry */
-    VX_HISTORY_EDIT = 1,    /* an edit through vx_replace */
-    VX_HISTORY_INVERSE = 4  /* or'ed into the kind of an undo recorded in history mode */
+    VX_HISTORY_ROOT = 0,   /* the root entry */
+    VX_HISTORY_EDIT = 1,   /* an edit through vx_replace */
+    VX_HISTORY_INVERSE = 4 /* or'ed into the kind of an undo recorded in history mode */
 };
 
 struct vx_history_entry {
@@ -42,15 +42,15 @@ struct vx_history_entry {
     uint64_t kind;
     struct vx_history_entry *undoes;    /* history mode: the entry this inverse took back */
     struct vx_history_entry *undone_by; /* history mode: the inverse that took this back */
-    range range_before;    /* the byte range the edit asked to replace */
-    range selection_after; /* the selection the edit left, when known */
+    range range_before;                 /* the byte range the edit asked to replace */
+    range selection_after;              /* the selection the edit left, when known */
 };
 
 /* Recording; vx_new installs vx_history_record as the pipeline's recorder. */
 void vx_history_record(Vexlo *ctx, uint64_t location, uint64_t length, DString *new_text,
                        uint64_t kind, range range_before, range selection_after);
-vx_history_entry *vx_history_push(Vexlo *ctx, dmp_patch *patches, uint64_t kind,
-                                  range range_before, range selection_after);
+vx_history_entry *vx_history_push(Vexlo *ctx, dmp_patch *patches, uint64_t kind, range range_before,
+                                  range selection_after);
 void vx_history_coalesce(Vexlo *ctx);
 
 /* Undo and redo. A kind mask of 0 means every kind. */
@@ -102,8 +102,8 @@ bool vx_history_entry_overlapped(const vx_history_entry *entry);
  * entry form reports the changed span: from location, old_length bytes
  * became new_length bytes. */
 bool vx_patch_apply_text(const dmp_patch *patch, DString *text);
-bool vx_history_entry_apply_text(const vx_history_entry *entry, DString *text,
-                                 uint64_t *location, uint64_t *old_length, uint64_t *new_length);
+bool vx_history_entry_apply_text(const vx_history_entry *entry, DString *text, uint64_t *location,
+                                 uint64_t *old_length, uint64_t *new_length);
 
 /* Debugging. Texts are newly allocated; the caller frees them. */
 char *vx_history_describe(Vexlo *ctx);

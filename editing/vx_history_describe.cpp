@@ -7,7 +7,8 @@
 #include <cstdlib>
 #include <cstring>
 
-namespace {
+namespace
+{
 
 constexpr size_t kDescribeWidth = 60;
 
@@ -51,7 +52,8 @@ char *vx_history_entry_to_critic(const vx_history_entry *entry)
     if (!entry) return nullptr;
     DString *out = d_string_new(nullptr);
     if (!out) return nullptr;
-    for (const dmp_patch *p = entry->patches; p; p = p->next) append_critic(out, p);
+    for (const dmp_patch *p = entry->patches; p; p = p->next)
+        append_critic(out, p);
     return d_string_free(out, false);
 }
 

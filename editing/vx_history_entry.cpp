@@ -7,11 +7,13 @@
 #include <cstring>
 #include <unordered_set>
 
-namespace {
+namespace
+{
 
 dmp_patch **patch_tail(dmp_patch **list)
 {
-    while (*list) list = &(*list)->next;
+    while (*list)
+        list = &(*list)->next;
     return list;
 }
 
@@ -46,7 +48,8 @@ void vx_history_list_free(vx_history_entry *entry)
     // Links from the entries that stay must not dangle. (Coalescing can leave
     // links one-sided, so the freed entries' own links are never followed.)
     std::unordered_set<const vx_history_entry *> freed;
-    for (vx_history_entry *e = entry; e; e = e->next) freed.insert(e);
+    for (vx_history_entry *e = entry; e; e = e->next)
+        freed.insert(e);
     for (vx_history_entry *e = kept; e; e = e->previous) {
         if (freed.count(e->undoes)) e->undoes = nullptr;
         if (freed.count(e->undone_by)) e->undone_by = nullptr;
@@ -63,13 +66,15 @@ dmp_patch *vx_history_entry_last_patch(const vx_history_entry *entry)
 {
     if (!entry) return nullptr;
     dmp_patch *p = entry->patches;
-    while (p && p->next) p = p->next;
+    while (p && p->next)
+        p = p->next;
     return p;
 }
 
 vx_history_entry *vx_history_last_entry(vx_history_entry *entry)
 {
-    while (entry && entry->next) entry = entry->next;
+    while (entry && entry->next)
+        entry = entry->next;
     return entry;
 }
 
@@ -186,7 +191,8 @@ range vx_patch_shift_range(const dmp_patch *patch, range span)
 
 range vx_patch_list_shift_range(const dmp_patch *list, range span)
 {
-    for (const dmp_patch *p = list; p; p = p->next) span = vx_patch_shift_range(p, span);
+    for (const dmp_patch *p = list; p; p = p->next)
+        span = vx_patch_shift_range(p, span);
     return span;
 }
 
@@ -236,8 +242,8 @@ bool vx_patch_apply_text(const dmp_patch *patch, DString *text)
     return true;
 }
 
-bool vx_history_entry_apply_text(const vx_history_entry *entry, DString *text,
-                                 uint64_t *location, uint64_t *old_length, uint64_t *new_length)
+bool vx_history_entry_apply_text(const vx_history_entry *entry, DString *text, uint64_t *location,
+                                 uint64_t *old_length, uint64_t *new_length)
 {
     if (location) *location = 0;
     if (old_length) *old_length = 0;

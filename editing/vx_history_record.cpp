@@ -5,7 +5,8 @@
 
 #include <cstdlib>
 
-namespace {
+namespace
+{
 
 constexpr uint64_t kDiffThreshold = 50; // both sides longer: store a diff of the edit
 
@@ -135,8 +136,8 @@ void vx_history_coalesce(Vexlo *ctx)
     }
 }
 
-vx_history_entry *vx_history_push(Vexlo *ctx, dmp_patch *patches, uint64_t kind,
-                                  range range_before, range selection_after)
+vx_history_entry *vx_history_push(Vexlo *ctx, dmp_patch *patches, uint64_t kind, range range_before,
+                                  range selection_after)
 {
     if (!ctx) {
         dmp_patch_list_free(patches);
@@ -178,12 +179,12 @@ void vx_history_record(Vexlo *ctx, uint64_t location, uint64_t length, DString *
     const char *old_text = ctx->text_holder->text->text + edit.location;
     dmp_patch *patches;
     if (edit.length > kDiffThreshold && new_text->length > kDiffThreshold) {
-        patches = diff_patches(edit.location, old_text, edit.length, new_text->text,
-                               new_text->length);
+        patches =
+            diff_patches(edit.location, old_text, edit.length, new_text->text, new_text->length);
     } else {
         if (edit.length == 0 && new_text->length == 0) return;
-        patches = affix_patch(edit.location, old_text, edit.length, new_text->text,
-                              new_text->length);
+        patches =
+            affix_patch(edit.location, old_text, edit.length, new_text->text, new_text->length);
     }
     vx_history_push(ctx, patches, kind, range_before, selection_after);
 }

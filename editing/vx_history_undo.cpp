@@ -8,7 +8,8 @@
 
 #include <cstdio>
 
-namespace {
+namespace
+{
 
 bool shares(const vx_history_entry *entry, uint64_t mask)
 {
@@ -126,8 +127,9 @@ bool vx_undo_step(Vexlo *ctx, uint64_t *location, uint64_t *old_length, uint64_t
     vx_history_entry *before = undone->previous;
     if (history_mode(ctx)) {
         // The undo is itself an edit at the end of the list.
-        vx_history_entry *undo = vx_history_push(ctx, inverse->patches, undone->kind | VX_HISTORY_INVERSE,
-                                                 inverse->range_before, inverse->selection_after);
+        vx_history_entry *undo =
+            vx_history_push(ctx, inverse->patches, undone->kind | VX_HISTORY_INVERSE,
+                            inverse->range_before, inverse->selection_after);
         inverse->patches = nullptr;
         if (undo) {
             undo->undoes = undone;

@@ -7,7 +7,8 @@
 
 #include "editing/dmp.h"
 
-namespace {
+namespace
+{
 
 std::string join(const dmp_diff *list, int skipped)
 {

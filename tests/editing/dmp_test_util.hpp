@@ -19,7 +19,8 @@ struct DiffSpec {
 inline std::vector<DiffSpec> specs_of(const dmp_diff *list)
 {
     std::vector<DiffSpec> out;
-    for (const dmp_diff *d = list; d; d = d->next) out.push_back({d->op, d->text});
+    for (const dmp_diff *d = list; d; d = d->next)
+        out.push_back({d->op, d->text});
     return out;
 }
 
@@ -45,13 +46,24 @@ inline std::string take(char *text)
 // characters, so that diffs meet plenty of shared lead bytes.
 inline std::string random_utf8(std::mt19937 &rng, size_t max_chars)
 {
-    static const char *const alphabet[] = {"a", "b", "c", " ", "\n", ".", "\xC3\xA9", "\xC3\xA8",
-                                           "\xC3\xA0", "\xE2\x82\xAC", "\xE2\x82\xA4",
-                                           "\xF0\x9F\x98\x80", "\xF0\x9F\x98\x81"};
+    static const char *const alphabet[] = {"a",
+                                           "b",
+                                           "c",
+                                           " ",
+                                           "\n",
+                                           ".",
+                                           "\xC3\xA9",
+                                           "\xC3\xA8",
+                                           "\xC3\xA0",
+                                           "\xE2\x82\xAC",
+                                           "\xE2\x82\xA4",
+                                           "\xF0\x9F\x98\x80",
+                                           "\xF0\x9F\x98\x81"};
     std::uniform_int_distribution<size_t> length(0, max_chars);
     std::uniform_int_distribution<size_t> pick(0, sizeof alphabet / sizeof *alphabet - 1);
     std::string s;
-    for (size_t n = length(rng); n > 0; n--) s += alphabet[pick(rng)];
+    for (size_t n = length(rng); n > 0; n--)
+        s += alphabet[pick(rng)];
     return s;
 }
 
@@ -63,12 +75,14 @@ inline std::string mutate_utf8(std::mt19937 &rng, const std::string &text)
     for (int e = edits(rng); e > 0; e--) {
         std::uniform_int_distribution<size_t> at(0, out.size());
         size_t pos = at(rng);
-        while (pos < out.size() && (static_cast<unsigned char>(out[pos]) & 0xC0) == 0x80) pos++;
+        while (pos < out.size() && (static_cast<unsigned char>(out[pos]) & 0xC0) == 0x80)
+            pos++;
         size_t end = pos;
         std::uniform_int_distribution<int> span(0, 6);
         for (int k = span(rng); k > 0 && end < out.size(); k--) {
             end++;
-            while (end < out.size() && (static_cast<unsigned char>(out[end]) & 0xC0) == 0x80) end++;
+            while (end < out.size() && (static_cast<unsigned char>(out[end]) & 0xC0) == 0x80)
+                end++;
         }
         out.replace(pos, end - pos, random_utf8(rng, 5));
     }

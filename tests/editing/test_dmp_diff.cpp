@@ -6,7 +6,8 @@
 
 #include <cstring>
 
-namespace {
+namespace
+{
 
 constexpr int D = DMP_DIFF_DELETE, E = DMP_DIFF_EQUAL, I = DMP_DIFF_INSERT;
 
@@ -38,7 +39,8 @@ void expect_whole_characters(const std::vector<DiffSpec> &specs)
         if (d.text.empty()) continue;
         EXPECT_FALSE(is_continuation(d.text.front())) << d.text;
         size_t lead = d.text.size() - 1;
-        while (lead > 0 && is_continuation(d.text[lead])) lead--;
+        while (lead > 0 && is_continuation(d.text[lead]))
+            lead--;
         unsigned char c = static_cast<unsigned char>(d.text[lead]);
         size_t need = c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : c >= 0xC0 ? 2 : 1;
         EXPECT_EQ(d.text.size() - lead, need) << d.text;
@@ -75,7 +77,8 @@ TEST(DmpDiff, ShortcutsAndExamples)
         // A common continuation byte at the end (é C3 A9 and ĩ C4 A9).
         {"x\xC3\xA9", "x\xC4\xA9", {{E, "x"}, {D, "\xC3\xA9"}, {I, "\xC4\xA9"}, {E, ""}}},
     };
-    for (const Case &c : cases) EXPECT_EQ(diff(c.a, c.b), c.expected) << c.a << " -> " << c.b;
+    for (const Case &c : cases)
+        EXPECT_EQ(diff(c.a, c.b), c.expected) << c.a << " -> " << c.b;
 }
 
 TEST(DmpDiff, InsertionSharingALeadByteKeepsBothTextsWhole)
@@ -113,12 +116,12 @@ TEST(DmpDiff, SemanticCleanupFoldsShortEqualities)
 TEST(DmpDiff, BoundaryShiftPrefersWordBoundaries)
 {
     // The insertion could sit on either side of the space; the later tie wins.
-    EXPECT_EQ(cleaned(dmp_diff_shift_to_boundaries,
-                      {{E, "The cat. The"}, {I, " big"}, {E, " dog."}}),
-              (std::vector<DiffSpec>{{E, "The cat. The "}, {I, "big "}, {E, "dog."}}));
-    EXPECT_EQ(cleaned(dmp_diff_shift_to_boundaries,
-                      {{E, "The c"}, {I, "ow and the c"}, {E, "at."}}),
-              (std::vector<DiffSpec>{{E, "The "}, {I, "cow and the "}, {E, "cat."}}));
+    EXPECT_EQ(
+        cleaned(dmp_diff_shift_to_boundaries, {{E, "The cat. The"}, {I, " big"}, {E, " dog."}}),
+        (std::vector<DiffSpec>{{E, "The cat. The "}, {I, "big "}, {E, "dog."}}));
+    EXPECT_EQ(
+        cleaned(dmp_diff_shift_to_boundaries, {{E, "The c"}, {I, "ow and the c"}, {E, "at."}}),
+        (std::vector<DiffSpec>{{E, "The "}, {I, "cow and the "}, {E, "cat."}}));
     // A whole equality absorbed by the shift stays as an empty equality.
     EXPECT_EQ(cleaned(dmp_diff_shift_to_boundaries, {{E, "a"}, {D, "a"}, {E, "ax"}}),
               (std::vector<DiffSpec>{{E, ""}, {D, "a"}, {E, "aax"}}));
@@ -130,9 +133,9 @@ TEST(DmpDiff, BoundaryScores)
         const char *left, *right;
         int score;
     } cases[] = {
-        {"", "x", 6},        {"x", "", 6},          {"a\n\n", "b", 5}, {"a\n\r\n", "b", 5},
-        {"a", "\r\n\r\nb", 5}, {"a\n", "b", 4},     {"a", "\rb", 4},   {"end.", " x", 3},
-        {"a ", "b", 2},      {"a", "\tb", 2},       {"a", ".", 1},     {"\xC3\xA9", "a", 1},
+        {"", "x", 6},          {"x", "", 6},    {"a\n\n", "b", 5}, {"a\n\r\n", "b", 5},
+        {"a", "\r\n\r\nb", 5}, {"a\n", "b", 4}, {"a", "\rb", 4},   {"end.", " x", 3},
+        {"a ", "b", 2},        {"a", "\tb", 2}, {"a", ".", 1},     {"\xC3\xA9", "a", 1},
         {"ab", "cd", 0},
     };
     for (const Case &c : cases)
@@ -184,8 +187,7 @@ TEST(DmpDiff, TimeBudgetStillTransformsTheTexts)
     ASSERT_NE(options, nullptr);
     EXPECT_EQ(options->diff_timeout, 1.0);
     options->diff_timeout = 1e-6;
-    dmp_diff *list = dmp_diff_texts_with_options(a.c_str(), b.c_str(), a.size(), b.size(),
-                                                 options);
+    dmp_diff *list = dmp_diff_texts_with_options(a.c_str(), b.c_str(), a.size(), b.size(), options);
     std::vector<DiffSpec> d = specs_of(list);
     EXPECT_EQ(rebuilt(d, I), a);
     EXPECT_EQ(rebuilt(d, D), b);

@@ -9,7 +9,8 @@
 using testing::internal::CaptureStderr;
 using testing::internal::GetCapturedStderr;
 
-namespace {
+namespace
+{
 
 struct OptionsFree {
     void operator()(dmp_options *o) const { free(o); }
@@ -34,8 +35,7 @@ std::string patched(const std::string &a, const std::string &b, const std::strin
 int64_t match(const std::string &text, const std::string &pattern, size_t expected,
               const dmp_options *o)
 {
-    return dmp_find_match(text.c_str(), text.size(), pattern.c_str(), pattern.size(), expected,
-                          o);
+    return dmp_find_match(text.c_str(), text.size(), pattern.c_str(), pattern.size(), expected, o);
 }
 
 } // namespace
@@ -220,8 +220,8 @@ TEST(DmpPatch, CompactKeepsOnlyTheChanges)
     EXPECT_EQ(p->length2, 16u);
     ASSERT_NE(p->next, nullptr);
     const dmp_patch *q = p->next;
-    EXPECT_EQ(specs_of(q->diffs), (std::vector<DiffSpec>{{DMP_DIFF_DELETE, "four"},
-                                                         {DMP_DIFF_INSERT, "4"}}));
+    EXPECT_EQ(specs_of(q->diffs),
+              (std::vector<DiffSpec>{{DMP_DIFF_DELETE, "four"}, {DMP_DIFF_INSERT, "4"}}));
     EXPECT_EQ(q->start1, 53u);
     EXPECT_EQ(q->start2, 53u);
     EXPECT_EQ(q->length1, 4u);

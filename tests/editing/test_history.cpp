@@ -15,7 +15,8 @@
 using testing::internal::CaptureStderr;
 using testing::internal::GetCapturedStderr;
 
-namespace {
+namespace
+{
 
 constexpr uint64_t kRecord = SMART_RECORD_HISTORY | SMART_COUNT;
 
@@ -30,18 +31,21 @@ Context history_context(const std::string &text, int level, uint64_t extra = 0)
 size_t entry_count(const Vexlo *ctx)
 {
     size_t n = 0;
-    for (const vx_history_entry *e = ctx->history_root; e && e->next; e = e->next) n++;
+    for (const vx_history_entry *e = ctx->history_root; e && e->next; e = e->next)
+        n++;
     return n;
 }
 
 void type(Vexlo *ctx, uint64_t at, const std::string &text)
 {
-    for (char c : text) vx_replace(ctx, at++, 0, &c, 1);
+    for (char c : text)
+        vx_replace(ctx, at++, 0, &c, 1);
 }
 
 void backspace(Vexlo *ctx, uint64_t at, int times)
 {
-    for (int i = 0; i < times; i++) vx_replace(ctx, --at, 1, "", 0);
+    for (int i = 0; i < times; i++)
+        vx_replace(ctx, --at, 1, "", 0);
 }
 
 std::string take(char *text)
@@ -100,8 +104,8 @@ TEST(History, LevelsAndClasses)
         size_t entries;
     } cases[] = {
         // A byte of a higher class starts a new entry, which what follows joins.
-        {0, "abc", 3},   {1, "a.b", 2},  {1, "a.b.c", 3}, {2, "ab cd", 1},
-        {2, "a.b", 2},   {3, "a.b c", 1}, {3, "a\nb", 2}, {255, "a\nb", 1},
+        {0, "abc", 3}, {1, "a.b", 2},   {1, "a.b.c", 3}, {2, "ab cd", 1},
+        {2, "a.b", 2}, {3, "a.b c", 1}, {3, "a\nb", 2},  {255, "a\nb", 1},
     };
     for (const Case &c : cases) {
         Context ctx = history_context("", c.level);
@@ -165,8 +169,8 @@ TEST(History, LongReplacementStoresOnlyTheChanges)
     const std::string prefix = "0123456789012345678901234567890123456789"; // 40 bytes
     const std::string old_middle = "AAAAAAAAAA", new_middle = "BBBBBBBBBBBBBBBBBBBB";
     const std::string tail = "9876543210";
-    const std::string before = prefix + old_middle + tail;  // 60 bytes
-    const std::string after = prefix + new_middle + tail;   // 70 bytes
+    const std::string before = prefix + old_middle + tail; // 60 bytes
+    const std::string after = prefix + new_middle + tail;  // 70 bytes
     Context ctx = history_context("<" + before + ">", 0);
     vx_replace(ctx.get(), 1, before.size(), after.c_str(), -1);
     ASSERT_EQ(entry_count(ctx.get()), 1u);
@@ -177,9 +181,8 @@ TEST(History, LongReplacementStoresOnlyTheChanges)
     ASSERT_NE(p->diffs, nullptr);
     EXPECT_EQ(p->diffs->op, DMP_DIFF_EQUAL);
     EXPECT_EQ(std::string(p->diffs->text), prefix.substr(prefix.size() - 15));
-    EXPECT_EQ(take(vx_patch_to_critic(p)),
-              "{~~" + prefix.substr(25) + old_middle + "~>" + prefix.substr(25) + new_middle +
-                  "~~}");
+    EXPECT_EQ(take(vx_patch_to_critic(p)), "{~~" + prefix.substr(25) + old_middle + "~>" +
+                                               prefix.substr(25) + new_middle + "~~}");
     EXPECT_TRUE(vx_undo(ctx.get()));
     EXPECT_EQ(text_of(ctx.get()), "<" + before + ">");
     EXPECT_TRUE(vx_redo(ctx.get()));
@@ -261,8 +264,8 @@ TEST(History, DescribeAndCollapse)
 TEST(History, RandomSequencesRoundTrip)
 {
     std::mt19937 rng(4242);
-    static const char *const pieces[] = {"a", "b", " ", "\n", ".", "\xC3\xA9",
-                                         "\xF0\x9F\x98\x80", "word ", "\n\n", "xyz"};
+    static const char *const pieces[] = {
+        "a", "b", " ", "\n", ".", "\xC3\xA9", "\xF0\x9F\x98\x80", "word ", "\n\n", "xyz"};
     auto random_piece = [&] {
         std::string s;
         for (int n = std::uniform_int_distribution<int>(0, 3)(rng); n > 0; n--)
@@ -273,11 +276,13 @@ TEST(History, RandomSequencesRoundTrip)
     auto random_edit = [&](Vexlo *ctx) {
         const std::string text = text_of(ctx);
         auto boundary = [&](size_t at) {
-            while (at < text.size() && (static_cast<unsigned char>(text[at]) & 0xC0) == 0x80) at++;
+            while (at < text.size() && (static_cast<unsigned char>(text[at]) & 0xC0) == 0x80)
+                at++;
             return at;
         };
         size_t from = boundary(std::uniform_int_distribution<size_t>(0, text.size())(rng));
-        size_t to = boundary(std::min(text.size(), from + std::uniform_int_distribution<size_t>(0, 6)(rng)));
+        size_t to = boundary(
+            std::min(text.size(), from + std::uniform_int_distribution<size_t>(0, 6)(rng)));
         std::string piece = random_piece();
         if (piece.empty() && to == from) piece = "a"; // an empty edit records nothing
         vx_replace(ctx, from, to - from, piece.c_str(), -1);
@@ -316,9 +321,11 @@ TEST(History, RandomSequencesRoundTrip)
                 if (mode == 1) continue;
                 const std::string newest = text_of(ctx.get());
                 const bool at_newest = ctx->history_current->next == nullptr;
-                while (vx_undo(ctx.get())) expect_in_step(ctx.get());
+                while (vx_undo(ctx.get()))
+                    expect_in_step(ctx.get());
                 ASSERT_EQ(text_of(ctx.get()), start) << "level " << level;
-                while (vx_redo(ctx.get())) expect_in_step(ctx.get());
+                while (vx_redo(ctx.get()))
+                    expect_in_step(ctx.get());
                 if (at_newest) {
                     ASSERT_EQ(text_of(ctx.get()), newest) << "level " << level;
                 }
