@@ -16,6 +16,11 @@ bool shares(const vx_history_entry *entry, uint64_t mask)
     return mask == 0 || (entry->kind & mask) != 0;
 }
 
+bool is_continuation(char c)
+{
+    return (static_cast<unsigned char>(c) & 0xC0) == 0x80;
+}
+
 bool history_mode(const Vexlo *ctx)
 {
     return (ctx->options & SMART_HISTORY_UNDO) != 0;
@@ -87,6 +92,17 @@ bool vx_history_apply_entry(Vexlo *ctx, const vx_history_entry *entry, uint64_t 
     if (!vx_history_entry_apply_text(entry, scratch, &at, &old_n, &new_n)) {
         d_string_free(scratch, true);
         return false;
+    }
+    // Patches work on bytes; the span the rest of the context sees covers
+    // whole characters (the bytes around the span are the same in both texts).
+    while (at > 0 && is_continuation(text->text[at])) {
+        at--;
+        old_n++;
+        new_n++;
+    }
+    while (at + old_n < text->length && is_continuation(text->text[at + old_n])) {
+        old_n++;
+        new_n++;
     }
     DString *bytes = d_string_new(nullptr);
     if (!bytes) {

@@ -189,6 +189,22 @@ TEST(History, LongReplacementStoresOnlyTheChanges)
     EXPECT_EQ(text_of(ctx.get()), "<" + after + ">");
 }
 
+TEST(History, StepsCoverWholeCharacters)
+{
+    // é (C3 A9) to è (C3 A8) is stored as one changed byte; undo reports and
+    // updates the whole character.
+    Context ctx = history_context("caf\xC3\xA9 ok", 0);
+    vx_replace(ctx.get(), 3, 2, "\xC3\xA8", -1);
+    EXPECT_TRUE(vx_undo(ctx.get()));
+    EXPECT_EQ(text_of(ctx.get()), "caf\xC3\xA9 ok");
+    EXPECT_EQ(vx_last_edit_range_before(ctx.get()), vx_range_make(3, 2));
+    EXPECT_EQ(vx_last_edit_range_after(ctx.get()), vx_range_make(3, 2));
+    expect_in_step(ctx.get());
+    EXPECT_TRUE(vx_redo(ctx.get()));
+    EXPECT_EQ(text_of(ctx.get()), "caf\xC3\xA8 ok");
+    expect_in_step(ctx.get());
+}
+
 TEST(History, StepsFailWhenTheTextChangedPastTheHistory)
 {
     Context ctx = history_context("hello world", 0);
