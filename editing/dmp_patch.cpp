@@ -139,62 +139,56 @@ Patches make_patches(std::string_view text1, const Diffs &diffs, const dmp_optio
     return patches;
 }
 
-// Cuts one patch at its first interior equality; returns the changes after it
-// as a new patch (without diffs when there is nothing after it).
-static Patch compact_one(Patch &patch, bool first)
+// Splits one patch at every interior equality into patches holding only
+// changes, each starting (in the text the ones before it leave) just after
+// the equality it replaces. The leading equality keeps its last `keep` bytes
+// as context.
+static void compact_into(Patches &out, Patch &patch, size_t keep)
 {
-    Diffs &diffs = patch.diffs;
-    if (!diffs.empty() && diffs.front().op == DMP_DIFF_EQUAL) {
-        const size_t keep = first ? kCompactContext : 0;
-        std::string &lead = diffs.front().text;
-        size_t cut = lead.size() > keep ? lead.size() - keep : 0;
-        lead.erase(0, cut);
-        patch.start1 += cut;
-        patch.start2 += cut;
-        patch.length1 -= std::min<uint64_t>(cut, patch.length1);
-        patch.length2 -= std::min<uint64_t>(cut, patch.length2);
-        if (lead.empty()) diffs.erase(diffs.begin());
-    }
-    Patch rest;
-    uint64_t length1 = 0, length2 = 0;
-    for (size_t i = 0; i < diffs.size(); i++) {
-        const Diff &d = diffs[i];
-        if (d.op == DMP_DIFF_EQUAL && i > 0) {
-            // Everything after this equality starts just past it in the destination.
-            rest.start1 = rest.start2 = patch.start2 + length2 + d.text.size();
-            rest.diffs.assign(diffs.begin() + static_cast<std::ptrdiff_t>(i + 1), diffs.end());
-            while (!rest.diffs.empty() && rest.diffs.front().op == DMP_DIFF_EQUAL) {
-                rest.start1 += rest.diffs.front().text.size();
-                rest.start2 = rest.start1;
-                rest.diffs.erase(rest.diffs.begin());
+    Patch piece;
+    uint64_t at = patch.start2;
+    bool changes = false;
+    auto emit = [&] {
+        if (changes) out.push_back(std::move(piece));
+        piece = Patch();
+        changes = false;
+    };
+    for (size_t i = 0; i < patch.diffs.size(); i++) {
+        Diff &d = patch.diffs[i];
+        if (d.op == DMP_DIFF_EQUAL) {
+            if (i == 0 && keep) {
+                size_t cut = d.text.size() > keep ? d.text.size() - keep : 0;
+                at += cut;
+                piece.start1 = piece.start2 = at;
+                d.text.erase(0, cut);
+                piece.diffs.push_back(std::move(d));
+                piece.length1 = piece.length2 = piece.diffs.back().text.size();
+                at += piece.length2;
+                continue;
             }
-            rest.length1 = text1_of(rest.diffs).size();
-            rest.length2 = text2_of(rest.diffs).size();
-            diffs.resize(i);
-            break;
+            if (d.text.empty()) continue;
+            emit();
+            at += d.text.size();
+            continue;
         }
-        if (d.op != DMP_DIFF_INSERT) length1 += d.text.size();
-        if (d.op != DMP_DIFF_DELETE) length2 += d.text.size();
+        if (!changes && piece.diffs.empty()) piece.start1 = piece.start2 = at;
+        changes = true;
+        if (d.op == DMP_DIFF_DELETE) {
+            piece.length1 += d.text.size();
+        } else {
+            piece.length2 += d.text.size();
+            at += d.text.size();
+        }
+        piece.diffs.push_back(std::move(d));
     }
-    patch.length1 = length1;
-    patch.length2 = length2;
-    return rest;
+    emit();
 }
 
 void compact(Patches &patches)
 {
     Patches out;
-    for (size_t i = 0; i < patches.size(); i++) {
-        Patch patch = std::move(patches[i]);
-        bool first = out.empty();
-        for (;;) {
-            Patch rest = compact_one(patch, first);
-            first = false;
-            if (!patch.diffs.empty()) out.push_back(std::move(patch));
-            if (rest.diffs.empty()) break;
-            patch = std::move(rest);
-        }
-    }
+    for (Patch &patch : patches)
+        compact_into(out, patch, out.empty() ? kCompactContext : 0);
     patches = std::move(out);
 }
 
