@@ -8,6 +8,7 @@
 // as "does nothing", and its fields stay as vx_new cleared them.
 #include "editing/vx_modules.hpp"
 
+#include "editing/tst.h"
 #include "editing/vx_history.h"
 
 void vx_modules_attach(Vexlo *ctx)
@@ -26,7 +27,11 @@ void vx_modules_attach(Vexlo *ctx)
 
 void vx_modules_release(Vexlo *ctx)
 {
-    // Completion: the external, internal and custom dictionaries.
+    // Completion: the external, internal and custom dictionaries (their
+    // payloads are the context itself, a marker).
+    vx_tst_free(ctx->external_dictionary);
+    vx_tst_free(ctx->internal_dictionary);
+    vx_tst_free(ctx->custom_dictionary);
 
     // Typing handlers: the expansions tree with its payloads, the replaced
     // text.
