@@ -90,6 +90,9 @@ bool may_merge(const Vexlo *ctx, const vx_history_entry *p)
     const vx_history_entry *v = p->previous;
     if (!f || f->next || f->length1 > 1 || f->length2 > 1 || !f->diffs) return false;
     if (!v || !v->patches || v->kind != p->kind) return false;
+    // An undo of history mode stays an entry of its own: merged, the undo
+    // links of one of the two would be lost, and a later redo would drop both.
+    if (v->undoes || v->undone_by || p->undoes || p->undone_by) return false;
     const dmp_diff *first = f->diffs;
     if (ctx->coalesce_level < coalesce_class(first->text)) return false;
     const dmp_patch *last = vx_history_entry_last_patch(v);

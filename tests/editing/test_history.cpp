@@ -164,6 +164,22 @@ TEST(History, RedoInHistoryModeRemovesTheInverse)
     EXPECT_FALSE(vx_can_redo(ctx.get(), 0));
 }
 
+TEST(History, UndosOfHistoryModeDoNotCoalesce)
+{
+    // Two undos in a row would merge at level 1; each must stay redoable.
+    Context ctx = history_context("", 1, SMART_HISTORY_UNDO);
+    type(ctx.get(), 0, "a ");
+    EXPECT_TRUE(vx_undo(ctx.get()));
+    EXPECT_TRUE(vx_undo(ctx.get()));
+    EXPECT_EQ(text_of(ctx.get()), "");
+    EXPECT_TRUE(vx_redo(ctx.get()));
+    EXPECT_TRUE(vx_redo(ctx.get()));
+    EXPECT_EQ(text_of(ctx.get()), "a ");
+    while (vx_undo(ctx.get())) {
+    }
+    EXPECT_EQ(text_of(ctx.get()), "");
+}
+
 TEST(History, LongReplacementStoresOnlyTheChanges)
 {
     const std::string prefix = "0123456789012345678901234567890123456789"; // 40 bytes
