@@ -34,9 +34,25 @@ std::string text_of(const Vexlo *ctx)
     return std::string(t->text, t->length);
 }
 
+// Every edit inserts whole characters at character boundaries, so a step
+// that leaves broken UTF-8 applied a patch in the wrong place.
+bool valid_utf8(const std::string &text)
+{
+    for (size_t i = 0; i < text.size();) {
+        unsigned char c = static_cast<unsigned char>(text[i]);
+        size_t n = c < 0x80 ? 1 : c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : c >= 0xC0 ? 2 : 0;
+        if (n == 0 || i + n > text.size()) return false;
+        for (size_t k = 1; k < n; k++)
+            if ((static_cast<unsigned char>(text[i + k]) & 0xC0) != 0x80) return false;
+        i += n;
+    }
+    return true;
+}
+
 void check_in_step(const Vexlo *ctx)
 {
     const std::string text = text_of(ctx);
+    if (!valid_utf8(text)) abort();
     uint64_t c, w, l, p;
     vx_count_text(text.c_str(), text.size(), &c, &w, &l, &p);
     if (static_cast<uint64_t>(vx_char_count(ctx)) != c ||
