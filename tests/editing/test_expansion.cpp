@@ -19,11 +19,9 @@ namespace
 {
 using typing::backspace;
 
-using Keys = std::vector<std::pair<std::string, std::string>>;
-
+// Every case types into a context that read its keys from one file.
 struct ExpansionCase {
     const char *name;
-    Keys added;
     std::string start;
     uint64_t options;
     std::vector<std::string> keys;
@@ -44,49 +42,41 @@ TEST_P(Expansion, LeavesTextAndSelection)
     const ExpansionCase &c = GetParam();
     typing::Marked start = typing::parse(c.start);
     Context ctx = make_context(start.text, c.options);
-    for (const auto &[key, expansion] : c.added)
-        ASSERT_TRUE(vx_add_trigger(ctx.get(), key.c_str(), expansion.c_str()));
+    vx_load_expansions_file(ctx.get(), JW_TEST_DATA "/typing_expansions.json");
+    ASSERT_NE(ctx->expansions, nullptr);
     EXPECT_EQ(typing::type_keys(ctx.get(), start.selection, c.keys), c.expected);
 }
 
 constexpr uint64_t kOn = SMART_EXPANSION;
 constexpr uint64_t kDelimited = SMART_EXPANSION | REQUIRE_DELIMITER;
-const Keys kTypo = {{"teh", "the"}};
-const Keys kNested = {{"ab", "short"}, {"cab", "long"}};
 
 // clang-format off
 const ExpansionCase kTypingCases[] = {
-    {"key_expands", kTypo, "‸", kOn, {"t", "e", "h"}, "the‸"},
-    {"key_at_end_of_word", kTypo, "‸", kOn, {"x", "t", "e", "h"}, "xthe‸"},
-    {"key_in_the_middle", kTypo, "a‸b", kOn, {" ", "t", "e", "h"}, "a the‸b"},
-    {"long_key", {{"abcdef", "alphabet"}}, "‸", kOn, {"a", "b", "c", "d", "e", "f"},
-     "alphabet‸"},
-    {"one_letter_key_while_typing", {{"x", "ex"}}, "‸", kOn, {"a", "x"}, "aex‸"},
-    {"not_first_after_caret_move", {{"x", "ex"}}, "a‸", kOn, {"x"}, "ax‸"},
-    {"not_when_run_began_after_key", kTypo, "te‸", kOn, {"h"}, "teh‸"},
-    {"backspace_keeps_run", kTypo, "‸", kOn, {"t", "e", "x", backspace, "h"}, "the‸"},
-    {"paste_does_not_expand", kTypo, "‸", kOn, {"teh"}, "teh‸"},
-    {"option_off", kTypo, "‸", 0, {"t", "e", "h"}, "teh‸"},
-    {"longer_key_wins", kNested, "‸", kOn, {"c", "a", "b"}, "long‸"},
-    {"shorter_key_alone", kNested, "‸", kOn, {"x", "a", "b"}, "xshort‸"},
-    {"waits_for_delimiter", kTypo, "‸", kDelimited, {"t", "e", "h"}, "teh‸"},
-    {"delimiter_dropped", kTypo, "‸", kDelimited, {"t", "e", "h", " "}, "the‸"},
-    {"delimiter_kept", kTypo, "‸", kDelimited | PRESERVE_DELIMITER, {"t", "e", "h", " "},
-     "the ‸"},
-    {"punctuation_delimits", kTypo, "‸", kDelimited | PRESERVE_DELIMITER,
-     {"t", "e", "h", ","}, "the,‸"},
-    {"longer_key_wins_delimited", kNested, "‸", kDelimited, {"c", "a", "b", " "}, "long‸"},
-    {"delimiter_alone", kTypo, "‸", kDelimited, {" "}, " ‸"},
-    {"replaces_selection", {{"[", "[%replaced]"}}, "a «word» b", kOn, {"["}, "a [word]‸ b"},
-    {"selected_text_stays_literal", {{"[", "[%replaced]"}}, "«%Y %replaced»", kOn, {"["},
-     "[%Y %replaced]‸"},
-    {"first_mark_selected", {{"fn", "f(%|, %|)"}}, "‸", kOn, {"f", "n"}, "f(«%|», %|)"},
-    {"tab_to_second_mark", {{"fn", "f(%|, %|)"}}, "‸", kOn | SMART_TAB_MARK,
-     {"f", "n", "\t", "a"}, "f(%|, a‸)"},
-    {"snippet_inside", {{"sig", "-- %snippet:name%"}, {"name", "Ann"}}, "‸", kOn,
-     {"s", "i", "g"}, "-- Ann‸"},
-    {"script_gives_nothing", {{"lua", "%script:return 'x'"}}, "a‸", kOn, {"b", "l", "u", "a"},
-     "ab‸"},
+    {"key_expands", "‸", kOn, {"t", "e", "h"}, "the‸"},
+    {"key_at_end_of_word", "‸", kOn, {"o", "t", "e", "h"}, "othe‸"},
+    {"key_in_the_middle", "a‸b", kOn, {" ", "t", "e", "h"}, "a the‸b"},
+    {"long_key", "‸", kOn, {"q", "r", "s", "t", "u", "v"}, "alphabet‸"},
+    {"one_letter_key_while_typing", "‸", kOn, {"a", "x"}, "aex‸"},
+    {"not_first_after_caret_move", "a‸", kOn, {"x"}, "ax‸"},
+    {"not_when_run_began_after_key", "te‸", kOn, {"h"}, "teh‸"},
+    {"backspace_keeps_run", "‸", kOn, {"t", "e", "o", backspace, "h"}, "the‸"},
+    {"paste_does_not_expand", "‸", kOn, {"teh"}, "teh‸"},
+    {"option_off", "‸", 0, {"t", "e", "h"}, "teh‸"},
+    {"longer_key_wins", "‸", kOn, {"c", "a", "b"}, "long‸"},
+    {"shorter_key_alone", "‸", kOn, {"o", "a", "b"}, "oshort‸"},
+    {"waits_for_delimiter", "‸", kDelimited, {"t", "e", "h"}, "teh‸"},
+    {"delimiter_dropped", "‸", kDelimited, {"t", "e", "h", " "}, "the‸"},
+    {"delimiter_kept", "‸", kDelimited | PRESERVE_DELIMITER, {"t", "e", "h", " "}, "the ‸"},
+    {"punctuation_delimits", "‸", kDelimited | PRESERVE_DELIMITER, {"t", "e", "h", ","},
+     "the,‸"},
+    {"longer_key_wins_delimited", "‸", kDelimited, {"c", "a", "b", " "}, "long‸"},
+    {"delimiter_alone", "‸", kDelimited, {" "}, " ‸"},
+    {"replaces_selection", "a «word» b", kOn, {"["}, "a [word]‸ b"},
+    {"selected_text_stays_literal", "«%Y %replaced»", kOn, {"["}, "[%Y %replaced]‸"},
+    {"first_mark_selected", "‸", kOn, {"f", "n"}, "f(«%|», %|)"},
+    {"tab_to_second_mark", "‸", kOn | SMART_TAB_MARK, {"f", "n", "\t", "a"}, "f(%|, a‸)"},
+    {"snippet_inside", "‸", kOn, {"s", "i", "g"}, "-- Ann‸"},
+    {"script_gives_nothing", "a‸", kOn, {"b", "l", "u", "a"}, "ab‸"},
 };
 // clang-format on
 
