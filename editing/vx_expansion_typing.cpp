@@ -68,9 +68,7 @@ const char *key_ending_with(vx_tst_node *tree, char typed, const char *run, uint
     return static_cast<const char *>(node->payload);
 }
 
-// Script expansions ("%script:" and a Lua program) run in the Lua bridge,
-// which this build of the library does not hold: such an expansion gives
-// no result, which leaves it empty.
+// An expansion that is a Lua program ("%script:" and the program).
 bool is_script(const DString *text)
 {
     return strncmp(text->text, "%script:", 8) == 0;
@@ -163,6 +161,9 @@ range vx_expand_at(Vexlo *ctx, range *edit, DString *new_text)
     uint64_t key_location = start + offset;
     *edit = range{key_location, caret + edit->length - key_location};
 
+    // A script's result replaces it, the edit being the range it replaces.
+    // The library holds no Lua bridge yet: a script gives no result, which
+    // leaves the expansion empty.
     if (is_script(new_text)) vexlo::empty_text(new_text);
     vx_fill_placeholders(ctx, new_text);
     const char *mark = strstr(new_text->text, "%|");
