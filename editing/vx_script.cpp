@@ -74,6 +74,7 @@ int set_up_globals(lua_State *L)
     lua_register(L, "vx_retrieve_text", vx_lua_retrieve_text);
     lua_register(L, "vx_get_clipboard", vx_lua_get_clipboard);
     luaL_openlibs(L);
+    vx_script_guard_library(L);
     lua_pushnumber(L, static_cast<lua_Number>(setup->replace_offset));
     lua_setglobal(L, "_VX_REPLACE_OFFSET");
     lua_pushnumber(L, static_cast<lua_Number>(setup->replace_length));

@@ -21,6 +21,9 @@ struct vx_script_run {
 
 // A fresh interpreter whose memory the run caps; NULL when none can be made.
 lua_State *vx_script_state_new(vx_script_run *run);
+// Replaces the library functions that could loop inside C without end by
+// guarded ones (string methods included); call after opening the libraries.
+void vx_script_guard_library(lua_State *L);
 // Starts counting instructions against the run's limit.
 void vx_script_watch_instructions(lua_State *L);
 // Lifts both limits so that the bridge's own work after the script (reading

@@ -183,6 +183,9 @@ TEST(Script, RunawayScriptsStopAtTheirLimits)
         {"while true do pcall(coroutine.wrap(function() while true do end end)) end",
          kInstructionLimit},
         {"local n = 0 repeat n = n + 1 until false", kInstructionLimit},
+        // Short coroutines end before their own thread would count them.
+        {"while true do coroutine.wrap(function() for i = 1, 300 do end end)() end",
+         kInstructionLimit},
         {"local t = {} while true do t[#t + 1] = string.rep('x', 1 << 20) .. #t end",
          kMemoryLimit},
         {"while true do pcall(function() local s = 'x' while true do s = s .. s end end) end",
@@ -194,6 +197,16 @@ TEST(Script, RunawayScriptsStopAtTheirLimits)
          kMemoryLimit},
     };
     for (const auto &c : cases) EXPECT_EQ(run(ctx.get(), c.script), c.message) << c.script;
+
+    // Loops inside the library that no hook sees are guarded.
+    EXPECT_EQ(run(ctx.get(), "return #string.rep('', 2^62)"), "0");
+    EXPECT_EQ(run(ctx.get(), "return #(''):rep(2^62)"), "0");
+    EXPECT_EQ(run(ctx.get(), "return string.rep('ab', 3, ',')"), "ab,ab,ab");
+    EXPECT_EQ(run(ctx.get(), "return string.rep('', 3, ',')"), ",,");
+    EXPECT_EQ(run(ctx.get(), "return string.rep('x', 0)"), "");
+    EXPECT_EQ(run(ctx.get(), "return string.rep()"),
+              "[string \"return string.rep()\"]:1: bad argument #1 to 'rep' (string expected, got "
+              "no value)");
 
     // Work within the budget finishes, and a stop does not outlive its run.
     EXPECT_EQ(run(ctx.get(), "local n = 0 for i = 1, 1000000 do n = n + i end return n"),
