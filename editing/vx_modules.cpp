@@ -8,6 +8,8 @@
 // as "does nothing", and its fields stay as vx_new cleared them.
 #include "editing/vx_modules.hpp"
 
+#include "editing/tst.h"
+
 void vx_modules_attach(Vexlo *ctx)
 {
     (void)ctx;
@@ -26,7 +28,11 @@ void vx_modules_release(Vexlo *ctx)
 {
     (void)ctx;
 
-    // Completion: the external, internal and custom dictionaries.
+    // Completion: the external, internal and custom dictionaries (their
+    // payloads are the context itself, a marker).
+    vx_tst_free(ctx->external_dictionary);
+    vx_tst_free(ctx->internal_dictionary);
+    vx_tst_free(ctx->custom_dictionary);
 
     // Typing handlers: the expansions tree with its payloads, the replaced
     // text.

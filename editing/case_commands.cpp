@@ -1,0 +1,99 @@
+#include "editing/case_conversion.h"
+
+#include "editing/ascii_case.hpp"
+#include "editing/vx_replace.h"
+#include "editing/vx_text.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <string>
+
+namespace
+{
+
+// Builds the replacement of the selection (location, length) of the text.
+using builder = void (*)(const char *text, uint64_t location, uint64_t length,
+                         std::string &replacement);
+
+void title_case(const char *text, uint64_t location, uint64_t length, std::string &out)
+{
+    char *converted = vx_title_case_text(text + location, static_cast<int64_t>(length));
+    if (converted) out = converted;
+    std::free(converted);
+}
+
+void sentence_case(const char *text, uint64_t location, uint64_t length, std::string &out)
+{
+    char *converted = vx_sentence_case_text(text + location, static_cast<int64_t>(length));
+    if (converted) out = converted;
+    std::free(converted);
+}
+
+void lower_case(const char *text, uint64_t location, uint64_t length, std::string &out)
+{
+    out.assign(text + location, length);
+    std::transform(out.begin(), out.end(), out.begin(), vexlo::ascii_lower);
+}
+
+void upper_case(const char *text, uint64_t location, uint64_t length, std::string &out)
+{
+    out.assign(text + location, length);
+    std::transform(out.begin(), out.end(), out.begin(), vexlo::ascii_upper);
+}
+
+// Each selection from the last to the first, so that the offsets of those
+// still to do stay valid; each replacement is one undo step of its own.
+void change_selections(Vexlo *ctx, builder build)
+{
+    if (!ctx) return;
+    if (!(ctx->options & SMART_MULTI_SELECTION)) {
+        vx_clear_last_ranges(ctx);
+        return;
+    }
+    vx_range_array_normalize(ctx->selections, vx_byte_length(ctx));
+    uint64_t count = ctx->selections ? ctx->selections->count : 0;
+    if (count == 0) return;
+
+    std::string replacement;
+    for (uint64_t g = count; g-- > 0;) {
+        range selection = vx_range_array_at(ctx->selections, g);
+        // The text is taken anew each time: a replacement may move it.
+        build(vx_text(ctx)->text, selection.location, selection.length, replacement);
+
+        uint64_t before = vx_byte_length(ctx);
+        range result = vx_replace(ctx, selection.location, selection.length, replacement.data(),
+                                  replacement.size());
+        uint64_t after = vx_byte_length(ctx);
+        uint64_t new_length = replacement.size();
+        replacement.clear();
+        // A refused replacement changed nothing: its selection stays.
+        if (vx_range_equal(result, vx_range_make(VX_NONE, VX_NONE))) continue;
+
+        ctx->last_selection = vx_range_make(selection.location + new_length, 0);
+        vx_store_selection_result(ctx, g);
+        vx_shift_later_selections(ctx, static_cast<int64_t>(after - before), g, count);
+    }
+    vx_merge_last_edit_ranges(ctx, count);
+}
+
+} // namespace
+
+extern "C" void vx_title_case(Vexlo *ctx)
+{
+    change_selections(ctx, title_case);
+}
+
+extern "C" void vx_sentence_case(Vexlo *ctx)
+{
+    change_selections(ctx, sentence_case);
+}
+
+extern "C" void vx_lower_case(Vexlo *ctx)
+{
+    change_selections(ctx, lower_case);
+}
+
+extern "C" void vx_upper_case(Vexlo *ctx)
+{
+    change_selections(ctx, upper_case);
+}

@@ -1,0 +1,220 @@
+#include "editing/case_conversion.h"
+
+#include "editing/ascii_case.hpp"
+#include "editing/case_scanner.h"
+
+#include <utf8proc.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+namespace
+{
+
+using vexlo::ascii_lower;
+using vexlo::ascii_upper;
+
+char *heap_copy(const std::string &s)
+{
+    char *copy = static_cast<char *>(std::malloc(s.size() + 1));
+    if (!copy) return nullptr;
+    std::memcpy(copy, s.c_str(), s.size() + 1);
+    return copy;
+}
+
+// Whether a word is lower case after its first character: equal to its case
+// folding as a whole, or from its second character on. Returns false (word
+// kept) for text that utf8proc cannot fold; first_length gets the byte length
+// of the first character.
+bool lower_after_first(const char *word, size_t length, size_t *first_length)
+{
+    const auto *bytes = reinterpret_cast<const utf8proc_uint8_t *>(word);
+    auto len = static_cast<utf8proc_ssize_t>(length);
+    utf8proc_int32_t first_cp;
+    utf8proc_ssize_t first = utf8proc_iterate(bytes, len, &first_cp);
+    if (first <= 0) return false;
+
+    utf8proc_uint8_t *folded = nullptr;
+    utf8proc_ssize_t folded_length = utf8proc_map(bytes, len, &folded, UTF8PROC_CASEFOLD);
+    if (folded_length < 0) return false;
+
+    const char *f = reinterpret_cast<const char *>(folded);
+    // A first character may fold to fewer bytes than it has (the Kelvin sign
+    // folds to k): then the folded text has no tail to compare.
+    bool lower = std::strncmp(f, word, length) == 0 ||
+                 (first <= folded_length &&
+                  std::strncmp(f + first, word + first, length - static_cast<size_t>(first)) == 0);
+    std::free(folded);
+    *first_length = static_cast<size_t>(first);
+    return lower;
+}
+
+struct conversion {
+    int mode = CASE_MODE_TITLE;
+    bool capitalise_next = true;
+    std::string out;
+
+    bool title() const { return (mode & 0xFFFF) == CASE_MODE_TITLE; }
+
+    void capitalised(const char *p, const char *e)
+    {
+        out += ascii_upper(*p);
+        for (p++; p < e; p++)
+            out += ascii_lower(*p);
+    }
+
+    void small_word(const char *p, const char *e)
+    {
+        if (capitalise_next) {
+            capitalised(p, e);
+        } else {
+            out += ascii_lower(*p);
+            out.append(p + 1, e);
+        }
+    }
+
+    // Writes a non-ASCII word and returns the class it counts as.
+    int unicode_word(const char *p, const char *e)
+    {
+        size_t first = 0;
+        if (!lower_after_first(p, static_cast<size_t>(e - p), &first)) {
+            out.append(p, e);
+            return CASE_KEEP;
+        }
+        utf8proc_int32_t cp;
+        utf8proc_iterate(reinterpret_cast<const utf8proc_uint8_t *>(p), e - p, &cp);
+        utf8proc_uint8_t encoded[4];
+        utf8proc_ssize_t n = utf8proc_encode_char(utf8proc_toupper(cp), encoded);
+        out.append(reinterpret_cast<const char *>(encoded), static_cast<size_t>(n));
+        out.append(p + first, e);
+        return CASE_WORD;
+    }
+
+    // Writes one token and returns the class that decides the flag.
+    int write(int type, const char *p, const char *e)
+    {
+        if (p >= e) return type;
+        switch (type) {
+        case CASE_SMALL_WORD:
+            small_word(p, e);
+            break;
+        case CASE_CAPITALS: {
+            const char *quote = std::find(p, e, '\'');
+            for (const char *q = p; q < quote; q++)
+                out += ascii_upper(*q);
+            out.append(quote, e);
+            break;
+        }
+        case CASE_WORD:
+        case CASE_SMALL_WORD_LAST:
+            if (title())
+                capitalised(p, e);
+            else
+                small_word(p, e);
+            break;
+        case CASE_SENTENCE_END:
+            capitalise_next = true;
+            out.append(p, e);
+            break;
+        case CASE_OPENING:
+            if (title()) capitalise_next = true;
+            out.append(p, e);
+            break;
+        case CASE_UNICODE_WORD:
+            return unicode_word(p, e);
+        default:
+            out.append(p, e);
+            break;
+        }
+        return type;
+    }
+};
+
+void trim_blanks(std::string &s)
+{
+    size_t start = s.find_first_not_of(" \t");
+    if (start == std::string::npos) {
+        s.clear();
+        return;
+    }
+    s.erase(s.find_last_not_of(" \t") + 1);
+    s.erase(0, start);
+}
+
+std::string change_case(const char *text, int64_t length, int mode)
+{
+    // The copy runs to the text's end so that the last word is classed by
+    // what follows it.
+    std::string copy(text);
+    size_t len = length <= 0 ? 0 : std::min(static_cast<size_t>(length), copy.size());
+    if (len > 0 && std::none_of(copy.begin(), copy.begin() + static_cast<long>(len),
+                                [](char c) { return c >= 'a' && c <= 'z'; }))
+        std::transform(copy.begin(), copy.begin() + static_cast<long>(len), copy.begin(),
+                       ascii_lower);
+
+    conversion conv;
+    conv.mode = mode;
+    const char *base = copy.c_str();
+    const char *end = base + len;
+    const char *previous_end = base;
+    vx_case_scanner scanner = {base, base, nullptr, nullptr};
+    for (;;) {
+        int type = vx_scan_case_word(&scanner, end);
+        if (type == CASE_END) {
+            if (previous_end < end) conv.out.append(previous_end, end);
+            break;
+        }
+        if (end > previous_end && scanner.token_start != previous_end)
+            conv.out.append(previous_end, scanner.token_start);
+        if (scanner.cursor > end) scanner.cursor = end;
+        int counted = conv.write(type, scanner.token_start, scanner.cursor);
+        if (counted != CASE_SENTENCE_END && counted != CASE_OPENING && counted != CASE_PUNCTUATION)
+            conv.capitalise_next = false;
+        previous_end = scanner.cursor;
+    }
+    trim_blanks(conv.out);
+    return conv.out;
+}
+
+} // namespace
+
+extern "C" char *vx_change_case_words(const char *text, int64_t length, int mode)
+{
+    if (!text) return nullptr;
+    return heap_copy(change_case(text, length, mode));
+}
+
+extern "C" char *vx_title_case_text(const char *text, int64_t length)
+{
+    return vx_change_case_words(text, length, CASE_MODE_TITLE);
+}
+
+extern "C" char *vx_sentence_case_text(const char *text, int64_t length)
+{
+    return vx_change_case_words(text, length, CASE_MODE_SENTENCE);
+}
+
+extern "C" char *vx_change_case_first_line(const char *text, int mode)
+{
+    if (!text) return nullptr;
+    size_t line = std::strcspn(text, "\n\r");
+    return heap_copy(change_case(text, static_cast<int64_t>(line), mode) + (text + line));
+}
+
+extern "C" char *vx_title_case_first_line(const char *text)
+{
+    return vx_change_case_first_line(text, CASE_MODE_TITLE);
+}
+
+extern "C" char *vx_sentence_case_first_line(const char *text)
+{
+    return vx_change_case_first_line(text, CASE_MODE_SENTENCE);
+}
+
+extern "C" int vx_unicode_word_case_class(const char *text, size_t length)
+{
+    size_t first = 0;
+    return text && lower_after_first(text, length, &first) ? CASE_WORD : CASE_KEEP;
+}

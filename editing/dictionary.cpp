@@ -1,0 +1,61 @@
+#include "editing/completion.h"
+
+#include "editing/utf8_decode.hpp"
+#include "editing/word_scanners.h"
+#include "markup/core/char_class.h"
+
+#include <string>
+
+namespace
+{
+
+void insert(vx_tst_node **tree, const char *bytes, size_t length, void *payload)
+{
+    std::string word(bytes, length);
+    vx_tst_insert(tree, word.c_str(), payload);
+}
+
+} // namespace
+
+extern "C" void vx_dictionary_add_word(vx_tst_node **tree, const char *word, void *payload)
+{
+    if (!tree || !word) return;
+    vx_tst_insert(tree, word, payload);
+}
+
+extern "C" void vx_dictionary_add_lines(vx_tst_node **tree, const char *text, void *payload)
+{
+    if (!tree || !text) return;
+    const char *p = text;
+    while (*p) {
+        while (*p == ' ' || *p == '\t' || *p == '\n' || *p == '\r')
+            p++;
+        const char *end = p;
+        while (*end && *end != '\n' && *end != '\r')
+            end++;
+        if (end > p) insert(tree, p, static_cast<size_t>(end - p), payload);
+        p = end;
+    }
+}
+
+extern "C" void vx_dictionary_harvest(vx_tst_node **tree, const char *text, void *payload)
+{
+    if (!tree || !text) return;
+    const char *p = text;
+    while (*p) {
+        while (*p && char_is_whitespace_line_ending_or_punctuation(static_cast<unsigned char>(*p)))
+            p++;
+        if (!*p) break;
+        size_t length = vx_scan_word(p);
+        // CJK text has no spaces between words: each character is one.
+        if (vx_scan_cjk(p)) length = vexlo::utf8_decode(p).length;
+        if (length > 0) {
+            insert(tree, p, length, payload);
+            p += length;
+            continue;
+        }
+        p++;
+        while (*p && !vx_scan_word_unicode(p))
+            p++;
+    }
+}

@@ -1,0 +1,210 @@
+// Block clean-up: once a block is complete its line tokens are dissolved, so
+// that the block directly holds the inline tokens of its lines. Lines that
+// later stages read as lines (rules, HTML, fences, table rows, separators,
+// tables of contents) stay whole.
+#include "markup/block_parser.h"
+
+namespace
+{
+
+bool is_line_end(uint16_t type)
+{
+    return type == TOKEN_MARK_LINE_BREAK || type == TOKEN_MARK_LINE_END;
+}
+
+bool is_indent(uint16_t type)
+{
+    return type == TOKEN_MARK_TAB || type == TOKEN_MARK_SPACES_4;
+}
+
+bool is_code_block(uint16_t type)
+{
+    return type == TOKEN_BLOCK_CODE_FENCED || type == TOKEN_BLOCK_CODE_INDENTED;
+}
+
+// Line types whose tokens move up into the block.
+bool dissolves(uint16_t type)
+{
+    switch (type) {
+    case TOKEN_LINE_SETEXT_1:
+    case TOKEN_LINE_SETEXT_2:
+    case TOKEN_LINE_TABLE:
+    case TOKEN_LINE_TABLE_SEPARATOR:
+    case TOKEN_LINE_DEFINITION:
+    case TOKEN_LINE_META:
+    case TOKEN_LINE_HTML_COMMENT_END:
+    case TOKEN_LINE_EMPTY:
+    case TOKEN_LINE_HTML_COMMENT_START:
+        return true;
+    default:
+        return (type >= TOKEN_LINE_CONTINUATION && type <= TOKEN_LINE_INDENTED_SPACE) ||
+               (type >= TOKEN_LINE_ATX_1 && type <= TOKEN_LINE_DEF_LINK);
+    }
+}
+
+// Detaches t from any chain so that it can be appended elsewhere.
+token *detach(token *t)
+{
+    t->next = nullptr;
+    t->prev = nullptr;
+    t->tail = t;
+    return t;
+}
+
+void drop_leading_indents(token *line, bool all)
+{
+    while (line->child != nullptr && is_indent(line->child->type)) {
+        token_drop_first_child(line);
+        if (!all) break;
+    }
+}
+
+// Moves a line's children to the end of the block's children.
+void move_children_up(token *block, token *line)
+{
+    token *children = line->child;
+    line->child = nullptr;
+    if (children != nullptr) token_add_child(block, children);
+}
+
+void clean_table_line(token *block, token *line)
+{
+    if (line->type == TOKEN_LINE_TABLE ||
+        (line->type == TOKEN_LINE_TABLE_SEPARATOR && block->type == TOKEN_BLOCK_TABLE_BODY))
+        line->type = TOKEN_BLOCK_TABLE_ROW;
+    cvl_table_row_split(line);
+    token_add_child(block, line);
+}
+
+// A definition nested in a block (definitions without a term form a
+// paragraph): its content joins the block, with the colon it started with.
+void clean_nested_definition(cvl_engine *engine, token *block, token *definition)
+{
+    if (definition->child != nullptr) definition->child->type = TOKEN_LINE_PLAIN;
+    cvl_block_flatten(engine, definition);
+    token *first = definition->child;
+    const char *source = engine->source != nullptr ? engine->source->text : nullptr;
+    if (first != nullptr && first->start > 0 && source != nullptr &&
+        source[first->start - 1] == ':') {
+        token *colon = token_create(TOKEN_MARK_COLON, first->start - 1, 1);
+        if (colon != nullptr) token_add_child(block, colon);
+    }
+    move_children_up(block, definition);
+    token_destroy(definition);
+}
+
+void flatten_lines(cvl_engine *engine, token *block)
+{
+    const bool fenced = block->type == TOKEN_BLOCK_CODE_FENCED;
+    const bool setext = block->type == TOKEN_BLOCK_SETEXT_1 || block->type == TOKEN_BLOCK_SETEXT_2;
+    const bool definition = block->type == TOKEN_BLOCK_DEFINITION;
+    const bool table_part =
+        block->type == TOKEN_BLOCK_TABLE_HEAD || block->type == TOKEN_BLOCK_TABLE_BODY;
+
+    token *line = block->child;
+    block->child = nullptr;
+
+    while (line != nullptr) {
+        token *next = line->next;
+        detach(line);
+
+        if (!fenced && line->child != nullptr && line->child->type == TOKEN_MARK_SPACES_SHORT)
+            token_drop_first_child(line);
+
+        const uint16_t type = line->type;
+        if (setext && (type == TOKEN_LINE_SETEXT_1 || type == TOKEN_LINE_SETEXT_2)) {
+            token_destroy(line);
+        } else if (table_part && (type == TOKEN_LINE_TABLE || type == TOKEN_LINE_TABLE_SEPARATOR)) {
+            clean_table_line(block, line);
+        } else if (type == TOKEN_BLOCK_DEFINITION) {
+            clean_nested_definition(engine, block, line);
+        } else if (dissolves(type)) {
+            if (definition && (type == TOKEN_LINE_SETEXT_1 || type == TOKEN_LINE_SETEXT_2 ||
+                               type == TOKEN_LINE_DEFINITION))
+                token_drop_first_child(line);
+            if (!fenced) drop_leading_indents(line, !is_code_block(block->type));
+            move_children_up(block, line);
+            token_destroy(line); // emptied
+        } else {
+            token_add_child(block, line);
+        }
+        line = next;
+    }
+}
+
+void drop_trailing_empty_lines(token *block)
+{
+    while (block->child != nullptr && block->child->tail->type == TOKEN_LINE_EMPTY)
+        token_drop_last_child(block);
+}
+
+} // namespace
+
+extern "C" {
+
+void cvl_block_flatten(cvl_engine *engine, token *block)
+{
+    if (engine == nullptr || block == nullptr || block->child == nullptr) return;
+    switch (block->type) {
+    case TOKEN_BLOCK_DEFLIST:
+        cvl_definition_list_clean(engine, block);
+        return;
+    case TOKEN_BLOCK_META:
+        cvl_metadata_parse(engine, block);
+        return;
+    case TOKEN_BLOCK_TABLE:
+        cvl_table_clean(engine, block);
+        return;
+    case TOKEN_BLOCK_CODE_INDENTED:
+        drop_trailing_empty_lines(block);
+        break;
+    default:
+        break;
+    }
+    flatten_lines(engine, block);
+}
+
+void cvl_definition_list_clean(cvl_engine *engine, token *block)
+{
+    if (engine == nullptr || block == nullptr) return;
+    for (token *child = block->child; child != nullptr; child = child->next) {
+        if (child->type == TOKEN_LINE_PLAIN)
+            child->type = TOKEN_BLOCK_TERM;
+        else if (child->type == TOKEN_BLOCK_DEFINITION)
+            cvl_block_flatten(engine, child);
+        else if (child->type == TOKEN_LINE_EMPTY)
+            child->type = TOKEN_BLOCK_EMPTY_LINE;
+    }
+}
+
+void cvl_table_clean(cvl_engine *engine, token *block)
+{
+    if (engine == nullptr || block == nullptr) return;
+    for (token *child = block->child; child != nullptr; child = child->next) {
+        if (child->type == TOKEN_LINE_EMPTY)
+            child->type = TOKEN_BLOCK_EMPTY_LINE;
+        else if (child->type == TOKEN_BLOCK_TABLE_HEAD || child->type == TOKEN_BLOCK_TABLE_BODY)
+            cvl_block_flatten(engine, child);
+    }
+}
+
+void cvl_table_row_split(token *row)
+{
+    if (row == nullptr) return;
+    token *cell = nullptr; // first token of the open cell
+    token *last = nullptr;
+    for (token *t = row->child; t != nullptr; t = t->next) {
+        last = t;
+        const bool separator = t->type == TOKEN_MARK_PIPE;
+        if (separator || is_line_end(t->type)) {
+            if (cell != nullptr) token_wrap_pair(cell, t->prev, TOKEN_BLOCK_TABLE_CELL);
+            cell = nullptr;
+            if (separator) t->type = TOKEN_MARK_TABLE_CELL_SEPARATOR;
+        } else if (cell == nullptr) {
+            cell = t;
+        }
+    }
+    if (cell != nullptr) token_wrap_pair(cell, last, TOKEN_BLOCK_TABLE_CELL);
+}
+
+} // extern "C"

@@ -1,0 +1,138 @@
+// The block parse entry and the re-parses that the grammar's actions run on
+// blocks whose content is itself block structure.
+#include "markup/block_parser.h"
+
+#include <cstdlib>
+
+#include "markup/lines.h"
+#include "markup/scanners.h"
+
+namespace
+{
+
+constexpr uint16_t max_depth = 1000;
+
+// A detached copy of a token without links, for re-inserting a marker.
+token *detached_copy(const token *t)
+{
+    token *copy = token_create(t->type, t->start, t->len);
+    if (copy != nullptr) {
+        copy->may_open = t->may_open;
+        copy->may_close = t->may_close;
+        copy->unpaired = t->unpaired;
+    }
+    return copy;
+}
+
+void insert_first_child(token *parent, token *t)
+{
+    token *first = parent->child;
+    t->next = first;
+    t->prev = nullptr;
+    if (first != nullptr) {
+        t->tail = first->tail;
+        first->prev = t;
+    } else {
+        t->tail = t;
+    }
+    parent->child = t;
+}
+
+} // namespace
+
+extern "C" {
+
+void cvl_block_parse(cvl_engine *engine, token *root)
+{
+    if (engine == nullptr || root == nullptr || engine->recursion_depth >= max_depth) return;
+    void *parser = cvl_block_parser_alloc(std::malloc);
+    if (parser == nullptr) return;
+    engine->recursion_depth++;
+
+    // The root slot is the grammar's result; keep whatever it held before.
+    token *held = engine->root;
+    engine->root = nullptr;
+
+    token *line = root->child;
+    root->child = nullptr;
+    while (line != nullptr) {
+        token *next = line->next;
+        line->next = nullptr;
+        line->prev = nullptr;
+        line->tail = line;
+        cvl_block_parser_feed(parser, static_cast<short>(line->type), line, engine);
+        line = next;
+    }
+    cvl_block_parser_feed(parser, 0, nullptr, engine);
+
+    root->child = engine->root;
+    engine->root = held;
+    cvl_block_parser_free(parser, std::free);
+    engine->recursion_depth--;
+}
+
+void cvl_blockquote_parse(cvl_engine *engine, token *block)
+{
+    if (engine == nullptr || block == nullptr) return;
+    cvl_block_strip_quote_markers(engine, block);
+    cvl_block_parse(engine, block);
+}
+
+void cvl_list_item_parse(cvl_engine *engine, token *item)
+{
+    if (engine == nullptr || item == nullptr || item->child == nullptr) return;
+    token *first_line = item->child;
+    token *marker = nullptr;
+    if (first_line->child != nullptr) {
+        marker = detached_copy(first_line->child);
+        token_drop_first_child(first_line);
+    }
+    cvl_block_strip_indent(engine, item);
+    cvl_block_parse(engine, item);
+
+    if (marker == nullptr) return;
+    if (item->child == nullptr)
+        token_destroy(marker);
+    else
+        insert_first_child(item->child, marker);
+}
+
+void cvl_definition_parse(cvl_engine *engine, token *block)
+{
+    if (engine == nullptr || block == nullptr || block->child == nullptr) return;
+    cvl_block_strip_indent(engine, block);
+    block->child->type = TOKEN_LINE_PLAIN;
+    if (block->type == TOKEN_BLOCK_DEFINITION) token_drop_first_child(block->child);
+    cvl_block_parse(engine, block);
+}
+
+void cvl_list_mark_loose(token *list)
+{
+    if (list == nullptr || list->child == nullptr) return;
+    bool loose = false;
+    for (token *item = list->child; item->next != nullptr; item = item->next) {
+        if (item->type != TOKEN_BLOCK_LIST_ITEM) continue;
+        if (item->child != nullptr && item->child->type == TOKEN_BLOCK_PARA)
+            loose = true;
+        else
+            item->type = TOKEN_BLOCK_LIST_ITEM_TIGHT;
+    }
+    if (!loose) return;
+    if (list->type == TOKEN_BLOCK_LIST_BULLETED)
+        list->type = TOKEN_BLOCK_LIST_BULLETED_LOOSE;
+    else if (list->type == TOKEN_BLOCK_LIST_ENUMERATED)
+        list->type = TOKEN_BLOCK_LIST_ENUMERATED_LOOSE;
+}
+
+void cvl_para_html_test(cvl_engine *engine, token *para)
+{
+    if (engine == nullptr || para == nullptr || engine->source == nullptr) return;
+    token *line = para->child;
+    if (line == nullptr || line->type != TOKEN_LINE_PLAIN || line->child == nullptr) return;
+    token *first = line->child;
+    if (first->type != TOKEN_MARK_HTML_COMMENT_OPEN && first->type != TOKEN_MARK_ANGLE_LEFT) return;
+    const char *at = engine->source->text + first->start;
+    if (cvl_scan_html_block(at) != 0 || cvl_scan_html_line(at) != 0) para->type = TOKEN_BLOCK_HTML;
+}
+
+} // extern "C"

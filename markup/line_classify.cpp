@@ -1,0 +1,314 @@
+// Giving each line its line type from its first tokens and the line scanners.
+#include "markup/lines.h"
+
+#include "markup/extensions.h"
+#include "markup/scanners.h"
+
+namespace
+{
+
+bool is_line_end(uint16_t type)
+{
+    return type == TOKEN_MARK_LINE_BREAK || type == TOKEN_MARK_LINE_BREAK_SPACE ||
+           type == TOKEN_MARK_LINE_END || type == TOKEN_MARK_LINE_END_SPACE;
+}
+
+bool is_blank_token(uint16_t type)
+{
+    return type >= TOKEN_MARK_TAB && type <= TOKEN_MARK_SPACES_SHORT;
+}
+
+bool is_single_space(const token *t, const char *source)
+{
+    return t->type == TOKEN_TEXT && t->len == 1 && source[t->start] == ' ';
+}
+
+bool is_blank_byte(char c)
+{
+    return c == ' ' || c == '\t';
+}
+
+// Removes one child of line, wherever it stands in the chain.
+void remove_child(token *line, token *t)
+{
+    if (t == line->child)
+        token_drop_first_child(line);
+    else if (t == line->child->tail)
+        token_drop_last_child(line);
+    else {
+        token_unlink(t);
+        token_destroy(t);
+    }
+}
+
+struct classifier {
+    cvl_engine *engine;
+    token *line;
+    const char *source;
+    bool compatibility;
+
+    const char *line_start() const { return source + line->start; }
+    const char *at(const token *t) const { return source + t->start; }
+
+    uint16_t classify();
+    uint16_t text_line();
+    uint16_t rule_or_list(token *v, bool hyphens);
+    bool blank_follows(const token *v) const;
+    void drop_blanks_after(token *v);
+    bool list_item(token *v);
+    uint16_t enumerator(token *v);
+    uint16_t header(token *v);
+    uint16_t note_definition(token *v);
+    uint16_t comment_mark(token *v, uint16_t alone);
+    uint16_t fence(token *v);
+    void table_test(token *v);
+};
+
+uint16_t classifier::text_line()
+{
+    if (engine->allow_meta && !compatibility && cvl_scan_url(line_start()) == 0)
+        return cvl_scan_meta_line(line_start()) != 0 ? TOKEN_LINE_META : TOKEN_LINE_PLAIN;
+    return TOKEN_LINE_PLAIN;
+}
+
+// Rules of "*", "_" and hyphens: three or more marks with only blanks between.
+uint16_t classifier::rule_or_list(token *v, bool hyphens)
+{
+    size_t count = v->len;
+    bool other_met = false;
+    for (token *w = v->next; w != nullptr && !is_line_end(w->type); w = w->next) {
+        if (w->type == v->type)
+            count += hyphens ? w->len : 1;
+        else if (!is_blank_token(w->type) && !is_single_space(w, source)) {
+            other_met = true;
+            break;
+        }
+    }
+    if (!other_met && count >= 3) return TOKEN_LINE_HR;
+    if (v->type != TOKEN_MARK_UNDERSCORE && list_item(v)) return TOKEN_LINE_LIST_BULLETED;
+    return TOKEN_LINE_PLAIN;
+}
+
+// A list marker is followed by a space or tab.
+bool classifier::blank_follows(const token *v) const
+{
+    return v->next != nullptr && is_blank_byte(source[v->next->start]);
+}
+
+// The blanks after a list marker are not part of the item's text.
+void classifier::drop_blanks_after(token *v)
+{
+    while (v->next != nullptr && is_blank_token(v->next->type))
+        remove_child(line, v->next);
+    if (v->next != nullptr && v->next->type == TOKEN_TEXT) {
+        token_trim_leading_whitespace(v->next, source);
+        if (v->next->len == 0) remove_child(line, v->next);
+    }
+}
+
+// A bullet is one "*", "-" or "+" with a blank after it.
+bool classifier::list_item(token *v)
+{
+    if (v->len != 1 || !blank_follows(v)) return false;
+    v->type = TOKEN_MARK_LIST_BULLET;
+    drop_blanks_after(v);
+    return true;
+}
+
+uint16_t classifier::enumerator(token *v)
+{
+    if (v->next == nullptr || blank_follows(v)) {
+        v->type = TOKEN_MARK_LIST_ENUMERATOR;
+        drop_blanks_after(v);
+        return TOKEN_LINE_LIST_ENUMERATED;
+    }
+    v->type = TOKEN_TEXT;
+    return TOKEN_LINE_PLAIN;
+}
+
+uint16_t classifier::header(token *v)
+{
+    if (cvl_scan_atx(at(v)) == 0) return TOKEN_LINE_PLAIN;
+    const uint16_t level = v->type - TOKEN_MARK_HASH_1; // 0-5
+    v->type = static_cast<token_type>(v->type + (TOKEN_MARK_HEADER_1 - TOKEN_MARK_HASH_1));
+    // A closing run of "#" before the line end becomes a closing marker.
+    token *w = line->child->tail;
+    while (w != nullptr && (is_blank_token(w->type) ||
+                            (w->type >= TOKEN_MARK_LINE_BREAK && w->type <= TOKEN_MARK_LINE_END)))
+        w = w->prev;
+    if (w != nullptr && w->type >= TOKEN_MARK_HASH_1 && w->type <= TOKEN_MARK_HASH_6)
+        w->type = static_cast<token_type>(w->type + (TOKEN_MARK_HEADER_1 - TOKEN_MARK_HASH_1));
+    return static_cast<uint16_t>(TOKEN_LINE_ATX_1 + level);
+}
+
+uint16_t classifier::note_definition(token *v)
+{
+    if (engine->extensions & EXT_NOTES) {
+        switch (v->type) {
+        case TOKEN_MARK_BRACKET_ABBREVIATION_LEFT:
+            return cvl_scan_abbr_def(line_start()) ? TOKEN_LINE_DEF_ABBREVIATION : TOKEN_LINE_PLAIN;
+        case TOKEN_MARK_BRACKET_FOOTNOTE_LEFT:
+            return cvl_scan_note_def(line_start()) ? TOKEN_LINE_DEF_FOOTNOTE : TOKEN_LINE_PLAIN;
+        case TOKEN_MARK_BRACKET_GLOSSARY_LEFT:
+            return cvl_scan_gloss_def(line_start()) ? TOKEN_LINE_DEF_GLOSSARY : TOKEN_LINE_PLAIN;
+        default:
+            return cvl_scan_cite_def(line_start()) ? TOKEN_LINE_DEF_CITATION : TOKEN_LINE_PLAIN;
+        }
+    }
+    return cvl_scan_link_def(line_start()) ? TOKEN_LINE_DEF_LINK : TOKEN_LINE_PLAIN;
+}
+
+// "<!--" or "-->" alone on its line.
+uint16_t classifier::comment_mark(token *v, uint16_t alone)
+{
+    token *next = v->next;
+    if (next == nullptr || (is_line_end(next->type) && next->next == nullptr)) return alone;
+    return TOKEN_LINE_PLAIN;
+}
+
+uint16_t classifier::fence(token *v)
+{
+    if (compatibility) return TOKEN_LINE_PLAIN;
+    const uint16_t size = v->len <= 3 ? 0 : v->len == 4 ? 1 : 2;
+    if (cvl_scan_fence(at(v)) != 0)
+        return static_cast<uint16_t>(TOKEN_LINE_FENCE_BACKTICK_3 + size);
+    if (cvl_scan_fence_info(at(v)) != 0)
+        return static_cast<uint16_t>(TOKEN_LINE_FENCE_BACKTICK_START_3 + size);
+    return TOKEN_LINE_PLAIN;
+}
+
+void classifier::table_test(token *v)
+{
+    for (token *w = v; w != nullptr; w = w->next) {
+        if (w->type == TOKEN_MARK_PIPE) {
+            line->type = cvl_scan_table_separator(line_start()) != 0 ? TOKEN_LINE_TABLE_SEPARATOR
+                                                                     : TOKEN_LINE_TABLE;
+            return;
+        }
+    }
+}
+
+uint16_t classifier::classify()
+{
+    token *v = line->child;
+    if (v == nullptr) return TOKEN_LINE_EMPTY;
+    if (v->type == TOKEN_MARK_SPACES_SHORT || is_single_space(v, source)) {
+        v = v->next;
+        if (v == nullptr) return TOKEN_LINE_EMPTY;
+    }
+
+    uint16_t type = TOKEN_LINE_PLAIN;
+    switch (v->type) {
+    case TOKEN_MARK_LINE_BREAK:
+    case TOKEN_MARK_LINE_END:
+        engine->allow_meta = false;
+        return TOKEN_LINE_EMPTY;
+    case TOKEN_MARK_TAB:
+    case TOKEN_MARK_SPACES_4:
+        if (cvl_line_chain_is_blank(v)) {
+            engine->allow_meta = false;
+            return TOKEN_LINE_EMPTY;
+        }
+        return v->type == TOKEN_MARK_TAB ? TOKEN_LINE_INDENTED_TAB : TOKEN_LINE_INDENTED_SPACE;
+    case TOKEN_TEXT:
+        type = text_line();
+        break;
+    case TOKEN_MARK_STAR:
+    case TOKEN_MARK_UNDERSCORE:
+        type = rule_or_list(v, false);
+        break;
+    case TOKEN_MARK_DASH_EM:
+    case TOKEN_MARK_DASH_EN:
+        if (cvl_scan_rule(at(v)) != 0)
+            type = TOKEN_LINE_SETEXT_2;
+        else
+            type = rule_or_list(v, true);
+        break;
+    case TOKEN_MARK_PLUS:
+        if (v->next != nullptr && list_item(v)) type = TOKEN_LINE_LIST_BULLETED;
+        break;
+    case TOKEN_MARK_ENUMERATOR:
+        type = enumerator(v);
+        break;
+    case TOKEN_MARK_ANGLE_RIGHT:
+        v->type = TOKEN_MARK_BLOCKQUOTE;
+        return TOKEN_LINE_BLOCKQUOTE;
+    case TOKEN_MARK_HASH_1:
+    case TOKEN_MARK_HASH_2:
+    case TOKEN_MARK_HASH_3:
+    case TOKEN_MARK_HASH_4:
+    case TOKEN_MARK_HASH_5:
+    case TOKEN_MARK_HASH_6:
+        type = header(v);
+        break;
+    case TOKEN_MARK_BRACKET_LEFT: {
+        const size_t match =
+            compatibility ? cvl_scan_link_def(line_start()) : cvl_scan_link_def_attrs(line_start());
+        type = match != 0 ? TOKEN_LINE_DEF_LINK : TOKEN_LINE_PLAIN;
+        break;
+    }
+    case TOKEN_MARK_BRACKET_ABBREVIATION_LEFT:
+    case TOKEN_MARK_BRACKET_FOOTNOTE_LEFT:
+    case TOKEN_MARK_BRACKET_GLOSSARY_LEFT:
+    case TOKEN_MARK_BRACKET_CITATION_LEFT:
+        type = note_definition(v);
+        break;
+    case TOKEN_MARK_ANGLE_LEFT:
+        type = cvl_scan_html_block(line_start()) != 0 ? TOKEN_LINE_HTML : TOKEN_LINE_PLAIN;
+        break;
+    case TOKEN_MARK_HTML_COMMENT_OPEN:
+        type = comment_mark(v, TOKEN_LINE_HTML_COMMENT_START);
+        break;
+    case TOKEN_MARK_HTML_COMMENT_CLOSE:
+        type = comment_mark(v, TOKEN_LINE_HTML_COMMENT_END);
+        break;
+    case TOKEN_MARK_BACKTICKS:
+        type = fence(v);
+        break;
+    case TOKEN_MARK_COLON:
+        if (!compatibility && cvl_scan_definition(at(v)) != 0) type = TOKEN_LINE_DEFINITION;
+        break;
+    case TOKEN_MARK_EQUALS:
+        if (cvl_scan_rule(at(v)) != 0) type = TOKEN_LINE_SETEXT_1;
+        break;
+    case TOKEN_MARK_PIPE:
+        if (compatibility) type = text_line();
+        break;
+    case TOKEN_MARK_TOC:
+    case TOKEN_MARK_TOC_LEVEL:
+    case TOKEN_MARK_TOC_RANGE:
+        type = compatibility ? TOKEN_LINE_PLAIN : TOKEN_LINE_TOC;
+        break;
+    default:
+        break;
+    }
+
+    if (type == TOKEN_LINE_PLAIN && !compatibility) {
+        line->type = type;
+        table_test(v);
+        return line->type;
+    }
+    return type;
+}
+
+} // namespace
+
+extern "C" {
+
+void cvl_line_classify(cvl_engine *engine, token *line)
+{
+    if (engine == nullptr || line == nullptr || engine->source == nullptr) return;
+    classifier c{engine, line, engine->source->text, (engine->extensions & EXT_COMPATIBILITY) != 0};
+    line->type = c.classify();
+}
+
+bool cvl_line_chain_is_blank(token *first)
+{
+    for (token *t = first; t != nullptr; t = t->next) {
+        if (t->type == TOKEN_MARK_LINE_BREAK || t->type == TOKEN_MARK_LINE_END) return true;
+        if (!is_blank_token(t->type)) return false;
+    }
+    return true;
+}
+
+} // extern "C"

@@ -1,0 +1,44 @@
+// Stripping markers and indentation from lines before a block's content is
+// parsed again.
+#include "markup/lines.h"
+
+extern "C" {
+
+void cvl_line_strip_indent(token *line)
+{
+    if (line == nullptr || line->child == nullptr) return;
+    if (line->child->type == TOKEN_MARK_TAB || line->child->type == TOKEN_MARK_SPACES_4)
+        token_drop_first_child(line);
+}
+
+void cvl_block_strip_indent(cvl_engine *engine, token *block)
+{
+    if (engine == nullptr || block == nullptr) return;
+    for (token *line = block->child; line != nullptr; line = line->next) {
+        cvl_line_strip_indent(line);
+        cvl_line_classify(engine, line);
+    }
+}
+
+void cvl_line_strip_quote_marker(token *line, const char *source)
+{
+    if (line == nullptr || line->child == nullptr || source == nullptr) return;
+    if (line->child->type == TOKEN_MARK_BLOCKQUOTE || line->child->type == TOKEN_MARK_SPACES_SHORT)
+        token_drop_first_child(line);
+    token *first = line->child;
+    if (first != nullptr && first->type == TOKEN_TEXT) {
+        token_trim_leading_whitespace(first, source);
+        if (first->len == 0) token_drop_first_child(line);
+    }
+}
+
+void cvl_block_strip_quote_markers(cvl_engine *engine, token *block)
+{
+    if (engine == nullptr || block == nullptr || engine->source == nullptr) return;
+    for (token *line = block->child; line != nullptr; line = line->next) {
+        cvl_line_strip_quote_marker(line, engine->source->text);
+        cvl_line_classify(engine, line);
+    }
+}
+
+} // extern "C"

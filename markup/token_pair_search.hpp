@@ -1,0 +1,19 @@
+// Internal to pairing: the matcher with its shortcut switchable, so that the
+// shortcut for long runs of open candidates can be checked against the plain
+// stack search.
+#pragma once
+
+#include "markup/token_pair.h"
+
+namespace corvelle
+{
+
+enum class closer_search {
+    plain,        // always search the stack
+    skip_hopeless // skip the search when no open type can pair (the default)
+};
+
+void token_pair_match(token *parent, const token_pair_table *table, stack *openers, uint16_t depth,
+                      closer_search search);
+
+} // namespace corvelle

@@ -1,0 +1,111 @@
+#include "editing/case_conversion.h"
+#include "editing/vx_context.h"
+#include "editing/vx_replace.h"
+#include "editing/vx_text.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace {
+
+using span = std::pair<uint64_t, uint64_t>;
+
+span pair(range r) { return {r.location, r.length}; }
+
+const span none{VX_NONE, VX_NONE};
+
+class CaseCommands : public ::testing::Test {
+protected:
+  void TearDown() override { vx_free(ctx, 1); }
+
+  void open(const char *text, std::vector<range> selections,
+            uint64_t options = SMART_MULTI_SELECTION) {
+    ctx = vx_new(text, VX_NONE, options);
+    ASSERT_NE(ctx, nullptr);
+    vx_set_selected_ranges(ctx, selections.data(), selections.size());
+  }
+
+  std::string text() const { return vx_text(ctx)->text; }
+
+  std::vector<span> selections() const {
+    std::vector<span> out;
+    for (uint64_t i = 0; i < ctx->selections->count; i++)
+      out.push_back(pair(ctx->selections->ranges[i]));
+    return out;
+  }
+
+  Vexlo *ctx = nullptr;
+};
+
+TEST_F(CaseCommands, TitleCaseSeesTheTextAfterTheSelection) {
+  open("come to the store", {{0, 11}});
+  vx_title_case(ctx);
+  EXPECT_EQ(text(), "Come to the store");
+  EXPECT_EQ(pair(vx_last_selected_range(ctx)), span(11, 0));
+  EXPECT_EQ(selections(), (std::vector<span>{{11, 0}}));
+}
+
+TEST_F(CaseCommands, SentenceCase) {
+  open("THE LORD. OF THE RINGS", {{0, 22}});
+  vx_sentence_case(ctx);
+  EXPECT_EQ(text(), "The lord. Of the rings");
+}
+
+TEST_F(CaseCommands, LowerAndUpperCaseChangeAsciiLettersOnly) {
+  open("\xC3\x89"
+       "COLE | \xC3\xA9"
+       "cole",
+       {{0, 6}, {9, 6}});
+  vx_lower_case(ctx);
+  EXPECT_EQ(text(), "\xC3\x89"
+                    "cole | \xC3\xA9"
+                    "cole");
+  vx_set_selected_ranges(ctx, std::vector<range>{{9, 6}}.data(), 1);
+  vx_upper_case(ctx);
+  EXPECT_EQ(text(), "\xC3\x89"
+                    "cole | \xC3\xA9"
+                    "COLE");
+}
+
+TEST_F(CaseCommands, TwoSelectionsEndAsCaretsWithTheLaterShifted) {
+  // Trimming shortens each selection by four bytes.
+  open("  ab  x  cd  ", {{0, 6}, {7, 6}});
+  vx_title_case(ctx);
+  EXPECT_EQ(text(), "AbxCd");
+  EXPECT_EQ(selections(), (std::vector<span>{{2, 0}, {5, 0}}));
+  EXPECT_EQ(vx_last_edit_range_before(ctx).location, 0u);
+}
+
+TEST_F(CaseCommands, WithoutMultiSelectionOnlyClearsTheLastRanges) {
+  open("the end", {{0, 7}}, 0);
+  vx_title_case(ctx);
+  EXPECT_EQ(text(), "the end");
+  EXPECT_EQ(pair(vx_last_selected_range(ctx)), none);
+  EXPECT_EQ(pair(vx_last_edit_range_after(ctx)), none);
+}
+
+bool refuse(Vexlo *, uint64_t, uint64_t, const char *, uint64_t) {
+  return false;
+}
+
+TEST_F(CaseCommands, RefusedReplacementKeepsTheSelection) {
+  open("the end", {{0, 7}}, SMART_MULTI_SELECTION | SMART_TRACK_CHANGES);
+  ctx->pipeline.edit_gate = refuse;
+  vx_upper_case(ctx);
+  EXPECT_EQ(text(), "the end");
+  EXPECT_EQ(selections(), (std::vector<span>{{0, 7}}));
+  EXPECT_FALSE(vx_is_dirty(ctx));
+}
+
+TEST_F(CaseCommands, NullContextAndEmptyList) {
+  vx_title_case(nullptr);
+  vx_lower_case(nullptr);
+  open("abc", {});
+  vx_upper_case(ctx);
+  EXPECT_EQ(text(), "abc");
+}
+
+} // namespace

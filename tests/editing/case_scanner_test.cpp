@@ -1,0 +1,182 @@
+#include "editing/case_scanner.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace
+{
+
+// Every token of a whole text as "text(class)", without the final end.
+std::vector<std::string> tokens(const char *text)
+{
+    vx_case_scanner s = {text, text, nullptr, nullptr};
+    const char *end = text + std::strlen(text);
+    std::vector<std::string> out;
+    for (int type; (type = vx_scan_case_word(&s, end)) != CASE_END;)
+        out.push_back(std::string(s.token_start, s.cursor) + "(" + std::to_string(type) + ")");
+    return out;
+}
+
+struct TokenCase {
+    const char *text;
+    std::vector<std::string> tokens;
+};
+
+const TokenCase token_cases[] = {
+    {"the cat sat on the mat", {"the(1)", "cat(4)", "sat(4)", "on(1)", "the(1)", "mat(4)"}},
+    {"come to the", {"come(4)", "to(1)", "the(5)"}},
+    {"the: x", {"the(5)", ":(6)", "x(4)"}},
+    {"the. x", {"the(1)", ".(6)", "x(4)"}},
+    {"a... b", {"a(1)", ".(9)", ".(9)", ".(6)", "b(4)"}},
+    {"vs. x", {"vs.(1)", "x(4)"}},
+    {"Hello, World.", {"Hello(3)", ",(9)", "World(3)", ".(9)"}},
+    {"URL and C:\\path", {"URL(2)", "and(1)", "C(2)", ":(9)", "\\(9)", "path(4)"}},
+    {"it's a test", {"it's(4)", "a(1)", "test(4)"}},
+    {"O'Brien", {"O'Brien(3)"}},
+    {"O'brien", {"O'brien(2)"}},
+    {"x-ray", {"x(4)", "-(9)", "ray(4)"}},
+    {"1999 and 2nd", {"1999(3)", "and(1)", "2nd(3)"}},
+    {"e.g. the end", {"e.g.(10)", "the(1)", "end(4)"}},
+    {"q&a and at&t's", {"q&a(2)", "and(1)", "at&t's(2)"}},
+    {"a \xE2\x80\x9C"
+     "b",
+     {"a(1)", " \xE2\x80\x9C(7)", "b(4)"}},
+    {"said.\xE2\x80\x9D Then", {"said(4)", ".(9)", "\xE2\x80\x9D (8)", "Then(3)"}},
+    {"caf\xC3\xA9 au lait", {"caf\xC3\xA9(11)", "au(4)", "lait(4)"}},
+    {"x /ab/cd.e y", {"x(4)", " /ab/cd(10)", ".(9)", "e(4)", "y(4)"}},
+    {"x \xE6\x97\xA5\xE6\x9C\xAC", {"x(4)"}},
+    {"a\xE2\x80\x94"
+     "b",
+     {"a(1)", "b(4)"}},
+    // Small words at the end of the title.
+    {"the", {"the(5)"}},
+    {"the: x", {"the(5)", ":(6)", "x(4)"}},
+    {"the) x", {"the(5)", ") (8)", "x(4)"}},
+    {"the!", {"the(5)", "!(9)"}},
+    {"the-end", {"the(5)", "-(9)", "end(4)"}},
+    {"as-xy", {"as(5)", "-(9)", "xy(4)"}},
+    {"as-Xy'z", {"as(5)", "-(9)", "Xy'z(3)"}},
+    {"as-XY", {"as(1)", "-(9)", "XY(2)"}},
+    {"as-x-y", {"as(1)", "-(9)", "x(4)", "-(9)", "y(4)"}},
+    {"the x", {"the(1)", "x(4)"}},
+    {"the! x", {"the(1)", "!(6)", "x(4)"}},
+    {"the -x", {"the(1)", "-(9)", "x(4)"}},
+    {"the/x", {"the(1)", "/(9)", "x(4)"}},
+    {"the\nx", {"the(1)", "x(4)"}},
+    {"the  ", {"the(1)"}},
+    {"a]\nx", {"a(1)", "](9)", "x(4)"}},
+    {"a[]", {"a(5)", "[(9)", "](9)"}},
+    {"a's", {"a's(4)"}},
+    {"a(x", {"a(x(4)"}},
+    // Word classes.
+    {"cat bc(de Bc(de Bc'd'e B''", {"cat(4)", "bc(de(4)", "Bc(de(4)", "Bc'd'e(4)", "B''(4)"}},
+    {"URL I NASA's Hello Don't", {"URL(2)", "I(2)", "NASA's(2)", "Hello(3)", "Don't(3)"}},
+    {"NASA\xE2\x80\x99s", {"NASA\xE2\x80\x99s(2)"}},
+    {"iPhone McDonald DON'T HeLLo", {"iPhone(3)", "McDonald(3)", "DON'T(3)", "HeLLo(3)"}},
+    {"1 x 1a", {"x(4)", "1a(3)"}},
+    // Paths.
+    {"bc.de i.e. a.b. -a.b a-b.c a.b-",
+     {"bc.de(10)", "i.e.(10)", "a.b.(10)", "-a.b(10)", "a-b.c(10)", "a.b-(10)"}},
+    {"one.two.three me@example.com", {"one.two.three(10)", "me@example.com(10)"}},
+    {"http://example.com/x", {"http://example.com/x(10)"}},
+    {"a.b?c", {"a.b(10)", "?(9)", "c(4)"}},
+    {"bc. bc..", {"bc(4)", ".(6)", "bc..(10)"}},
+    {"bc.'", {"bc(4)", ".(9)", "'(9)"}},
+    // Non-ASCII words.
+    {"\xC3\xA7"
+     "a \xC3\x89"
+     "clair \xC3\xBC"
+     "ber",
+     {"\xC3\xA7"
+      "a(11)",
+      "\xC3\x89"
+      "clair(11)",
+      "\xC3\xBC"
+      "ber(11)"}},
+    {"\xCF\x89\xCE\xBC\xCE\xAD\xCE\xB3\xCE\xB1"
+     "a",
+     {"\xCF\x89\xCE\xBC\xCE\xAD\xCE\xB3\xCE\xB1"
+      "a(11)"}},
+    {"\xC3\xA9"
+     "a'b",
+     {"\xC3\xA9"
+      "a(11)",
+      "'(9)", "b(4)"}},
+    {"\xC3\xA9\xC3\xA9 x", {"x(4)"}},
+    {"a\xC3\xA9\xC3\xA9 x", {"a(1)", "x(4)"}},
+    {"a\xC3\xA9", {"a\xC3\xA9(11)"}},
+    {"a\xC3\xA9"
+     "a",
+     {"a\xC3\xA9"
+      "a(11)"}},
+};
+
+TEST(CaseScanner, CutsTextIntoClassedTokens)
+{
+    for (const TokenCase &c : token_cases)
+        EXPECT_EQ(tokens(c.text), c.tokens) << c.text;
+}
+
+TEST(CaseScanner, BlanksAndLineEndsGiveEndAtOnce)
+{
+    const char text[] = " \t\n\r ";
+    vx_case_scanner s = {text, text, nullptr, nullptr};
+    EXPECT_EQ(vx_scan_case_word(&s, text + sizeof text - 1), CASE_END);
+    EXPECT_GE(s.cursor, text + sizeof text - 1);
+}
+
+TEST(CaseScanner, LastTokenMayLookPastEnd)
+{
+    // Only "come to the" is asked for, but "the" is followed by more text.
+    const char text[] = "come to the store";
+    vx_case_scanner s = {text, text, nullptr, nullptr};
+    const char *end = text + 11;
+    EXPECT_EQ(vx_scan_case_word(&s, end), CASE_WORD);
+    EXPECT_EQ(vx_scan_case_word(&s, end), CASE_SMALL_WORD);
+    EXPECT_EQ(vx_scan_case_word(&s, end), CASE_SMALL_WORD);
+    EXPECT_EQ(vx_scan_case_word(&s, end), CASE_END);
+}
+
+} // namespace
+
+namespace
+{
+
+std::string utf8(uint32_t cp)
+{
+    std::string s;
+    if (cp < 0x800) {
+        s += char(0xC0 | (cp >> 6));
+    } else if (cp < 0x10000) {
+        s += char(0xE0 | (cp >> 12));
+        s += char(0x80 | ((cp >> 6) & 0x3F));
+    } else {
+        s += char(0xF0 | (cp >> 18));
+        s += char(0x80 | ((cp >> 12) & 0x3F));
+        s += char(0x80 | ((cp >> 6) & 0x3F));
+    }
+    s += char(0x80 | (cp & 0x3F));
+    return s;
+}
+
+// The non-ASCII letters of title case: the Unicode 7.0 letters from U+0080 to
+// U+2FFFF without the East Asian ranges that title case passes over. Counted
+// from the Unicode 7.0 data this is 19,721 code points.
+TEST(CaseScanner, NonAsciiLetterSetSize)
+{
+    size_t count = 0;
+    for (uint32_t cp = 0x80; cp <= 0x2FFFF; cp++) {
+        if (cp >= 0xD800 && cp <= 0xDFFF) continue;
+        std::string text = "x" + utf8(cp);
+        vx_case_scanner s = {text.c_str(), text.c_str(), nullptr, nullptr};
+        if (vx_scan_case_word(&s, text.c_str() + text.size()) == CASE_UNICODE_WORD &&
+            s.cursor == text.c_str() + text.size())
+            count++;
+    }
+    EXPECT_EQ(count, 19721u);
+}
+
+} // namespace

@@ -1,0 +1,305 @@
+// The block grammar over sequences of line types. Each line is "x\n" with a
+// text token and a line end, so the printed shape shows which lines went into
+// which block: "#n" is the text of line n, "T#n" a token of type T that
+// stands on line n, "T(...)" a block or kept line with its children.
+#include <gtest/gtest.h>
+
+#include <pthread.h>
+
+#include <cstdlib>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine_fixture.hpp"
+
+namespace
+{
+
+using corvelle_test::test_engine;
+
+std::string shape(const token *t)
+{
+    std::string out;
+    for (; t != nullptr; t = t->next) {
+        if (t->type == TOKEN_MARK_LINE_END) continue;
+        if (!out.empty()) out += ' ';
+        const std::string line = "#" + std::to_string(t->start / 2);
+        if (t->type == TOKEN_TEXT)
+            out += line;
+        else if (t->child == nullptr)
+            out += std::to_string(t->type) + line;
+        else
+            out += std::to_string(t->type) + "(" + shape(t->child) + ")";
+    }
+    return out;
+}
+
+class BlockGrammar : public testing::Test
+{
+  protected:
+    // Parses lines of the given types; returns the printed block shape.
+    std::string parse(const std::vector<int> &types)
+    {
+        std::string text;
+        for (size_t i = 0; i < types.size(); i++)
+            text += "x\n";
+        e = std::make_unique<test_engine>(text);
+        token *root = token_create(TOKEN_ROOT, 0, 0);
+        for (size_t i = 0; i < types.size(); i++) {
+            token *line = token_create(static_cast<token_type>(types[i]), 2 * i, 0);
+            token_add_child(line, token_create(TOKEN_TEXT, 2 * i, 1));
+            token_add_child(line, token_create(TOKEN_MARK_LINE_END, 2 * i + 1, 1));
+            token_add_child(root, line);
+        }
+        e->root = root;
+        cvl_block_parse(&e->engine, root);
+        return shape(root->child);
+    }
+
+    std::unique_ptr<test_engine> e;
+};
+
+struct grammar_case {
+    std::vector<int> types;
+    const char *blocks;
+};
+
+class BlockGrammarCases : public BlockGrammar, public testing::WithParamInterface<grammar_case>
+{
+};
+
+TEST_P(BlockGrammarCases, GroupsLines)
+{
+    EXPECT_EQ(parse(GetParam().types), GetParam().blocks);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Sequences, BlockGrammarCases,
+    testing::Values(
+        // Paragraphs take plain, indented and table lines as continuations.
+        grammar_case{{6, 6, 38, 6}, "77(#0 #1) 60(#2) 77(#3)"},
+        grammar_case{{6, 8, 7, 9, 10}, "77(#0 #1 #2 #3 #4)"},
+        grammar_case{{37, 6}, "77(#0) 77(#1)"}, grammar_case{{6, 37, 6}, "77(#0 #1 #2)"},
+        // Setext underlines, rules and metadata rules; rules of types 1 and 4
+        // stay whole lines.
+        grammar_case{{6, 2}, "78(#0)"}, grammar_case{{6, 3}, "79(#0)"},
+        grammar_case{{3, 2, 1}, "68(#0) 68(#1) 68(1(#2))"},
+        grammar_case{{4, 29, 6, 3, 6}, "76(4(#0) 29(#1) 6(#2) 3(#3)) 77(#4)"},
+        grammar_case{{4, 6}, "68(4(#0)) 77(#1)"}, grammar_case{{29, 29}, "76(29(#0) 29(#1))"},
+        // Headers and tables of contents.
+        grammar_case{{13, 18, 27}, "62(#0) 67(#1) 84(27(#2))"},
+        // Fences close only on a bare fence at least as long as the opening one.
+        grammar_case{{32, 6, 31, 34, 32, 6}, "51(32(153#0) #1 31(#2) 34(#3) 32(153#4)) 77(#5)"},
+        grammar_case{{31, 6, 38, 19, 12, 1}, "51(31(153#0) #1 #2 #3 12(#4) 1(#5))"},
+        grammar_case{{33, 32, 31, 33}, "51(33(153#0) 32(#1) 31(#2) 33(153#3))"},
+        // An info fence of another length ends a shorter fence and opens its own.
+        grammar_case{{34, 35, 31}, "51(34(153#0)) 51(35(153#1) 31(#2))"},
+        // Tables need their separator line; one body section.
+        grammar_case{{9, 10, 9, 9, 38, 9},
+                     "80(81(200(201(#0)) 10(201(#1))) 82(200(201(#2)) 200(201(#3)) #4)) 77(#5)"},
+        grammar_case{{9, 9}, "77(#0 #1)"},
+        grammar_case{{10, 9}, "80(81(10(201(#0))) 82(200(201(#1))))"},
+        // HTML blocks and comments.
+        grammar_case{{12, 6, 1, 38, 6}, "69(12(#0) #1 1(#2)) 60(#3) 77(#4)"},
+        grammar_case{{39, 6, 38, 12, 37, 6}, "69(#0 #1 #2 12(#3) #4) 77(#5)"},
+        // Indented code keeps inner blank lines but not trailing ones.
+        grammar_case{{8, 7, 38, 8, 38, 38}, "52(#0 #1 #2 #3)"},
+        // Link definitions take continuation lines.
+        grammar_case{{26, 6, 38}, "59(#0 #1) 60(#2)"}, grammar_case{{26, 26}, "59(#0) 59(#1)"}));
+
+TEST_F(BlockGrammar, HeadersTablesAndDefinitionsArePushedInDocumentOrder)
+{
+    parse({13, 38, 6, 2, 38, 26, 38, 10, 9, 38, 6, 3});
+    const stack *headers = e->engine.header_stack;
+    ASSERT_EQ(headers->count, 3u);
+    EXPECT_EQ(static_cast<token *>(headers->items[0])->type, TOKEN_BLOCK_H1);
+    EXPECT_EQ(static_cast<token *>(headers->items[1])->type, TOKEN_BLOCK_SETEXT_1);
+    EXPECT_EQ(static_cast<token *>(headers->items[2])->type, TOKEN_BLOCK_SETEXT_2);
+    ASSERT_EQ(e->engine.table_stack->count, 1u);
+    EXPECT_EQ(static_cast<token *>(e->engine.table_stack->items[0])->type, TOKEN_BLOCK_TABLE);
+    ASSERT_EQ(e->engine.definition_block_stack->count, 1u);
+    EXPECT_EQ(static_cast<token *>(e->engine.definition_block_stack->items[0])->type,
+              TOKEN_BLOCK_DEF_LINK);
+}
+
+TEST_F(BlockGrammar, LineWithoutEntryIsDroppedAndFreed)
+{
+    // 30 is a general form only: no state reads it, so each such line is a
+    // syntax error, dropped without a message.
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(parse({6, 30, 30, 6}), "77(#0) 77(#3)");
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+}
+
+TEST_F(BlockGrammar, NoLinesFailsWithTheMessage)
+{
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(parse({}), "");
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "Parser failed to successfully parse.\n");
+    EXPECT_EQ(e->engine.root, nullptr);
+    EXPECT_EQ(e->engine.recursion_depth, 0);
+}
+
+TEST_F(BlockGrammar, FeedingTypesThatAreNoLineTypesDropsTheLines)
+{
+    test_engine engine("x\n");
+    void *parser = cvl_block_parser_alloc(std::malloc);
+    ASSERT_NE(parser, nullptr);
+    cvl_block_parser_feed(parser, 45, token_create(45, 0, 1), &engine.engine);
+    cvl_block_parser_feed(parser, -1, token_create(6, 0, 1), &engine.engine);
+    cvl_block_parser_feed(parser, 6, nullptr, &engine.engine);
+    cvl_block_parser_feed(parser, 6, token_create(6, 0, 1), &engine.engine);
+    cvl_block_parser_feed(parser, 0, nullptr, &engine.engine);
+    ASSERT_NE(engine.engine.root, nullptr);
+    EXPECT_EQ(engine.engine.root->type, TOKEN_BLOCK_PARA);
+    engine.root = engine.engine.root;
+    cvl_block_parser_free(parser, std::free);
+}
+
+TEST_F(BlockGrammar, ParserFreedMidwayFreesItsLines)
+{
+    test_engine engine("x\n");
+    void *parser = cvl_block_parser_alloc(std::malloc);
+    cvl_block_parser_feed(parser, 6, token_create(6, 0, 1), &engine.engine);
+    cvl_block_parser_feed(parser, 38, token_create(38, 1, 1), &engine.engine);
+    cvl_block_parser_free(parser, std::free); // the sanitizer reports a leak otherwise
+    cvl_block_parser_free(nullptr, std::free);
+    EXPECT_EQ(cvl_block_parser_alloc([](size_t) -> void * { return nullptr; }), nullptr);
+}
+
+// Deep and long documents run on a thread with a large stack, as the
+// application's parses do.
+void run_with_large_stack(const std::function<void()> &job)
+{
+    pthread_attr_t attributes;
+    pthread_attr_init(&attributes);
+    pthread_attr_setstacksize(&attributes, 256u << 20);
+    pthread_t thread;
+    auto *copy = new std::function<void()>(job);
+    ASSERT_EQ(pthread_create(
+                  &thread, &attributes,
+                  [](void *arg) -> void * {
+                      auto *f = static_cast<std::function<void()> *>(arg);
+                      (*f)();
+                      delete f;
+                      return nullptr;
+                  },
+                  copy),
+              0);
+    pthread_join(thread, nullptr);
+    pthread_attr_destroy(&attributes);
+}
+
+TEST(BlockDepth, BlockquoteNested1000DeepLeavesItsInnermostContentUnparsed)
+{
+    run_with_large_stack([] {
+        test_engine e(std::string(1005, '>') + " a\n");
+        token *block = e.parse()->child;
+        int depth = 0;
+        while (block->child != nullptr && block->child->type == TOKEN_BLOCK_BLOCKQUOTE) {
+            depth++;
+            block = block->child;
+        }
+        EXPECT_EQ(depth, 999); // below the root's own blockquote
+        // The innermost content was never parsed as blocks: it still holds its
+        // quote marker (reclassified after one was stripped)
+        // and the four ">" left over.
+        std::vector<int> types;
+        for (token *t = block->child; t != nullptr; t = t->next)
+            types.push_back(t->type);
+        EXPECT_EQ(types, (std::vector<int>{191, 146, 146, 146, 146, 219, 214}));
+        EXPECT_EQ(e.engine.recursion_depth, 0);
+    });
+}
+
+TEST(BlockDepth, MillionLineDocument)
+{
+    run_with_large_stack([] {
+        const std::string lines[] = {
+            "Para *a* [b](c)\n", "\n",          "* item\n", "> quote\n", "    code\n",
+            "| a | b |\n",       "|---|---|\n", "# Head\n", "```\n",     "1. one\n"};
+        std::string text;
+        for (int i = 0; i < 1000000; i++)
+            text += lines[(i * 7 + i / 10) % std::size(lines)];
+        test_engine e(text);
+        token *root = e.parse();
+        ASSERT_NE(root, nullptr);
+        ASSERT_NE(root->child, nullptr);
+        EXPECT_EQ(root->len, text.size());
+    });
+}
+
+} // namespace
+
+namespace
+{
+
+struct top_block_case {
+    const char *text;
+    int type;
+};
+
+class TopBlock : public testing::TestWithParam<top_block_case>
+{
+};
+
+TEST_P(TopBlock, OfText)
+{
+    test_engine e(GetParam().text);
+    EXPECT_EQ(e.parse()->child->type, GetParam().type) << '"' << GetParam().text << '"';
+}
+
+INSTANTIATE_TEST_SUITE_P(Texts, TopBlock,
+                         testing::Values(
+                             // A paragraph that starts with a tag alone on its line, or a comment,
+                             // is an HTML block; inline HTML followed by text is not.
+                             top_block_case{"<div>\n", TOKEN_BLOCK_HTML},
+                             top_block_case{"<span>\nx\n", TOKEN_BLOCK_HTML},
+                             top_block_case{"<!-- c -->\nx\n", TOKEN_BLOCK_HTML},
+                             top_block_case{"<span>x</span>\n", TOKEN_BLOCK_PARA},
+                             top_block_case{"<span>", TOKEN_BLOCK_PARA},
+                             // A paragraph line followed by "---" is a setext header, not a rule.
+                             top_block_case{"a\n---\n", TOKEN_BLOCK_SETEXT_2},
+                             top_block_case{"---\n", TOKEN_BLOCK_HR},
+                             top_block_case{"x\n\n---\n", TOKEN_BLOCK_PARA},
+                             top_block_case{"    code\n\n", TOKEN_BLOCK_CODE_INDENTED},
+                             top_block_case{"{{TOC}}\n", TOKEN_BLOCK_TOC}));
+
+// Items: 74 with a paragraph first, 74 without, and a last item.
+token *list_of(token_type list_type, std::initializer_list<std::pair<token_type, token_type>> items)
+{
+    token *list = token_create(list_type, 0, 0);
+    size_t at = 0;
+    for (auto [item_type, first_child] : items) {
+        token *item = token_create(item_type, at, 1);
+        token_add_child(item, token_create(first_child, at, 1));
+        token_add_child(list, item);
+        at++;
+    }
+    return list;
+}
+
+TEST(ListMarkLoose, ItemsWithParagraphsMakeTheListLoose)
+{
+    token *list = list_of(TOKEN_BLOCK_LIST_BULLETED, {{TOKEN_BLOCK_LIST_ITEM, TOKEN_BLOCK_PARA},
+                                                      {TOKEN_BLOCK_LIST_ITEM, TOKEN_LINE_PLAIN},
+                                                      {TOKEN_BLOCK_LIST_ITEM, TOKEN_LINE_PLAIN}});
+    cvl_list_mark_loose(list);
+    EXPECT_EQ(list->type, TOKEN_BLOCK_LIST_BULLETED_LOOSE);
+    EXPECT_EQ(list->child->type, TOKEN_BLOCK_LIST_ITEM);
+    EXPECT_EQ(list->child->next->type, TOKEN_BLOCK_LIST_ITEM_TIGHT);
+    EXPECT_EQ(list->child->next->next->type, TOKEN_BLOCK_LIST_ITEM); // the last stays
+    token_destroy(list);
+
+    // Only the last item holds a paragraph: the list stays tight.
+    list = list_of(TOKEN_BLOCK_LIST_ENUMERATED, {{TOKEN_BLOCK_LIST_ITEM_TIGHT, TOKEN_LINE_PLAIN},
+                                                 {TOKEN_BLOCK_LIST_ITEM, TOKEN_BLOCK_PARA}});
+    cvl_list_mark_loose(list);
+    EXPECT_EQ(list->type, TOKEN_BLOCK_LIST_ENUMERATED);
+    token_destroy(list);
+    cvl_list_mark_loose(nullptr);
+}
+
+} // namespace

@@ -1,0 +1,260 @@
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+#include <vector>
+
+#include "markup/token_pair.h"
+#include "markup/token_pair_search.hpp"
+
+namespace
+{
+
+struct piece {
+    uint16_t type;
+    size_t len;
+};
+
+// A parent over consecutive tokens; pieces of type 219 are text.
+token *parent_of(const std::vector<piece> &pieces, size_t start = 0)
+{
+    token *parent = token_create(TOKEN_BLOCK_PARA, start, 0);
+    size_t at = start;
+    for (const piece &p : pieces) {
+        token_add_child(parent, token_create(p.type, at, p.len));
+        at += p.len;
+    }
+    return parent;
+}
+
+// The bracket, code and brace rows of the engine's tables, and the emphasis star.
+struct tables {
+    token_pair_table *table = token_pair_table_create();
+    tables()
+    {
+        token_pair_table_add(table, TOKEN_MARK_BRACKET_LEFT, TOKEN_MARK_BRACKET_RIGHT,
+                             TOKEN_SPAN_BRACKET, 5);
+        token_pair_table_add(table, TOKEN_MARK_PAREN_LEFT, TOKEN_MARK_PAREN_RIGHT, TOKEN_SPAN_PAREN,
+                             5);
+        token_pair_table_add(table, TOKEN_MARK_BACKTICKS, TOKEN_MARK_BACKTICKS, TOKEN_SPAN_CODE, 6);
+        token_pair_table_add(table, TOKEN_MARK_BRACE_LEFT, TOKEN_MARK_BRACE_RIGHT, TOKEN_SPAN_BRACE,
+                             4);
+        token_pair_table_add(table, TOKEN_MARK_CARET, TOKEN_MARK_CARET, TOKEN_SPAN_SUPERSCRIPT, 4);
+        token_pair_table_add(table, TOKEN_MARK_STAR, TOKEN_MARK_STAR, TOKEN_PAIR_STAR, 0);
+        token_pair_table_add(table, TOKEN_CRITIC_ADD_OPEN, TOKEN_CRITIC_ADD_CLOSE,
+                             TOKEN_SPAN_CRITIC_ADD, 5);
+    }
+    ~tables() { token_pair_table_destroy(table); }
+};
+
+// Every token as "type@start+len", with "=start" of its partner and its
+// children in brackets.
+std::string shape(const token *t)
+{
+    std::string out;
+    for (; t != nullptr; t = t->next) {
+        out +=
+            std::to_string(t->type) + "@" + std::to_string(t->start) + "+" + std::to_string(t->len);
+        if (t->partner != nullptr) out += "=" + std::to_string(t->partner->start);
+        if (!t->unpaired) out += "p";
+        if (t->child != nullptr) out += "[" + shape(t->child) + "]";
+        out += " ";
+    }
+    return out;
+}
+
+class TokenPair : public testing::Test
+{
+  protected:
+    void TearDown() override
+    {
+        token_destroy(parent);
+        stack_free(openers);
+    }
+
+    std::string match(const std::vector<piece> &pieces)
+    {
+        parent = parent_of(pieces);
+        token_pair_match(parent, t.table, openers, 0);
+        EXPECT_EQ(openers->count, 0u);
+        return shape(parent->child);
+    }
+
+    tables t;
+    stack *openers = stack_new(0);
+    token *parent = nullptr;
+};
+
+constexpr uint16_t text = TOKEN_TEXT;
+
+TEST(TokenPairTable, AddSetsFlagsAndOptionsAndNeverClearsThem)
+{
+    token_pair_table *table = token_pair_table_create();
+    ASSERT_NE(table, nullptr);
+    for (uint16_t v : table->entry)
+        ASSERT_EQ(v, 0);
+    token_pair_table_add(table, 152, 164, 120, 3);
+    EXPECT_EQ(table->entry[TOKEN_PAIR_MAY_OPEN + 152], 1);
+    EXPECT_EQ(table->entry[TOKEN_PAIR_MAY_CLOSE + 164], 1);
+    EXPECT_EQ(table->entry[460 + 152 * 230 + 164], 120);
+    EXPECT_EQ(table->entry[53360 + 120], 1);
+    EXPECT_EQ(table->entry[53590 + 120], 1);
+    EXPECT_EQ(table->entry[53820 + 120], 0);
+    token_pair_table_add(table, 158, 158, 120, 4);
+    EXPECT_EQ(table->entry[53360 + 120], 1);
+    EXPECT_EQ(table->entry[53820 + 120], 1);
+    token_pair_table_add(table, 230, 1, 2, 7); // out of range: ignored
+    EXPECT_EQ(table->entry[TOKEN_PAIR_MAY_CLOSE + 1], 0);
+    token_pair_table_destroy(table);
+    token_pair_table_destroy(nullptr);
+}
+
+TEST(TokenPairTable, SetPartnersLinksBothAndIgnoresNull)
+{
+    token *a = token_create(135, 0, 1), *b = token_create(136, 1, 1);
+    token_set_partners(a, nullptr);
+    EXPECT_EQ(a->unpaired, 1);
+    token_set_partners(a, b);
+    EXPECT_EQ(a->partner, b);
+    EXPECT_EQ(b->partner, a);
+    EXPECT_EQ(a->unpaired + b->unpaired, 0);
+    token_destroy(a);
+    token_destroy(b);
+}
+
+TEST_F(TokenPair, CloserDiscardsCandidatesAboveItsOpener)
+{
+    // [a (b] c)
+    EXPECT_EQ(match({{135, 1}, {text, 2}, {143, 1}, {text, 1}, {136, 1}, {text, 2}, {144, 1}}),
+              "107@0+6p[135@0+1=5p 219@1+2 143@3+1 219@4+1 136@5+1=0p ] 219@6+2 144@8+1 ");
+}
+
+TEST_F(TokenPair, EmptyBracketsPair)
+{
+    EXPECT_EQ(match({{135, 1}, {136, 1}}), "107@0+2p[135@0+1=1p 136@1+1=0p ] ");
+}
+
+TEST_F(TokenPair, BacktickRunsPairOnlyWithEqualLengths)
+{
+    // ``a`
+    EXPECT_EQ(match({{152, 2}, {text, 1}, {152, 1}}), "152@0+2 219@2+1 152@3+1 ");
+}
+
+TEST_F(TokenPair, UnequalBacktickRunInsideIsDiscarded)
+{
+    // ``a`b``
+    EXPECT_EQ(match({{152, 2}, {text, 1}, {152, 1}, {text, 1}, {152, 2}}),
+              "106@0+7p[152@0+2=5p 219@2+1 152@3+1 219@4+1 152@5+2=0p ] ");
+}
+
+TEST_F(TokenPair, TouchingPairWithoutEmptyOptionEndsTheSearch)
+{
+    // {x{}: the "}" touches the inner "{" and pairs with nothing, not even the outer "{".
+    EXPECT_EQ(match({{208, 1}, {text, 1}, {208, 1}, {209, 1}}), "208@0+1 219@1+1 208@2+1 209@3+1 ");
+}
+
+TEST_F(TokenPair, TouchingCloserIsPushedAsOpener)
+{
+    // ^^a^: the second caret cannot close the first, opens instead and pairs with the last.
+    EXPECT_EQ(match({{180, 1}, {180, 1}, {text, 1}, {180, 1}}),
+              "180@0+1 123@1+3p[180@1+1=3p 219@2+1 180@3+1=1p ] ");
+}
+
+TEST_F(TokenPair, StarClosesBeforeItOpensAndIsNotWrapped)
+{
+    // *a*b*: the middle star closes the first; the last finds no opener.
+    EXPECT_EQ(match({{129, 1}, {text, 1}, {129, 1}, {text, 1}, {129, 1}}),
+              "129@0+1=2p 219@1+1 129@2+1=0p 219@3+1 129@4+1 ");
+}
+
+TEST_F(TokenPair, CriticAdditionWrapsIntoItsPairType)
+{
+    // {++a++}
+    EXPECT_EQ(match({{85, 3}, {text, 1}, {86, 3}}), "98@0+7p[85@0+3=4p 219@3+1 86@4+3=0p ] ");
+}
+
+TEST_F(TokenPair, NoPairAcrossParents)
+{
+    parent = token_create(TOKEN_ROOT, 0, 0);
+    token_add_child(parent, parent_of({{135, 1}, {text, 1}}, 0));
+    token_add_child(parent, parent_of({{text, 1}, {136, 1}}, 2));
+    token_pair_match(parent, t.table, openers, 0);
+    EXPECT_EQ(shape(parent->child), "77@0+2[135@0+1 219@1+1 ] 77@2+2[219@2+1 136@3+1 ] ");
+}
+
+TEST_F(TokenPair, NothingPairsBelowDepth1000)
+{
+    parent = token_create(TOKEN_ROOT, 0, 2);
+    token *level = parent;
+    for (int depth = 1; depth <= 1000; depth++) {
+        token *inner = token_create(TOKEN_BLOCK_BLOCKQUOTE, 0, 2);
+        token_add_child(level, inner);
+        level = inner;
+    }
+    token_add_child(level, token_create(135, 0, 1));
+    token_add_child(level, token_create(136, 1, 1));
+    token_pair_match(parent, t.table, openers, 0);
+    EXPECT_EQ(level->child->partner, nullptr); // at depth 1000
+
+    token *shallower = level;
+    for (token *up = parent; up->child != level; up = up->child)
+        shallower = up->child;
+    token_add_child(shallower, token_create(135, 2, 1));
+    token_add_child(shallower, token_create(136, 3, 1));
+    token_pair_match(parent, t.table, openers, 0);
+    EXPECT_EQ(shallower->child->next->type, TOKEN_SPAN_BRACKET); // at depth 999
+}
+
+// The shortcut above 1000 open candidates must decide exactly as the plain search.
+std::string matched(const std::vector<piece> &pieces, const tables &t,
+                    corvelle::closer_search search)
+{
+    token *root = token_create(TOKEN_ROOT, 0, 0);
+    token *para = parent_of(pieces);
+    // Nest a copy one level down too, so that levels share the openers stack.
+    token *nested = parent_of(pieces, para->len);
+    token_add_child(para, nested);
+    token_add_child(root, para);
+    stack *openers = stack_new(0);
+    corvelle::token_pair_match(root, t.table, openers, 0, search);
+    std::string out = shape(root->child);
+    stack_free(openers);
+    token_destroy(root);
+    return out;
+}
+
+TEST(TokenPairShortcut, UnclosedParenthesesGiveTheSameResult)
+{
+    tables t;
+    std::vector<piece> pieces(1001, piece{143, 1});
+    pieces.push_back({text, 1});
+    pieces.push_back({136, 1});
+    pieces.push_back({152, 1});
+    pieces.push_back({152, 1});
+    EXPECT_EQ(matched(pieces, t, corvelle::closer_search::plain),
+              matched(pieces, t, corvelle::closer_search::skip_hopeless));
+}
+
+TEST(TokenPairShortcut, RandomDelimiterRunsGiveTheSameResults)
+{
+    tables t;
+    const piece kinds[] = {{135, 1}, {136, 1}, {143, 1}, {144, 1}, {152, 1}, {152, 2},  {208, 1},
+                           {209, 1}, {180, 1}, {129, 1}, {85, 3},  {86, 3},  {text, 1}, {text, 2}};
+    std::mt19937 random(20261212);
+    for (int round = 0; round < 40; round++) {
+        std::vector<piece> pieces;
+        // Enough unmatched openers of one kind to pass the threshold.
+        const piece opener = round % 2 ? piece{143, 1} : piece{135, 1};
+        const size_t run = 990 + random() % 40;
+        for (size_t i = 0; i < run; i++)
+            pieces.push_back(random() % 4 ? opener : kinds[random() % std::size(kinds)]);
+        const size_t tail = 50 + random() % 400;
+        for (size_t i = 0; i < tail; i++)
+            pieces.push_back(kinds[random() % std::size(kinds)]);
+        ASSERT_EQ(matched(pieces, t, corvelle::closer_search::plain),
+                  matched(pieces, t, corvelle::closer_search::skip_hopeless))
+            << "round " << round;
+    }
+}
+
+} // namespace
