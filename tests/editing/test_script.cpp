@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 
+#include "editing/vx_expansion.h"
 #include "editing/vx_replace.h"
 #include "editing/vx_script.h"
 #include "vx_test_support.hpp"
@@ -44,7 +45,7 @@ TEST(Script, ClipboardThroughTheCallback)
 {
     Context ctx = make_context("text");
     EXPECT_EQ(run(ctx.get(), "return '[' .. vx_get_clipboard() .. ']'"), "[]") << "no callback";
-    ctx->clipboard_callback = fake_clipboard;
+    vx_set_clipboard_callback(ctx.get(), fake_clipboard);
     clipboard_text = "hello, clip";
     EXPECT_EQ(run(ctx.get(), "return string.upper(vx_get_clipboard())"), "HELLO, CLIP");
     clipboard_text = nullptr;
@@ -213,4 +214,56 @@ TEST(Script, RunawayScriptsStopAtTheirLimits)
               "500000500000");
     EXPECT_EQ(run(ctx.get(), "return #string.rep('x', 1 << 23)"), "8388608");
 }
+
+// Keys typed one byte at a time at the end of the text, as the editor
+// sends them; the text that results.
+std::string type_at_end(Vexlo *ctx, const std::string &keys)
+{
+    range caret = {vx_byte_length(ctx), 0};
+    for (char key : keys) caret = vx_replace(ctx, caret.location, caret.length, &key, 1);
+    return text_of(ctx);
+}
+
+TEST(ScriptExpansion, TheResultReplacesTheKey)
+{
+    const char *upper_key =
+        "%script:return vx_retrieve_text(_VX_REPLACE_OFFSET, _VX_REPLACE_LEN):upper()";
+    const uint64_t on = SMART_EXPANSION, delimited = SMART_EXPANSION | REQUIRE_DELIMITER;
+    struct {
+        const char *expansion;
+        uint64_t options;
+        const char *keys;
+        std::string text;
+    } const cases[] = {
+        {upper_key, delimited, "say lua ", "say LUA"},
+        {upper_key, delimited | PRESERVE_DELIMITER, "say lua.", "say LUA."},
+        {"%script:return 6 * 7", on, "x lua", "x 42"},
+        {"%script:return 1, 'last'", on, "x lua", "x last"},
+        {"%script:return nil", on, "x lua", "x "},
+        {"%script:return '100%%'", on, "x lua", "x 100%"}, // the result's placeholders
+        {"%script:return vx_retrieve_text(0)", on, "x lua",
+         "x Incorrect number of arguments to `vx_retrieve_text`"},
+        {"%script:while true do end", on, "x lua", "x " + kInstructionLimit},
+        {"%script:local s = 'x' while true do s = s .. s end", on, "x lua", "x " + kMemoryLimit},
+    };
+    for (const auto &c : cases) {
+        Context ctx = make_context("", c.options);
+        ASSERT_TRUE(vx_add_trigger(ctx.get(), "lua", c.expansion));
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(type_at_end(ctx.get(), c.keys), c.text) << c.expansion;
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), "") << c.expansion;
+    }
+}
+
+TEST(ScriptExpansion, ClipboardThroughTheHost)
+{
+    Context ctx = make_context("", SMART_EXPANSION);
+    vx_set_clipboard_callback(ctx.get(), fake_clipboard);
+    ASSERT_TRUE(vx_add_trigger(ctx.get(), "cb",
+                               "%script:return '<' .. vx_get_clipboard():upper() .. '>'"));
+    clipboard_text = "pasted";
+    EXPECT_EQ(type_at_end(ctx.get(), "a cb"), "a <PASTED>");
+    clipboard_text = nullptr;
+}
 } // namespace
+
