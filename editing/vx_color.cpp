@@ -42,7 +42,8 @@ uint32_t vx_hex_to_uint(const char *text)
     if (!text) return 0;
     if (text[0] == '0' && text[1] == 'x') text += 2;
     uint32_t value = 0;
-    for (int digit; (digit = hex_digit(*text)) >= 0; text++) value = value * 16 + (uint32_t)digit;
+    for (int digit; (digit = hex_digit(*text)) >= 0; text++)
+        value = value * 16 + (uint32_t)digit;
     return value;
 }
 
@@ -57,7 +58,8 @@ unsigned char vx_hex_to_byte(const char *text, int width)
 color vx_color_from_string(const char *text)
 {
     if (!text) text = "";
-    while (*text == '#') text++;
+    while (*text == '#')
+        text++;
     switch (strlen(text)) {
     case 3:
         return make_color(255, vx_hex_to_byte(text, 1), vx_hex_to_byte(text + 1, 1),

@@ -85,8 +85,7 @@ theme *vx_theme_new(void);
 theme *vx_theme_from_string(const char *json, const char **names, uint16_t count,
                             const theme *base);
 /* The same from a file's bytes; NULL, silently, when it cannot be opened. */
-theme *vx_theme_from_file(const char *path, const char **names, uint16_t count,
-                          const theme *base);
+theme *vx_theme_from_file(const char *path, const char **names, uint16_t count, const theme *base);
 
 /* The base style of the theme becomes the base theme's, overlaid with the
  * fields the theme set itself; unset editor colours and measures take the

@@ -66,7 +66,8 @@ bool read_font_name(const json &object, const char *name, char (&out)[VX_THEME_F
     const std::string &text = value->get_ref<const std::string &>();
     size_t n = std::min(text.size(), sizeof out - 1);
     if (n < text.size())
-        while (n > 0 && (static_cast<unsigned char>(text[n]) & 0xC0) == 0x80) n--;
+        while (n > 0 && (static_cast<unsigned char>(text[n]) & 0xC0) == 0x80)
+            n--;
     memset(out, 0, sizeof out);
     memcpy(out, text.data(), n);
     return true;
@@ -74,8 +75,10 @@ bool read_font_name(const json &object, const char *name, char (&out)[VX_THEME_F
 
 void read_editor_values(theme *t, const json &root)
 {
-    for (const auto &f : vx_theme_color_fields) read_color(root, f.name, &(t->*f.field));
-    for (const auto &f : vx_theme_float_fields) read_float(root, f.name, &(t->*f.field));
+    for (const auto &f : vx_theme_color_fields)
+        read_color(root, f.name, &(t->*f.field));
+    for (const auto &f : vx_theme_float_fields)
+        read_float(root, f.name, &(t->*f.field));
 }
 
 void read_named_styles(theme *t, const json &root, const char **names, uint16_t count)
@@ -84,7 +87,9 @@ void read_named_styles(theme *t, const json &root, const char **names, uint16_t 
     int last = std::min<int>(count, VX_THEME_STYLE_COUNT);
     for (int i = 1; i < last; i++) {
         const json *object = names[i] ? member(root, names[i], &json::is_object) : nullptr;
-        if (object) t->defined[i] = static_cast<unsigned char>(vx_theme_parse_style(&t->styles[i], *object));
+        if (object)
+            t->defined[i] =
+                static_cast<unsigned char>(vx_theme_parse_style(&t->styles[i], *object));
     }
 }
 
@@ -128,8 +133,7 @@ int vx_theme_parse_style(theme_style *style, const json &object)
     return taken;
 }
 
-theme *vx_theme_from_string(const char *text, const char **names, uint16_t count,
-                            const theme *base)
+theme *vx_theme_from_string(const char *text, const char **names, uint16_t count, const theme *base)
 {
     if (!text) return nullptr;
     std::string_view json_text(text);
@@ -147,15 +151,15 @@ theme *vx_theme_from_string(const char *text, const char **names, uint16_t count
     }
 }
 
-theme *vx_theme_from_file(const char *path, const char **names, uint16_t count,
-                          const theme *base)
+theme *vx_theme_from_file(const char *path, const char **names, uint16_t count, const theme *base)
 {
     FILE *file = path ? fopen(path, "rb") : nullptr;
     if (!file) return nullptr;
     DString *text = d_string_new("");
     char chunk[4096];
     size_t n;
-    while ((n = fread(chunk, 1, sizeof chunk, file)) > 0) d_string_append_bytes(text, chunk, n);
+    while ((n = fread(chunk, 1, sizeof chunk, file)) > 0)
+        d_string_append_bytes(text, chunk, n);
     fclose(file);
     theme *t = vx_theme_from_string(text->text, names, count, base);
     d_string_free(text, true);

@@ -45,7 +45,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     theme *layered = vx_theme_from_string(text.c_str(), style_names(), count, t);
     if (!layered) abort(); // the same text parsed once already
     check(layered);
-    for (int i = 1; i < VX_THEME_STYLE_COUNT; i++) vx_theme_inherit_style(layered, i - 1, i);
+    for (int i = 1; i < VX_THEME_STYLE_COUNT; i++)
+        vx_theme_inherit_style(layered, i - 1, i);
     check(layered);
     free(layered);
     free(t);

@@ -45,7 +45,8 @@ TEST(Color, FromString)
         {"#Gff", argb(0xFF, 0, 0xFF, 0xFF)},
         {"#0x1122", argb(0xFF, 0, 0x11, 0x22)},
     };
-    for (const auto &c : cases) EXPECT_EQ(vx_color_from_string(c.text), c.expected) << c.text;
+    for (const auto &c : cases)
+        EXPECT_EQ(vx_color_from_string(c.text), c.expected) << c.text;
     EXPECT_EQ(vx_color_from_string(nullptr), vx_color_black());
 }
 

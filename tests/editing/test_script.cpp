@@ -105,7 +105,8 @@ TEST(Script, ArgumentErrorsBecomeTheExpansion)
         {"return vx_retrieve_text(5, 9223372036854775807)", failed},
         {"return vx_retrieve_text(5, 2^64 - 2^11)", failed},
     };
-    for (const auto &c : cases) EXPECT_EQ(run(ctx.get(), c.script), c.message) << c.script;
+    for (const auto &c : cases)
+        EXPECT_EQ(run(ctx.get(), c.script), c.message) << c.script;
 }
 
 TEST(Script, OnlyTheWhitelistIsReachable)
@@ -121,18 +122,39 @@ TEST(Script, OnlyTheWhitelistIsReachable)
               "(field 'execute')");
 
     const char *unreachable[] = {
-        "print",   "require", "load",         "loadstring",     "dofile",      "io",
-        "debug",   "package", "_G",           "_VX",            "run_sandbox", "setmetatable",
-        "rawget",  "error",   "select",       "collectgarbage", "os.getenv",   "os.date",
-        "os.exit", "unpack",  "table.concat", "table.maxn",     "string.dump", "coroutine.yield",
+        "print",        "require",    "load",        "loadstring",
+        "dofile",       "io",         "debug",       "package",
+        "_G",           "_VX",        "run_sandbox", "setmetatable",
+        "rawget",       "error",      "select",      "collectgarbage",
+        "os.getenv",    "os.date",    "os.exit",     "unpack",
+        "table.concat", "table.maxn", "string.dump", "coroutine.yield",
     };
     for (const char *name : unreachable)
         EXPECT_EQ(run(ctx.get(), std::string("return type(") + name + ")"), "nil") << name;
     const char *reachable[] = {
-        "ipairs",     "next",         "pairs",       "pcall",        "tonumber",  "tostring",
-        "type",       "string.upper", "string.gsub", "utf8.char",    "utf8.len",  "table.insert",
-        "table.sort", "math.floor",   "math.pow",    "math.atan2",   "math.log10", "os.time",
-        "os.clock",   "os.difftime",  "coroutine.wrap", "vx_length", "vx_retrieve_text",
+        "ipairs",
+        "next",
+        "pairs",
+        "pcall",
+        "tonumber",
+        "tostring",
+        "type",
+        "string.upper",
+        "string.gsub",
+        "utf8.char",
+        "utf8.len",
+        "table.insert",
+        "table.sort",
+        "math.floor",
+        "math.pow",
+        "math.atan2",
+        "math.log10",
+        "os.time",
+        "os.clock",
+        "os.difftime",
+        "coroutine.wrap",
+        "vx_length",
+        "vx_retrieve_text",
     };
     for (const char *name : reachable)
         EXPECT_EQ(run(ctx.get(), std::string("return type(") + name + ")"), "function") << name;
@@ -164,7 +186,8 @@ TEST(Script, TheLastValueIsTheResult)
         {"x = 1", std::nullopt},
         {"return x", std::nullopt}, // nothing survives a run
     };
-    for (const auto &c : cases) EXPECT_EQ(run(ctx.get(), c.script), c.result) << c.script;
+    for (const auto &c : cases)
+        EXPECT_EQ(run(ctx.get(), c.script), c.result) << c.script;
     EXPECT_EQ(vx_run_script(nullptr, "return 1", 0, 0), nullptr);
     EXPECT_EQ(vx_run_script(ctx.get(), nullptr, 0, 0), nullptr);
 }
@@ -187,8 +210,7 @@ TEST(Script, RunawayScriptsStopAtTheirLimits)
         // Short coroutines end before their own thread would count them.
         {"while true do coroutine.wrap(function() for i = 1, 300 do end end)() end",
          kInstructionLimit},
-        {"local t = {} while true do t[#t + 1] = string.rep('x', 1 << 20) .. #t end",
-         kMemoryLimit},
+        {"local t = {} while true do t[#t + 1] = string.rep('x', 1 << 20) .. #t end", kMemoryLimit},
         {"while true do pcall(function() local s = 'x' while true do s = s .. s end end) end",
          kMemoryLimit},
         {"return string.rep('x', 1 << 30)", kMemoryLimit},
@@ -197,7 +219,8 @@ TEST(Script, RunawayScriptsStopAtTheirLimits)
          " pcall(co) return 'carried on'",
          kMemoryLimit},
     };
-    for (const auto &c : cases) EXPECT_EQ(run(ctx.get(), c.script), c.message) << c.script;
+    for (const auto &c : cases)
+        EXPECT_EQ(run(ctx.get(), c.script), c.message) << c.script;
 
     // Loops inside the library that no hook sees are guarded.
     EXPECT_EQ(run(ctx.get(), "return #string.rep('', 2^62)"), "0");
@@ -220,7 +243,8 @@ TEST(Script, RunawayScriptsStopAtTheirLimits)
 std::string type_at_end(Vexlo *ctx, const std::string &keys)
 {
     range caret = {vx_byte_length(ctx), 0};
-    for (char key : keys) caret = vx_replace(ctx, caret.location, caret.length, &key, 1);
+    for (char key : keys)
+        caret = vx_replace(ctx, caret.location, caret.length, &key, 1);
     return text_of(ctx);
 }
 
@@ -259,11 +283,10 @@ TEST(ScriptExpansion, ClipboardThroughTheHost)
 {
     Context ctx = make_context("", SMART_EXPANSION);
     vx_set_clipboard_callback(ctx.get(), fake_clipboard);
-    ASSERT_TRUE(vx_add_trigger(ctx.get(), "cb",
-                               "%script:return '<' .. vx_get_clipboard():upper() .. '>'"));
+    ASSERT_TRUE(
+        vx_add_trigger(ctx.get(), "cb", "%script:return '<' .. vx_get_clipboard():upper() .. '>'"));
     clipboard_text = "pasted";
     EXPECT_EQ(type_at_end(ctx.get(), "a cb"), "a <PASTED>");
     clipboard_text = nullptr;
 }
 } // namespace
-

@@ -27,8 +27,8 @@ Theme parse(const std::string &json, const char **names = nullptr, uint16_t coun
 Theme load(const std::string &file, const char **names = nullptr, uint16_t count = 0,
            const theme *base = nullptr)
 {
-    return Theme(vx_theme_from_file((std::string(JW_TEST_DATA) + "/" + file).c_str(), names, count,
-                                   base));
+    return Theme(
+        vx_theme_from_file((std::string(JW_TEST_DATA) + "/" + file).c_str(), names, count, base));
 }
 
 constexpr color argb(uint32_t a, uint32_t r, uint32_t g, uint32_t b)
@@ -49,7 +49,8 @@ struct EditorNames {
     EditorNames()
     {
         auto set = [this](int first, int last, const char *name) {
-            for (int i = first; i <= last; i++) names[i] = name;
+            for (int i = first; i <= last; i++)
+                names[i] = name;
         };
         set(TOKEN_BLOCK_BLOCKQUOTE, TOKEN_BLOCK_BLOCKQUOTE, "blockquote");
         set(TOKEN_BLOCK_CODE_FENCED, TOKEN_BLOCK_CODE_INDENTED, "codeBlock");
@@ -63,7 +64,8 @@ struct EditorNames {
         set(61, 61, "heading");
         const char *headings[] = {"heading1", "heading2", "heading3",
                                   "heading4", "heading5", "heading6"};
-        for (int level = 0; level < 6; level++) set(62 + level, 62 + level, headings[level]);
+        for (int level = 0; level < 6; level++)
+            set(62 + level, 62 + level, headings[level]);
         set(68, 68, "hr");
         set(69, 69, "html");
         set(166, 166, "html");
@@ -126,7 +128,8 @@ TEST(Theme, NewThemeIsBlackOnWhiteAndNothingElse)
     EXPECT_EQ(t->styles[0].foregroundColor, vx_color_black());
     EXPECT_EQ(t->styles[0].backgroundColor, vx_color_white());
     EXPECT_EQ(vx_theme_window_background_color(t.get()), 0u);
-    for (int i = 1; i < VX_THEME_STYLE_COUNT; i++) EXPECT_TRUE(style_is_empty(t->styles[i]));
+    for (int i = 1; i < VX_THEME_STYLE_COUNT; i++)
+        EXPECT_TRUE(style_is_empty(t->styles[i]));
 }
 
 TEST(Theme, TypedValues)
@@ -335,12 +338,12 @@ TEST(Theme, BaseThemeFillsWhatTheThemeLeavesUnset)
 
 TEST(Theme, StyleInheritance)
 {
-    Theme t = parse(R"({
+    Theme t =
+        parse(R"({
         "parent": {"bold": 1, "foregroundColor": "#f00", "fontName": "Menlo", "fontSize": 12},
         "child": {"italic": 1, "fontSize": 20, "foregroundColor": "#00000000", "bold": 0},
         "lonely": {"underline": 1}})",
-                    std::array<const char *, 5>{nullptr, "parent", "child", "lonely", nullptr}.data(),
-                    5);
+              std::array<const char *, 5>{nullptr, "parent", "child", "lonely", nullptr}.data(), 5);
     ASSERT_TRUE(t);
     vx_theme_inherit_style(t.get(), 1, 2);
     EXPECT_TRUE(vx_theme_style_defined(t.get(), 2));
