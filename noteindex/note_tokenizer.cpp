@@ -1,0 +1,111 @@
+// Splitting a note into words and tags and building its filter, grown until
+// the false-positive estimate is within the configured bound.
+#include "noteindex/note_entries.hpp"
+
+#include "markup/core/char_class.h"
+
+#include <cstring>
+#include <memory>
+
+namespace
+{
+
+bool is_separator(unsigned char c)
+{
+    return char_is_whitespace_line_ending_or_punctuation(c);
+}
+
+// A word byte, or a hyphen that an ASCII letter follows.
+bool continues_word(const char *p)
+{
+    const auto c = static_cast<unsigned char>(p[0]);
+    if (c == '-') return char_is_alpha(static_cast<unsigned char>(p[1]));
+    return !is_separator(c);
+}
+
+size_t word_length(const char *p)
+{
+    size_t n = 0;
+    while (continues_word(p + n))
+        n++;
+    return n;
+}
+
+struct tokenizer {
+    nidx::entry_sink &sink;
+    nidx_stemmer *stemmer;
+    bloom_config cfg;
+
+    void add(const char *token, size_t len)
+    {
+        nidx::add_token_entries(sink, token, len, stemmer, cfg);
+    }
+
+    void run(const char *text, size_t len)
+    {
+        const char *end = text + len;
+        const char *r = text;
+        while (r < end && *r) {
+            // Separators; with tags on, a "#" starts a tag when word bytes follow.
+            while (r < end && *r && is_separator(static_cast<unsigned char>(*r))) {
+                if (cfg.tags && *r == '#') {
+                    const size_t n = word_length(r + 1);
+                    if (n > 0) {
+                        add(r, n + 1);
+                        r += n + 1;
+                        continue;
+                    }
+                }
+                r++;
+            }
+            if (r >= end || !*r) break;
+            const size_t n = word_length(r);
+            if (n > 0) add(r, n);
+            r += n ? n : 1;
+        }
+    }
+};
+
+struct stemmer_deleter {
+    void operator()(nidx_stemmer *s) const { nidx_stemmer_free(s); }
+};
+
+} // namespace
+
+void nidx::add_text_entries(entry_sink &sink, const char *text, size_t len, nidx_stemmer *stemmer,
+                            bloom_config cfg)
+{
+    if (!text) return;
+    if (len == static_cast<size_t>(-1)) len = strlen(text);
+    tokenizer{sink, stemmer, cfg}.run(text, len);
+}
+
+extern "C" bloom_filter *bloom_from_text(const char *text, size_t len, bloom_config cfg)
+{
+    if (!text) return nullptr;
+    if (len == static_cast<size_t>(-1)) len = strlen(text);
+    std::unique_ptr<nidx_stemmer, stemmer_deleter> stemmer(cfg.stem ? nidx_stemmer_new() : nullptr);
+
+    for (uint64_t size = cfg.m;; size *= 2) {
+        bloom_filter *filter = bloom_new(size, cfg.k, true, NIDX_SEED1, NIDX_SEED2);
+        if (!filter) return nullptr;
+        nidx::filter_sink sink(filter);
+        nidx::add_text_entries(sink, text, len, stemmer.get(), cfg);
+        // With no hashes the estimate is 1 at every size: growing cannot help.
+        const bool too_full = cfg.error != 0 && cfg.k > 0 &&
+                              static_cast<double>(bloom_false_positive_rate(filter)) > cfg.error;
+        if (!too_full) return filter;
+        bloom_free(filter);
+    }
+}
+
+extern "C" bloom_filter *bloom_from_file(const char *path, const char *extra_text, bloom_config cfg)
+{
+    DString *text = nidx_read_text_file(path);
+    if (!text) return nullptr;
+    d_string_append(text, "\n");
+    if (extra_text && extra_text[0]) d_string_append(text, extra_text);
+    bloom_filter *filter = bloom_from_text(text->text, text->length, cfg);
+    d_string_free(text, true);
+    return filter;
+}

@@ -1,0 +1,148 @@
+// Reading a note file as UTF-8: a UTF-8 byte-order mark is dropped, UTF-16
+// (with or without a mark) is converted.
+#include "noteindex/note_text.h"
+
+#include <cstdio>
+#include <cstring>
+
+namespace
+{
+
+void append_code_point(DString *out, uint32_t cp)
+{
+    char bytes[4];
+    size_t n;
+    if (cp == 0) return;
+    if (cp < 0x80) {
+        bytes[0] = static_cast<char>(cp);
+        n = 1;
+    } else if (cp < 0x800) {
+        bytes[0] = static_cast<char>(0xC0 | (cp >> 6));
+        bytes[1] = static_cast<char>(0x80 | (cp & 0x3F));
+        n = 2;
+    } else if (cp < 0x10000) {
+        bytes[0] = static_cast<char>(0xE0 | (cp >> 12));
+        bytes[1] = static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+        bytes[2] = static_cast<char>(0x80 | (cp & 0x3F));
+        n = 3;
+    } else {
+        bytes[0] = static_cast<char>(0xF0 | (cp >> 18));
+        bytes[1] = static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+        bytes[2] = static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+        bytes[3] = static_cast<char>(0x80 | (cp & 0x3F));
+        n = 4;
+    }
+    d_string_append_bytes(out, bytes, n);
+}
+
+// Drops the first n bytes of the string.
+void drop_prefix(DString *s, size_t n)
+{
+    d_string_erase(s, 0, n);
+}
+
+DString *replace_with_utf8(DString *utf16, bool big_endian)
+{
+    DString *utf8 = nidx_utf16_to_utf8(utf16, big_endian);
+    d_string_free(utf16, true);
+    return utf8;
+}
+
+bool continuation(unsigned char c)
+{
+    return c >= 0x80 && c <= 0xBF;
+}
+
+} // namespace
+
+extern "C" DString *nidx_utf16_to_utf8(const DString *utf16, bool big_endian)
+{
+    if (!utf16) return nullptr;
+    DString *out = d_string_new(nullptr);
+    if (!out) return nullptr;
+    const auto *bytes = reinterpret_cast<const unsigned char *>(utf16->text);
+    const size_t length = utf16->length;
+    uint32_t pending = 0; // value remembered from a high surrogate
+    for (size_t i = 0; i < length; i += 2) {
+        const unsigned first = bytes[i];
+        const unsigned second = i + 1 < length ? bytes[i + 1] : 0;
+        const unsigned unit = big_endian ? (first << 8 | second) : (second << 8 | first);
+        if (unit >= 0xD800 && unit <= 0xDBFF) {
+            pending = ((unit - 0xD800) << 10) + 0x10000;
+            continue;
+        }
+        const uint32_t cp = (unit >= 0xDC00 && unit <= 0xDFFF) ? pending + (unit - 0xDC00) : unit;
+        append_code_point(out, cp);
+        pending = 0;
+    }
+    return out;
+}
+
+extern "C" const char *nidx_utf8_invalid_at(const char *text)
+{
+    if (!text) return nullptr;
+    const auto *p = reinterpret_cast<const unsigned char *>(text);
+    while (*p) {
+        const unsigned char c = *p;
+        int extra;
+        unsigned char low = 0x80, high = 0xBF; // range of the second byte
+        if (c < 0x80) {
+            p++;
+            continue;
+        } else if (c >= 0xC2 && c <= 0xDF) {
+            extra = 1;
+        } else if (c >= 0xE0 && c <= 0xEF) {
+            extra = 2;
+            if (c == 0xE0) low = 0xA0;
+            if (c == 0xED) high = 0x9F;
+        } else if (c >= 0xF0 && c <= 0xF4) {
+            extra = 3;
+            if (c == 0xF0) low = 0x90;
+            if (c == 0xF4) high = 0x8F;
+        } else {
+            return reinterpret_cast<const char *>(p);
+        }
+        if (p[1] < low || p[1] > high) return reinterpret_cast<const char *>(p);
+        for (int i = 2; i <= extra; i++)
+            if (!continuation(p[i])) return reinterpret_cast<const char *>(p);
+        if (c == 0xEF && p[1] == 0xBF && (p[2] == 0xBE || p[2] == 0xBF))
+            return reinterpret_cast<const char *>(p);
+        p += extra + 1;
+    }
+    return nullptr;
+}
+
+extern "C" DString *nidx_read_text_file(const char *path)
+{
+    if (!path) return nullptr;
+    FILE *file = fopen(path, "r");
+    if (!file) return nullptr;
+    DString *content = d_string_new(nullptr);
+    if (!content) {
+        fclose(file);
+        return nullptr;
+    }
+    char block[4096];
+    size_t n;
+    while ((n = fread(block, 1, sizeof block, file)) > 0)
+        d_string_append_bytes(content, block, n);
+    fclose(file);
+
+    const auto *b = reinterpret_cast<const unsigned char *>(content->text);
+    const size_t len = content->length;
+    if (len >= 3 && b[0] == 0xEF && b[1] == 0xBB && b[2] == 0xBF) {
+        drop_prefix(content, 3);
+        return content;
+    }
+    if (len >= 2 && b[0] == 0xFE && b[1] == 0xFF) {
+        drop_prefix(content, 2);
+        return replace_with_utf8(content, true);
+    }
+    if (len >= 2 && b[0] == 0xFF && b[1] == 0xFE) {
+        drop_prefix(content, 2);
+        return replace_with_utf8(content, false);
+    }
+    if (len > 0 && b[0] == 0) return replace_with_utf8(content, true);
+    if (!nidx_utf8_invalid_at(content->text)) return content;
+    return replace_with_utf8(content, false);
+}

@@ -1,0 +1,132 @@
+// One token to its filter entries: Unicode folding or ASCII lower-casing,
+// stop words, stemming, then tags, CJK characters and prefixes.
+#include "noteindex/note_entries.hpp"
+#include "noteindex/stopwords.h"
+#include "noteindex/unicode_classes.hpp"
+
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include <utf8proc.h>
+
+namespace
+{
+
+// Canonical decomposition, case folding and dropping of combining marks,
+// with Unicode's stability guarantee.
+constexpr utf8proc_option_t fold_options = static_cast<utf8proc_option_t>(
+    UTF8PROC_STABLE | UTF8PROC_DECOMPOSE | UTF8PROC_CASEFOLD | UTF8PROC_STRIPMARK);
+static_assert(fold_options == 0x2412);
+
+char *copy_lowered_ascii(const char *token, size_t len)
+{
+    auto *out = static_cast<char *>(malloc(len + 1));
+    if (!out) return nullptr;
+    for (size_t i = 0; i < len; i++) {
+        const char c = token[i];
+        out[i] = (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+    }
+    out[len] = '\0';
+    return out;
+}
+
+bool has_non_ascii(const char *token, size_t len)
+{
+    for (size_t i = 0; i < len && token[i]; i++)
+        if (static_cast<unsigned char>(token[i]) >= 0x80) return true;
+    return false;
+}
+
+char *fold_case(const char *token, size_t len)
+{
+    if (has_non_ascii(token, len)) {
+        utf8proc_uint8_t *mapped = nullptr;
+        const utf8proc_ssize_t n =
+            utf8proc_map(reinterpret_cast<const utf8proc_uint8_t *>(token),
+                         static_cast<utf8proc_ssize_t>(len), &mapped, fold_options);
+        if (n >= 0) return reinterpret_cast<char *>(mapped);
+        // Malformed UTF-8 cannot be folded: index its bytes as they are, so
+        // that the same bytes still find the same entry.
+        free(mapped);
+    }
+    return copy_lowered_ascii(token, len);
+}
+
+} // namespace
+
+extern "C" char *nidx_normalize_token(const char *token, size_t len, nidx_stemmer *stemmer,
+                                      bloom_config cfg)
+{
+    if (!token) return nullptr;
+    if (len == static_cast<size_t>(-1)) len = strlen(token);
+    char *word = fold_case(token, len);
+    if (!word) return nullptr;
+    const size_t length = strlen(word);
+    if (cfg.stop && nidx_stopword_length(word) == length) word[0] = '\0';
+    if (stemmer && word[0]) {
+        const int last = nidx_stem(stemmer, word, static_cast<int>(strlen(word)) - 1);
+        word[last + 1] = '\0';
+    }
+    return word;
+}
+
+extern "C" int nidx_cjk_char_length(const char *text)
+{
+    if (!text || static_cast<unsigned char>(text[0]) < 0x80) return 0;
+    const nidx::utf8_char c = nidx::decode_utf8(text);
+    return c.length > 0 && nidx::is_cjk(c.code_point) ? c.length : 0;
+}
+
+extern "C" char *nidx_tag_string(const char *text, size_t len)
+{
+    if (!text) return nullptr;
+    if (len == static_cast<size_t>(-1)) len = strlen(text);
+    const size_t suffix = strlen(NIDX_TAG_SUFFIX);
+    auto *out = static_cast<char *>(malloc(len + suffix + 1));
+    if (!out) return nullptr;
+    memcpy(out, text, len);
+    memcpy(out + len, NIDX_TAG_SUFFIX, suffix + 1);
+    return out;
+}
+
+void nidx::add_token_entries(entry_sink &sink, const char *token, size_t len, nidx_stemmer *stemmer,
+                             bloom_config cfg)
+{
+    if (!token) return;
+    if (len == static_cast<size_t>(-1)) len = strlen(token);
+    if (len == 0) return;
+    char *normalized = nidx_normalize_token(token, len, stemmer, cfg);
+    if (!normalized) return;
+    const char *t = normalized;
+
+    if (cfg.tags && t[0] == '#') {
+        // A tag is one entry: the whole tag, or only its first character when
+        // that is a CJK character.
+        const char *tag = t + 1;
+        const int cjk = nidx_cjk_char_length(tag);
+        const std::string entry =
+            std::string(tag, cjk ? static_cast<size_t>(cjk) : strlen(tag)) + NIDX_TAG_SUFFIX;
+        sink.add(entry.data(), entry.size());
+        free(normalized);
+        return;
+    }
+
+    for (int cjk; (cjk = nidx_cjk_char_length(t)) > 0; t += cjk)
+        sink.add(t, static_cast<size_t>(cjk));
+
+    const size_t rest = strlen(t);
+    if (cfg.partial && rest > 0 && !sink.contains(t, rest))
+        for (size_t n = 1; n < rest; n++)
+            sink.add(t, n);
+    if (rest > 0) sink.add(t, rest);
+    free(normalized);
+}
+
+extern "C" void nidx_add_token(bloom_filter *filter, const char *token, size_t len,
+                               nidx_stemmer *stemmer, bloom_config cfg)
+{
+    if (!filter) return;
+    nidx::filter_sink sink(filter);
+    nidx::add_token_entries(sink, token, len, stemmer, cfg);
+}

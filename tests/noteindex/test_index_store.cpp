@@ -1,0 +1,281 @@
+#include "noteindex/index_store.h"
+#include "noteindex/note_text.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace
+{
+
+const bloom_config search_cfg{9728, 17, 0.0002f, false, false, true, true};
+const bloom_config similarity_cfg{2048, 5, 0, false, false, false, true};
+
+class IndexStore : public testing::Test
+{
+  protected:
+    sqlite3 *db = nullptr;
+
+    void SetUp() override { ASSERT_EQ(nidx_db_create(&db, ":memory:"), SQLITE_DONE); }
+    void TearDown() override { nidx_db_close(db); }
+
+    void index(const std::string &key, const std::string &text, bloom_config cfg = search_cfg)
+    {
+        ASSERT_EQ(nidx_index_text(db, text.c_str(), text.size(), key.c_str(), false, cfg),
+                  SQLITE_DONE);
+    }
+
+    std::vector<std::string> column_strings(const std::string &sql)
+    {
+        std::vector<std::string> out;
+        sqlite3_stmt *s = nullptr;
+        EXPECT_EQ(sqlite3_prepare_v2(db, sql.c_str(), -1, &s, nullptr), SQLITE_OK) << sql;
+        while (sqlite3_step(s) == SQLITE_ROW) {
+            const auto *t = sqlite3_column_text(s, 0);
+            out.push_back(t ? reinterpret_cast<const char *>(t) : "NULL");
+        }
+        sqlite3_finalize(s);
+        return out;
+    }
+
+    // Keys of the rows whose match flag is set, in table order.
+    std::vector<std::string> matched()
+    {
+        return column_strings("SELECT key FROM BINDEX WHERE match = 1 ORDER BY pk;");
+    }
+
+    std::string similarity_of(const std::string &key)
+    {
+        const auto v = column_strings("SELECT printf('%f', similarity) FROM BINDEX WHERE key = '" +
+                                      key + "';");
+        return v.empty() ? "none" : v[0];
+    }
+};
+
+std::vector<std::string> take_keys(stack *keys)
+{
+    std::vector<std::string> out;
+    for (size_t i = 0; keys && i < keys->count; i++) {
+        out.push_back(static_cast<char *>(keys->items[i]));
+        free(keys->items[i]);
+    }
+    stack_free(keys);
+    return out;
+}
+
+TEST_F(IndexStore, CreationWritesTheVersion)
+{
+    EXPECT_EQ(column_strings("SELECT key || '=' || value FROM METADATA;"),
+              (std::vector<std::string>{"version=1.1"}));
+    EXPECT_TRUE(nidx_db_has_version(db, "1.1"));
+    EXPECT_FALSE(nidx_db_has_version(db, "1.0"));
+
+    sqlite3 *bare = nullptr;
+    ASSERT_EQ(sqlite3_open(":memory:", &bare), SQLITE_OK);
+    EXPECT_FALSE(nidx_db_has_version(bare, "1.1"));
+    EXPECT_EQ(nidx_db_close(bare), SQLITE_OK);
+    EXPECT_EQ(nidx_db_close(nullptr), 0);
+
+    sqlite3 *unopened = nullptr;
+    testing::internal::CaptureStderr();
+    EXPECT_NE(nidx_db_create(&unopened, "/nonexistent-folder/index.db"), SQLITE_DONE);
+    EXPECT_NE(testing::internal::GetCapturedStderr().find("ERROR creating database: "),
+              std::string::npos);
+    EXPECT_EQ(unopened, nullptr);
+}
+
+TEST_F(IndexStore, ReindexingAKeyReplacesItsRow)
+{
+    index("a.md", "first text");
+    sqlite3_exec(db, "UPDATE BINDEX SET date = 12345, similarity = 0.5;", nullptr, nullptr,
+                 nullptr);
+    index("a.md", "second text");
+    EXPECT_EQ(column_strings(
+                  "SELECT pk || ':' || ifnull(date, 'none') || ':' || similarity FROM BINDEX;"),
+              (std::vector<std::string>{"2:none:0.0"}));
+    bloom_filter *f = nidx_get_filter(db, "a.md");
+    ASSERT_TRUE(f);
+    EXPECT_TRUE(bloom_check(f, "second", 6));
+    bloom_free(f);
+    EXPECT_EQ(nidx_get_filter(db, "missing.md"), nullptr);
+}
+
+TEST_F(IndexStore, BadArguments)
+{
+    EXPECT_EQ(nidx_index_text(db, "text", 0, "k", false, search_cfg), -1);
+    EXPECT_EQ(nidx_index_text(db, nullptr, 4, "k", false, search_cfg), -1);
+    EXPECT_EQ(nidx_index_text(db, "text", 4, nullptr, false, search_cfg), -1);
+    EXPECT_EQ(nidx_index_text(nullptr, "text", 4, "k", false, search_cfg), -1);
+    EXPECT_EQ(nidx_index_file(db, "/nonexistent/note.md", "k", nullptr, false, search_cfg), -1);
+    EXPECT_EQ(nidx_insert_filter(db, nullptr, "k", false), -1);
+    EXPECT_EQ(nidx_update_matches(nullptr, "a", 1, search_cfg), -1);
+    EXPECT_EQ(nidx_update_matches(db, nullptr, 1, search_cfg), -1);
+    EXPECT_EQ(nidx_delete_key(db, nullptr), -1);
+    EXPECT_EQ(nidx_update_similarity(db, nullptr), -1);
+    EXPECT_EQ(nidx_matching_keys(nullptr, "a", 1, search_cfg), nullptr);
+    EXPECT_EQ(nidx_similar_keys(db, nullptr, 0.0), nullptr);
+    EXPECT_TRUE(column_strings("SELECT key FROM BINDEX;").empty());
+}
+
+TEST_F(IndexStore, IndexingAFileWithExtraText)
+{
+    const auto path = std::filesystem::temp_directory_path() / "noteindex_store_note.md";
+    std::ofstream(path) << "Meeting notes";
+    ASSERT_EQ(nidx_index_file(db, path.c_str(), "note.md", " WorkZZTAGZ", false, search_cfg),
+              SQLITE_DONE);
+    std::filesystem::remove(path);
+    EXPECT_EQ(nidx_update_matches(db, "meeting #work", static_cast<size_t>(-1), search_cfg),
+              SQLITE_DONE);
+    EXPECT_EQ(matched(), (std::vector<std::string>{"note.md"}));
+}
+
+TEST_F(IndexStore, UpdatingMatches)
+{
+    index("fruit.md", "apple and berry #food");
+    index("tree.md", "apple tree");
+    index("car.md", "engine");
+
+    EXPECT_EQ(nidx_update_matches(db, "", 0, search_cfg), SQLITE_DONE);
+    EXPECT_EQ(matched(), (std::vector<std::string>{"fruit.md", "tree.md", "car.md"}));
+    const int changes = sqlite3_total_changes(db);
+    EXPECT_EQ(nidx_update_matches(db, "", static_cast<size_t>(-1), search_cfg), SQLITE_DONE);
+    EXPECT_EQ(sqlite3_total_changes(db), changes); // nothing left to write
+
+    struct {
+        const char *query;
+        std::vector<std::string> keys;
+    } const cases[] = {
+        {"apple", {"fruit.md", "tree.md"}},
+        {"apple NOT tree", {"fruit.md"}},
+        {"#food OR engine", {"fruit.md", "car.md"}},
+        {"tag:food", {"fruit.md"}},
+        {"zebra", {}},
+        {"apple OR", {}}, // incomplete: no note matches
+        {"eng", {"car.md"}},
+    };
+    for (const auto &c : cases) {
+        EXPECT_EQ(nidx_update_matches(db, c.query, static_cast<size_t>(-1), search_cfg),
+                  SQLITE_DONE)
+            << c.query;
+        EXPECT_EQ(matched(), c.keys) << c.query;
+        EXPECT_EQ(take_keys(nidx_matching_keys(db, c.query, static_cast<size_t>(-1), search_cfg)),
+                  c.keys)
+            << c.query;
+    }
+    EXPECT_EQ(take_keys(nidx_matching_keys(db, "", 0, search_cfg)).size(), 3u);
+}
+
+TEST_F(IndexStore, KeysAndQueriesAreValuesNotSql)
+{
+    const std::string key = "it's\"; DROP TABLE BINDEX; --.md";
+    index(key, "robert");
+    EXPECT_EQ(nidx_update_matches(db, "robert'; DELETE FROM BINDEX; --", static_cast<size_t>(-1),
+                                  search_cfg),
+              SQLITE_DONE);
+    EXPECT_EQ(take_keys(nidx_matching_keys(db, "robert", 6, search_cfg)),
+              (std::vector<std::string>{key}));
+    EXPECT_EQ(nidx_delete_key(db, key.c_str()), SQLITE_DONE);
+    EXPECT_TRUE(column_strings("SELECT key FROM BINDEX;").empty());
+}
+
+TEST_F(IndexStore, DeletingKeys)
+{
+    index("a.md", "alpha");
+    EXPECT_EQ(nidx_delete_key(db, "missing.md"), SQLITE_DONE);
+    EXPECT_EQ(column_strings("SELECT key FROM BINDEX;").size(), 1u);
+    EXPECT_EQ(nidx_delete_key(db, "a.md"), SQLITE_DONE);
+    EXPECT_TRUE(column_strings("SELECT key FROM BINDEX;").empty());
+}
+
+TEST_F(IndexStore, UnreadableBlobsMatchOnlyTheEmptyQuery)
+{
+    index("a.md", "alpha");
+    sqlite3_exec(db, "INSERT INTO BINDEX (key, blob) VALUES ('broken.md', x'0026');", nullptr,
+                 nullptr, nullptr);
+    EXPECT_EQ(nidx_update_matches(db, "alpha", 5, search_cfg), SQLITE_DONE);
+    EXPECT_EQ(matched(), (std::vector<std::string>{"a.md"}));
+    EXPECT_EQ(nidx_update_matches(db, "", 0, search_cfg), SQLITE_DONE);
+    EXPECT_EQ(matched(), (std::vector<std::string>{"a.md", "broken.md"}));
+}
+
+TEST_F(IndexStore, Similarity)
+{
+    index("a.md", "red green blue yellow", similarity_cfg);
+    index("b.md", "red green blue black", similarity_cfg);
+    index("c.md", "cat dog", similarity_cfg);
+    index("d.md", "one two three", search_cfg); // another size: -1
+
+    EXPECT_EQ(nidx_update_similarity(db, "missing.md"), -1);
+    EXPECT_EQ(column_strings("SELECT similarity FROM BINDEX WHERE similarity != 0;").size(), 0u);
+
+    EXPECT_EQ(nidx_update_similarity(db, "a.md"), SQLITE_DONE);
+    EXPECT_EQ(similarity_of("a.md"), "1.000000");
+    EXPECT_EQ(similarity_of("d.md"), "-1.000000");
+    const double ab = std::stod(similarity_of("b.md")), ac = std::stod(similarity_of("c.md"));
+    EXPECT_GT(ab, 0.5);
+    EXPECT_LT(ac, ab);
+
+    stack *similar = nidx_similar_keys(db, "a.md", 0.5);
+    ASSERT_TRUE(similar);
+    nidx_sort_similarity_asc(similar);
+    ASSERT_EQ(similar->count, 2u);
+    const auto *first = static_cast<nidx_similar_entry *>(similar->items[0]);
+    const auto *second = static_cast<nidx_similar_entry *>(similar->items[1]);
+    EXPECT_STREQ(first->key, "b.md");
+    EXPECT_STREQ(second->key, "a.md");
+    EXPECT_EQ(second->similarity, 1.0);
+    nidx_sort_similarity_desc(similar);
+    EXPECT_STREQ(static_cast<nidx_similar_entry *>(similar->items[0])->key, "a.md");
+    for (size_t i = 0; i < similar->count; i++) {
+        free(static_cast<nidx_similar_entry *>(similar->items[i])->key);
+        free(similar->items[i]);
+    }
+    stack_free(similar);
+
+    EXPECT_EQ(nidx_similarity_rank(db, "a.md", "a.md"), 0);
+    EXPECT_EQ(nidx_similarity_rank(db, "a.md", "b.md"), 1); // a itself comes first
+    EXPECT_EQ(nidx_similarity_rank(db, "a.md", "zzz.md"),
+              3); // absent: every entry of similarity >= 0
+}
+
+TEST_F(IndexStore, EmptyNotesGetZeroSimilarity)
+{
+    index("x.md", "...", similarity_cfg);
+    index("y.md", "---", similarity_cfg);
+    sqlite3_exec(db, "UPDATE BINDEX SET similarity = 0.75;", nullptr, nullptr, nullptr);
+    EXPECT_EQ(nidx_update_similarity(db, "x.md"), SQLITE_DONE);
+    EXPECT_EQ(similarity_of("x.md"), "0.000000");
+    EXPECT_EQ(similarity_of("y.md"), "0.000000");
+}
+
+TEST_F(IndexStore, ClusterEstimateEnds)
+{
+    for (int i = 0; i < 6; i++)
+        index("n" + std::to_string(i) + ".md", "shared words here plus " + std::to_string(i * 101),
+              similarity_cfg);
+    testing::internal::CaptureStderr();
+    nidx_cluster_estimate(db, "n0.md");
+    const std::string out = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(out.rfind("We may have a cluser sized ", 0), 0u) << out;
+}
+
+TEST(KeyOrder, CaseInsensitiveFromZToA)
+{
+    const char *keys[] = {"apple", "Banana", "cherry", "BANANA2", "a"};
+    stack *s = stack_new(0);
+    for (const char *k : keys)
+        stack_push(s, const_cast<char *>(k));
+    nidx_sort_keys_nocase(s);
+    std::vector<std::string> sorted;
+    for (size_t i = 0; i < s->count; i++)
+        sorted.push_back(static_cast<char *>(s->items[i]));
+    stack_free(s);
+    EXPECT_EQ(sorted, (std::vector<std::string>{"cherry", "BANANA2", "Banana", "apple", "a"}));
+}
+
+} // namespace

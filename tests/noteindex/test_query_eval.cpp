@@ -1,0 +1,282 @@
+#include "noteindex/note_text.h"
+#include "noteindex/query.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace
+{
+
+const bloom_config search_cfg{9728, 17, 0.0002f, false, false, true, true};
+
+// The letters of the worked examples stand for these words; "A" stands for
+// the tag of a's word.
+const std::map<char, std::string> words = {
+    {'a', "apple"}, {'b', "berry"}, {'c', "cherry"}, {'d', "date"}};
+
+bool ascii_letter(char c)
+{
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+}
+
+// Replaces the standalone letters of a pattern by their words ("tag:a" keeps "tag").
+std::string spell(const std::string &pattern)
+{
+    std::string out;
+    for (size_t i = 0; i < pattern.size(); i++) {
+        const char c = pattern[i];
+        const bool alone = (i == 0 || !ascii_letter(pattern[i - 1])) &&
+                           (i + 1 == pattern.size() || !ascii_letter(pattern[i + 1]));
+        out += alone && words.count(c) ? words.at(c) : std::string(1, c);
+    }
+    return out;
+}
+
+// A note holding the words (and tags) that are true under the assignment.
+bloom_filter *note_for(unsigned assignment, const std::string &variables)
+{
+    std::string text;
+    for (size_t i = 0; i < variables.size(); i++) {
+        if (!(assignment & (1u << i))) continue;
+        const char v = variables[i];
+        text += v == 'A' ? "#" + words.at('a') + " " : words.at(v) + " ";
+    }
+    return bloom_from_text(text.c_str(), text.size(), search_cfg);
+}
+
+struct evaluation {
+    int result;
+    std::vector<std::string> tested; // words in the order they were tested
+};
+
+// Feeds the query to the parser token by token; a WORD token has been tested
+// once its type holds a truth value.
+evaluation evaluate(const bloom_filter *filter, const std::string &query)
+{
+    nidx_token *chain = nidx_query_lex(query.c_str(), query.size());
+    std::vector<nidx_token *> pending;
+    for (nidx_token *t = chain->next; t; t = t->next)
+        if (t->type == NIDX_QUERY_WORD) pending.push_back(t);
+    evaluation e{0, {}};
+    nidx_query_context context{filter, query.c_str(), false, search_cfg};
+    void *parser = nidx_query_parser_new(malloc);
+    auto collect = [&] {
+        for (auto it = pending.begin(); it != pending.end();) {
+            if ((*it)->type == 0 || (*it)->type == 1) {
+                e.tested.push_back(query.substr((*it)->start, (*it)->len));
+                it = pending.erase(it);
+            } else {
+                ++it;
+            }
+        }
+    };
+    for (nidx_token *t = chain->next; t; t = t->next) {
+        nidx_query_parse(parser, t->type, t, &context);
+        collect();
+    }
+    nidx_query_parse(parser, NIDX_QUERY_END, nullptr, &context);
+    collect();
+    nidx_query_parser_free(parser, free);
+    nidx_token_chain_free(chain);
+    e.result = context.result ? 1 : 0;
+    return e;
+}
+
+using truth = std::function<bool(const std::map<char, bool> &)>;
+
+struct example {
+    std::vector<std::string> queries; // in letters
+    std::string variables;            // letters the note may hold
+    truth expected;
+    std::optional<std::string> tested; // letters in test order, when fixed
+};
+
+bool v(const std::map<char, bool> &m, char c)
+{
+    return m.at(c);
+}
+
+TEST(QueryLanguage, WorkedExamples)
+{
+    const truth never = [](const auto &) { return false; };
+    const std::vector<example> examples = {
+        {{"a b"}, "ab", [](const auto &m) { return v(m, 'a') && v(m, 'b'); }, "ab"},
+        {{"a AND b", "a & b", "a && b"},
+         "ab",
+         [](const auto &m) { return v(m, 'a') && v(m, 'b'); },
+         "ab"},
+        {{"a OR b", "a | b", "a || b"},
+         "ab",
+         [](const auto &m) { return v(m, 'a') || v(m, 'b'); },
+         "ab"},
+        {{"a OR b c"},
+         "abc",
+         [](const auto &m) { return v(m, 'a') || (v(m, 'b') && v(m, 'c')); },
+         "abc"},
+        {{"a b OR c"},
+         "abc",
+         [](const auto &m) { return (v(m, 'a') && v(m, 'b')) || v(m, 'c'); },
+         "abc"},
+        {{"NOT a b"}, "ab", [](const auto &m) { return !v(m, 'a') && v(m, 'b'); }, "ab"},
+        {{"NOT (a b)"}, "ab", [](const auto &m) { return !(v(m, 'a') && v(m, 'b')); }, "ab"},
+        {{"NOT NOT a"}, "a", [](const auto &m) { return v(m, 'a'); }, "a"},
+        {{"a NOT b"}, "ab", [](const auto &m) { return v(m, 'a') && !v(m, 'b'); }, "ab"},
+        {{"a OR NOT b"}, "ab", [](const auto &m) { return v(m, 'a') || !v(m, 'b'); }, "ab"},
+        {{"a OR b OR c"}, "abc", [](const auto &m) { return v(m, 'a') || v(m, 'b'); }, "ab"},
+        {{"a OR b OR c OR d"}, "abcd", [](const auto &m) { return v(m, 'a') || v(m, 'b'); }, "ab"},
+        {{"(a OR b) OR c"},
+         "abc",
+         [](const auto &m) { return v(m, 'a') || v(m, 'b') || v(m, 'c'); },
+         "abc"},
+        {{"(a OR b OR c) d"},
+         "abcd",
+         [](const auto &m) { return (v(m, 'a') || v(m, 'b')) && v(m, 'd'); },
+         "abd"},
+        {{"a ) b"}, "ab", [](const auto &m) { return v(m, 'a'); }, "a"},
+        {{"a OR b ) c"}, "abc", [](const auto &m) { return v(m, 'a') || v(m, 'b'); }, "ab"},
+        {{"OR a", "AND a", ") a"}, "a", [](const auto &m) { return v(m, 'a'); }, "a"},
+        {{"a AND AND b"}, "ab", [](const auto &m) { return v(m, 'a') && v(m, 'b'); }, "ab"},
+        {{"a OR OR b", "a OR AND b"},
+         "ab",
+         [](const auto &m) { return v(m, 'a') || v(m, 'b'); },
+         "ab"},
+        {{"a OR", "a AND", "(a", "a (b", "a #", "NOT", "#"}, "ab", never, std::nullopt},
+        {{"a ( )", "a () b"}, "ab", never, std::nullopt},
+        {{"#a", "# a", "tag:a", "TAG: a", "# NOT a", "# # a", "#(a)"},
+         "aA",
+         [](const auto &m) { return v(m, 'A'); },
+         "a"},
+        {{"#a b"}, "aAb", [](const auto &m) { return v(m, 'A') && v(m, 'b'); }, "ab"},
+        {{"a#b"},
+         "ab",
+         [](const auto &) { return false; },
+         "ab"}, // the tag b is never in these notes
+    };
+
+    for (const example &ex : examples) {
+        for (const std::string &pattern : ex.queries) {
+            const std::string query = spell(pattern);
+            for (unsigned assignment = 0; assignment < (1u << ex.variables.size()); assignment++) {
+                std::map<char, bool> m;
+                for (size_t i = 0; i < ex.variables.size(); i++)
+                    m[ex.variables[i]] = assignment & (1u << i);
+                bloom_filter *note = note_for(assignment, ex.variables);
+                const evaluation e = evaluate(note, query);
+                SCOPED_TRACE(query + " with assignment " + std::to_string(assignment));
+                EXPECT_EQ(e.result, ex.expected(m) ? 1 : 0);
+                EXPECT_EQ(nidx_query_match(note, query.c_str(), query.size(), search_cfg),
+                          e.result);
+                if (ex.tested) {
+                    std::vector<std::string> expected_order;
+                    for (char c : *ex.tested)
+                        expected_order.push_back(words.at(c));
+                    EXPECT_EQ(e.tested, expected_order);
+                }
+                bloom_free(note);
+            }
+        }
+    }
+}
+
+TEST(QueryLanguage, TagInsideAWord)
+{
+    // a#b: the word a and the tag b.
+    bloom_filter *note = bloom_from_text("apple #berry", static_cast<size_t>(-1), search_cfg);
+    EXPECT_EQ(nidx_query_match(note, "apple#berry", static_cast<size_t>(-1), search_cfg), 1);
+    EXPECT_EQ(nidx_query_match(note, "berry#apple", static_cast<size_t>(-1), search_cfg), 0);
+    bloom_free(note);
+}
+
+TEST(QueryLanguage, OperatorsOnlyInCapitals)
+{
+    bloom_filter *without = bloom_from_text("apple berry", static_cast<size_t>(-1), search_cfg);
+    bloom_filter *with =
+        bloom_from_text("apple or berry and not", static_cast<size_t>(-1), search_cfg);
+    struct {
+        const char *query;
+        int without, with;
+    } const cases[] = {
+        {"apple OR zebra", 1, 1},  {"apple or zebra", 0, 0},  {"apple or berry", 0, 1},
+        {"apple AND berry", 1, 1}, {"apple and berry", 0, 1}, {"NOT zebra", 1, 1},
+        {"not apple", 0, 1},       {"Or apple", 0, 1},
+    };
+    for (const auto &c : cases) {
+        EXPECT_EQ(nidx_query_match(without, c.query, static_cast<size_t>(-1), search_cfg),
+                  c.without)
+            << c.query;
+        EXPECT_EQ(nidx_query_match(with, c.query, static_cast<size_t>(-1), search_cfg), c.with)
+            << c.query;
+    }
+    bloom_free(without);
+    bloom_free(with);
+}
+
+TEST(QueryLanguage, StackOverflowResetsAndFails)
+{
+    bloom_filter *note = bloom_from_text("apple", static_cast<size_t>(-1), search_cfg);
+    const std::string deep = std::string(99, '(') + "apple" + std::string(99, ')');
+    EXPECT_EQ(nidx_query_match(note, deep.c_str(), deep.size(), search_cfg), 0);
+    // The stack holds the initial entry, the open parentheses and the
+    // expression, and then must take the closing parenthesis.
+    const std::string fits = std::string(97, '(') + "apple" + std::string(97, ')');
+    EXPECT_EQ(nidx_query_match(note, fits.c_str(), fits.size(), search_cfg), 1);
+    const std::string too_deep = std::string(98, '(') + "apple" + std::string(98, ')');
+    EXPECT_EQ(nidx_query_match(note, too_deep.c_str(), too_deep.size(), search_cfg), 0);
+    bloom_free(note);
+}
+
+TEST(QueryLanguage, EmptyBlankAndNullQueries)
+{
+    bloom_filter *note = bloom_from_text("apple", static_cast<size_t>(-1), search_cfg);
+    EXPECT_EQ(nidx_query_match(note, "", 0, search_cfg), 1);
+    EXPECT_EQ(nidx_query_match(note, "apple", 0, search_cfg), 1);
+    EXPECT_EQ(nidx_query_match(note, "   ,;", static_cast<size_t>(-1), search_cfg), 0);
+    EXPECT_EQ(nidx_query_match(note, nullptr, 3, search_cfg), -1);
+    EXPECT_EQ(nidx_query_match(nullptr, "apple", 5, search_cfg), -1);
+    bloom_free(note);
+}
+
+TEST(QueryLanguage, WordTests)
+{
+    bloom_filter *note =
+        bloom_from_text("Café e-mail a-1 #日本 한국어 a—b", static_cast<size_t>(-1), search_cfg);
+    struct {
+        const char *query;
+        int result;
+    } const cases[] = {
+        {"café", 1},   {"CAFE", 1},       {"caf", 1},
+        {"afe", 0},    {"cafe\u0301", 1}, // the lone mark normalises to nothing: true
+        {"e-mail", 1}, {"a-1", 0},        // a-1 was indexed as the words a and 1
+        {"-b", 0},     {"#日本", 0},      // the tag 日 and the word 本, which is not in the note
+        {"#日", 1},    {"tag:日", 1},     {"한국", 1},
+        {"한국어", 1}, {"국어", 1},       {"일본", 0}, // Hangul, like all CJK text, by character
+        {"a—b", 0},                                    // indexed as one word, asked as three
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(nidx_query_match(note, c.query, static_cast<size_t>(-1), search_cfg), c.result)
+            << c.query;
+    bloom_free(note);
+
+    EXPECT_TRUE(nidx_query_word_matches(nullptr, "x", 0, search_cfg));
+    EXPECT_TRUE(nidx_query_word_matches(nullptr, nullptr, 1, search_cfg));
+}
+
+TEST(QueryLanguage, StopWordsAreTrueAndQueriesAreNotStemmed)
+{
+    bloom_config cfg = search_cfg;
+    cfg.stop = true;
+    cfg.stem = true;
+    cfg.partial = false;
+    bloom_filter *note = bloom_from_text("hopping ponies", static_cast<size_t>(-1), cfg);
+    EXPECT_EQ(nidx_query_match(note, "the hop", static_cast<size_t>(-1), cfg), 1);
+    EXPECT_EQ(nidx_query_match(note, "hopping", static_cast<size_t>(-1), cfg), 0);
+    EXPECT_EQ(nidx_query_match(note, "poni", static_cast<size_t>(-1), cfg), 1);
+    bloom_free(note);
+}
+
+} // namespace
