@@ -33,6 +33,22 @@ trie_match *trie_search_all(trie *t, const char *text, size_t start, size_t len)
     return head;
 }
 
+// The back-steps above can still keep two overlapping matches (keys "ab", "d"
+// and "bcde" over "abcde" keep "ab" and "bcde"); a linked term must never
+// overlap another, so a last sweep drops any match that starts inside the one
+// kept before it.
+static void drop_overlapping(trie_match *head)
+{
+    trie_match *kept = head->next;
+    while (kept && kept->next) {
+        trie_match *next = kept->next;
+        if (next->start < kept->start + kept->len)
+            trie_match_remove(next);
+        else
+            kept = next;
+    }
+}
+
 // The matches arrive ordered by end offset, longest first for one end.  One
 // forward pass with local back-steps keeps, among overlapping matches, the one
 // that starts first and, for one start, the longest.
@@ -62,6 +78,7 @@ void trie_matches_keep_leftmost_longest(trie_match *head)
             trie_match_remove(cur->prev);
         cur = cur->next;
     }
+    drop_overlapping(head);
 }
 
 trie_match *trie_search_leftmost_longest(trie *t, const char *text, size_t start, size_t len)
