@@ -40,8 +40,7 @@ TEST_P(HtmlGolden, MatchesExpectedPage)
     std::string expected = read_file(dir + c.name + ".html");
     ASSERT_FALSE(note.empty()) << c.name;
     rendered page = render_with(note, c.extensions, OUT_HTML, [&](cvl_engine *engine) {
-        if (c.ranges_nest)
-            expect_ranges_nested(engine->root, 1u << 30);
+        if (c.ranges_nest) expect_ranges_nested(engine->root, 1u << 30);
     });
     EXPECT_TRUE(page.written);
     EXPECT_EQ(page.html + "\n", expected);
