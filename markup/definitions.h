@@ -99,7 +99,7 @@ bool cvl_table_caption(token *table);
 token *cvl_table_caption_label(token *table);
 /* Retypes the table's separator row to consumed and fills the state's
  * alignment letters (l, c, r, n, and L, C, R, N for the "+" forms) and
- * column count from its cells. Letters beyond the field's room are dropped. */
+ * column count from its cells, one letter for every column. */
 void cvl_table_alignment(const char *source, token *table, cvl_writer_state *state);
 /* 1-6 for ATX headers, 1 and 2 for setext headers, 0 for anything else. */
 int cvl_header_level(token *header);

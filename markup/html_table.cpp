@@ -35,7 +35,8 @@ const char *column_element(char letter)
 
 char column_letter(const cvl_writer_state *state, uint16_t column)
 {
-    return column < state->table_columns ? state->column_aligns[column] : '\0';
+    bool known = column < state->table_columns && column < state->column_aligns->length;
+    return known ? state->column_aligns->text[column] : '\0';
 }
 
 void write_table(DString *out, const char *source, token *t, cvl_writer_state *state)

@@ -1,4 +1,5 @@
 // Small services of the writers for tables and headers.
+#include <cstdint>
 #include <cstring>
 
 #include "markup/definitions.h"
@@ -54,7 +55,7 @@ token *cvl_table_caption_label(token *table)
 void cvl_table_alignment(const char *source, token *table, cvl_writer_state *state)
 {
     if (!state) return;
-    state->column_aligns[0] = '\0';
+    if (state->column_aligns) d_string_erase(state->column_aligns, 0, state->column_aligns->length);
     state->table_columns = 0;
     if (!source || !table || !table->child || !table->child->child) return;
     token *separator = table->child->child;
@@ -62,14 +63,14 @@ void cvl_table_alignment(const char *source, token *table, cvl_writer_state *sta
         separator = separator->next;
     separator->type = TOKEN_CONSUMED;
 
-    size_t letters = 0;
+    if (!state->column_aligns) return;
     for (token *cell = separator->child; cell; cell = cell->next) {
         if (cell->type != TOKEN_BLOCK_TABLE_CELL) continue;
-        if (letters + 1 >= sizeof state->column_aligns) break; // no room: the rest stay unaligned
-        state->column_aligns[letters++] = align_letter(cvl_scan_align_cell(source + cell->start));
+        if (state->column_aligns->length >= UINT16_MAX) break; // the column count's limit
+        d_string_append_char(state->column_aligns,
+                             align_letter(cvl_scan_align_cell(source + cell->start)));
     }
-    state->column_aligns[letters] = '\0';
-    state->table_columns = static_cast<uint16_t>(letters);
+    state->table_columns = static_cast<uint16_t>(state->column_aligns->length);
 }
 
 int cvl_header_level(token *header)

@@ -43,8 +43,9 @@ bool allocate_parts(cvl_writer_state *state)
         &state->outline,         &state->footnotes_used,     &state->footnotes_inline,
         &state->citations_used,  &state->citations_inline,   &state->glossary_used,
         &state->glossary_inline, &state->abbreviations_used, &state->abbreviations_inline};
-    bool complete = state->links && state->meta && state->footnotes_by_key &&
-                    state->citations_by_key && state->glossary_by_key &&
+    state->column_aligns = d_string_new(nullptr);
+    bool complete = state->column_aligns && state->links && state->meta &&
+                    state->footnotes_by_key && state->citations_by_key && state->glossary_by_key &&
                     state->abbreviations_by_key;
     for (stack **s : stacks) {
         *s = stack_new(0);
@@ -116,6 +117,7 @@ void cvl_writer_state_destroy(cvl_writer_state *state)
     destroy_inline_notes(state->abbreviations_inline);
 
     free(state->bibliography);
+    d_string_free(state->column_aligns, true);
     corvelle::meta_table_destroy(state->meta);
     free(state);
 }

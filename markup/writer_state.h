@@ -23,9 +23,6 @@
 extern "C" {
 #endif
 
-/* Room for the alignment letters of 47 columns and their terminator. */
-#define CVL_COLUMN_ALIGNS_SIZE 48
-
 typedef struct cvl_writer_state {
     cvl_link_table *links;    /* reference links, header and caption labels */
     cvl_meta_table *meta;     /* metadata entries by key */
@@ -64,18 +61,18 @@ typedef struct cvl_writer_state {
     uint16_t quotes_language;   /* enum cvl_quotes_language */
     uint16_t base_header_level; /* level given to a level-1 header */
 
-    stack *headers;              /* header blocks, document order (the engine's) */
-    stack *outline;              /* open outline entries, frames and sections */
-    uint16_t outline_tag_closed; /* OPML: 0 while an outline tag's attributes are open */
-    uint16_t depth;              /* writers' recursion depth; they stop at 1000 */
-    uint16_t in_head_rows;       /* 1 while a table's header rows are written */
-    uint16_t table_columns;      /* columns of the table being written */
-    uint16_t table_column;       /* column of the cell being written, from 0 */
-    char column_aligns[CVL_COLUMN_ALIGNS_SIZE]; /* one letter per column, then NUL */
-    uint16_t odf_paragraph_style;               /* OpenDocument paragraph style */
-    cvl_asset_table *assets;                    /* resources the export refers to */
-    uint16_t record_assets;                     /* 1: writers store every target */
-    stack *critic_changes;                      /* CriticMarkup pairs written (the engine's) */
+    stack *headers;               /* header blocks, document order (the engine's) */
+    stack *outline;               /* open outline entries, frames and sections */
+    uint16_t outline_tag_closed;  /* OPML: 0 while an outline tag's attributes are open */
+    uint16_t depth;               /* writers' recursion depth; they stop at 1000 */
+    uint16_t in_head_rows;        /* 1 while a table's header rows are written */
+    uint16_t table_columns;       /* columns of the table being written */
+    uint16_t table_column;        /* column of the cell being written, from 0 */
+    DString *column_aligns;       /* one letter per column, any count */
+    uint16_t odf_paragraph_style; /* OpenDocument paragraph style */
+    cvl_asset_table *assets;      /* resources the export refers to */
+    uint16_t record_assets;       /* 1: writers store every target */
+    stack *critic_changes;        /* CriticMarkup pairs written (the engine's) */
 } cvl_writer_state;
 
 /* A state for one export of engine's last parse in the format: the tables

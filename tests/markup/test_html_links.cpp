@@ -117,7 +117,7 @@ TEST(HtmlLinks, FootnoteInsideABlockQuoteCountsItsParagraphs)
     EXPECT_GT(page.find("Three."), at);
 }
 
-TEST(HtmlLinks, WideTableStaysInBounds)
+TEST(HtmlLinks, WideTableAlignsEveryColumn)
 {
     std::string note = "|", rule = "|", row = "|";
     for (int i = 0; i < 50; i++) {
@@ -126,10 +126,14 @@ TEST(HtmlLinks, WideTableStaysInBounds)
         row += " x |";
     }
     std::string page = render(note + "\n" + rule + "\n" + row + "\n");
-    size_t cells = 0;
-    for (size_t at = page.find("<td"); at != std::string::npos; at = page.find("<td", at + 1))
-        cells++;
-    EXPECT_EQ(cells, 50u);
+    auto count = [&](const std::string &what) {
+        size_t n = 0;
+        for (size_t at = page.find(what); at != std::string::npos; at = page.find(what, at + 1))
+            n++;
+        return n;
+    };
+    EXPECT_EQ(count("<col style=\"text-align:center;\"/>"), 50u);
+    EXPECT_EQ(count("<td style=\"text-align:center;\">"), 50u);
 }
 
 } // namespace

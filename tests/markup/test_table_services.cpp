@@ -63,14 +63,14 @@ TEST(TableAlignment, LettersFromTheSeparatorRow)
     token *table = doc.add_table({head, separator}, {"| 1 |\n"});
     cvl_writer_state *state = cvl_writer_state_create(&doc.engine, OUT_HTML);
     cvl_table_alignment(doc.source(), table, state);
-    EXPECT_STREQ(state->column_aligns, "lcrnNLn");
+    EXPECT_STREQ(state->column_aligns->text, "lcrnNLn");
     EXPECT_EQ(state->table_columns, 7);
     EXPECT_EQ(table->child->child->next->type, TOKEN_CONSUMED) << "the separator row";
     EXPECT_EQ(table->child->child->type, TOKEN_BLOCK_TABLE_ROW);
     cvl_writer_state_destroy(state);
 }
 
-TEST(TableAlignment, WideTablesStayInsideTheField)
+TEST(TableAlignment, WideTablesKeepEveryColumn)
 {
     std::string head, separator;
     for (int i = 0; i < 60; i++) {
@@ -83,8 +83,8 @@ TEST(TableAlignment, WideTablesStayInsideTheField)
     token *table = doc.add_table({head, separator}, {});
     cvl_writer_state *state = cvl_writer_state_create(&doc.engine, OUT_HTML);
     cvl_table_alignment(doc.source(), table, state);
-    EXPECT_EQ(state->table_columns, CVL_COLUMN_ALIGNS_SIZE - 1);
-    EXPECT_EQ(std::string(state->column_aligns), std::string(CVL_COLUMN_ALIGNS_SIZE - 1, 'c'));
+    EXPECT_EQ(state->table_columns, 60);
+    EXPECT_EQ(std::string(state->column_aligns->text), std::string(60, 'c'));
     cvl_writer_state_destroy(state);
 }
 

@@ -40,7 +40,7 @@ TEST(WriterState, StartsWithTheDocumentedValues)
     EXPECT_EQ(state->critic_changes, doc.engine.writer_definition_stack);
     EXPECT_EQ(state->assets, nullptr);
     EXPECT_EQ(state->bibliography, nullptr);
-    EXPECT_STREQ(state->column_aligns, "");
+    EXPECT_STREQ(state->column_aligns->text, "");
     for (stack *s : {state->footnotes_used, state->footnotes_inline, state->citations_used,
                      state->glossary_used, state->abbreviations_inline, state->outline}) {
         ASSERT_NE(s, nullptr);
