@@ -117,6 +117,22 @@ TEST(HtmlLinks, FootnoteInsideABlockQuoteCountsItsParagraphs)
     EXPECT_GT(page.find("Three."), at);
 }
 
+TEST(HtmlLinks, NotesDefinedInTheReference)
+{
+    std::string page =
+        render("Use [>(ABC) Always Be Coding] and [^an inline note] and [?(Wug) a made-up word].\n",
+               EXT_NOTES);
+    EXPECT_EQ(page.substr(0, page.find("\n")),
+              "<p>Use Always Be Coding (<abbr title=\"Always Be Coding\">ABC</abbr>) and "
+              "<a href=\"#fn:1\" id=\"fnref:1\" title=\"see footnote\" class=\"footnote\">"
+              "<sup>1</sup></a> and <a href=\"#gn:1\" id=\"gnref:1\" title=\"see glossary\" "
+              "class=\"glossary\">Wug</a>.</p>");
+    EXPECT_NE(page.find("<li id=\"fn:1\">\n<p>an inline note <a href=\"#fnref:1\""),
+              std::string::npos);
+    EXPECT_NE(page.find("<li id=\"gn:1\">\nWug: <p>a made-up word <a href=\"#gnref:1\""),
+              std::string::npos);
+}
+
 TEST(HtmlLinks, WideTableAlignsEveryColumn)
 {
     std::string note = "|", rule = "|", row = "|";
