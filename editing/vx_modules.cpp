@@ -9,12 +9,13 @@
 #include "editing/vx_modules.hpp"
 
 #include "editing/tst.h"
+#include "editing/vx_history.h"
 
 void vx_modules_attach(Vexlo *ctx)
 {
-    (void)ctx;
-
-    // Undo history: pipeline.record_history; push the root entry.
+    // Undo history: every replace records its edit; the list starts at a root.
+    ctx->pipeline.record_history = vx_history_record;
+    vx_reset_undo_stack(ctx);
 
     // Typing handlers: pipeline.expansion, .pairs, .tab_to_mark, .table_tab
     // and .smart_return; the default pair tables; the clipboard hook.
@@ -26,8 +27,6 @@ void vx_modules_attach(Vexlo *ctx)
 
 void vx_modules_release(Vexlo *ctx)
 {
-    (void)ctx;
-
     // Completion: the external, internal and custom dictionaries (their
     // payloads are the context itself, a marker).
     vx_tst_free(ctx->external_dictionary);
@@ -42,4 +41,7 @@ void vx_modules_release(Vexlo *ctx)
     // Highlight tree: the cached block chain.
 
     // Undo history: the whole list from its root.
+    vx_history_list_free(ctx->history_root);
+    ctx->history_root = nullptr;
+    ctx->history_current = nullptr;
 }
