@@ -38,56 +38,58 @@ void run_cases(void (*command)(Vexlo *), const std::vector<toggle_case> &cases,
 
 TEST(Emphasis, Strong)
 {
-    run_cases(vx_add_strong,
-              {
-                  {"caret in plain text", "a b", {2, 0}, "a ****b", {4, 0}},
-                  {"caret between four asterisks", "a ****b", {4, 0}, "a b", {2, 0}},
-                  {"a word", "a word.", {2, 4}, "a **word**.", {4, 4}},
-                  {"the word inside strong text", "a **word** b", {4, 4}, "a word b", {2, 4}},
-                  {"the whole strong span", "a **word** b", {2, 8}, "a word b", {2, 4}},
-                  {"on emphasis", "*it*", {1, 2}, "***it***", {2, 4}},
-                  {"inside both", "***both***", {3, 4}, "*both*", {0, 6}},
-                  {"caret before the closing markers", "**bold** x", {6, 0}, "**bold** x",
-                   {8, 0}},
-                  {"caret in six markers", "a ******", {5, 0}, "a **", {3, 0}},
-                  {"caret between two markers", "a **", {3, 0}, "a ******", {5, 0}},
-                  {"strong inside the range", "one **two** three", {0, 17},
-                   "**one two three**", {2, 13}},
-              });
+    run_cases(
+        vx_add_strong,
+        {
+            {"caret in plain text", "a b", {2, 0}, "a ****b", {4, 0}},
+            {"caret between four asterisks", "a ****b", {4, 0}, "a b", {2, 0}},
+            {"a word", "a word.", {2, 4}, "a **word**.", {4, 4}},
+            {"the word inside strong text", "a **word** b", {4, 4}, "a word b", {2, 4}},
+            {"the whole strong span", "a **word** b", {2, 8}, "a word b", {2, 4}},
+            {"on emphasis", "*it*", {1, 2}, "***it***", {2, 4}},
+            {"inside both", "***both***", {3, 4}, "*both*", {0, 6}},
+            {"caret before the closing markers", "**bold** x", {6, 0}, "**bold** x", {8, 0}},
+            {"caret in six markers", "a ******", {5, 0}, "a **", {3, 0}},
+            {"caret between two markers", "a **", {3, 0}, "a ******", {5, 0}},
+            {"strong inside the range", "one **two** three", {0, 17}, "**one two three**", {2, 13}},
+        });
 }
 
 TEST(Emphasis, Emphasis)
 {
-    run_cases(vx_add_emphasis,
-              {
-                  {"caret in plain text", "a b", {2, 0}, "a **b", {3, 0}},
-                  {"caret between the pair", "a **b", {3, 0}, "a b", {2, 0}},
-                  {"a word", "a word", {2, 4}, "a *word*", {3, 4}},
-                  {"the word inside *it*", "x *it* y", {3, 2}, "x it y", {2, 2}},
-                  {"the whole of *it*", "x *it* y", {2, 4}, "x it y", {2, 2}},
-                  {"on strong", "**it**", {2, 2}, "***it***", {1, 6}},
-                  {"inside both", "***both***", {3, 4}, "**both**", {0, 8}},
-                  {"caret before the closing marker", "*it* x", {3, 0}, "*it* x", {4, 0}},
-                  {"caret in six markers", "a ******", {5, 0}, "a ****", {4, 0}},
-                  {"caret in four markers", "a ****", {4, 0}, "a ******", {5, 0}},
-                  {"blanks stay outside", "a  word \n", {1, 8}, "a  *word* \n", {4, 4}},
-                  {"emphasis inside the range", "one *two* three", {0, 15}, "*one two three*",
-                   {1, 13}},
-              });
+    run_cases(
+        vx_add_emphasis,
+        {
+            {"caret in plain text", "a b", {2, 0}, "a **b", {3, 0}},
+            {"caret between the pair", "a **b", {3, 0}, "a b", {2, 0}},
+            {"a word", "a word", {2, 4}, "a *word*", {3, 4}},
+            {"the word inside *it*", "x *it* y", {3, 2}, "x it y", {2, 2}},
+            {"the whole of *it*", "x *it* y", {2, 4}, "x it y", {2, 2}},
+            {"on strong", "**it**", {2, 2}, "***it***", {1, 6}},
+            {"inside both", "***both***", {3, 4}, "**both**", {0, 8}},
+            {"caret before the closing marker", "*it* x", {3, 0}, "*it* x", {4, 0}},
+            {"caret in six markers", "a ******", {5, 0}, "a ****", {4, 0}},
+            {"caret in four markers", "a ****", {4, 0}, "a ******", {5, 0}},
+            {"blanks stay outside", "a  word \n", {1, 8}, "a  *word* \n", {4, 4}},
+            {"emphasis inside the range", "one *two* three", {0, 15}, "*one two three*", {1, 13}},
+        });
 }
 
 TEST(Emphasis, MarkersPerBlock)
 {
-    run_cases(vx_add_emphasis,
-              {
-                  {"two paragraphs", "one two\n\nthree four\n", {4, 10},
-                   "one *two*\n\n*three* four\n", {5, 12}},
-                  {"list items", "- a\n- b\n", {0, 8}, "- *a*\n- *b*\n", {1, 9}},
-                  {"enumerated items", "1. a\n2. b\n", {0, 10}, "1. *a*\n2. *b*\n", {1, 11}},
-                  {"heading with a closing run", "## Title ##\n", {0, 12}, "## *Title* ##\n",
-                   {1, 11}},
-                  {"blockquote", "> a b\n", {0, 6}, "> *a b*\n", {1, 5}},
-              });
+    run_cases(
+        vx_add_emphasis,
+        {
+            {"two paragraphs",
+             "one two\n\nthree four\n",
+             {4, 10},
+             "one *two*\n\n*three* four\n",
+             {5, 12}},
+            {"list items", "- a\n- b\n", {0, 8}, "- *a*\n- *b*\n", {1, 9}},
+            {"enumerated items", "1. a\n2. b\n", {0, 10}, "1. *a*\n2. *b*\n", {1, 11}},
+            {"heading with a closing run", "## Title ##\n", {0, 12}, "## *Title* ##\n", {1, 11}},
+            {"blockquote", "> a b\n", {0, 6}, "> *a b*\n", {1, 5}},
+        });
 }
 
 TEST(Emphasis, UnderscoreSettings)
@@ -166,10 +168,8 @@ TEST(Emphasis, TrimToMarkers)
         uint64_t location, length;
         uint64_t widened_location, widened_length, lead, trail;
     } const cases[] = {
-        {" \tword\n ", 0, 8, 2, 4, 0, 0},
-        {"a **word** b", 4, 4, 2, 8, 2, 2},
-        {"_*x*_", 2, 1, 0, 5, 2, 2},
-        {"****", 2, 0, 0, 4, 4, 4},
+        {" \tword\n ", 0, 8, 2, 4, 0, 0}, {"a **word** b", 4, 4, 2, 8, 2, 2},
+        {"_*x*_", 2, 1, 0, 5, 2, 2},      {"****", 2, 0, 0, 4, 4, 4},
         {"ab**", 1, 1, 1, 3, 0, 2}, // never past the end
         {"  ", 0, 2, 2, 0, 0, 0},
     };

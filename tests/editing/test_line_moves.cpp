@@ -67,12 +67,11 @@ TEST(LineMoves, MovedTexts)
     };
     for (const auto &c : cases) {
         range replaced = no_range;
-        char *moved = c.up ? vx_lines_moved_up(c.text.c_str(), c.selection.location,
-                                               c.selection.length, &replaced.location,
-                                               &replaced.length)
-                           : vx_lines_moved_down(c.text.c_str(), c.selection.location,
-                                                 c.selection.length, &replaced.location,
-                                                 &replaced.length);
+        char *moved =
+            c.up ? vx_lines_moved_up(c.text.c_str(), c.selection.location, c.selection.length,
+                                     &replaced.location, &replaced.length)
+                 : vx_lines_moved_down(c.text.c_str(), c.selection.location, c.selection.length,
+                                       &replaced.location, &replaced.length);
         EXPECT_EQ(take(moved), c.moved) << c.what;
         EXPECT_EQ(replaced, c.replaced) << c.what;
     }

@@ -92,10 +92,10 @@ TEST(SelectionGrowth, SentenceEnds)
         const char *text;
         int expected;
     } const cases[] = {
-        {"!", 1},     {";", 1},          {"?", 1},           {". ", 1},
-        {".\t", 1},   {".\n", 1},        {".\r", 1},         {".", 1}, // the end of the text
-        {".,", 1},    {".x", 0},         {"\xC2\xA1", 1},    {"\xC2\xBF", 1},
-        {"\xC2\xA0", 0}, {"a", 0},       {",", 0},
+        {"!", 1},        {";", 1},   {"?", 1},        {". ", 1},
+        {".\t", 1},      {".\n", 1}, {".\r", 1},      {".", 1}, // the end of the text
+        {".,", 1},       {".x", 0},  {"\xC2\xA1", 1}, {"\xC2\xBF", 1},
+        {"\xC2\xA0", 0}, {"a", 0},   {",", 0},
     };
     for (const auto &c : cases)
         EXPECT_EQ(vx_is_sentence_end(c.text), c.expected) << c.text;
@@ -196,8 +196,8 @@ TEST(SelectionGrowth, NeedsMultiSelection)
     Context ctx = make_context("one two");
     vx_set_selected_range(ctx.get(), 1, 0);
     ctx->last_selection = vx_range_make(1, 0);
-    for (auto command : {vx_increase_selection, vx_decrease_selection,
-                         vx_select_previous_paragraph, vx_select_next_paragraph}) {
+    for (auto command : {vx_increase_selection, vx_decrease_selection, vx_select_previous_paragraph,
+                         vx_select_next_paragraph}) {
         command(ctx.get());
         EXPECT_EQ(selections_of(ctx.get()), std::vector<range>{vx_range_make(1, 0)});
         EXPECT_EQ(vx_last_selected_range(ctx.get()), no_range);
