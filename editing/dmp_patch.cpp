@@ -12,12 +12,7 @@ namespace dmp
 namespace
 {
 
-constexpr size_t kCompactContext = 15;
-
-void append_equality(Diffs &diffs, std::string_view text)
-{
-    diffs.push_back({DMP_DIFF_EQUAL, std::string(text)});
-}
+constexpr size_t kCompactContext = 15; // leading context kept by the storage form
 
 } // namespace
 
@@ -83,7 +78,7 @@ void add_context(Patch &patch, std::string_view text, const dmp_options &options
     std::string_view suffix = text.substr(end, margin);
     if (!prefix.empty())
         patch.diffs.insert(patch.diffs.begin(), {DMP_DIFF_EQUAL, std::string(prefix)});
-    if (!suffix.empty()) append_equality(patch.diffs, suffix);
+    if (!suffix.empty()) patch.diffs.push_back({DMP_DIFF_EQUAL, std::string(suffix)});
     patch.start1 -= prefix.size();
     patch.start2 -= prefix.size();
     patch.length1 += prefix.size() + suffix.size();

@@ -38,11 +38,6 @@ int coalesce_class(const char *text)
     }
 }
 
-const dmp_diff *last_diff_of(const dmp_patch *patch)
-{
-    return dmp_patch_last_diff(patch);
-}
-
 // The patch of a short edit: only the bytes that differ, a deletion of the
 // replaced middle when there is one and an insertion of the new one.
 dmp_patch *affix_patch(uint64_t location, const char *old_text, uint64_t old_length,
@@ -96,7 +91,7 @@ bool may_merge(const Vexlo *ctx, const vx_history_entry *p)
     const dmp_diff *first = f->diffs;
     if (ctx->coalesce_level < coalesce_class(first->text)) return false;
     const dmp_patch *last = vx_history_entry_last_patch(v);
-    const dmp_diff *v_last = last_diff_of(last), *v_first = v->patches->diffs;
+    const dmp_diff *v_last = dmp_patch_last_diff(last), *v_first = v->patches->diffs;
     if (!((v_last && v_last->op == first->op) || (v_first && v_first->op == first->op)))
         return false;
     uint64_t end = last->start1 + last->length2;

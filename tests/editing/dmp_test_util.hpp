@@ -10,25 +10,25 @@
 #include <string>
 #include <vector>
 
-struct DiffSpec {
+struct DiffItem {
     int op;
     std::string text;
-    bool operator==(const DiffSpec &o) const { return op == o.op && text == o.text; }
+    bool operator==(const DiffItem &o) const { return op == o.op && text == o.text; }
 };
 
-inline std::vector<DiffSpec> specs_of(const dmp_diff *list)
+inline std::vector<DiffItem> items_of(const dmp_diff *list)
 {
-    std::vector<DiffSpec> out;
+    std::vector<DiffItem> out;
     for (const dmp_diff *d = list; d; d = d->next)
         out.push_back({d->op, d->text});
     return out;
 }
 
-// Builds a C diff list from specs (the caller frees it).
-inline dmp_diff *list_of(const std::vector<DiffSpec> &specs)
+// Builds a C diff list from items (the caller frees it).
+inline dmp_diff *list_of(const std::vector<DiffItem> &items)
 {
     dmp_diff *head = nullptr, **tail = &head;
-    for (const DiffSpec &s : specs) {
+    for (const DiffItem &s : items) {
         *tail = dmp_diff_new(s.op, s.text.c_str());
         tail = &(*tail)->next;
     }

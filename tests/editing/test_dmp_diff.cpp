@@ -11,18 +11,18 @@ namespace
 
 constexpr int D = DMP_DIFF_DELETE, E = DMP_DIFF_EQUAL, I = DMP_DIFF_INSERT;
 
-std::vector<DiffSpec> diff(const std::string &a, const std::string &b)
+std::vector<DiffItem> diff(const std::string &a, const std::string &b)
 {
     dmp_diff *list = dmp_diff_texts(a.c_str(), b.c_str());
-    std::vector<DiffSpec> out = specs_of(list);
+    std::vector<DiffItem> out = items_of(list);
     dmp_diff_list_free(list);
     return out;
 }
 
-std::string rebuilt(const std::vector<DiffSpec> &specs, int skipped)
+std::string rebuilt(const std::vector<DiffItem> &items, int skipped)
 {
     std::string s;
-    for (const DiffSpec &d : specs)
+    for (const DiffItem &d : items)
         if (d.op != skipped) s += d.text;
     return s;
 }
@@ -33,9 +33,9 @@ bool is_continuation(char c)
 }
 
 // No diff text starts inside a character or ends before its character does.
-void expect_whole_characters(const std::vector<DiffSpec> &specs)
+void expect_whole_characters(const std::vector<DiffItem> &items)
 {
-    for (const DiffSpec &d : specs) {
+    for (const DiffItem &d : items) {
         if (d.text.empty()) continue;
         EXPECT_FALSE(is_continuation(d.text.front())) << d.text;
         size_t lead = d.text.size() - 1;
@@ -49,10 +49,10 @@ void expect_whole_characters(const std::vector<DiffSpec> &specs)
 
 using Cleanup = dmp_diff *(*)(dmp_diff *);
 
-std::vector<DiffSpec> cleaned(Cleanup clean, const std::vector<DiffSpec> &in)
+std::vector<DiffItem> cleaned(Cleanup clean, const std::vector<DiffItem> &in)
 {
     dmp_diff *list = clean(list_of(in));
-    std::vector<DiffSpec> out = specs_of(list);
+    std::vector<DiffItem> out = items_of(list);
     dmp_diff_list_free(list);
     return out;
 }
@@ -63,7 +63,7 @@ TEST(DmpDiff, ShortcutsAndExamples)
 {
     struct Case {
         const char *a, *b;
-        std::vector<DiffSpec> expected;
+        std::vector<DiffItem> expected;
     } cases[] = {
         {"abc", "abc", {{E, "abc"}}},
         {"abc", "", {{E, ""}, {D, "abc"}, {E, ""}}},
@@ -84,7 +84,7 @@ TEST(DmpDiff, ShortcutsAndExamples)
 TEST(DmpDiff, InsertionSharingALeadByteKeepsBothTextsWhole)
 {
     // aé to aèé: the bytes cut by the common prefix and suffix go back into the edits.
-    std::vector<DiffSpec> d = diff("a\xC3\xA9", "a\xC3\xA8\xC3\xA9");
+    std::vector<DiffItem> d = diff("a\xC3\xA9", "a\xC3\xA8\xC3\xA9");
     EXPECT_EQ(rebuilt(d, I), "a\xC3\xA9");
     EXPECT_EQ(rebuilt(d, D), "a\xC3\xA8\xC3\xA9");
     expect_whole_characters(d);
@@ -93,23 +93,23 @@ TEST(DmpDiff, InsertionSharingALeadByteKeepsBothTextsWhole)
 TEST(DmpDiff, MergeRunsFactorsCommonAffixes)
 {
     EXPECT_EQ(cleaned(dmp_diff_merge_runs, {{E, "x"}, {D, "abc"}, {I, "abd"}, {E, "y"}}),
-              (std::vector<DiffSpec>{{E, "xab"}, {D, "c"}, {I, "d"}, {E, "y"}}));
+              (std::vector<DiffItem>{{E, "xab"}, {D, "c"}, {I, "d"}, {E, "y"}}));
     EXPECT_EQ(cleaned(dmp_diff_merge_runs, {{E, "a"}, {D, "b"}, {E, "c"}, {E, "d"}, {I, "e"}}),
-              (std::vector<DiffSpec>{{E, "a"}, {D, "b"}, {E, "cd"}, {I, "e"}, {E, ""}}));
+              (std::vector<DiffItem>{{E, "a"}, {D, "b"}, {E, "cd"}, {I, "e"}, {E, ""}}));
     // An edit that ends with the equality before it slides left over it.
     EXPECT_EQ(cleaned(dmp_diff_merge_runs, {{E, "a"}, {I, "ba"}, {E, "c"}}),
-              (std::vector<DiffSpec>{{E, ""}, {I, "ab"}, {E, "ac"}}));
+              (std::vector<DiffItem>{{E, ""}, {I, "ab"}, {E, "ac"}}));
     EXPECT_EQ(cleaned(dmp_diff_merge_runs, {{E, "a"}, {D, "bc"}, {E, "b"}}),
-              (std::vector<DiffSpec>{{E, "ab"}, {D, "cb"}, {E, ""}}));
+              (std::vector<DiffItem>{{E, "ab"}, {D, "cb"}, {E, ""}}));
 }
 
 TEST(DmpDiff, SemanticCleanupFoldsShortEqualities)
 {
     EXPECT_EQ(cleaned(dmp_diff_drop_trivial_equalities,
                       {{D, "ab"}, {E, "cd"}, {D, "e"}, {E, "f"}, {I, "g"}}),
-              (std::vector<DiffSpec>{{E, ""}, {D, "abcdef"}, {I, "cdfg"}, {E, ""}}));
+              (std::vector<DiffItem>{{E, ""}, {D, "abcdef"}, {I, "cdfg"}, {E, ""}}));
     // Equalities longer than the edits around them stay.
-    std::vector<DiffSpec> kept = {{E, "ab"}, {D, "cd"}, {E, "12"}, {D, "e"}, {E, "xy"}};
+    std::vector<DiffItem> kept = {{E, "ab"}, {D, "cd"}, {E, "12"}, {D, "e"}, {E, "xy"}};
     EXPECT_EQ(cleaned(dmp_diff_drop_trivial_equalities, kept), kept);
 }
 
@@ -118,13 +118,13 @@ TEST(DmpDiff, BoundaryShiftPrefersWordBoundaries)
     // The insertion could sit on either side of the space; the later tie wins.
     EXPECT_EQ(
         cleaned(dmp_diff_shift_to_boundaries, {{E, "The cat. The"}, {I, " big"}, {E, " dog."}}),
-        (std::vector<DiffSpec>{{E, "The cat. The "}, {I, "big "}, {E, "dog."}}));
+        (std::vector<DiffItem>{{E, "The cat. The "}, {I, "big "}, {E, "dog."}}));
     EXPECT_EQ(
         cleaned(dmp_diff_shift_to_boundaries, {{E, "The c"}, {I, "ow and the c"}, {E, "at."}}),
-        (std::vector<DiffSpec>{{E, "The "}, {I, "cow and the "}, {E, "cat."}}));
+        (std::vector<DiffItem>{{E, "The "}, {I, "cow and the "}, {E, "cat."}}));
     // A whole equality absorbed by the shift stays as an empty equality.
     EXPECT_EQ(cleaned(dmp_diff_shift_to_boundaries, {{E, "a"}, {D, "a"}, {E, "ax"}}),
-              (std::vector<DiffSpec>{{E, ""}, {D, "a"}, {E, "aax"}}));
+              (std::vector<DiffItem>{{E, ""}, {D, "a"}, {E, "aax"}}));
 }
 
 TEST(DmpDiff, BoundaryScores)
@@ -188,7 +188,7 @@ TEST(DmpDiff, TimeBudgetStillTransformsTheTexts)
     EXPECT_EQ(options->diff_timeout, 1.0);
     options->diff_timeout = 1e-6;
     dmp_diff *list = dmp_diff_texts_with_options(a.c_str(), b.c_str(), a.size(), b.size(), options);
-    std::vector<DiffSpec> d = specs_of(list);
+    std::vector<DiffItem> d = items_of(list);
     EXPECT_EQ(rebuilt(d, I), a);
     EXPECT_EQ(rebuilt(d, D), b);
     // The bisection gave up at once: the whole middle is one deletion and one insertion.
@@ -203,7 +203,7 @@ TEST(DmpDiff, RandomUtf8PairsRebuildBothTexts)
     for (int round = 0; round < 2000; round++) {
         std::string a = random_utf8(rng, 40);
         std::string b = round % 2 ? random_utf8(rng, 40) : mutate_utf8(rng, a);
-        std::vector<DiffSpec> d = diff(a, b);
+        std::vector<DiffItem> d = diff(a, b);
         ASSERT_EQ(rebuilt(d, I), a) << "round " << round;
         ASSERT_EQ(rebuilt(d, D), b) << "round " << round;
         expect_whole_characters(d);

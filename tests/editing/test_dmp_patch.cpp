@@ -211,7 +211,7 @@ TEST(DmpPatch, CompactKeepsOnlyTheChanges)
     p->length2 = after.size();
     p = dmp_patch_list_compact(p);
     ASSERT_NE(p, nullptr);
-    EXPECT_EQ(specs_of(p->diffs), (std::vector<DiffSpec>{{DMP_DIFF_EQUAL, "0123456789 one "},
+    EXPECT_EQ(items_of(p->diffs), (std::vector<DiffItem>{{DMP_DIFF_EQUAL, "0123456789 one "},
                                                          {DMP_DIFF_DELETE, "two"},
                                                          {DMP_DIFF_INSERT, "2"}}));
     EXPECT_EQ(p->start1, 30u);
@@ -220,8 +220,8 @@ TEST(DmpPatch, CompactKeepsOnlyTheChanges)
     EXPECT_EQ(p->length2, 16u);
     ASSERT_NE(p->next, nullptr);
     const dmp_patch *q = p->next;
-    EXPECT_EQ(specs_of(q->diffs),
-              (std::vector<DiffSpec>{{DMP_DIFF_DELETE, "four"}, {DMP_DIFF_INSERT, "4"}}));
+    EXPECT_EQ(items_of(q->diffs),
+              (std::vector<DiffItem>{{DMP_DIFF_DELETE, "four"}, {DMP_DIFF_INSERT, "4"}}));
     EXPECT_EQ(q->start1, 53u);
     EXPECT_EQ(q->start2, 53u);
     EXPECT_EQ(q->length1, 4u);
