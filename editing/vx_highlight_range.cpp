@@ -154,8 +154,10 @@ bool vx_display_range_has_fence(const Vexlo *ctx, uint64_t location, uint64_t le
     if (!ctx || !ctx->display_text || length <= 2) return false;
     const DString *display = ctx->display_text;
     if (location >= display->length) return false;
-    // A fence starting inside the range may reach two bytes past its end.
-    uint64_t scan_end = location + length + 2;
+    // A fence starting inside the range may reach two bytes past its end
+    // (never past the display copy's; a length of -1 runs to it).
+    uint64_t rest = display->length - location;
+    uint64_t scan_end = length >= rest ? display->length : location + length + 2;
     if (scan_end > display->length) scan_end = display->length;
     const char *text = display->text;
     for (uint64_t p = location; p + 3 <= scan_end; p++) {

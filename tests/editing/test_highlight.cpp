@@ -279,6 +279,7 @@ TEST(HighlightTree, CodeFences)
     EXPECT_TRUE(vx_display_range_has_fence(ctx.get(), 7, 3));   // may reach past its end
     EXPECT_FALSE(vx_display_range_has_fence(ctx.get(), 11, 5)); // would run past the text
     EXPECT_FALSE(vx_display_range_has_fence(ctx.get(), 40, 5));
+    EXPECT_TRUE(vx_display_range_has_fence(ctx.get(), 3, VX_NONE)); // to the end
 
     Context fenced = with_chain("one ``` x\n\ntwo\n", chain_of({{TOKEN_BLOCK_PARA, 0, 10},
                                                                 {TOKEN_BLOCK_BLANK_LINES, 10, 1},

@@ -65,6 +65,24 @@ TEST(SelectionGrowth, LineShorterThanSentence)
     }
 }
 
+TEST(SelectionGrowth, CaretAtTheEndOfALine)
+{
+    // The line end holds the caret; the sentence comes from the paragraph
+    // around it, so shrinking never strays onto the next line.
+    Context ctx = make_context("Hello world\nMore\n", commands);
+    vx_set_selected_range(ctx.get(), 11, 0);
+    const range grown[] = {{6, 5}, {0, 12}, {0, 17}};
+    for (range expected : grown) {
+        vx_increase_selection(ctx.get());
+        EXPECT_EQ(vx_last_selected_range(ctx.get()), expected);
+    }
+    const range shrunk[] = {{0, 12}, {6, 5}, {11, 0}};
+    for (range expected : shrunk) {
+        vx_decrease_selection(ctx.get());
+        EXPECT_EQ(vx_last_selected_range(ctx.get()), expected);
+    }
+}
+
 TEST(SelectionGrowth, EverySelectionHasItsOwnAnchor)
 {
     Context ctx = make_context("ab cd. ef\n\ngh ij.\n", commands);
