@@ -58,6 +58,10 @@ const Case cases[] = {
      {0, 0}, "a\x01H\x01 b c\x02S\x02\n", {0, 0}},
     {"metadata aligned", vx_cleanup_metadata, 0, "Title  :   My Note\nAuthor: Me\n\nBody\n", {0, 0},
      "Title:\tMy Note  \nAuthor:\tMe  \n\nBody\n", {0, 0}},
+    {"metadata fences stay fences", vx_cleanup_metadata, 0, "---\nTitle :  x\n  more\n---\n\nBody\n",
+     {0, 0}, "---\nTitle:\tx  \n\tmore  \n---\n\nBody\n", {0, 0}},
+    {"paragraphs inside quotes and list items", vx_cleanup_paragraphs, 0,
+     "> a\n> b\n\n* c\nd\n", {0, 16}, "> a b\n\n* c d\n", {0, 13}},
     {"table with escaped and spanning pipes", vx_cleanup_tables, 0,
      "| a|b |\n|--|--|\n| c\\|d||\n", {0, 0},
      "| a\t| b\t|  \n| --\t| --\t|  \n| c\\|d\t\t||  \n", {0, 0}},
@@ -149,12 +153,10 @@ TEST(Cleanup, CommandsThatFindNothingLeaveTheText)
 
 TEST(Cleanup, OnlyTheBlocksUnderTheRangeChange)
 {
-    const std::string text = "1. a\n1. b\n\n1. c\n1. d\n\nx\n";
-    Context ctx = make_context(text, kCommands);
-    // A range inside the second list; the first list keeps its numbers only
-    // when it is not joined to the second one, so compare with the parse.
-    vx_cleanup_paragraphs(ctx.get(), 23, 0);
-    EXPECT_EQ(text_of(ctx.get()), text);
+    Context ctx = make_context("1. a\n1. b\n\nx\n\n3. c\n3. d\n", kCommands);
+    vx_cleanup_lists(ctx.get(), 17, 0);
+    EXPECT_EQ(text_of(ctx.get()), "1. a\n1. b\n\nx\n\n1. c\n2. d\n");
+    EXPECT_EQ(vx_last_edit_range_before(ctx.get()).location, 14u);
 }
 
 TEST(Cleanup, BulletCharacterPrecedence)
