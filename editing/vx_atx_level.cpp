@@ -59,18 +59,23 @@ void vx_sync_closing_hashes(DString *text, uint64_t line_start)
     const char *line = text->text + line_start;
     if (vx_scan_atx_line(line) == 0) return;
     size_t i = 0;
-    while (line[i] == ' ') i++;
+    while (line[i] == ' ')
+        i++;
     size_t opening = 0;
-    while (line[i + opening] == '#') opening++;
+    while (line[i + opening] == '#')
+        opening++;
     const size_t after_opening = i + opening;
 
     size_t end = after_opening;
-    while (line[end] != '\0' && line[end] != '\n' && line[end] != '\r') end++;
+    while (line[end] != '\0' && line[end] != '\n' && line[end] != '\r')
+        end++;
     size_t last = end;
-    while (last > after_opening && is_space_or_tab(line[last - 1])) last--;
+    while (last > after_opening && is_space_or_tab(line[last - 1]))
+        last--;
     if (last == after_opening || line[last - 1] != '#') return;
     size_t run_start = last - 1;
-    while (run_start > after_opening && line[run_start - 1] == '#') run_start--;
+    while (run_start > after_opening && line[run_start - 1] == '#')
+        run_start--;
     // A closing run stands apart from the title: "C#" is a word, not a run.
     if (run_start == after_opening || !is_space_or_tab(line[run_start - 1])) return;
 

@@ -59,8 +59,8 @@ void vx_clean_lists(cvl_engine *engine, uint64_t location, uint64_t length, int6
                     uint64_t *old_length, uint64_t *new_length, range *selection);
 void vx_clean_paragraphs(cvl_engine *engine, uint64_t location, uint64_t length,
                          int64_t *block_start, uint64_t *old_length, uint64_t *new_length);
-void vx_clean_metadata(cvl_engine *engine, uint64_t location, uint64_t length,
-                       int64_t *block_start, uint64_t *old_length, uint64_t *new_length);
+void vx_clean_metadata(cvl_engine *engine, uint64_t location, uint64_t length, int64_t *block_start,
+                       uint64_t *old_length, uint64_t *new_length);
 void vx_clean_tables(cvl_engine *engine, uint64_t location, uint64_t length, int64_t *block_start,
                      uint64_t *old_length, uint64_t *new_length);
 void vx_clean_all(cvl_engine *engine, uint64_t location, uint64_t length, int64_t *block_start,

@@ -106,7 +106,8 @@ void edit_innermost_list(cvl_engine *engine, uint64_t location, uint64_t length,
     if (!list) return;
 
     Stretch stretch;
-    stretch.add(start, block_length, static_cast<uint64_t>(static_cast<int64_t>(block_length) + shift));
+    stretch.add(start, block_length,
+                static_cast<uint64_t>(static_cast<int64_t>(block_length) + shift));
     uint64_t old_len = 0, new_len = 0;
     vx_clean_lists(engine, stretch.start, stretch.end - stretch.start, &start, &old_len, &new_len,
                    selection);
@@ -116,8 +117,7 @@ void edit_innermost_list(cvl_engine *engine, uint64_t location, uint64_t length,
 } // namespace
 
 void vx_clean_block_range(cvl_engine *engine, uint64_t location, uint64_t length, token **root,
-                          token **first, token **last, int64_t *block_start,
-                          uint64_t *block_length)
+                          token **first, token **last, int64_t *block_start, uint64_t *block_length)
 {
     if (root) *root = nullptr;
     if (first) *first = nullptr;
@@ -155,7 +155,8 @@ void vx_align_tables(cvl_engine *engine, token *chain, int64_t *shift)
 {
     if (!engine || !engine->source || !shift) return;
     for (token *t = chain; t; t = t->next) {
-        if (t->type == TOKEN_BLOCK_TABLE) rewrite_block(engine->source, t, shift, vx_align_table_text);
+        if (t->type == TOKEN_BLOCK_TABLE)
+            rewrite_block(engine->source, t, shift, vx_align_table_text);
     }
 }
 
@@ -182,8 +183,8 @@ void vx_clean_tables(cvl_engine *engine, uint64_t location, uint64_t length, int
                  [&](token *first, int64_t *shift) { vx_align_tables(engine, first, shift); });
 }
 
-void vx_clean_metadata(cvl_engine *engine, uint64_t location, uint64_t length,
-                       int64_t *block_start, uint64_t *old_length, uint64_t *new_length)
+void vx_clean_metadata(cvl_engine *engine, uint64_t location, uint64_t length, int64_t *block_start,
+                       uint64_t *old_length, uint64_t *new_length)
 {
     report(block_start, old_length, new_length, -1, 0, 0);
     token *root = nullptr, *first = nullptr, *last = nullptr;

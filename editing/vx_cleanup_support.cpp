@@ -18,7 +18,8 @@ void vx_splice_copy(DString *copy, uint64_t start, uint64_t length, std::string_
     if (delta == 0) return;
     const uint64_t end = start + length;
     if (end <= selection->location && start < selection->location) {
-        selection->location = static_cast<uint64_t>(static_cast<int64_t>(selection->location) + delta);
+        selection->location =
+            static_cast<uint64_t>(static_cast<int64_t>(selection->location) + delta);
     } else if (start >= selection->location && end <= selection->location + selection->length) {
         selection->length = static_cast<uint64_t>(static_cast<int64_t>(selection->length) + delta);
     }
@@ -27,12 +28,13 @@ void vx_splice_copy(DString *copy, uint64_t start, uint64_t length, std::string_
 char vx_unused_marker_byte(std::string_view text)
 {
     std::array<bool, 256> seen{};
-    for (unsigned char c : text) seen[c] = true;
+    for (unsigned char c : text)
+        seen[c] = true;
     for (int c = 1; c < 256; c++) {
         if (seen[static_cast<size_t>(c)]) continue;
         if ((c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z')) continue;
-        if (c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '.' || c == '\\' ||
-            c == '|' || c == '#')
+        if (c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '.' || c == '\\' || c == '|' ||
+            c == '#')
             continue;
         return static_cast<char>(c);
     }

@@ -49,7 +49,8 @@ auto wants_list_marker(const DString *text)
     return [text](const vx_text_line &line) {
         if (vx_line_is_empty(line.content)) return false;
         const size_t indent = vx_indent_length(line.content);
-        return !(is_bullet_byte(line.content[indent]) && vx_scan_list_line(text->text + line.start) > 0);
+        return !(is_bullet_byte(line.content[indent]) &&
+                 vx_scan_list_line(text->text + line.start) > 0);
     };
 }
 
@@ -86,15 +87,15 @@ std::string strip_list_marker(std::string_view content, bool last_line)
 std::string strip_quote_markers(std::string_view content)
 {
     size_t spaces = 0;
-    while (spaces < 3 && spaces < content.size() && content[spaces] == ' ') spaces++;
+    while (spaces < 3 && spaces < content.size() && content[spaces] == ' ')
+        spaces++;
     const std::string line(content.substr(spaces));
     const size_t markers = vx_scan_quote_markers(line.c_str());
     return std::string(content.substr(0, spaces)) + line.substr(markers);
 }
 
 // strip(content, whether the line ends the text without a line end)
-template <typename Strip>
-void strip_lines(DString *text, Strip strip)
+template <typename Strip> void strip_lines(DString *text, Strip strip)
 {
     if (!text) return;
     std::string out;

@@ -32,25 +32,23 @@ bool overlaps(const token *t, uint64_t location, uint64_t length)
 
 // The item's marker: its first child, or that child's first child for a list
 // line or paragraph; an indentation token before it is passed over. Marker
-// bytes are (start, length) in parse positions; false when there is none.
-bool item_marker(const char *source, token *item, size_t *start, size_t *length)
+// bytes are (start, length) in copy positions; false when there is none.
+bool item_marker(const DString *copy, token *item, int64_t shift, uint64_t *start, uint64_t *length)
 {
     token *m = item->child;
     if (m && (m->type == TOKEN_LINE_LIST_BULLETED || m->type == TOKEN_LINE_LIST_ENUMERATED ||
               m->type == TOKEN_BLOCK_PARA))
         m = m->child;
-    while (m && m->type == TOKEN_MARK_SPACES_SHORT) m = m->next;
+    while (m && m->type == TOKEN_MARK_SPACES_SHORT)
+        m = m->next;
     if (!m) return false;
-    if (is_marker(m)) {
-        *start = m->start;
-        *length = m->len;
-        return true;
-    }
-    if (m->type != TOKEN_BLOCK_BLANK_LINES) return false;
-    token trimmed = *m;
-    token_trim_whitespace(&trimmed, source);
-    *start = trimmed.start;
-    *length = trimmed.len;
+    if (!is_marker(m) && m->type != TOKEN_BLOCK_BLANK_LINES) return false;
+    token marker = *m;
+    marker.start = vx_shifted(m, shift);
+    if (marker.start + marker.len > copy->length) return false;
+    if (m->type == TOKEN_BLOCK_BLANK_LINES) token_trim_whitespace(&marker, copy->text);
+    *start = marker.start;
+    *length = marker.len;
     return true;
 }
 
@@ -61,27 +59,23 @@ void replace_marker(DString *copy, uint64_t start, uint64_t length, const std::s
     *shift += static_cast<int64_t>(bytes.size()) - static_cast<int64_t>(length);
 }
 
-void renumber_chain(cvl_engine *engine, const char *parse_source, token *chain, int mode,
-                    int64_t *shift, range *selection)
+void renumber_chain(DString *copy, token *chain, int mode, int64_t *shift, range *selection)
 {
-    DString *copy = engine->source;
     uint64_t count = 0;
     char bullet = 0;
     for (token *t = chain; t; t = t->next) {
         if (t->type == TOKEN_BLOCK_LIST_BULLETED || t->type == TOKEN_BLOCK_LIST_BULLETED_LOOSE) {
-            renumber_chain(engine, parse_source, t->child, TOKEN_BLOCK_LIST_BULLETED, shift,
-                           selection);
+            renumber_chain(copy, t->child, TOKEN_BLOCK_LIST_BULLETED, shift, selection);
             continue;
         }
-        if (t->type == TOKEN_BLOCK_LIST_ENUMERATED || t->type == TOKEN_BLOCK_LIST_ENUMERATED_LOOSE) {
-            renumber_chain(engine, parse_source, t->child, TOKEN_BLOCK_LIST_ENUMERATED, shift,
-                           selection);
+        if (t->type == TOKEN_BLOCK_LIST_ENUMERATED ||
+            t->type == TOKEN_BLOCK_LIST_ENUMERATED_LOOSE) {
+            renumber_chain(copy, t->child, TOKEN_BLOCK_LIST_ENUMERATED, shift, selection);
             continue;
         }
-        size_t start = 0, length = 0;
-        if (mode != 0 && is_item(t) && item_marker(parse_source, t, &start, &length)) {
+        uint64_t at = 0, length = 0;
+        if (mode != 0 && is_item(t) && item_marker(copy, t, *shift, &at, &length)) {
             count++;
-            const uint64_t at = static_cast<uint64_t>(static_cast<int64_t>(start) + *shift);
             if (mode == TOKEN_BLOCK_LIST_ENUMERATED) {
                 replace_marker(copy, at, length, std::to_string(count) + ".", shift, selection);
             } else if (count == 1) {
@@ -90,7 +84,7 @@ void renumber_chain(cvl_engine *engine, const char *parse_source, token *chain, 
                 replace_marker(copy, at, length, std::string(1, bullet), shift, selection);
             }
         }
-        renumber_chain(engine, parse_source, t->child, 0, shift, selection);
+        renumber_chain(copy, t->child, 0, shift, selection);
     }
 }
 
@@ -104,9 +98,11 @@ token *innermost_in_chain(token *chain, bool single, uint64_t location, uint64_t
                 return deeper ? deeper : t;
             }
         } else if (is_item(t) && overlaps(t, location, length)) {
-            if (token *deeper = innermost_in_chain(t->child, false, location, length)) return deeper;
+            if (token *deeper = innermost_in_chain(t->child, false, location, length))
+                return deeper;
         } else if (t->child && !is_item(t)) {
-            if (token *deeper = innermost_in_chain(t->child, false, location, length)) return deeper;
+            if (token *deeper = innermost_in_chain(t->child, false, location, length))
+                return deeper;
         }
     }
     return nullptr;
@@ -133,9 +129,7 @@ void vx_renumber_list_markers(cvl_engine *engine, token *chain, int mode, int64_
                               range *selection)
 {
     if (!engine || !engine->source || !shift) return;
-    // Marker trimming reads the source as parsed; the copy changes under it.
-    const std::string parsed(engine->source->text, engine->source->length);
-    renumber_chain(engine, parsed.c_str(), chain, mode, shift, selection);
+    renumber_chain(engine->source, chain, mode, shift, selection);
 }
 
 token *vx_innermost_list(token *block, uint64_t location, uint64_t length)
@@ -144,8 +138,7 @@ token *vx_innermost_list(token *block, uint64_t location, uint64_t length)
     return innermost_in_chain(block, true, location, length);
 }
 
-void vx_swap_list_markers(token *list, DString *copy, char bullet, int64_t *shift,
-                          range *selection)
+void vx_swap_list_markers(token *list, DString *copy, char bullet, int64_t *shift, range *selection)
 {
     if (!list || !copy || !shift) return;
     for (token *item = list->child; item; item = item->next) {
@@ -171,7 +164,8 @@ void vx_set_marker_spacing(token *list, DString *copy, const char *spacing, int6
         if (!m) continue;
         const uint64_t after = vx_shifted(m, *shift) + m->len;
         uint64_t end = after;
-        while (end < copy->length && (copy->text[end] == ' ' || copy->text[end] == '\t')) end++;
+        while (end < copy->length && (copy->text[end] == ' ' || copy->text[end] == '\t'))
+            end++;
         replace_marker(copy, after, end - after, spacing, shift, selection);
     }
 }

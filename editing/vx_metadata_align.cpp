@@ -15,7 +15,8 @@ bool is_space_or_tab(char c)
 
 size_t skip_spaces_and_tabs(std::string_view s, size_t i)
 {
-    while (i < s.size() && is_space_or_tab(s[i])) i++;
+    while (i < s.size() && is_space_or_tab(s[i]))
+        i++;
     return i;
 }
 
@@ -24,11 +25,14 @@ size_t skip_spaces_and_tabs(std::string_view s, size_t i)
 bool is_fence_line(std::string_view line)
 {
     size_t i = 0;
-    while (i < line.size() && i < 3 && line[i] == ' ') i++;
+    while (i < line.size() && i < 3 && line[i] == ' ')
+        i++;
     const size_t dashes = i;
-    while (i < line.size() && line[i] == '-') i++;
+    while (i < line.size() && line[i] == '-')
+        i++;
     if (i - dashes < 3) return false;
-    while (i < line.size() && (is_space_or_tab(line[i]) || line[i] == '\n' || line[i] == '\r')) i++;
+    while (i < line.size() && (is_space_or_tab(line[i]) || line[i] == '\n' || line[i] == '\r'))
+        i++;
     return i == line.size();
 }
 
@@ -36,7 +40,8 @@ std::string align_key_line(std::string_view line)
 {
     const size_t colon = line.find(':');
     size_t key_end = colon;
-    while (key_end > 0 && is_space_or_tab(line[key_end - 1])) key_end--;
+    while (key_end > 0 && is_space_or_tab(line[key_end - 1]))
+        key_end--;
     std::string out(line.substr(0, key_end));
     out += ":\t";
     out += line.substr(skip_spaces_and_tabs(line, colon + 1));
@@ -51,7 +56,8 @@ std::string align_other_line(std::string_view line)
 std::string tidy_spaces(std::string line)
 {
     DString *s = d_string_new(line.c_str());
-    for (const char *run : {"                ", "        ", "    ", "  "}) vx_replace_all(s, run, " ");
+    for (const char *run : {"                ", "        ", "    ", "  "})
+        vx_replace_all(s, run, " ");
     vx_replace_all(s, " \n", "\n");
     vx_replace_all(s, "\n", "  \n");
     std::string out(s->text, s->length);

@@ -34,12 +34,14 @@ void vx_reflow_text(DString *text)
     const bool ends_with_line_feed = text->length > 0 && text->text[text->length - 1] == '\n';
     if (ends_with_line_feed) d_string_erase(text, text->length - 1, 1);
 
-    for (const char *quote : {"\n>>>>>>>>", "\n>>>>", "\n>>", "\n>"}) vx_replace_all(text, quote, "\n");
+    for (const char *quote : {"\n>>>>>>>>", "\n>>>>", "\n>>", "\n>"})
+        vx_replace_all(text, quote, "\n");
     vx_replace_all(text, "  \n", m.hard_break.c_str());
     vx_replace_all(text, "\\\n", m.escaped_break.c_str());
     vx_replace_all(text, ". ", m.sentence.c_str());
     vx_replace_all(text, "\n", " ");
-    for (const char *run : {"        ", "    ", "  "}) vx_replace_all(text, run, " ");
+    for (const char *run : {"        ", "    ", "  "})
+        vx_replace_all(text, run, " ");
     vx_replace_all(text, m.hard_break.c_str(), "  \n");
     vx_replace_all(text, m.escaped_break.c_str(), "\\\n");
     vx_replace_all(text, m.sentence.c_str(), ". ");

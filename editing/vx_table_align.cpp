@@ -26,7 +26,8 @@ std::string separate_cells(std::string_view text)
             continue;
         }
         size_t run_end = i;
-        while (run_end < text.size() && text[run_end] == '|') run_end++;
+        while (run_end < text.size() && text[run_end] == '|')
+            run_end++;
         if (!out.empty()) {
             const char before = out.back();
             if (before == ' ')
@@ -55,7 +56,8 @@ void vx_align_table_text(DString *text)
 
     vx_replace_all(text, "\\|", escaped_pipe.c_str());
     vx_replace_all(text, "\t", " ");
-    for (const char *run : {"                ", "        ", "    ", "  "}) vx_replace_all(text, run, " ");
+    for (const char *run : {"                ", "        ", "    ", "  "})
+        vx_replace_all(text, run, " ");
     vx_replace_all(text, " \n", "\n");
     vx_replace_all(text, "\n", "  \n");
 

@@ -16,14 +16,15 @@ struct vx_text_line {
 };
 
 // Calls visit(line) for every line of the text, in order.
-template <typename Visit>
-void vx_for_each_line(std::string_view text, Visit visit)
+template <typename Visit> void vx_for_each_line(std::string_view text, Visit visit)
 {
     for (size_t start = 0; start < text.size();) {
         size_t end = text.find_first_of("\r\n", start);
         if (end == std::string_view::npos) end = text.size();
         size_t after = end;
-        if (after < text.size()) after += (text[after] == '\r' && after + 1 < text.size() && text[after + 1] == '\n') ? 2 : 1;
+        if (after < text.size())
+            after +=
+                (text[after] == '\r' && after + 1 < text.size() && text[after + 1] == '\n') ? 2 : 1;
         visit(vx_text_line{text.substr(start, end - start), text.substr(end, after - end), start});
         start = after;
     }
@@ -33,7 +34,8 @@ void vx_for_each_line(std::string_view text, Visit visit)
 inline size_t vx_indent_length(std::string_view line)
 {
     size_t i = 0;
-    while (i < line.size() && (line[i] == ' ' || line[i] == '\t')) i++;
+    while (i < line.size() && (line[i] == ' ' || line[i] == '\t'))
+        i++;
     return i;
 }
 

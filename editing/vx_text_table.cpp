@@ -18,7 +18,8 @@ void vx_text_to_table_rows(const Vexlo *ctx, DString *text)
     vx_replace_all(text, "\t", "\t| ");
     vx_replace_all(text, "\n", "\t|  \n| ");
     const std::string_view all(text->text, text->length);
-    if (all.size() >= 3 && all.substr(all.size() - 3) == "\n| ") d_string_erase(text, text->length - 2, 2);
+    if (all.size() >= 3 && all.substr(all.size() - 3) == "\n| ")
+        d_string_erase(text, text->length - 2, 2);
     d_string_prepend(text, "| ");
 }
 
@@ -29,9 +30,10 @@ void vx_text_to_table(const Vexlo *ctx, DString *text)
     const size_t line_length = vx_scan_table_line(text->text);
     if (line_length == 0) return;
     size_t row_length = line_length;
-    while (row_length > 0 && (text->text[row_length - 1] == ' ' || text->text[row_length - 1] == '\t' ||
-                              text->text[row_length - 1] == '\n' || text->text[row_length - 1] == '\r' ||
-                              text->text[row_length - 1] == '\0'))
+    while (row_length > 0 &&
+           (text->text[row_length - 1] == ' ' || text->text[row_length - 1] == '\t' ||
+            text->text[row_length - 1] == '\n' || text->text[row_length - 1] == '\r' ||
+            text->text[row_length - 1] == '\0'))
         row_length--;
     char *separator = vx_table_separator_row(text->text, row_length);
     if (!separator) return;
