@@ -23,9 +23,8 @@ void vx_set_cvl_language(Vexlo *ctx, int16_t language)
 cvl_engine *vx_dialect_engine(const Vexlo *ctx, DString *source)
 {
     if (!ctx || !source) return nullptr;
-    cvl_engine *engine =
-        cvl_engine_from_dstring(source, static_cast<unsigned long>(ctx->cvl_extensions &
-                                                                   ~source_converters));
+    cvl_engine *engine = cvl_engine_from_dstring(
+        source, static_cast<unsigned long>(ctx->cvl_extensions & ~source_converters));
     if (engine) cvl_engine_set_language(engine, ctx->cvl_language);
     return engine;
 }

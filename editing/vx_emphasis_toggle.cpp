@@ -67,9 +67,10 @@ DString *insert_markers(cvl_engine *engine, const toggle &t)
     cvl_engine_clear(engine); // frees the parse tree
     return result;
 }
+
 struct caret_edit {
-    bool done;   // false: go on inserting markers over t's range
-    char *text;  // the replacement when done (malloc'ed)
+    bool done;  // false: go on inserting markers over t's range
+    char *text; // the replacement when done (malloc'ed)
     uint64_t caret;
 };
 
@@ -113,7 +114,6 @@ caret_edit caret_toggle(toggle &t, uint64_t asked_location)
     }
     return {false, nullptr, 0};
 }
-
 } // namespace
 
 void vx_trim_to_markers(const DString *string, uint64_t *location, uint64_t *length,

@@ -120,13 +120,12 @@ void vx_shift_down_range(Vexlo *ctx, uint64_t location, uint64_t length)
 
     uint64_t replaced_location = 0;
     uint64_t replaced_length = 0;
-    char *moved =
-        vx_lines_moved_down(text, location, length, &replaced_location, &replaced_length);
+    char *moved = vx_lines_moved_down(text, location, length, &replaced_location, &replaced_length);
     if (!moved) return;
     uint64_t moved_length = strlen(moved);
     if (!replace_with(ctx, replaced_location, replaced_length, moved)) return;
-    int64_t new_end = static_cast<int64_t>(replaced_location + moved_length) -
-                      static_cast<int64_t>(to_line_end);
+    int64_t new_end =
+        static_cast<int64_t>(replaced_location + moved_length) - static_cast<int64_t>(to_line_end);
     int64_t new_location = new_end - static_cast<int64_t>(length);
     ctx->last_selection = {new_location > 0 ? static_cast<uint64_t>(new_location) : 0, length};
 }

@@ -1,7 +1,7 @@
 // Growing and shrinking selections by word, sentence, line and paragraph,
 // and moving carets by paragraph.
-#include "editing/vx_count.h"
 #include "editing/vx_selection_growth.h"
+#include "editing/vx_count.h"
 #include "editing/vx_text.h"
 
 namespace

@@ -68,10 +68,10 @@ int vx_is_sentence_end(const char *p)
     case ';':
     case '?':
         return 1;
-    case '.':
-        return char_is_whitespace_line_ending_or_punctuation(static_cast<unsigned char>(p[1]))
-                   ? 1
-                   : 0;
+    case '.': {
+        auto next = static_cast<unsigned char>(p[1]);
+        return char_is_whitespace_line_ending_or_punctuation(next) ? 1 : 0;
+    }
     case '\xC2': // inverted "!" and "?"
         return p[1] == '\xA1' || p[1] == '\xBF' ? 1 : 0;
     default:

@@ -131,7 +131,8 @@ TEST(HighlightTree, BlocksForRange)
         token *last = nullptr;
         ctx->highlight_cursor = head;
         vx_highlight_blocks_for_range(ctx.get(), c.location, c.length, &first, &last);
-        EXPECT_EQ(first, c.first < 0 ? nullptr : nth(head, c.first)) << c.location << "+" << c.length;
+        EXPECT_EQ(first, c.first < 0 ? nullptr : nth(head, c.first))
+            << c.location << "+" << c.length;
         EXPECT_EQ(last, c.last < 0 ? nullptr : nth(head, c.last)) << c.location << "+" << c.length;
     }
 
@@ -203,15 +204,16 @@ TEST(HighlightTree, NoAnswerFromTheCache)
 
     // The chain covers only the range the host parsed last.
     Context later = with_chain(three_paragraphs,
-                               chain_of({{TOKEN_BLOCK_PARA, 5, 8}, {TOKEN_BLOCK_BLANK_LINES, 13, 1},
+                               chain_of({{TOKEN_BLOCK_PARA, 5, 8},
+                                         {TOKEN_BLOCK_BLANK_LINES, 13, 1},
                                          {TOKEN_BLOCK_PARA, 14, 6}}),
                                5);
     EXPECT_EQ(vx_highlight_range_for_edit(later.get(), 2, 0, 1), whole);
     EXPECT_EQ(vx_highlight_range_for_edit(later.get(), 7, 0, 1), vx_range_make(5, 9));
 
     // Blank lines at the end of the chain that do not end the text.
-    Context open_end = with_chain("one\n\n\ntwo\n", chain_of({{TOKEN_BLOCK_PARA, 0, 4},
-                                                             {TOKEN_BLOCK_BLANK_LINES, 4, 2}}));
+    Context open_end = with_chain(
+        "one\n\n\ntwo\n", chain_of({{TOKEN_BLOCK_PARA, 0, 4}, {TOKEN_BLOCK_BLANK_LINES, 4, 2}}));
     EXPECT_EQ(vx_highlight_range_for_edit(open_end.get(), 4, 0, 1), whole);
 }
 
@@ -229,11 +231,11 @@ TEST(HighlightTree, IndentedCodeAfterTheLastBlock)
 {
     const std::string text = "para\n\n    code\n";
     for (bool with_blank : {true, false}) {
-        token *chain = with_blank ? chain_of({{TOKEN_BLOCK_PARA, 0, 5},
-                                              {TOKEN_BLOCK_BLANK_LINES, 5, 1},
-                                              {TOKEN_BLOCK_CODE_INDENTED, 6, 9}})
-                                  : chain_of({{TOKEN_BLOCK_PARA, 0, 6},
-                                              {TOKEN_BLOCK_CODE_INDENTED, 6, 9}});
+        token *chain =
+            with_blank ? chain_of({{TOKEN_BLOCK_PARA, 0, 5},
+                                   {TOKEN_BLOCK_BLANK_LINES, 5, 1},
+                                   {TOKEN_BLOCK_CODE_INDENTED, 6, 9}})
+                       : chain_of({{TOKEN_BLOCK_PARA, 0, 6}, {TOKEN_BLOCK_CODE_INDENTED, 6, 9}});
         Context ctx = with_chain(text, chain);
         EXPECT_EQ(vx_highlight_range_for_edit(ctx.get(), 2, 0, 1), vx_range_make(0, 16))
             << with_blank;
@@ -272,15 +274,15 @@ TEST(HighlightTree, CodeFences)
     Context ctx = make_context("a ``` b\n\n```x");
     EXPECT_TRUE(vx_display_range_has_fence(ctx.get(), 0, 3));
     EXPECT_TRUE(vx_display_range_has_fence(ctx.get(), 0, 5));
-    EXPECT_FALSE(vx_display_range_has_fence(ctx.get(), 2, 2)); // 2 or less: never scanned
-    EXPECT_FALSE(vx_display_range_has_fence(ctx.get(), 3, 4)); // starts before the range
-    EXPECT_TRUE(vx_display_range_has_fence(ctx.get(), 7, 3));  // may reach past its end
+    EXPECT_FALSE(vx_display_range_has_fence(ctx.get(), 2, 2));  // 2 or less: never scanned
+    EXPECT_FALSE(vx_display_range_has_fence(ctx.get(), 3, 4));  // starts before the range
+    EXPECT_TRUE(vx_display_range_has_fence(ctx.get(), 7, 3));   // may reach past its end
     EXPECT_FALSE(vx_display_range_has_fence(ctx.get(), 11, 5)); // would run past the text
     EXPECT_FALSE(vx_display_range_has_fence(ctx.get(), 40, 5));
 
     Context fenced = with_chain("one ``` x\n\ntwo\n", chain_of({{TOKEN_BLOCK_PARA, 0, 10},
-                                                              {TOKEN_BLOCK_BLANK_LINES, 10, 1},
-                                                              {TOKEN_BLOCK_PARA, 11, 4}}));
+                                                                {TOKEN_BLOCK_BLANK_LINES, 10, 1},
+                                                                {TOKEN_BLOCK_PARA, 11, 4}}));
     EXPECT_EQ(vx_highlight_range_for_edit(fenced.get(), 2, 0, 1), whole);
     EXPECT_EQ(vx_highlight_range_for_edit(fenced.get(), 12, 0, 1), vx_range_make(11, 5));
 }
