@@ -157,6 +157,13 @@ const Case cases[] = {
      {0, 0},
      "\"word\" 'x' wait... a---b c--d\n",
      {0, 0}},
+    {"typography only on the lines of the range",
+     vx_cleanup_smart_typography,
+     0,
+     "\xE2\x80\xA6\n\xE2\x80\xA6\n",
+     {0, 1},
+     "...\n\xE2\x80\xA6\n",
+     {0, 1}},
     {"numeric entities to ASCII",
      vx_cleanup_html_entities,
      0,
@@ -274,6 +281,7 @@ TEST(Cleanup, TableTextAlignment)
         {"a|b\n", "a\t| b  \n"},
         {"| x\t\ty |\n", "| x y\t|  \n"},
         {"|| a |\n", "|| a\t|  \n"},
+        {"a CVL-ESCAPED-PIPE b|c\n", "a CVL-ESCAPED-PIPE b\t| c  \n"},
     };
     for (const auto &r : rows) {
         DString *s = d_string_new(r.in.c_str());
