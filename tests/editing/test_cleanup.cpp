@@ -292,3 +292,21 @@ TEST(Cleanup, TableTextAlignment)
 }
 
 } // namespace
+
+namespace
+{
+
+TEST(Cleanup, ReflowWithoutAFreeMarkerByteLeavesTheParagraph)
+{
+    // Every byte value occurs, so no marker could be told from the text.
+    std::string text = "x";
+    for (int c = 1; c < 256; c++) text.push_back(static_cast<char>(c));
+    text += "\ny\n";
+    DString *s = d_string_new("");
+    d_string_append_bytes(s, text.data(), text.size());
+    vx_reflow_text(s);
+    EXPECT_EQ(std::string(s->text, s->length), text);
+    d_string_free(s, true);
+}
+
+} // namespace
