@@ -10,6 +10,7 @@
 
 #include "editing/tst.h"
 #include "editing/vx_expansion.h"
+#include "editing/vx_highlight.h"
 #include "editing/vx_history.h"
 #include "editing/vx_pairs.h"
 #include "editing/vx_smart_return.h"
@@ -34,6 +35,10 @@ void vx_modules_attach(Vexlo *ctx)
     // CriticMarkup editing: pipeline.edit_gate, .track_change and
     // .rebuild_critic_tree; the default stamp template, and the span tree
     // when SMART_TRACK_CHANGES is on.
+
+    // Highlight tree: no chain cached yet; the host's highlighter needs the
+    // display copy.
+    vx_highlight_init(ctx);
 }
 
 void vx_modules_release(Vexlo *ctx)
@@ -54,6 +59,7 @@ void vx_modules_release(Vexlo *ctx)
     // CriticMarkup editing: the stamp template and the span tree.
 
     // Highlight tree: the cached block chain.
+    vx_highlight_free(ctx);
 
     // Undo history: the whole list from its root.
     vx_history_list_free(ctx->history_root);

@@ -1,0 +1,104 @@
+// Raising and lowering ATX header levels, kept between 1 and 6, with the
+// closing run of "#" kept as long as the opening one.
+#include <string>
+#include <vector>
+
+#include "editing/vx_command_replace.hpp"
+#include "editing/vx_convert.h"
+#include "editing/vx_count.h"
+#include "editing/vx_scan.h"
+#include "editing/vx_text_lines.hpp"
+
+namespace
+{
+bool is_space_or_tab(char c)
+{
+    return c == ' ' || c == '\t';
+}
+
+// Changes the level of every ATX line of the text by one (up or down).
+void change_levels(DString *text, bool increase)
+{
+    std::vector<size_t> lines;
+    vx_for_each_line(std::string_view(text->text, text->length),
+                     [&](const vx_text_line &line) { lines.push_back(line.start); });
+    // Back to front, so the starts of the earlier lines stay valid.
+    for (auto it = lines.rbegin(); it != lines.rend(); ++it) {
+        const size_t start = *it;
+        if (vx_scan_atx_line(text->text + start) == 0) continue;
+        const size_t level = vx_scan_atx_level(text->text + start);
+        if (increase && level <= 5)
+            d_string_insert_char(text, start, '#');
+        else if (!increase && level > 1)
+            d_string_erase(text, start, 1);
+        vx_sync_closing_hashes(text, start);
+    }
+}
+
+void change_level_command(Vexlo *ctx, uint64_t location, uint64_t length, bool increase)
+{
+    if (!ctx) return;
+    range clamped = vx_range_make(location, length);
+    if (!(ctx->options & SMART_MULTI_SELECTION) || !vx_clamp_range(ctx, &clamped)) {
+        vx_clear_last_ranges(ctx);
+        return;
+    }
+    const range lines = vx_line_range(vx_text(ctx)->text, clamped.location, clamped.length);
+    DString *copy = d_string_new("");
+    d_string_append_bytes(copy, vx_text(ctx)->text + lines.location, lines.length);
+    change_levels(copy, increase);
+    vx_command_replace(ctx, lines.location, lines.length, copy->text, copy->length);
+    ctx->last_selection = vx_range_make(lines.location, copy->length);
+    d_string_free(copy, true);
+}
+} // namespace
+
+void vx_sync_closing_hashes(DString *text, uint64_t line_start)
+{
+    if (!text || line_start > text->length) return;
+    const char *line = text->text + line_start;
+    if (vx_scan_atx_line(line) == 0) return;
+    size_t i = 0;
+    while (line[i] == ' ')
+        i++;
+    size_t opening = 0;
+    while (line[i + opening] == '#')
+        opening++;
+    const size_t after_opening = i + opening;
+
+    size_t end = after_opening;
+    while (line[end] != '\0' && line[end] != '\n' && line[end] != '\r')
+        end++;
+    size_t last = end;
+    while (last > after_opening && is_space_or_tab(line[last - 1]))
+        last--;
+    if (last == after_opening || line[last - 1] != '#') return;
+    size_t run_start = last - 1;
+    while (run_start > after_opening && line[run_start - 1] == '#')
+        run_start--;
+    // A closing run stands apart from the title: "C#" is a word, not a run.
+    if (run_start == after_opening || !is_space_or_tab(line[run_start - 1])) return;
+
+    d_string_erase(text, line_start + run_start, last - run_start);
+    d_string_insert(text, line_start + run_start, std::string(opening, '#').c_str());
+}
+
+void vx_increase_atx_in_string(const Vexlo *ctx, DString *text)
+{
+    if (ctx && text) change_levels(text, true);
+}
+
+void vx_decrease_atx_in_string(const Vexlo *ctx, DString *text)
+{
+    if (ctx && text) change_levels(text, false);
+}
+
+void vx_increase_atx_level(Vexlo *ctx, uint64_t location, uint64_t length)
+{
+    change_level_command(ctx, location, length, true);
+}
+
+void vx_decrease_atx_level(Vexlo *ctx, uint64_t location, uint64_t length)
+{
+    change_level_command(ctx, location, length, false);
+}

@@ -1,0 +1,250 @@
+// Block workers of the clean-up commands: each parses the copy, finds the
+// blocks under the range and rewrites them in the copy, reporting the stretch
+// it rewrote as (block start, old length, new length).
+#include <algorithm>
+#include <string>
+
+#include "editing/vx_cleanup.h"
+#include "editing/vx_cleanup_support.hpp"
+#include "markup/token_types.h"
+
+namespace
+{
+bool overlaps(const token *t, uint64_t location, uint64_t length)
+{
+    if (length == 0) return t->start <= location && location < t->start + t->len;
+    return t->start < location + length && location < t->start + t->len;
+}
+
+void report(int64_t *block_start, uint64_t *old_length, uint64_t *new_length, int64_t start,
+            uint64_t old_len, uint64_t new_len)
+{
+    if (block_start) *block_start = start;
+    if (old_length) *old_length = old_len;
+    if (new_length) *new_length = new_len;
+}
+
+// Rewrites one block's bytes of the copy through a text transform.
+void rewrite_block(DString *copy, token *block, int64_t *shift, void (*transform)(DString *))
+{
+    const uint64_t start = vx_shifted(block, *shift);
+    if (start + block->len > copy->length) return;
+    DString *text = d_string_new("");
+    d_string_append_bytes(text, copy->text + start, block->len);
+    transform(text);
+    vx_splice_copy(copy, start, block->len, std::string_view(text->text, text->length), nullptr);
+    *shift += static_cast<int64_t>(text->length) - static_cast<int64_t>(block->len);
+    d_string_free(text, true);
+}
+
+// Runs a chain walker over the blocks under the range.
+template <typename Walk>
+void clean_blocks(cvl_engine *engine, uint64_t location, uint64_t length, int64_t *block_start,
+                  uint64_t *old_length, uint64_t *new_length, Walk walk)
+{
+    report(block_start, old_length, new_length, -1, 0, 0);
+    token *root = nullptr, *first = nullptr, *last = nullptr;
+    int64_t start = -1;
+    uint64_t block_length = 0;
+    vx_clean_block_range(engine, location, length, &root, &first, &last, &start, &block_length);
+    if (start >= 0) {
+        int64_t shift = 0;
+        walk(first, &shift);
+        report(block_start, old_length, new_length, start, block_length,
+               static_cast<uint64_t>(static_cast<int64_t>(block_length) + shift));
+    }
+    token_chain_destroy(root);
+}
+
+// The stretch changed by several steps, in positions of the current copy.
+struct Stretch {
+    bool found = false;
+    uint64_t start = 0, end = 0;
+    int64_t growth = 0;
+
+    void add(int64_t step_start, uint64_t old_len, uint64_t new_len)
+    {
+        if (step_start < 0) return;
+        const auto s = static_cast<uint64_t>(step_start);
+        if (!found) {
+            start = s;
+            end = s + old_len;
+            found = true;
+        } else {
+            start = std::min(start, s);
+            end = std::max(end, s + old_len);
+        }
+        const int64_t change = static_cast<int64_t>(new_len) - static_cast<int64_t>(old_len);
+        end = static_cast<uint64_t>(static_cast<int64_t>(end) + change);
+        growth += change;
+    }
+
+    void report_to(int64_t *block_start, uint64_t *old_length, uint64_t *new_length) const
+    {
+        if (!found) return;
+        report(block_start, old_length, new_length, static_cast<int64_t>(start),
+               static_cast<uint64_t>(static_cast<int64_t>(end - start) - growth), end - start);
+    }
+};
+
+// Edits the markers of the innermost list under the range, then parses the
+// copy again and renumbers the lists of the range.
+template <typename Edit>
+void edit_innermost_list(cvl_engine *engine, uint64_t location, uint64_t length,
+                         int64_t *block_start, uint64_t *old_length, uint64_t *new_length,
+                         range *selection, Edit edit)
+{
+    report(block_start, old_length, new_length, -1, 0, 0);
+    token *root = nullptr, *first = nullptr, *last = nullptr;
+    int64_t start = -1;
+    uint64_t block_length = 0;
+    vx_clean_block_range(engine, location, length, &root, &first, &last, &start, &block_length);
+    token *list = vx_innermost_list(first, location, length);
+    int64_t shift = 0;
+    if (list) edit(list, &shift);
+    token_chain_destroy(root);
+    if (!list) return;
+
+    Stretch stretch;
+    stretch.add(start, block_length,
+                static_cast<uint64_t>(static_cast<int64_t>(block_length) + shift));
+    uint64_t old_len = 0, new_len = 0;
+    vx_clean_lists(engine, stretch.start, stretch.end - stretch.start, &start, &old_len, &new_len,
+                   selection);
+    stretch.add(start, old_len, new_len);
+    stretch.report_to(block_start, old_length, new_length);
+}
+} // namespace
+
+void vx_clean_block_range(cvl_engine *engine, uint64_t location, uint64_t length, token **root,
+                          token **first, token **last, int64_t *block_start, uint64_t *block_length)
+{
+    if (root) *root = nullptr;
+    if (first) *first = nullptr;
+    if (last) *last = nullptr;
+    if (block_start) *block_start = -1;
+    if (block_length) *block_length = 0;
+    if (!engine || !root || !first || !last) return;
+    *root = cvl_engine_parse_range(engine, 0, static_cast<size_t>(-1));
+    if (!*root) return;
+    for (token *b = (*root)->child; b; b = b->next) {
+        if (!overlaps(b, location, length)) continue;
+        if (!*first) *first = b;
+        *last = b;
+    }
+    if (!*first) return;
+    token_chain_destroy((*last)->next);
+    (*last)->next = nullptr;
+    (*root)->child->tail = *last;
+    if (block_start) *block_start = static_cast<int64_t>((*first)->start);
+    if (block_length) *block_length = (*last)->start + (*last)->len - (*first)->start;
+}
+
+void vx_reflow_paragraphs(cvl_engine *engine, token *chain, int64_t *shift)
+{
+    if (!engine || !engine->source || !shift) return;
+    for (token *t = chain; t; t = t->next) {
+        if (t->type == TOKEN_BLOCK_PARA)
+            rewrite_block(engine->source, t, shift, vx_reflow_text);
+        else
+            vx_reflow_paragraphs(engine, t->child, shift);
+    }
+}
+
+void vx_align_tables(cvl_engine *engine, token *chain, int64_t *shift)
+{
+    if (!engine || !engine->source || !shift) return;
+    for (token *t = chain; t; t = t->next) {
+        if (t->type == TOKEN_BLOCK_TABLE)
+            rewrite_block(engine->source, t, shift, vx_align_table_text);
+    }
+}
+
+void vx_clean_lists(cvl_engine *engine, uint64_t location, uint64_t length, int64_t *block_start,
+                    uint64_t *old_length, uint64_t *new_length, range *selection)
+{
+    clean_blocks(engine, location, length, block_start, old_length, new_length,
+                 [&](token *first, int64_t *shift) {
+                     vx_renumber_list_markers(engine, first, 0, shift, selection);
+                 });
+}
+
+void vx_clean_paragraphs(cvl_engine *engine, uint64_t location, uint64_t length,
+                         int64_t *block_start, uint64_t *old_length, uint64_t *new_length)
+{
+    clean_blocks(engine, location, length, block_start, old_length, new_length,
+                 [&](token *first, int64_t *shift) { vx_reflow_paragraphs(engine, first, shift); });
+}
+
+void vx_clean_tables(cvl_engine *engine, uint64_t location, uint64_t length, int64_t *block_start,
+                     uint64_t *old_length, uint64_t *new_length)
+{
+    clean_blocks(engine, location, length, block_start, old_length, new_length,
+                 [&](token *first, int64_t *shift) { vx_align_tables(engine, first, shift); });
+}
+
+void vx_clean_metadata(cvl_engine *engine, uint64_t location, uint64_t length, int64_t *block_start,
+                       uint64_t *old_length, uint64_t *new_length)
+{
+    report(block_start, old_length, new_length, -1, 0, 0);
+    token *root = nullptr, *first = nullptr, *last = nullptr;
+    int64_t start = -1;
+    uint64_t block_length = 0;
+    vx_clean_block_range(engine, location, length, &root, &first, &last, &start, &block_length);
+    if (first && first->type == TOKEN_BLOCK_META) {
+        int64_t change = 0;
+        vx_align_metadata(engine, first, &change);
+        report(block_start, old_length, new_length, static_cast<int64_t>(first->start), first->len,
+               static_cast<uint64_t>(static_cast<int64_t>(first->len) + change));
+    }
+    token_chain_destroy(root);
+}
+
+void vx_clean_all(cvl_engine *engine, uint64_t location, uint64_t length, int64_t *block_start,
+                  uint64_t *old_length, uint64_t *new_length, range *selection)
+{
+    report(block_start, old_length, new_length, -1, 0, 0);
+    Stretch stretch;
+    int64_t start = -1;
+    uint64_t old_len = 0, new_len = 0;
+    vx_clean_lists(engine, location, length, &start, &old_len, &new_len, selection);
+    stretch.add(start, old_len, new_len);
+    if (!stretch.found) return;
+
+    auto current_length = [&] { return stretch.end - stretch.start; };
+    vx_clean_paragraphs(engine, stretch.start, current_length(), &start, &old_len, &new_len);
+    stretch.add(start, old_len, new_len);
+    vx_clean_metadata(engine, stretch.start, current_length(), &start, &old_len, &new_len);
+    stretch.add(start, old_len, new_len);
+    vx_clean_tables(engine, stretch.start, current_length(), &start, &old_len, &new_len);
+    stretch.add(start, old_len, new_len);
+
+    const uint64_t before_entities = current_length();
+    vx_clean_html_entities(engine, stretch.start, before_entities, &new_len);
+    stretch.add(static_cast<int64_t>(stretch.start), before_entities, new_len);
+    const uint64_t before_typography = current_length();
+    vx_clean_smart_typography(engine, stretch.start, before_typography, &new_len);
+    stretch.add(static_cast<int64_t>(stretch.start), before_typography, new_len);
+
+    stretch.report_to(block_start, old_length, new_length);
+}
+
+void vx_clean_toggle_list_type(cvl_engine *engine, uint64_t location, uint64_t length,
+                               int64_t *block_start, uint64_t *old_length, uint64_t *new_length,
+                               range *selection, char bullet)
+{
+    edit_innermost_list(engine, location, length, block_start, old_length, new_length, selection,
+                        [&](token *list, int64_t *shift) {
+                            vx_swap_list_markers(list, engine->source, bullet, shift, selection);
+                        });
+}
+
+void vx_clean_marker_spacing(cvl_engine *engine, uint64_t location, uint64_t length,
+                             int64_t *block_start, uint64_t *old_length, uint64_t *new_length,
+                             range *selection, const char *spacing)
+{
+    edit_innermost_list(engine, location, length, block_start, old_length, new_length, selection,
+                        [&](token *list, int64_t *shift) {
+                            vx_set_marker_spacing(list, engine->source, spacing, shift, selection);
+                        });
+}

@@ -1,0 +1,168 @@
+// The clean-up command shell: clamp the range, widen it to whole lines, run
+// the kind on a private copy of the text and write the changed stretch back
+// with one vx_replace.
+#include "editing/vx_cleanup.h"
+#include "editing/vx_command_replace.hpp"
+#include "editing/vx_count.h"
+#include "editing/vx_dialect.hpp"
+
+namespace
+{
+char toggle_bullet(uint64_t options)
+{
+    if (options & SMART_CVL_PLUS_BULLET) return '+';
+    if (options & SMART_CVL_MINUS_BULLET) return '-';
+    return '*';
+}
+} // namespace
+
+void vx_cleanup_apply(Vexlo *ctx, DString *copy, range *range_in_out, range *result,
+                      range *selection, int kind)
+{
+    if (!result) return;
+    *result = vx_range_make(VX_NONE, VX_NONE);
+    if (!ctx || !copy || !range_in_out) return;
+    cvl_engine *engine = vx_dialect_engine(ctx, copy);
+    if (!engine) return;
+
+    const uint64_t location = range_in_out->location, length = range_in_out->length;
+    if (kind == VX_CLEAN_SMART_TYPOGRAPHY || kind == VX_CLEAN_HTML_ENTITIES) {
+        uint64_t new_length = length;
+        if (kind == VX_CLEAN_SMART_TYPOGRAPHY)
+            vx_clean_smart_typography(engine, location, length, &new_length);
+        else
+            vx_clean_html_entities(engine, location, length, &new_length);
+        *result = vx_range_make(location, new_length);
+    } else {
+        int64_t start = -1;
+        uint64_t old_length = 0, new_length = 0;
+        switch (kind) {
+        case VX_CLEAN_LISTS:
+            vx_clean_lists(engine, location, length, &start, &old_length, &new_length, selection);
+            break;
+        case VX_CLEAN_PARAGRAPHS:
+            vx_clean_paragraphs(engine, location, length, &start, &old_length, &new_length);
+            break;
+        case VX_CLEAN_METADATA:
+            vx_clean_metadata(engine, location, length, &start, &old_length, &new_length);
+            break;
+        case VX_CLEAN_TABLES:
+            vx_clean_tables(engine, location, length, &start, &old_length, &new_length);
+            break;
+        case VX_CLEAN_ALL:
+            vx_clean_all(engine, location, length, &start, &old_length, &new_length, selection);
+            break;
+        case VX_CLEAN_TOGGLE_LIST_TYPE:
+            vx_clean_toggle_list_type(engine, location, length, &start, &old_length, &new_length,
+                                      selection, toggle_bullet(ctx->options));
+            break;
+        case VX_CLEAN_LIST_SPACES:
+        case VX_CLEAN_LIST_TABS:
+            vx_clean_marker_spacing(engine, location, length, &start, &old_length, &new_length,
+                                    selection, kind == VX_CLEAN_LIST_SPACES ? " " : "\t");
+            break;
+        default:
+            break;
+        }
+        if (start >= 0) {
+            *range_in_out = vx_range_make(static_cast<uint64_t>(start), old_length);
+            *result = vx_range_make(static_cast<uint64_t>(start), new_length);
+        }
+    }
+    cvl_engine_destroy(engine, false);
+}
+
+void vx_cleanup_command(Vexlo *ctx, uint64_t location, uint64_t length, int kind)
+{
+    if (!ctx) return;
+    if (!(ctx->options & SMART_MULTI_SELECTION)) {
+        vx_clear_last_ranges(ctx);
+        return;
+    }
+    range clamped = vx_range_make(location, length);
+    if (!vx_clamp_range(ctx, &clamped)) {
+        vx_clear_last_ranges(ctx);
+        return;
+    }
+    range selection = clamped;
+    range lines = vx_line_range(vx_text(ctx)->text, clamped.location, clamped.length);
+
+    DString *copy = vx_copy_of_text(ctx);
+    range result;
+    vx_cleanup_apply(ctx, copy, &lines, &result, &selection, kind);
+    if (result.location == VX_NONE || result.location > copy->length ||
+        result.length > copy->length - result.location) {
+        ctx->last_edit_before = vx_range_make(VX_NONE, VX_NONE);
+        ctx->last_edit_after = vx_range_make(VX_NONE, VX_NONE);
+    } else {
+        vx_command_replace(ctx, lines.location, lines.length, copy->text + result.location,
+                           result.length);
+        // Only the list workers move the kept selection; after a reflow or a
+        // shorter typography it may reach past the text, so it is cut there.
+        const uint64_t text_length = vx_text(ctx)->length;
+        if (selection.location > text_length) selection.location = text_length;
+        if (selection.length > text_length - selection.location)
+            selection.length = text_length - selection.location;
+        ctx->last_selection = selection;
+    }
+    d_string_free(copy, true);
+}
+
+void vx_cleanup_lists(Vexlo *ctx, uint64_t location, uint64_t length)
+{
+    vx_cleanup_command(ctx, location, length, VX_CLEAN_LISTS);
+}
+
+void vx_cleanup_paragraphs(Vexlo *ctx, uint64_t location, uint64_t length)
+{
+    vx_cleanup_command(ctx, location, length, VX_CLEAN_PARAGRAPHS);
+}
+
+void vx_cleanup_smart_typography(Vexlo *ctx, uint64_t location, uint64_t length)
+{
+    vx_cleanup_command(ctx, location, length, VX_CLEAN_SMART_TYPOGRAPHY);
+}
+
+void vx_cleanup_metadata(Vexlo *ctx, uint64_t location, uint64_t length)
+{
+    vx_cleanup_command(ctx, location, length, VX_CLEAN_METADATA);
+}
+
+void vx_cleanup_tables(Vexlo *ctx, uint64_t location, uint64_t length)
+{
+    vx_cleanup_command(ctx, location, length, VX_CLEAN_TABLES);
+}
+
+void vx_cleanup_full(Vexlo *ctx, uint64_t location, uint64_t length)
+{
+    vx_cleanup_command(ctx, location, length, VX_CLEAN_ALL);
+}
+
+void vx_toggle_list_type(Vexlo *ctx, uint64_t location, uint64_t length)
+{
+    vx_cleanup_command(ctx, location, length, VX_CLEAN_TOGGLE_LIST_TYPE);
+}
+
+void vx_list_indent_to_spaces(Vexlo *ctx, uint64_t location, uint64_t length)
+{
+    vx_cleanup_command(ctx, location, length, VX_CLEAN_LIST_SPACES);
+}
+
+void vx_list_indent_to_tabs(Vexlo *ctx, uint64_t location, uint64_t length)
+{
+    vx_cleanup_command(ctx, location, length, VX_CLEAN_LIST_TABS);
+}
+
+void vx_cleanup_html_entities(Vexlo *ctx, uint64_t location, uint64_t length)
+{
+    vx_cleanup_command(ctx, location, length, VX_CLEAN_HTML_ENTITIES);
+}
+
+void vx_renumber_lists_in_string(const Vexlo *ctx, DString *text)
+{
+    if (!ctx || !text) return;
+    cvl_engine *engine = vx_dialect_engine(ctx, text);
+    if (!engine) return;
+    vx_clean_lists(engine, 0, text->length, nullptr, nullptr, nullptr, nullptr);
+    cvl_engine_destroy(engine, false);
+}

@@ -1,0 +1,42 @@
+// Small string helpers of the clean-up and convert commands.
+#include "editing/vx_cleanup_support.hpp"
+
+#include <array>
+
+long vx_replace_all(DString *text, const char *from, const char *to)
+{
+    return d_string_replace_in_range(text, 0, static_cast<size_t>(-1), from, to);
+}
+
+void vx_splice_copy(DString *copy, uint64_t start, uint64_t length, std::string_view bytes,
+                    range *selection)
+{
+    d_string_erase(copy, start, length);
+    d_string_insert_bytes(copy, start, bytes.data(), bytes.size());
+    if (!selection || selection->location == VX_NONE) return;
+    const int64_t delta = static_cast<int64_t>(bytes.size()) - static_cast<int64_t>(length);
+    if (delta == 0) return;
+    const uint64_t end = start + length;
+    if (end <= selection->location && start < selection->location) {
+        selection->location =
+            static_cast<uint64_t>(static_cast<int64_t>(selection->location) + delta);
+    } else if (start >= selection->location && end <= selection->location + selection->length) {
+        selection->length = static_cast<uint64_t>(static_cast<int64_t>(selection->length) + delta);
+    }
+}
+
+char vx_unused_marker_byte(std::string_view text)
+{
+    std::array<bool, 256> seen{};
+    for (unsigned char c : text)
+        seen[c] = true;
+    for (int c = 1; c < 256; c++) {
+        if (seen[static_cast<size_t>(c)]) continue;
+        if ((c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z')) continue;
+        if (c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '.' || c == '\\' || c == '|' ||
+            c == '#')
+            continue;
+        return static_cast<char>(c);
+    }
+    return 0;
+}

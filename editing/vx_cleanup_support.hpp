@@ -1,0 +1,33 @@
+// Pieces shared by the clean-up and convert commands.
+#ifndef JW_EDITING_VX_CLEANUP_SUPPORT_HPP
+#define JW_EDITING_VX_CLEANUP_SUPPORT_HPP
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "editing/vx_range.h"
+#include "markup/core/d_string.h"
+#include "markup/token.h"
+
+// Replaces every occurrence of from in the string, left to right, never
+// rescanning what was inserted. Returns the change of length.
+long vx_replace_all(DString *text, const char *from, const char *to);
+
+// Replaces [start, start + length) of the copy by bytes, moving the
+// selection: a change before it shifts it, a change inside it resizes it.
+void vx_splice_copy(DString *copy, uint64_t start, uint64_t length, std::string_view bytes,
+                    range *selection);
+
+// A byte that occurs nowhere in the text and is no letter, digit, space,
+// tab, line end, period, backslash, pipe or "#": markers built from it cannot be confused
+// with the user's text. 0 when every candidate occurs.
+char vx_unused_marker_byte(std::string_view text);
+
+// Copy-relative start of a token: its parse position moved by the shift.
+inline uint64_t vx_shifted(const token *t, int64_t shift)
+{
+    return static_cast<uint64_t>(static_cast<int64_t>(t->start) + shift);
+}
+
+#endif

@@ -1,0 +1,29 @@
+// Writing a command's result into the text.
+#include "editing/vx_command_replace.hpp"
+
+#include "editing/vx_replace.h"
+
+namespace
+{
+constexpr uint64_t typing_handlers =
+    SMART_PAIRS | SMART_PERIOD | SMART_ENTER | SMART_TAB_MARK | SMART_EXPANSION;
+} // namespace
+
+range vx_command_replace(Vexlo *ctx, uint64_t location, uint64_t length, const char *text,
+                         uint64_t text_length)
+{
+    if (!ctx) return vx_range_make(VX_NONE, VX_NONE);
+    const uint64_t saved = ctx->options;
+    ctx->options &= ~typing_handlers;
+    const range result = vx_replace(ctx, location, length, text, text_length);
+    ctx->options = saved;
+    return result;
+}
+
+DString *vx_copy_of_text(const Vexlo *ctx)
+{
+    const DString *text = vx_text(ctx);
+    DString *copy = d_string_new("");
+    if (text) d_string_append_bytes(copy, text->text, text->length);
+    return copy;
+}

@@ -1,0 +1,17 @@
+// How the Markdown commands write their result into the text.
+#ifndef JW_EDITING_VX_COMMAND_REPLACE_HPP
+#define JW_EDITING_VX_COMMAND_REPLACE_HPP
+
+#include <cstdint>
+
+#include "editing/vx_context.h"
+
+// One vx_replace (one undo step) with the typing handlers switched off for
+// the call, so that a command's text goes in exactly as built.
+range vx_command_replace(Vexlo *ctx, uint64_t location, uint64_t length, const char *text,
+                         uint64_t text_length);
+
+// A private copy of the whole text of the context.
+DString *vx_copy_of_text(const Vexlo *ctx);
+
+#endif

@@ -1,0 +1,199 @@
+// Toggling emphasis or strong markers on one range of a parsed text.
+#include <cstdlib>
+#include <cstring>
+
+#include "editing/vx_emphasis.h"
+
+namespace
+{
+bool is_marker(char c)
+{
+    return c == '*' || c == '_';
+}
+
+bool is_blank_or_line_end(char c)
+{
+    return c == ' ' || c == '\t' || c == '\0' || c == '\n' || c == '\r';
+}
+
+struct toggle {
+    const DString *source;
+    uint64_t location; // the range to replace, widened over markers
+    uint64_t length;
+    uint64_t lead;
+    uint64_t trail;
+    const char *opening_marker; // the command's markers
+    const char *closing_marker;
+    const char *opening; // what goes in: the markers, or nothing when removing
+    const char *closing;
+    uint64_t marker; // length of the command's marker
+    bool strong;
+    bool emphasis;
+};
+
+// The range holds a whole emphasis or strong span when its marker runs
+// match: its markers are then removed rather than added.
+bool removes_markers(const toggle &t)
+{
+    if (t.lead == 0 || t.lead != t.trail || t.length < 2 * t.marker) return false;
+    bool only_markers = t.lead == t.length;
+    if (only_markers) return t.lead == 6 || t.lead == 2 * t.marker;
+    return t.length > t.lead && (t.lead == 3 || t.lead == t.marker);
+}
+
+// Copies the range and puts a pair of markers around each block's part of
+// it, removing the markers of the same kind that the pair encloses.
+DString *insert_markers(cvl_engine *engine, const toggle &t)
+{
+    DString *result = d_string_new(nullptr);
+    if (!result) return nullptr;
+    d_string_append_bytes(result, t.source->text + t.location, t.length);
+    stack *segments = vx_text_segments_for_range(engine, t.location, t.length);
+    if (!segments || segments->count == 0) {
+        d_string_prepend(result, t.opening);
+        d_string_append(result, t.closing);
+    } else {
+        for (size_t i = segments->count; i-- > 0;) {
+            auto *segment = static_cast<token *>(segments->items[i]);
+            d_string_insert(result, segment->start + segment->len - t.location, t.closing);
+            if (t.strong)
+                vx_strip_strong_markers(result, segment->child, t.location, t.length);
+            else
+                vx_strip_emphasis_markers(result, segment->child, t.location, t.length);
+            d_string_insert(result, segment->start - t.location, t.opening);
+        }
+    }
+    vx_text_segments_free(segments);
+    cvl_engine_clear(engine); // frees the parse tree
+    return result;
+}
+
+struct caret_edit {
+    bool done;  // false: go on inserting markers over t's range
+    char *text; // the replacement when done (malloc'ed)
+    uint64_t caret;
+};
+
+char *new_text(const char *first, const char *second)
+{
+    size_t a = strlen(first);
+    size_t b = strlen(second);
+    char *text = static_cast<char *>(malloc(a + b + 1));
+    if (!text) return nullptr;
+    memcpy(text, first, a);
+    memcpy(text + a, second, b + 1);
+    return text;
+}
+
+// A caret (an empty selection): markers around it are stepped over or
+// removed, or a new empty pair goes in. May narrow t to where a pair of the
+// command's markers is to be inserted instead.
+caret_edit caret_toggle(toggle &t, uint64_t asked_location)
+{
+    if (t.length == 0) {
+        // A new empty pair with the caret between its markers.
+        return {true, new_text(t.opening_marker, t.closing_marker), asked_location + t.marker};
+    }
+    if (t.location == asked_location && (t.lead == t.marker || t.lead == 3)) {
+        // The caret stands before a closing marker: it steps over it.
+        t.length = 0;
+        return {true, new_text("", ""), asked_location + t.marker};
+    }
+    if (t.length == 6 && (t.strong || t.emphasis)) {
+        // Both spans, empty: the command's own markers go.
+        t.location += t.strong ? 1 : 2;
+        t.length = t.strong ? 4 : 2;
+        return {true, new_text("", ""), t.location};
+    }
+    if ((t.length == 4 && t.strong) || (t.length == 2 && t.emphasis && !t.strong))
+        return {true, new_text("", ""), t.location};
+    if (t.length == 4 || t.length == 2) {
+        // An empty span of the other kind: the new pair goes inside it.
+        t.location += t.length / 2;
+        t.length = 0;
+    }
+    return {false, nullptr, 0};
+}
+} // namespace
+
+void vx_trim_to_markers(const DString *string, uint64_t *location, uint64_t *length,
+                        uint64_t *out_lead, uint64_t *out_trail)
+{
+    if (!string || !location || !length) return;
+    const char *text = string->text;
+    uint64_t start = *location;
+    uint64_t count = *length;
+    if (start > string->length) start = string->length;
+    if (count > string->length - start) count = string->length - start;
+
+    while (count > 0 && is_blank_or_line_end(text[start])) {
+        start++;
+        count--;
+    }
+    while (count > 0 && is_blank_or_line_end(text[start + count - 1]))
+        count--;
+    while (start > 0 && is_marker(text[start - 1])) {
+        start--;
+        count++;
+    }
+    while (start + count < string->length && is_marker(text[start + count]))
+        count++;
+
+    uint64_t lead = 0;
+    while (lead < count && is_marker(text[start + lead]))
+        lead++;
+    uint64_t trail = 0;
+    while (trail < count && is_marker(text[start + count - 1 - trail]))
+        trail++;
+    *location = start;
+    *length = count;
+    if (out_lead) *out_lead = lead;
+    if (out_trail) *out_trail = trail;
+}
+
+char *vx_toggle_markers(cvl_engine *engine, uint64_t *location, uint64_t *length,
+                        uint64_t *out_selection_location, uint64_t *out_selection_length,
+                        const char *opening_marker, const char *closing_marker, bool strong,
+                        bool emphasis)
+{
+    if (!engine || !engine->source || !location || !length || !out_selection_location ||
+        !out_selection_length || !opening_marker || !closing_marker)
+        return nullptr;
+    const uint64_t asked_location = *location;
+    const uint64_t asked_length = *length;
+    *out_selection_location = asked_location;
+    *out_selection_length = asked_length;
+
+    toggle t{};
+    t.source = engine->source;
+    t.location = asked_location;
+    t.length = asked_length;
+    vx_trim_to_markers(t.source, &t.location, &t.length, &t.lead, &t.trail);
+    t.opening_marker = t.opening = opening_marker;
+    t.closing_marker = t.closing = closing_marker;
+    t.marker = strlen(opening_marker);
+    t.strong = strong;
+    t.emphasis = emphasis;
+    // The widened range holds the whole span: its markers go as nested ones.
+    if (removes_markers(t)) t.opening = t.closing = "";
+
+    if (asked_length == 0) {
+        caret_edit edit = caret_toggle(t, asked_location);
+        if (edit.done) {
+            *location = t.location;
+            *length = t.length;
+            *out_selection_location = edit.caret;
+            *out_selection_length = 0;
+            return edit.text;
+        }
+    }
+
+    DString *result = insert_markers(engine, t);
+    if (!result) return nullptr;
+    uint64_t markers = strlen(t.opening) + strlen(t.closing);
+    *location = t.location;
+    *length = t.length;
+    *out_selection_location = t.location + strlen(t.opening);
+    *out_selection_length = result->length >= markers ? result->length - markers : 0;
+    return d_string_free(result, false);
+}

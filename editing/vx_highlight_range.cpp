@@ -1,0 +1,170 @@
+// Which blocks of the cached highlight chain an edit touches, and the range
+// of whole blocks the host must parse and style again.
+#include <cstring>
+
+#include "editing/vx_highlight.h"
+#include "markup/token.h"
+#include "markup/token_types.h"
+
+namespace
+{
+const range whole_text = {0, VX_NONE};
+
+uint64_t end_of(const token *t)
+{
+    return t->start + t->len;
+}
+
+bool is_blank_lines(const token *t)
+{
+    return t && t->type == TOKEN_BLOCK_BLANK_LINES;
+}
+
+bool is_indented_code(const token *t)
+{
+    return t && t->type == TOKEN_BLOCK_CODE_INDENTED;
+}
+
+bool is_list(const token *t)
+{
+    return t->type >= TOKEN_BLOCK_LIST_BULLETED && t->type <= TOKEN_BLOCK_LIST_ENUMERATED_LOOSE;
+}
+
+bool is_line_end(const token *t)
+{
+    return t->type >= TOKEN_MARK_LINE_BREAK && t->type <= TOKEN_MARK_LINE_END;
+}
+
+token *last_of_chain(token *t)
+{
+    while (t && t->next)
+        t = t->next;
+    return t;
+}
+
+// The first block whose end is at or after location, walking from the
+// cursor (back when location lies before it) or from the head.
+token *first_block(const Vexlo *ctx, uint64_t location)
+{
+    token *block = ctx->highlight_cursor;
+    if (block) {
+        if (location < block->start) {
+            while (block && block->start > location)
+                block = block->prev;
+            return block;
+        }
+        if (end_of(block) >= location) return block;
+    } else {
+        if (!ctx->highlight_valid) return nullptr;
+        block = ctx->highlight_tree;
+    }
+    while (block && end_of(block) < location)
+        block = block->next;
+    return block;
+}
+
+// A list whose last item ends in blank lines ends, for highlighting, before
+// the line ends that close those blank lines: they belong with what follows.
+uint64_t trailing_blank_line_ends(const token *block)
+{
+    if (!is_list(block)) return 0;
+    const token *item = last_of_chain(block->child);
+    const token *last = item ? last_of_chain(item->child) : nullptr;
+    if (!is_blank_lines(last)) return 0;
+    uint64_t run = 0;
+    for (const token *t = last->child; t; t = t->next)
+        run = is_line_end(t) ? run + t->len : 0;
+    return run;
+}
+} // namespace
+
+void vx_highlight_blocks_for_range(Vexlo *ctx, uint64_t location, uint64_t length,
+                                   token **out_first, token **out_last)
+{
+    if (!out_first || !out_last) return;
+    *out_first = nullptr;
+    *out_last = nullptr;
+    if (!ctx) return;
+    token *first = first_block(ctx, location);
+    if (!first) return;
+    *out_first = first;
+
+    uint64_t end = location + length;
+    if (end > end_of(first)) {
+        token *reached = first->next;
+        while (reached && end_of(reached) < end)
+            reached = reached->next;
+        if (reached) *out_last = reached->next ? reached->next : reached;
+    } else if (end == end_of(first)) {
+        *out_last = first->next ? first->next : first;
+    } else {
+        *out_last = first;
+    }
+}
+
+range vx_highlight_range_for_edit(Vexlo *ctx, uint64_t location, uint64_t old_length,
+                                  uint64_t new_length)
+{
+    if (!ctx || !ctx->highlight_valid || location < ctx->highlight_offset) return whole_text;
+    token *first = nullptr;
+    token *last = nullptr;
+    vx_highlight_blocks_for_range(ctx, location, old_length, &first, &last);
+    if (!first || !last) return whole_text;
+
+    int64_t growth = static_cast<int64_t>(new_length) - static_cast<int64_t>(old_length);
+    bool whole_blocks_deleted =
+        new_length == 0 && location == first->start && old_length + 1 >= end_of(last) - location;
+    if (whole_blocks_deleted) {
+        // What was around the deleted blocks may now join up.
+        first = first->prev;
+        last = last->next;
+        if (!first || !last) return whole_text;
+    } else if (is_indented_code(last->next)) {
+        last = last->next;
+    } else if (is_blank_lines(last->next) && is_indented_code(last->next->next)) {
+        last = last->next->next;
+    }
+
+    if (is_blank_lines(first) && first->prev) first = first->prev;
+    if (is_blank_lines(last)) {
+        if (last->next) {
+            last = last->next;
+        } else {
+            // Blank lines that end the text are kept; elsewhere the blocks
+            // after them are not cached.
+            const DString *display = ctx->display_text;
+            int64_t moved_end = static_cast<int64_t>(end_of(last)) + growth;
+            if (!display || moved_end != static_cast<int64_t>(display->length)) return whole_text;
+        }
+    }
+
+    int64_t start = static_cast<int64_t>(first->start);
+    int64_t end = static_cast<int64_t>(end_of(last)) + growth -
+                  static_cast<int64_t>(trailing_blank_line_ends(last));
+    if (end < start) return whole_text;
+    range answer = {static_cast<uint64_t>(start), static_cast<uint64_t>(end - start)};
+    // A fence opened or closed near the edit can change everything after it.
+    if (vx_display_range_has_fence(ctx, answer.location, answer.length)) return whole_text;
+    ctx->highlight_cursor = first;
+    return answer;
+}
+
+bool vx_display_range_has_fence(const Vexlo *ctx, uint64_t location, uint64_t length)
+{
+    if (!ctx || !ctx->display_text || length <= 2) return false;
+    const DString *display = ctx->display_text;
+    if (location >= display->length) return false;
+    // A fence starting inside the range may reach two bytes past its end
+    // (never past the display copy's; a length of -1 runs to it).
+    uint64_t rest = display->length - location;
+    uint64_t scan_end = length >= rest ? display->length : location + length + 2;
+    if (scan_end > display->length) scan_end = display->length;
+    const char *text = display->text;
+    for (uint64_t p = location; p + 3 <= scan_end; p++) {
+        const void *tick = memchr(text + p, '`', scan_end - p);
+        if (!tick) return false;
+        p = static_cast<uint64_t>(static_cast<const char *>(tick) - text);
+        if (p + 3 <= scan_end && text[p + 1] == '`' && text[p + 2] == '`') return true;
+    }
+    return false;
+}

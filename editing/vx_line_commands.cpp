@@ -1,0 +1,151 @@
+// Indenting, outdenting and moving the lines of every selection.
+#include <cstdlib>
+#include <cstring>
+
+#include "editing/vx_count.h"
+#include "editing/vx_replace.h"
+#include "editing/vx_selection_growth.h"
+#include "editing/vx_text.h"
+
+namespace
+{
+bool is_none(range r)
+{
+    return r.location == VX_NONE && r.length == VX_NONE;
+}
+
+uint64_t end_of(range r)
+{
+    return r.location + r.length;
+}
+
+const char *text_of(const Vexlo *ctx)
+{
+    return ctx->text_holder->text->text;
+}
+
+// Replaces the range by the malloc'ed text and frees it; false when nothing
+// was replaced.
+bool replace_with(Vexlo *ctx, uint64_t location, uint64_t length, char *text)
+{
+    if (!text) return false;
+    range result = vx_replace(ctx, location, length, text, strlen(text));
+    free(text);
+    return !is_none(result);
+}
+
+using lines_text = char *(*)(const char *text, uint64_t offset, uint64_t length);
+
+// Indent or outdent: the selection keeps its place in the text of its lines.
+void shift_lines(Vexlo *ctx, uint64_t location, uint64_t length, lines_text make)
+{
+    if (!ctx || !ctx->text_holder) return;
+    const char *text = text_of(ctx);
+    range block = vx_line_range(text, location, length);
+    range first_line = vx_line_range(text, location, 0);
+    uint64_t old_length = vx_byte_length(ctx);
+    if (!replace_with(ctx, block.location, block.length, make(text, block.location, block.length)))
+        return;
+    range new_first_line = vx_line_range(text_of(ctx), first_line.location, 0);
+    int64_t first_growth =
+        static_cast<int64_t>(end_of(new_first_line)) - static_cast<int64_t>(end_of(first_line));
+    int64_t growth = static_cast<int64_t>(vx_byte_length(ctx)) - static_cast<int64_t>(old_length);
+    // A start or end inside removed indentation stays at its line's start.
+    int64_t start = static_cast<int64_t>(location) + first_growth;
+    int64_t end = static_cast<int64_t>(location + length) + growth;
+    if (start < static_cast<int64_t>(block.location)) start = static_cast<int64_t>(block.location);
+    if (end < start) end = start;
+    ctx->last_selection = {static_cast<uint64_t>(start), static_cast<uint64_t>(end - start)};
+}
+
+// The line commands: each selection from the last to the first, the later
+// ones moved by the change in length.
+void edit_selections(Vexlo *ctx, void (*edit)(Vexlo *, uint64_t, uint64_t))
+{
+    if (!ctx || !ctx->text_holder) return;
+    if (!(ctx->options & SMART_MULTI_SELECTION)) {
+        vx_clear_last_ranges(ctx);
+        return;
+    }
+    vx_range_array_normalize(ctx->selections, vx_byte_length(ctx));
+    uint64_t count = ctx->selections->count;
+    if (count == 0) return;
+    for (uint64_t i = count; i-- > 0;) {
+        range selection = vx_range_array_at(ctx->selections, i);
+        uint64_t before = vx_byte_length(ctx);
+        edit(ctx, selection.location, selection.length);
+        // A refused edit changed nothing: the selection stays as it was.
+        if (is_none(ctx->last_edit_before)) continue;
+        vx_store_selection_result(ctx, i);
+        vx_shift_later_selections(ctx, static_cast<int64_t>(vx_byte_length(ctx) - before), i,
+                                  count);
+    }
+    vx_merge_last_edit_ranges(ctx, count);
+}
+} // namespace
+
+void vx_shift_right_range(Vexlo *ctx, uint64_t location, uint64_t length)
+{
+    shift_lines(ctx, location, length, vx_indent_lines);
+}
+
+void vx_shift_left_range(Vexlo *ctx, uint64_t location, uint64_t length)
+{
+    shift_lines(ctx, location, length, vx_outdent_lines);
+}
+
+void vx_shift_up_range(Vexlo *ctx, uint64_t location, uint64_t length)
+{
+    if (!ctx || !ctx->text_holder) return;
+    const char *text = text_of(ctx);
+    uint64_t first_line_start = vx_line_range(text, location, length).location;
+    uint64_t replaced_location = 0;
+    uint64_t replaced_length = 0;
+    char *moved = vx_lines_moved_up(text, location, length, &replaced_location, &replaced_length);
+    if (!replace_with(ctx, replaced_location, replaced_length, moved)) return;
+    // Same offset from the start of its first line.
+    ctx->last_selection = {replaced_location + (location - first_line_start), length};
+}
+
+void vx_shift_down_range(Vexlo *ctx, uint64_t location, uint64_t length)
+{
+    if (!ctx || !ctx->text_holder) return;
+    const char *text = text_of(ctx);
+    // The line that holds the selection's end (its last byte when that ends
+    // a line): the end keeps its distance from that line's end.
+    uint64_t end = location + length;
+    bool ends_line = length > 0 && (text[end - 1] == '\n' || text[end - 1] == '\r');
+    range end_line = vx_line_range(text, ends_line ? end - 1 : end, 0);
+    uint64_t to_line_end = end_of(end_line) - end;
+
+    uint64_t replaced_location = 0;
+    uint64_t replaced_length = 0;
+    char *moved = vx_lines_moved_down(text, location, length, &replaced_location, &replaced_length);
+    if (!moved) return;
+    uint64_t moved_length = strlen(moved);
+    if (!replace_with(ctx, replaced_location, replaced_length, moved)) return;
+    int64_t new_end =
+        static_cast<int64_t>(replaced_location + moved_length) - static_cast<int64_t>(to_line_end);
+    int64_t new_location = new_end - static_cast<int64_t>(length);
+    ctx->last_selection = {new_location > 0 ? static_cast<uint64_t>(new_location) : 0, length};
+}
+
+void vx_shift_left(Vexlo *ctx)
+{
+    edit_selections(ctx, vx_shift_left_range);
+}
+
+void vx_shift_right(Vexlo *ctx)
+{
+    edit_selections(ctx, vx_shift_right_range);
+}
+
+void vx_shift_up(Vexlo *ctx)
+{
+    edit_selections(ctx, vx_shift_up_range);
+}
+
+void vx_shift_down(Vexlo *ctx)
+{
+    edit_selections(ctx, vx_shift_down_range);
+}

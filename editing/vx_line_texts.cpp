@@ -1,0 +1,123 @@
+// The texts of the line commands: lines indented or outdented by one level,
+// and lines swapped with their neighbour.
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "editing/vx_count.h"
+#include "editing/vx_selection_growth.h"
+
+namespace
+{
+char *copy_of(const std::string &s)
+{
+    char *copy = static_cast<char *>(malloc(s.size() + 1));
+    if (copy) memcpy(copy, s.c_str(), s.size() + 1);
+    return copy;
+}
+
+// Line starts within the range: its start, and after every line feed that
+// is neither its first nor its last byte.
+bool starts_line(const char *bytes, uint64_t i, uint64_t length)
+{
+    return i == 0 || (i >= 2 && i < length && bytes[i - 1] == '\n');
+}
+
+uint64_t end_of(range r)
+{
+    return r.location + r.length;
+}
+
+bool ends_with_line_feed(const char *text, range r)
+{
+    return r.length > 0 && text[end_of(r) - 1] == '\n';
+}
+} // namespace
+
+char *vx_indent_lines(const char *text, uint64_t offset, uint64_t length)
+{
+    if (!text) return nullptr;
+    const char *bytes = text + offset;
+    std::string out;
+    out.reserve(length + 16);
+    for (uint64_t i = 0; i < length; i++) {
+        if (starts_line(bytes, i, length)) out += '\t';
+        out += bytes[i];
+    }
+    if (length == 0) out += '\t';
+    return copy_of(out);
+}
+
+char *vx_indent_text(const char *text)
+{
+    return text ? vx_indent_lines(text, 0, strlen(text)) : nullptr;
+}
+
+char *vx_outdent_lines(const char *text, uint64_t offset, uint64_t length)
+{
+    if (!text) return nullptr;
+    const char *bytes = text + offset;
+    std::string out;
+    out.reserve(length);
+    for (uint64_t i = 0; i < length; i++) {
+        if (starts_line(bytes, i, length)) {
+            if (bytes[i] == '\t') continue;
+            uint64_t spaces = 0;
+            while (spaces < 4 && i + spaces < length && bytes[i + spaces] == ' ')
+                spaces++;
+            i += spaces;
+            if (i >= length) break;
+        }
+        out += bytes[i];
+    }
+    return copy_of(out);
+}
+
+char *vx_outdent_text(const char *text)
+{
+    return text ? vx_outdent_lines(text, 0, strlen(text)) : nullptr;
+}
+
+char *vx_lines_moved_up(const char *text, uint64_t location, uint64_t length,
+                        uint64_t *out_location, uint64_t *out_length)
+{
+    if (!text || !out_location || !out_length) return nullptr;
+    range block = vx_line_range(text, location, length);
+    bool has_previous = block.location > 0;
+    range previous = has_previous ? vx_line_range(text, block.location - 1, 0) : block;
+    std::string out(text + block.location, block.length);
+    if (block.length > 0 && !ends_with_line_feed(text, block)) out += '\n';
+    if (has_previous)
+        out.append(text + previous.location, previous.length);
+    else
+        out += '\n';
+    uint64_t start = has_previous ? previous.location : block.location;
+    *out_location = start;
+    *out_length = end_of(block) - start;
+    return copy_of(out);
+}
+
+char *vx_text_moved_up(const char *text, uint64_t *out_location, uint64_t *out_length)
+{
+    return text ? vx_lines_moved_up(text, 0, strlen(text), out_location, out_length) : nullptr;
+}
+
+char *vx_lines_moved_down(const char *text, uint64_t location, uint64_t length,
+                          uint64_t *out_location, uint64_t *out_length)
+{
+    if (!text || !out_location || !out_length) return nullptr;
+    range block = vx_line_range(text, location, length);
+    bool has_next = end_of(block) < strlen(text);
+    range next = has_next ? vx_line_range(text, end_of(block), 0) : range{end_of(block), 0};
+    std::string out(text + next.location, next.length);
+    if (!ends_with_line_feed(text, next)) out += '\n';
+    out.append(text + block.location, block.length);
+    *out_location = block.location;
+    *out_length = end_of(next) - block.location;
+    return copy_of(out);
+}
+
+char *vx_text_moved_down(const char *text, uint64_t *out_location, uint64_t *out_length)
+{
+    return text ? vx_lines_moved_down(text, 0, strlen(text), out_location, out_length) : nullptr;
+}

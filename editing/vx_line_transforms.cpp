@@ -1,0 +1,160 @@
+// Line transforms of the paste and convert commands: list, quote and header
+// markers put in front of every non-empty line, or taken off.
+#include <string>
+
+#include "editing/vx_cleanup.h"
+#include "editing/vx_cleanup_support.hpp"
+#include "editing/vx_convert.h"
+#include "editing/vx_scan.h"
+#include "editing/vx_text_lines.hpp"
+
+namespace
+{
+bool is_bullet_byte(char c)
+{
+    return c == '*' || c == '+' || c == '-';
+}
+
+// Rebuilds the text with prefix inserted after the leading spaces and tabs of
+// every line that wants it.
+template <typename Wants>
+void prefix_lines(DString *text, const std::string &prefix, const std::string &suffix, Wants wants)
+{
+    const std::string_view all(text->text, text->length);
+    std::string out;
+    vx_for_each_line(all, [&](const vx_text_line &line) {
+        if (!wants(line)) {
+            out += line.content;
+            out += line.end;
+            return;
+        }
+        const size_t indent = vx_indent_length(line.content);
+        out += line.content.substr(0, indent);
+        out += prefix;
+        out += line.content.substr(indent);
+        out += suffix;
+        out += line.end;
+    });
+    vx_set_string(text, out);
+}
+
+bool is_non_empty(const vx_text_line &line)
+{
+    return !vx_line_is_empty(line.content);
+}
+
+// Non-empty and not already a bulleted list line.
+auto wants_list_marker(const DString *text)
+{
+    return [text](const vx_text_line &line) {
+        if (vx_line_is_empty(line.content)) return false;
+        const size_t indent = vx_indent_length(line.content);
+        return !(is_bullet_byte(line.content[indent]) &&
+                 vx_scan_list_line(text->text + line.start) > 0);
+    };
+}
+
+// A bullet counts only when a space, a tab or the line end follows it, so an
+// emphasised first word or a negative number keeps its first byte.
+size_t bullet_length(std::string_view s)
+{
+    if (s.empty() || !is_bullet_byte(s[0])) return 0;
+    if (s.size() > 1 && s[1] != ' ' && s[1] != '\t') return 0;
+    return 1 + vx_indent_length(s.substr(1));
+}
+
+// Digits and "." followed by a space, a tab or the end of the text (a line
+// feed does not count: "1." alone on a line is no list item).
+size_t enumerator_length(std::string_view s, bool last_line)
+{
+    const std::string bytes(s);
+    const size_t length = vx_scan_enumerator(bytes.c_str());
+    // The scanner takes the end of this copy for the end of the text.
+    if (length == 0 || (length == bytes.size() && !last_line)) return 0;
+    return length + vx_indent_length(s.substr(length));
+}
+
+std::string strip_list_marker(std::string_view content, bool last_line)
+{
+    const size_t indent = vx_indent_length(content);
+    std::string_view rest = content.substr(indent);
+    rest.remove_prefix(bullet_length(rest));
+    rest.remove_prefix(enumerator_length(rest, last_line));
+    return std::string(content.substr(0, indent)) + std::string(rest);
+}
+
+// Up to three leading spaces stay; the run of quote markers after them goes.
+std::string strip_quote_markers(std::string_view content)
+{
+    size_t spaces = 0;
+    while (spaces < 3 && spaces < content.size() && content[spaces] == ' ')
+        spaces++;
+    const std::string line(content.substr(spaces));
+    const size_t markers = vx_scan_quote_markers(line.c_str());
+    return std::string(content.substr(0, spaces)) + line.substr(markers);
+}
+
+// strip(content, whether the line ends the text without a line end)
+template <typename Strip> void strip_lines(DString *text, Strip strip)
+{
+    if (!text) return;
+    std::string out;
+    vx_for_each_line(std::string_view(text->text, text->length), [&](const vx_text_line &line) {
+        out += strip(line.content, line.end.empty());
+        out += line.end;
+    });
+    vx_set_string(text, out);
+}
+} // namespace
+
+void vx_lines_to_bullets(const Vexlo *ctx, DString *text)
+{
+    if (!ctx || !text) return;
+    prefix_lines(text, std::string(1, vx_list_bullet_char(ctx->options)) + " ", "",
+                 wants_list_marker(text));
+    vx_renumber_lists_in_string(ctx, text);
+}
+
+void vx_lines_to_numbers(const Vexlo *ctx, DString *text)
+{
+    if (!ctx || !text) return;
+    prefix_lines(text, "1. ", "", wants_list_marker(text));
+    vx_renumber_lists_in_string(ctx, text);
+}
+
+void vx_quote_lines(const Vexlo *ctx, DString *text)
+{
+    if (!ctx || !text) return;
+    prefix_lines(text, "> ", "", is_non_empty);
+}
+
+void vx_lines_to_atx(const Vexlo *ctx, DString *text)
+{
+    if (!ctx || !text) return;
+    prefix_lines(text, "# ", (ctx->options & SMART_ENTER_HEADER_HASH) ? " #" : "", is_non_empty);
+    vx_renumber_lists_in_string(ctx, text);
+}
+
+void vx_strip_list_markers(DString *text)
+{
+    strip_lines(text, strip_list_marker);
+}
+
+void vx_strip_quote_markers(DString *text)
+{
+    strip_lines(text, [](std::string_view content, bool) { return strip_quote_markers(content); });
+}
+
+void vx_strip_block_markers(DString *text)
+{
+    strip_lines(text, [](std::string_view content, bool last_line) {
+        return strip_quote_markers(strip_list_marker(content, last_line));
+    });
+}
+
+void vx_normalize_line_ends(DString *text)
+{
+    if (!text) return;
+    vx_replace_all(text, "\r\n", "\n");
+    vx_replace_all(text, "\r", "\n");
+}

@@ -1,0 +1,94 @@
+// Alignment of the metadata block: "key:", a tab and the value on key lines,
+// a tab before continuation lines, two spaces before every line end.
+#include <string>
+
+#include "editing/vx_cleanup.h"
+#include "editing/vx_cleanup_support.hpp"
+#include "editing/vx_scan.h"
+
+namespace
+{
+bool is_space_or_tab(char c)
+{
+    return c == ' ' || c == '\t';
+}
+
+size_t skip_spaces_and_tabs(std::string_view s, size_t i)
+{
+    while (i < s.size() && is_space_or_tab(s[i]))
+        i++;
+    return i;
+}
+
+// The "---" lines that open and close a metadata block stay as they are: a
+// tab or trailing spaces would stop them being read as fences.
+bool is_fence_line(std::string_view line)
+{
+    size_t i = 0;
+    while (i < line.size() && i < 3 && line[i] == ' ')
+        i++;
+    const size_t dashes = i;
+    while (i < line.size() && line[i] == '-')
+        i++;
+    if (i - dashes < 3) return false;
+    while (i < line.size() && (is_space_or_tab(line[i]) || line[i] == '\n' || line[i] == '\r'))
+        i++;
+    return i == line.size();
+}
+
+std::string align_key_line(std::string_view line)
+{
+    const size_t colon = line.find(':');
+    size_t key_end = colon;
+    while (key_end > 0 && is_space_or_tab(line[key_end - 1]))
+        key_end--;
+    std::string out(line.substr(0, key_end));
+    out += ":\t";
+    out += line.substr(skip_spaces_and_tabs(line, colon + 1));
+    return out;
+}
+
+std::string align_other_line(std::string_view line)
+{
+    return "\t" + std::string(line.substr(skip_spaces_and_tabs(line, 0)));
+}
+
+std::string tidy_spaces(std::string line)
+{
+    DString *s = d_string_new(line.c_str());
+    for (const char *run : {"                ", "        ", "    ", "  "})
+        vx_replace_all(s, run, " ");
+    vx_replace_all(s, " \n", "\n");
+    vx_replace_all(s, "\n", "  \n");
+    std::string out(s->text, s->length);
+    d_string_free(s, true);
+    return out;
+}
+} // namespace
+
+void vx_align_metadata(cvl_engine *engine, token *block, int64_t *length_change)
+{
+    if (length_change) *length_change = 0;
+    if (!engine || !block || !engine->source) return;
+    DString *source = engine->source;
+    if (block->start + block->len > source->length) return;
+    const std::string_view text(source->text + block->start, block->len);
+
+    std::string aligned;
+    for (size_t start = 0; start < text.size();) {
+        size_t end = text.find('\n', start);
+        end = end == std::string_view::npos ? text.size() : end + 1;
+        const std::string_view line = text.substr(start, end - start);
+        if (is_fence_line(line))
+            aligned += line;
+        else if (vx_scan_meta_start(source->text + block->start + start) > 0 &&
+                 line.find(':') != std::string_view::npos)
+            aligned += tidy_spaces(align_key_line(line));
+        else
+            aligned += tidy_spaces(align_other_line(line));
+        start = end;
+    }
+    vx_splice_copy(source, block->start, block->len, aligned, nullptr);
+    if (length_change)
+        *length_change = static_cast<int64_t>(aligned.size()) - static_cast<int64_t>(block->len);
+}

@@ -1,0 +1,129 @@
+// Paste a text as a list, quote or table; convert the lines of a range.
+#include <string>
+
+#include "editing/vx_cleanup.h"
+#include "editing/vx_command_replace.hpp"
+#include "editing/vx_convert.h"
+#include "editing/vx_count.h"
+
+namespace
+{
+using Transform = void (*)(const Vexlo *, DString *);
+
+void paste_as(Vexlo *ctx, uint64_t location, uint64_t length, const DString *text,
+              Transform transform)
+{
+    if (!ctx || !text) return;
+    range clamped = vx_range_make(location, length);
+    if (!vx_clamp_range(ctx, &clamped)) {
+        vx_clear_last_ranges(ctx);
+        return;
+    }
+    DString *copy = d_string_new("");
+    d_string_append_bytes(copy, text->text, text->length);
+    transform(ctx, copy);
+    vx_command_replace(ctx, clamped.location, clamped.length, copy->text, copy->length);
+    d_string_free(copy, true);
+}
+
+void fence_lines(DString *text)
+{
+    d_string_prepend(text, "```\n");
+    const char last = text->text[text->length - 1];
+    if (last != '\n' && last != '\r') d_string_append_char(text, '\n');
+    d_string_append(text, "```\n\n");
+}
+} // namespace
+
+void vx_paste_as_bulleted_list(Vexlo *ctx, uint64_t location, uint64_t length, const DString *text)
+{
+    paste_as(ctx, location, length, text, vx_lines_to_bullets);
+}
+
+void vx_paste_as_enumerated_list(Vexlo *ctx, uint64_t location, uint64_t length,
+                                 const DString *text)
+{
+    paste_as(ctx, location, length, text, vx_lines_to_numbers);
+}
+
+void vx_paste_as_blockquote(Vexlo *ctx, uint64_t location, uint64_t length, const DString *text)
+{
+    paste_as(ctx, location, length, text, vx_quote_lines);
+}
+
+void vx_paste_as_table(Vexlo *ctx, uint64_t location, uint64_t length, const DString *text)
+{
+    paste_as(ctx, location, length, text, vx_text_to_table);
+}
+
+void vx_paste_as_table_rows(Vexlo *ctx, uint64_t location, uint64_t length, const DString *text)
+{
+    paste_as(ctx, location, length, text, vx_text_to_table_rows);
+}
+
+void vx_convert_range(Vexlo *ctx, uint64_t location, uint64_t length, int kind)
+{
+    if (!ctx) return;
+    range clamped = vx_range_make(location, length);
+    if (!(ctx->options & SMART_MULTI_SELECTION) || !vx_clamp_range(ctx, &clamped)) {
+        vx_clear_last_ranges(ctx);
+        return;
+    }
+    const range lines = vx_line_range(vx_text(ctx)->text, clamped.location, clamped.length);
+    DString *copy = d_string_new("");
+    d_string_append_bytes(copy, vx_text(ctx)->text + lines.location, lines.length);
+    vx_strip_block_markers(copy);
+    switch (kind) {
+    case VX_CONVERT_BLOCKQUOTE:
+        vx_quote_lines(ctx, copy);
+        break;
+    case VX_CONVERT_BULLETED:
+        vx_lines_to_bullets(ctx, copy);
+        vx_renumber_lists_in_string(ctx, copy);
+        break;
+    case VX_CONVERT_ENUMERATED:
+        vx_lines_to_numbers(ctx, copy);
+        vx_renumber_lists_in_string(ctx, copy);
+        break;
+    case VX_CONVERT_FENCED:
+        fence_lines(copy);
+        break;
+    case VX_CONVERT_ATX:
+        vx_lines_to_atx(ctx, copy);
+        break;
+    default:
+        break;
+    }
+    vx_command_replace(ctx, lines.location, lines.length, copy->text, copy->length);
+    d_string_free(copy, true);
+}
+
+void vx_convert_to_plain_text(Vexlo *ctx, uint64_t location, uint64_t length)
+{
+    vx_convert_range(ctx, location, length, VX_CONVERT_PLAIN);
+}
+
+void vx_convert_to_blockquote(Vexlo *ctx, uint64_t location, uint64_t length)
+{
+    vx_convert_range(ctx, location, length, VX_CONVERT_BLOCKQUOTE);
+}
+
+void vx_convert_to_bulleted_list(Vexlo *ctx, uint64_t location, uint64_t length)
+{
+    vx_convert_range(ctx, location, length, VX_CONVERT_BULLETED);
+}
+
+void vx_convert_to_enumerated_list(Vexlo *ctx, uint64_t location, uint64_t length)
+{
+    vx_convert_range(ctx, location, length, VX_CONVERT_ENUMERATED);
+}
+
+void vx_convert_to_fenced_block(Vexlo *ctx, uint64_t location, uint64_t length)
+{
+    vx_convert_range(ctx, location, length, VX_CONVERT_FENCED);
+}
+
+void vx_convert_to_atx(Vexlo *ctx, uint64_t location, uint64_t length)
+{
+    vx_convert_range(ctx, location, length, VX_CONVERT_ATX);
+}

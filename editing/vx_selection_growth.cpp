@@ -1,0 +1,151 @@
+// Growing and shrinking selections by word, sentence, line and paragraph,
+// and moving carets by paragraph.
+#include "editing/vx_selection_growth.h"
+#include "editing/vx_count.h"
+#include "editing/vx_text.h"
+
+namespace
+{
+const range no_range = {VX_NONE, VX_NONE};
+
+bool is_none(range r)
+{
+    return r.location == VX_NONE && r.length == VX_NONE;
+}
+
+// The anchor of selection index: where its growth started, so that
+// shrinking can return toward it. It follows the selection when the host
+// has put the selection somewhere else.
+range updated_anchor(Vexlo *ctx, uint64_t index, range current)
+{
+    vx_range_array *anchors = ctx->selection_anchors;
+    range anchor = vx_range_array_at(anchors, index);
+    if (is_none(anchor)) {
+        anchor = current;
+    } else if (vx_range_intersects(anchor, current)) {
+        if (vx_range_inside(current, anchor)) anchor = current;
+    } else if (anchor.location != vx_range_end(current) &&
+               current.location != vx_range_end(anchor)) {
+        anchor = current;
+    }
+    while (anchors->count <= index)
+        if (!vx_range_array_append(anchors, VX_NONE, VX_NONE)) return anchor;
+    anchors->ranges[index] = anchor;
+    return anchor;
+}
+
+const char *text_of(const Vexlo *ctx)
+{
+    return ctx->text_holder->text->text;
+}
+
+bool ready(Vexlo *ctx)
+{
+    if (!ctx || !ctx->text_holder) return false;
+    if (!(ctx->options & SMART_MULTI_SELECTION)) {
+        vx_clear_last_ranges(ctx);
+        return false;
+    }
+    vx_range_array_normalize(ctx->selections, vx_byte_length(ctx));
+    return ctx->selections->count > 0;
+}
+
+// Each selection, first to last, becomes its step's result; the last
+// selection becomes the first.
+void step_selections(Vexlo *ctx, range (*step)(Vexlo *, uint64_t))
+{
+    if (!ready(ctx)) return;
+    vx_range_array *selections = ctx->selections;
+    for (uint64_t i = 0; i < selections->count; i++)
+        selections->ranges[i] = step(ctx, i);
+    ctx->last_selection = selections->ranges[0];
+}
+
+range previous_paragraph(Vexlo *ctx, uint64_t index)
+{
+    range r = ctx->selections->ranges[index];
+    return vx_previous_paragraph_location(text_of(ctx), r.location, r.length);
+}
+
+range next_paragraph(Vexlo *ctx, uint64_t index)
+{
+    range r = ctx->selections->ranges[index];
+    return vx_next_paragraph_location(text_of(ctx), r.location, r.length);
+}
+} // namespace
+
+range vx_selection_grow_step(Vexlo *ctx, uint64_t index)
+{
+    if (!ctx || !ctx->text_holder) return no_range;
+    range current = vx_range_array_at(ctx->selections, index);
+    if (is_none(current)) return no_range;
+    updated_anchor(ctx, index, current);
+    const char *text = text_of(ctx);
+    uint64_t length = current.length;
+
+    range word = vx_word_range(text, current.location, current.length);
+    if (word.length > length) return word;
+
+    range sentence = vx_sentence_range(ctx, current.location, current.length);
+    range line = vx_line_range(text, current.location, current.length);
+    bool has_sentence = !is_none(sentence);
+    if (has_sentence && sentence.length < line.length) {
+        if (sentence.length > length) return sentence;
+        if (line.length > length) return line;
+    } else {
+        if (line.length > length) return line;
+        if (has_sentence && sentence.length > length) return sentence;
+    }
+
+    range paragraph = vx_paragraph_range(text, current.location, current.length);
+    if (paragraph.length > length) return paragraph;
+    return {0, vx_byte_length(ctx)};
+}
+
+range vx_selection_shrink_step(Vexlo *ctx, uint64_t index)
+{
+    if (!ctx || !ctx->text_holder) return no_range;
+    range current = vx_range_array_at(ctx->selections, index);
+    if (is_none(current)) return no_range;
+    range anchor = updated_anchor(ctx, index, current);
+    const char *text = text_of(ctx);
+    uint64_t length = current.length;
+
+    range paragraph = vx_paragraph_range(text, anchor.location, anchor.length);
+    if (paragraph.length < length) return paragraph;
+
+    range line = vx_line_range(text, anchor.location, anchor.length);
+    range sentence = vx_sentence_range(ctx, anchor.location, anchor.length);
+    if (is_none(sentence)) {
+        if (line.length < length) return line;
+    } else {
+        range longer = line.length >= sentence.length ? line : sentence;
+        range shorter = line.length >= sentence.length ? sentence : line;
+        if (longer.length < length) return longer;
+        if (shorter.length < length) return shorter;
+    }
+
+    range word = vx_word_range(text, anchor.location, anchor.length);
+    if (word.length < length) return word;
+    return anchor;
+}
+
+void vx_increase_selection(Vexlo *ctx)
+{
+    step_selections(ctx, vx_selection_grow_step);
+}
+
+void vx_decrease_selection(Vexlo *ctx)
+{
+    step_selections(ctx, vx_selection_shrink_step);
+}
+
+void vx_select_previous_paragraph(Vexlo *ctx)
+{
+    step_selections(ctx, previous_paragraph);
+}
+
+void vx_select_next_paragraph(Vexlo *ctx)
+{
+    step_selections(ctx, next_paragraph);
+}

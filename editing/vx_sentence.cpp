@@ -1,0 +1,126 @@
+// Sentences: found inside the innermost block that holds a range, from a
+// parse of the text with the context's dialect settings.
+#include "editing/vx_highlight.h"
+#include "editing/vx_selection_growth.h"
+#include "markup/core/char_class.h"
+#include "markup/token.h"
+#include "markup/token_types.h"
+
+namespace
+{
+const range no_range = {VX_NONE, VX_NONE};
+
+bool is_blank(char c)
+{
+    return c == ' ' || c == '\t';
+}
+
+bool is_blank_or_line_end(char c)
+{
+    return char_is_whitespace_or_line_ending(static_cast<unsigned char>(c));
+}
+
+bool is_header(const token *t)
+{
+    return t->type >= TOKEN_BLOCK_H1 && t->type <= TOKEN_BLOCK_H6;
+}
+
+// Tokens that hold no block of text of their own: plain text, and the line
+// ends, in which a caret at the end of a line would otherwise be held.
+bool is_searched_past(const token *t)
+{
+    return t->type == TOKEN_TEXT ||
+           (t->type >= TOKEN_MARK_LINE_BREAK && t->type <= TOKEN_MARK_LINE_END);
+}
+
+// A header's text without its "#" marks, blanks and line end.
+range header_text(const token *header, const char *text)
+{
+    uint64_t start = header->start;
+    uint64_t end = header->start + header->len;
+    while (start < end && text[start] == '#')
+        start++;
+    while (start < end && is_blank(text[start]))
+        start++;
+    while (end > start && is_blank_or_line_end(text[end - 1]))
+        end--;
+    while (end > start && text[end - 1] == '#')
+        end--;
+    while (end > start && is_blank(text[end - 1]))
+        end--;
+    return {start, end - start};
+}
+
+// The host's highlight cache, put aside while the library parses the text.
+struct saved_highlight {
+    uint64_t offset;
+    token *tree;
+    token *cursor;
+    unsigned char valid;
+};
+} // namespace
+
+int vx_is_sentence_end(const char *p)
+{
+    if (!p) return 0;
+    switch (p[0]) {
+    case '!':
+    case ';':
+    case '?':
+        return 1;
+    case '.': {
+        auto next = static_cast<unsigned char>(p[1]);
+        return char_is_whitespace_line_ending_or_punctuation(next) ? 1 : 0;
+    }
+    case '\xC2': // inverted "!" and "?"
+        return p[1] == '\xA1' || p[1] == '\xBF' ? 1 : 0;
+    default:
+        return 0;
+    }
+}
+
+range vx_block_text_range(token *chain, uint64_t location, uint64_t length, const char *text)
+{
+    if (!text) return no_range;
+    range wanted = {location, length};
+    for (token *t = chain; t; t = t->next) {
+        if (is_searched_past(t) || !vx_range_inside(wanted, range{t->start, t->len})) continue;
+        if (is_header(t)) return header_text(t, text);
+        range inner = vx_block_text_range(t->child, location, length, text);
+        return inner.location != VX_NONE ? inner : range{t->start, t->len};
+    }
+    return no_range;
+}
+
+range vx_sentence_range(Vexlo *ctx, uint64_t location, uint64_t length)
+{
+    if (!ctx || !ctx->text_holder) return no_range;
+    const DString *source = ctx->text_holder->text;
+    if (location > source->length || length > source->length - location) return no_range;
+
+    saved_highlight saved = {ctx->highlight_offset, ctx->highlight_tree, ctx->highlight_cursor,
+                             ctx->highlight_valid};
+    ctx->highlight_tree = nullptr;
+    vx_reparse(ctx, false);
+    range block = vx_block_text_range(ctx->highlight_tree, location, length, source->text);
+    vx_highlight_free(ctx);
+    ctx->highlight_offset = saved.offset;
+    ctx->highlight_tree = saved.tree;
+    ctx->highlight_cursor = saved.cursor;
+    ctx->highlight_valid = saved.valid;
+    if (block.location == VX_NONE) return no_range;
+
+    const char *text = source->text;
+    uint64_t block_end = block.location + block.length;
+    uint64_t start = location;
+    while (start > block.location && !vx_is_sentence_end(text + start - 1))
+        start--;
+    uint64_t end = location + length;
+    while (end < block_end && !vx_is_sentence_end(text + end))
+        end++;
+    while (end < block_end && vx_is_sentence_end(text + end))
+        end++;
+    while (start < end && is_blank_or_line_end(text[start]))
+        start++;
+    return {start, end - start};
+}

@@ -1,0 +1,50 @@
+// Typographic characters and their numeric HTML entities back to ASCII.
+#include "editing/vx_cleanup.h"
+#include "editing/vx_cleanup_support.hpp"
+
+namespace
+{
+struct Replacement {
+    const char *from;
+    const char *to;
+};
+
+constexpr Replacement typography[] = {
+    {"\xE2\x80\x9A", "'"},   {"\xE2\x80\x98", "'"},  {"\xE2\x80\xB9", "'"},
+    {"\xE2\x80\xBA", "'"},   {"\xE2\x80\x99", "'"},  {"\xC2\xAB", "\""},
+    {"\xC2\xBB", "\""},      {"\xE2\x80\x9C", "\""}, {"\xE2\x80\x9D", "\""},
+    {"\xE2\x80\x9E", "\""},  {"\xE2\x80\x93", "--"}, {"\xE2\x80\x94", "---"},
+    {"\xE2\x80\xA6", "..."},
+};
+
+constexpr Replacement entities[] = {
+    {"&#8216;", "'"},  {"&#8217;", "'"},   {"&#8220;", "\""},  {"&#8221;", "\""},
+    {"&#8211;", "--"}, {"&#8212;", "---"}, {"&#8230;", "..."},
+};
+
+template <size_t N>
+void replace_in_range(cvl_engine *engine, uint64_t location, uint64_t length,
+                      const Replacement (&table)[N], uint64_t *new_length)
+{
+    if (new_length) *new_length = length;
+    if (!engine || !engine->source || location > engine->source->length) return;
+    int64_t current = static_cast<int64_t>(length);
+    for (const Replacement &r : table) {
+        current += d_string_replace_in_range(engine->source, location, static_cast<size_t>(current),
+                                             r.from, r.to);
+    }
+    if (new_length) *new_length = static_cast<uint64_t>(current);
+}
+} // namespace
+
+void vx_clean_smart_typography(cvl_engine *engine, uint64_t location, uint64_t length,
+                               uint64_t *new_length)
+{
+    replace_in_range(engine, location, length, typography, new_length);
+}
+
+void vx_clean_html_entities(cvl_engine *engine, uint64_t location, uint64_t length,
+                            uint64_t *new_length)
+{
+    replace_in_range(engine, location, length, entities, new_length);
+}

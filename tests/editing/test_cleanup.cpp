@@ -1,0 +1,312 @@
+// The clean-up commands: lists, reflow, metadata, tables, typography and
+// entities, each checked as (text, selection) -> (text, selection), as one
+// undo step, and inert without SMART_MULTI_SELECTION.
+#include "editing/vx_cleanup.h"
+#include "editing/vx_history.h"
+#include "vx_test_support.hpp"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace
+{
+
+constexpr uint64_t kCommands = SMART_MULTI_SELECTION | SMART_RECORD_HISTORY;
+
+using Command = void (*)(Vexlo *, uint64_t, uint64_t);
+
+struct Case {
+    const char *what;
+    Command command;
+    uint64_t options;
+    std::string text;
+    range selection;
+    std::string expected;
+    range expected_selection;
+};
+
+const Case cases[] = {
+    {"enumerated list renumbered",
+     vx_cleanup_lists,
+     0,
+     "3. a\n3. b\n7. c\n",
+     {8, 1},
+     "1. a\n2. b\n3. c\n",
+     {8, 1}},
+    {"shorter markers move the selection",
+     vx_cleanup_lists,
+     0,
+     "10. a\n10. b\n",
+     {9, 1},
+     "1. a\n2. b\n",
+     {7, 1}},
+    {"a nested list starts again at 1",
+     vx_cleanup_lists,
+     0,
+     "1. a\n\t5. b\n\t5. c\n2. d\n",
+     {0, 0},
+     "1. a\n\t1. b\n\t2. c\n2. d\n",
+     {0, 0}},
+    {"bullets take the first item's",
+     vx_cleanup_lists,
+     0,
+     "- a\n+ b\n* c\n",
+     {0, 11},
+     "- a\n- b\n- c\n",
+     {0, 11}},
+    {"toggle bullets to numbers",
+     vx_toggle_list_type,
+     0,
+     "* a\n* b\n* c\n",
+     {0, 12},
+     "1. a\n2. b\n3. c\n",
+     {0, 15}},
+    {"toggle numbers to the configured bullet",
+     vx_toggle_list_type,
+     SMART_CVL_MINUS_BULLET,
+     "1. a\n2. b\n3. c\n",
+     {4, 0},
+     "- a\n- b\n- c\n",
+     {3, 0}},
+    {"one space after markers",
+     vx_list_indent_to_spaces,
+     0,
+     "*   a\n*\tb\n",
+     {0, 0},
+     "* a\n* b\n",
+     {0, 0}},
+    {"one tab after markers",
+     vx_list_indent_to_tabs,
+     0,
+     "* a\n*    b\n",
+     {0, 0},
+     "*\ta\n*\tb\n",
+     {0, 0}},
+    {"paragraph of three lines becomes one",
+     vx_cleanup_paragraphs,
+     0,
+     "one\ntwo\nthree\n",
+     {0, 0},
+     "one two three\n",
+     {0, 0}},
+    {"hard breaks and sentence spacing kept",
+     vx_cleanup_paragraphs,
+     0,
+     "one  \ntwo\\\nthree.  four\nfive\n",
+     {0, 0},
+     "one  \ntwo\\\nthree.  four five\n",
+     {0, 0}},
+    {"three spaces end as two", vx_cleanup_paragraphs, 0, "a   b\nc\n", {0, 0}, "a  b c\n", {0, 0}},
+    {"two, four and five spaces end as one",
+     vx_cleanup_paragraphs,
+     0,
+     "a  b    c     d\n",
+     {0, 0},
+     "a b c d\n",
+     {0, 0}},
+    {"CRLF kept", vx_cleanup_paragraphs, 0, "one\r\ntwo\r\n", {0, 0}, "one two\r\n", {0, 0}},
+    {"the marker's letters are the user's text",
+     vx_cleanup_paragraphs,
+     0,
+     "CVL-MARKER and CVL-SENTENCE-MARKER\nnext CVL-ESCAPE-MARKER\n",
+     {0, 0},
+     "CVL-MARKER and CVL-SENTENCE-MARKER next CVL-ESCAPE-MARKER\n",
+     {0, 0}},
+    {"control bytes in the paragraph survive",
+     vx_cleanup_paragraphs,
+     0,
+     "a\x01H\x01 b\nc\x02S\x02\n",
+     {0, 0},
+     "a\x01H\x01 b c\x02S\x02\n",
+     {0, 0}},
+    {"metadata aligned",
+     vx_cleanup_metadata,
+     0,
+     "Title  :   My Note\nAuthor: Me\n\nBody\n",
+     {0, 0},
+     "Title:\tMy Note  \nAuthor:\tMe  \n\nBody\n",
+     {0, 0}},
+    {"metadata fences stay fences",
+     vx_cleanup_metadata,
+     0,
+     "---\nTitle :  x\n  more\n---\n\nBody\n",
+     {0, 0},
+     "---\nTitle:\tx  \n\tmore  \n---\n\nBody\n",
+     {0, 0}},
+    {"paragraphs inside quotes and list items",
+     vx_cleanup_paragraphs,
+     0,
+     "> a\n> b\n\n* c\nd\n",
+     {0, 16},
+     "> a b\n\n* c d\n",
+     {0, 13}},
+    {"table with escaped and spanning pipes",
+     vx_cleanup_tables,
+     0,
+     "| a|b |\n|--|--|\n| c\\|d||\n",
+     {0, 0},
+     "| a\t| b\t|  \n| --\t| --\t|  \n| c\\|d\t\t||  \n",
+     {0, 0}},
+    {"typography to ASCII",
+     vx_cleanup_smart_typography,
+     0,
+     "\xE2\x80\x9Cword\xE2\x80\x9D \xE2\x80\x98x\xE2\x80\x99 wait\xE2\x80\xA6 a\xE2\x80\x94"
+     "b c\xE2\x80\x93"
+     "d\n",
+     {0, 0},
+     "\"word\" 'x' wait... a---b c--d\n",
+     {0, 0}},
+    {"typography only on the lines of the range",
+     vx_cleanup_smart_typography,
+     0,
+     "\xE2\x80\xA6\n\xE2\x80\xA6\n",
+     {0, 1},
+     "...\n\xE2\x80\xA6\n",
+     {0, 1}},
+    {"numeric entities to ASCII",
+     vx_cleanup_html_entities,
+     0,
+     "&#8220;hi&#8221; &#8216;x&#8217; &#8230; &#8212; &#8211; &#169;\n",
+     {0, 0},
+     "\"hi\" 'x' ... --- -- &#169;\n",
+     {0, 0}},
+    {"all steps in turn",
+     vx_cleanup_full,
+     0,
+     "1. a\n1. b\n\nsome\ntext &#8230;\n",
+     {0, 28},
+     "1. a\n2. b\n\nsome text ...\n",
+     {0, 25}},
+};
+
+void PrintTo(const Case &c, std::ostream *out)
+{
+    *out << c.what;
+}
+
+class CleanupCase : public testing::TestWithParam<Case>
+{
+};
+
+TEST_P(CleanupCase, RewritesTextAndKeepsSelection)
+{
+    const Case &c = GetParam();
+    Context ctx = make_context(c.text, kCommands | c.options);
+    c.command(ctx.get(), c.selection.location, c.selection.length);
+    EXPECT_EQ(text_of(ctx.get()), c.expected) << c.what;
+    EXPECT_EQ(vx_last_selected_range(ctx.get()), c.expected_selection) << c.what;
+}
+
+TEST_P(CleanupCase, IsOneUndoStep)
+{
+    const Case &c = GetParam();
+    Context ctx = make_context(c.text, kCommands | c.options);
+    c.command(ctx.get(), c.selection.location, c.selection.length);
+    ASSERT_TRUE(vx_undo(ctx.get())) << c.what;
+    EXPECT_EQ(text_of(ctx.get()), c.text) << c.what;
+    EXPECT_FALSE(vx_undo(ctx.get())) << c.what;
+}
+
+TEST_P(CleanupCase, DoesNothingWithoutMultiSelection)
+{
+    const Case &c = GetParam();
+    Context ctx = make_context(c.text, SMART_RECORD_HISTORY | c.options);
+    c.command(ctx.get(), c.selection.location, c.selection.length);
+    EXPECT_EQ(text_of(ctx.get()), c.text) << c.what;
+    EXPECT_EQ(vx_last_selected_range(ctx.get()), no_range);
+    EXPECT_EQ(vx_last_edit_range_before(ctx.get()), no_range);
+    EXPECT_EQ(vx_last_edit_range_after(ctx.get()), no_range);
+    EXPECT_FALSE(vx_undo(ctx.get()));
+}
+
+INSTANTIATE_TEST_SUITE_P(Commands, CleanupCase, testing::ValuesIn(cases));
+
+TEST(Cleanup, ToggleRoundTrips)
+{
+    Context ctx = make_context("* a\n* b\n* c\n", kCommands);
+    vx_toggle_list_type(ctx.get(), 0, 0);
+    EXPECT_EQ(text_of(ctx.get()), "1. a\n2. b\n3. c\n");
+    vx_toggle_list_type(ctx.get(), 0, 0);
+    EXPECT_EQ(text_of(ctx.get()), "* a\n* b\n* c\n");
+}
+
+TEST(Cleanup, ToggleActsOnTheInnermostList)
+{
+    Context ctx = make_context("* a\n\t* b\n\t* c\n* d\n", kCommands | SMART_CVL_PLUS_BULLET);
+    vx_toggle_list_type(ctx.get(), 7, 0);
+    EXPECT_EQ(text_of(ctx.get()), "* a\n\t1. b\n\t2. c\n* d\n");
+}
+
+TEST(Cleanup, CommandsThatFindNothingLeaveTheText)
+{
+    struct Nothing {
+        Command command;
+        std::string text;
+        uint64_t location;
+    } nothing[] = {
+        {vx_cleanup_metadata, "Body\n\nTitle: x\n", 0}, // the first block is no metadata
+        {vx_toggle_list_type, "a paragraph\n", 0},      // no list under the range
+        {vx_cleanup_lists, "abc\n", 9},                 // past the text
+    };
+    for (const Nothing &n : nothing) {
+        Context ctx = make_context(n.text, kCommands);
+        n.command(ctx.get(), n.location, 0);
+        EXPECT_EQ(text_of(ctx.get()), n.text);
+        EXPECT_EQ(vx_last_edit_range_before(ctx.get()), no_range);
+        EXPECT_EQ(vx_last_edit_range_after(ctx.get()), no_range);
+    }
+}
+
+TEST(Cleanup, OnlyTheBlocksUnderTheRangeChange)
+{
+    Context ctx = make_context("1. a\n1. b\n\nx\n\n3. c\n3. d\n", kCommands);
+    vx_cleanup_lists(ctx.get(), 17, 0);
+    EXPECT_EQ(text_of(ctx.get()), "1. a\n1. b\n\nx\n\n1. c\n2. d\n");
+    EXPECT_EQ(vx_last_edit_range_before(ctx.get()).location, 14u);
+}
+
+TEST(Cleanup, BulletCharacterPrecedence)
+{
+    EXPECT_EQ(vx_list_bullet_char(0), '*');
+    EXPECT_EQ(vx_list_bullet_char(SMART_CVL_PLUS_BULLET), '+');
+    EXPECT_EQ(vx_list_bullet_char(SMART_CVL_MINUS_BULLET | SMART_CVL_PLUS_BULLET), '-');
+}
+
+TEST(Cleanup, TableTextAlignment)
+{
+    const struct {
+        std::string in, out;
+    } rows[] = {
+        {"a|b\n", "a\t| b  \n"},
+        {"| x\t\ty |\n", "| x y\t|  \n"},
+        {"|| a |\n", "|| a\t|  \n"},
+        {"a CVL-ESCAPED-PIPE b|c\n", "a CVL-ESCAPED-PIPE b\t| c  \n"},
+    };
+    for (const auto &r : rows) {
+        DString *s = d_string_new(r.in.c_str());
+        vx_align_table_text(s);
+        EXPECT_EQ(std::string(s->text, s->length), r.out) << r.in;
+        d_string_free(s, true);
+    }
+}
+
+} // namespace
+
+namespace
+{
+
+TEST(Cleanup, ReflowWithoutAFreeMarkerByteLeavesTheParagraph)
+{
+    // Every byte value occurs, so no marker could be told from the text.
+    std::string text = "x";
+    for (int c = 1; c < 256; c++) text.push_back(static_cast<char>(c));
+    text += "\ny\n";
+    DString *s = d_string_new("");
+    d_string_append_bytes(s, text.data(), text.size());
+    vx_reflow_text(s);
+    EXPECT_EQ(std::string(s->text, s->length), text);
+    d_string_free(s, true);
+}
+
+} // namespace

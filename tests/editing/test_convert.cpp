@@ -1,0 +1,246 @@
+// Paste, convert and header commands, as (text, selection) -> (text,
+// selection); each is one undo step, and the convert and header commands
+// need SMART_MULTI_SELECTION.
+#include "editing/vx_convert.h"
+#include "editing/vx_history.h"
+#include "vx_test_support.hpp"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace
+{
+
+constexpr uint64_t kCommands = SMART_MULTI_SELECTION | SMART_RECORD_HISTORY;
+
+using Command = void (*)(Vexlo *, uint64_t, uint64_t);
+
+struct ConvertCase {
+    const char *what;
+    Command command;
+    uint64_t options;
+    std::string text;
+    range selection;
+    std::string expected;
+    range expected_selection;
+};
+
+void PrintTo(const ConvertCase &c, std::ostream *out)
+{
+    *out << c.what;
+}
+
+const ConvertCase convert_cases[] = {
+    {"bullets removed", vx_convert_to_plain_text, 0, "* a\n* b\n", {0, 8}, "a\nb\n", {4, 0}},
+    {"an emphasised word and a negative number keep their first byte",
+     vx_convert_to_plain_text,
+     0,
+     "*word* here\n-5 degrees\n- item\n-\n",
+     {0, 32},
+     "*word* here\n-5 degrees\nitem\n\n",
+     {29, 0}},
+    {"enumerators removed, not a lone number line",
+     vx_convert_to_plain_text,
+     0,
+     "1. a\n12.\tb\n3.\n",
+     {0, 0},
+     "a\n12.\tb\n3.\n",
+     {2, 0}},
+    {"quote markers removed, the space after them kept",
+     vx_convert_to_plain_text,
+     0,
+     "> a\n> > b\n> - c\n",
+     {0, 16},
+     " a\n b\n - c\n",
+     {11, 0}},
+    {"bullets to numbers",
+     vx_convert_to_enumerated_list,
+     0,
+     "* a\n* b\n* c\n",
+     {2, 7},
+     "1. a\n2. b\n3. c\n",
+     {15, 0}},
+    {"lines to bullets, empty line stays",
+     vx_convert_to_bulleted_list,
+     SMART_CVL_PLUS_BULLET,
+     "a\n\nb\n",
+     {0, 5},
+     "+ a\n\n+ b\n",
+     {9, 0}},
+    {"lines to a quote", vx_convert_to_blockquote, 0, "a\n\nb\n", {0, 5}, "> a\n\n> b\n", {9, 0}},
+    {"fenced block",
+     vx_convert_to_fenced_block,
+     0,
+     "x\na\nb",
+     {2, 3},
+     "x\n```\na\nb\n```\n\n",
+     {15, 0}},
+    {"ATX with the closing hash",
+     vx_convert_to_atx,
+     SMART_ENTER_HEADER_HASH,
+     "Title\n\nNext\n",
+     {0, 12},
+     "# Title #\n\n# Next #\n",
+     {20, 0}},
+    {"ATX without it", vx_convert_to_atx, 0, "Title\n", {0, 0}, "# Title\n", {8, 0}},
+    {"level 6 stays 6", vx_increase_atx_level, 0, "###### six\n", {0, 0}, "###### six\n", {0, 11}},
+    {"level 1 stays 1", vx_decrease_atx_level, 0, "# one\n", {0, 0}, "# one\n", {0, 6}},
+    {"closing run follows up",
+     vx_increase_atx_level,
+     0,
+     "a\n## two ##\n",
+     {3, 0},
+     "a\n### two ###\n",
+     {2, 12}},
+    {"closing run follows down",
+     vx_decrease_atx_level,
+     0,
+     "## two ##  \n# one #\n",
+     {0, 20},
+     "# two #  \n# one #\n",
+     {0, 18}},
+    {"a title ending in # has no closing run",
+     vx_increase_atx_level,
+     0,
+     "# C#\n",
+     {0, 0},
+     "## C#\n",
+     {0, 6}},
+    {"only ATX lines change",
+     vx_increase_atx_level,
+     0,
+     "# a\nb\n#c\n",
+     {0, 9},
+     "## a\nb\n#c\n",
+     {0, 10}},
+};
+
+class ConvertCommand : public testing::TestWithParam<ConvertCase>
+{
+};
+
+TEST_P(ConvertCommand, RewritesLines)
+{
+    const ConvertCase &c = GetParam();
+    Context ctx = make_context(c.text, kCommands | c.options);
+    c.command(ctx.get(), c.selection.location, c.selection.length);
+    EXPECT_EQ(text_of(ctx.get()), c.expected);
+    EXPECT_EQ(vx_last_selected_range(ctx.get()), c.expected_selection);
+}
+
+TEST_P(ConvertCommand, IsOneUndoStep)
+{
+    const ConvertCase &c = GetParam();
+    Context ctx = make_context(c.text, kCommands | c.options);
+    c.command(ctx.get(), c.selection.location, c.selection.length);
+    ASSERT_TRUE(vx_undo(ctx.get()));
+    EXPECT_EQ(text_of(ctx.get()), c.text);
+    EXPECT_FALSE(vx_undo(ctx.get()));
+}
+
+TEST_P(ConvertCommand, DoesNothingWithoutMultiSelection)
+{
+    const ConvertCase &c = GetParam();
+    Context ctx = make_context(c.text, SMART_RECORD_HISTORY | c.options);
+    c.command(ctx.get(), c.selection.location, c.selection.length);
+    EXPECT_EQ(text_of(ctx.get()), c.text);
+    EXPECT_EQ(vx_last_selected_range(ctx.get()), no_range);
+    EXPECT_EQ(vx_last_edit_range_after(ctx.get()), no_range);
+    EXPECT_FALSE(vx_undo(ctx.get()));
+}
+
+INSTANTIATE_TEST_SUITE_P(Commands, ConvertCommand, testing::ValuesIn(convert_cases));
+
+using Paste = void (*)(Vexlo *, uint64_t, uint64_t, const DString *);
+
+struct PasteCase {
+    const char *what;
+    Paste paste;
+    uint64_t options;
+    std::string pasted;
+    std::string expected;
+};
+
+void PrintTo(const PasteCase &c, std::ostream *out)
+{
+    *out << c.what;
+}
+
+const PasteCase paste_cases[] = {
+    {"bulleted list", vx_paste_as_bulleted_list, 0, "one\ntwo\n\nthree", "* one\n* two\n\n* three"},
+    {"bulleted list with the minus bullet", vx_paste_as_bulleted_list, SMART_CVL_MINUS_BULLET,
+     "one\ntwo\n", "- one\n- two\n"},
+    {"enumerated list", vx_paste_as_enumerated_list, 0, "one\ntwo\nthree\n",
+     "1. one\n2. two\n3. three\n"},
+    {"numbered lines get a number in front", vx_paste_as_bulleted_list, 0, "1. a\n- b\n",
+     "* 1. a\n* b\n"},
+    {"block quote", vx_paste_as_blockquote, 0, "a\n\nb\n", "> a\n\n> b\n"},
+    {"table from CSV gets a separator row and a final line end", vx_paste_as_table, 0,
+     "h1,h2\r\nd1,d2", "| h1\t| h2\t|  \n| --\t| --\t|  \n| d1\t| d2\t|  \n"},
+    {"table rows keep commas when the text holds tabs", vx_paste_as_table_rows, 0, "a,b\tc\n",
+     "| a,b\t| c\t|  \n"},
+};
+
+class PasteCommand : public testing::TestWithParam<PasteCase>
+{
+};
+
+TEST_P(PasteCommand, ReplacesTheRangeAsOneUndoStep)
+{
+    const PasteCase &c = GetParam();
+    // The paste commands do not need SMART_MULTI_SELECTION.
+    Context ctx = make_context("[sel]", SMART_RECORD_HISTORY | c.options);
+    DString *pasted = d_string_new(c.pasted.c_str());
+    c.paste(ctx.get(), 1, 3, pasted);
+    EXPECT_EQ(std::string(pasted->text, pasted->length), c.pasted); // not changed
+    d_string_free(pasted, true);
+    EXPECT_EQ(text_of(ctx.get()), "[" + c.expected + "]");
+    EXPECT_EQ(vx_last_selected_range(ctx.get()), (range{1 + c.expected.size(), 0}));
+    ASSERT_TRUE(vx_undo(ctx.get()));
+    EXPECT_EQ(text_of(ctx.get()), "[sel]");
+}
+
+INSTANTIATE_TEST_SUITE_P(Commands, PasteCommand, testing::ValuesIn(paste_cases));
+
+TEST(Paste, PastLocationClearsTheLastRanges)
+{
+    Context ctx = make_context("abc", kCommands);
+    DString *pasted = d_string_new("x");
+    vx_paste_as_blockquote(ctx.get(), 4, 0, pasted);
+    d_string_free(pasted, true);
+    EXPECT_EQ(text_of(ctx.get()), "abc");
+    EXPECT_EQ(vx_last_selected_range(ctx.get()), no_range);
+}
+
+TEST(Convert, TypingHandlersDoNotRewriteACommand)
+{
+    // Smart Return would continue the list if it saw the quote's line end.
+    Context ctx = make_context("- a\n", kCommands | SMART_ENTER | SMART_ENTER_LIST | SMART_PAIRS);
+    DString *pasted = d_string_new("\n");
+    vx_paste_as_blockquote(ctx.get(), 3, 0, pasted);
+    d_string_free(pasted, true);
+    EXPECT_EQ(text_of(ctx.get()), "- a\n\n");
+    EXPECT_EQ(vx_get_options(ctx.get()) & SMART_ENTER, SMART_ENTER);
+}
+
+TEST(Convert, StringTransforms)
+{
+    const struct {
+        void (*transform)(DString *);
+        std::string in, out;
+    } cases[] = {
+        {vx_normalize_line_ends, "a\r\nb\rc\n", "a\nb\nc\n"},
+        {vx_strip_list_markers, "  - a\n\t3.  b\n> - c\n", "  a\n\tb\n> - c\n"},
+        {vx_strip_quote_markers, "   > a\n >> b\n>\t>c\n", "    a\n  b\n\t>c\n"},
+        {vx_strip_block_markers, "- > a\n", " a\n"},
+    };
+    for (const auto &c : cases) {
+        DString *s = d_string_new(c.in.c_str());
+        c.transform(s);
+        EXPECT_EQ(std::string(s->text, s->length), c.out) << c.in;
+        d_string_free(s, true);
+    }
+}
+
+} // namespace

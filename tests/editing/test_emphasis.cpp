@@ -1,0 +1,231 @@
+// Emphasis and strong: toggling markers on the selections, per block, over
+// a whole-document parse.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "editing/vx_emphasis.h"
+#include "editing/vx_history.h"
+#include "editing/vx_replace.h"
+#include "vx_test_support.hpp"
+
+namespace
+{
+
+constexpr uint64_t commands = SMART_MULTI_SELECTION;
+
+struct toggle_case {
+    const char *what;
+    std::string text;
+    range selection;
+    std::string result;
+    range selection_after;
+};
+
+void run_cases(void (*command)(Vexlo *), const std::vector<toggle_case> &cases,
+               uint64_t options = commands)
+{
+    for (const auto &c : cases) {
+        Context ctx = make_context(c.text, options);
+        vx_set_selected_range(ctx.get(), c.selection.location, c.selection.length);
+        command(ctx.get());
+        EXPECT_EQ(text_of(ctx.get()), c.result) << c.what;
+        EXPECT_EQ(vx_last_selected_range(ctx.get()), c.selection_after) << c.what;
+    }
+}
+
+TEST(Emphasis, Strong)
+{
+    run_cases(
+        vx_add_strong,
+        {
+            {"caret in plain text", "a b", {2, 0}, "a ****b", {4, 0}},
+            {"caret between four asterisks", "a ****b", {4, 0}, "a b", {2, 0}},
+            {"a word", "a word.", {2, 4}, "a **word**.", {4, 4}},
+            {"the word inside strong text", "a **word** b", {4, 4}, "a word b", {2, 4}},
+            {"the whole strong span", "a **word** b", {2, 8}, "a word b", {2, 4}},
+            {"on emphasis", "*it*", {1, 2}, "***it***", {2, 4}},
+            {"inside both", "***both***", {3, 4}, "*both*", {0, 6}},
+            {"caret before the closing markers", "**bold** x", {6, 0}, "**bold** x", {8, 0}},
+            {"caret in six markers", "a ******", {5, 0}, "a **", {3, 0}},
+            {"caret between two markers", "a **", {3, 0}, "a ******", {5, 0}},
+            {"strong inside the range", "one **two** three", {0, 17}, "**one two three**", {2, 13}},
+        });
+}
+
+TEST(Emphasis, Emphasis)
+{
+    run_cases(
+        vx_add_emphasis,
+        {
+            {"caret in plain text", "a b", {2, 0}, "a **b", {3, 0}},
+            {"caret between the pair", "a **b", {3, 0}, "a b", {2, 0}},
+            {"a word", "a word", {2, 4}, "a *word*", {3, 4}},
+            {"the word inside *it*", "x *it* y", {3, 2}, "x it y", {2, 2}},
+            {"the whole of *it*", "x *it* y", {2, 4}, "x it y", {2, 2}},
+            {"on strong", "**it**", {2, 2}, "***it***", {1, 6}},
+            {"inside both", "***both***", {3, 4}, "**both**", {0, 8}},
+            {"caret before the closing marker", "*it* x", {3, 0}, "*it* x", {4, 0}},
+            {"caret in six markers", "a ******", {5, 0}, "a ****", {4, 0}},
+            {"caret in four markers", "a ****", {4, 0}, "a ******", {5, 0}},
+            {"blanks stay outside", "a  word \n", {1, 8}, "a  *word* \n", {4, 4}},
+            {"emphasis inside the range", "one *two* three", {0, 15}, "*one two three*", {1, 13}},
+        });
+}
+
+TEST(Emphasis, MarkersPerBlock)
+{
+    run_cases(
+        vx_add_emphasis,
+        {
+            {"two paragraphs",
+             "one two\n\nthree four\n",
+             {4, 10},
+             "one *two*\n\n*three* four\n",
+             {5, 12}},
+            {"list items", "- a\n- b\n", {0, 8}, "- *a*\n- *b*\n", {1, 9}},
+            {"enumerated items", "1. a\n2. b\n", {0, 10}, "1. *a*\n2. *b*\n", {1, 11}},
+            {"heading with a closing run", "## Title ##\n", {0, 12}, "## *Title* ##\n", {1, 11}},
+            {"blockquote", "> a b\n", {0, 6}, "> *a b*\n", {1, 5}},
+        });
+}
+
+TEST(Emphasis, UnderscoreSettings)
+{
+    run_cases(vx_add_emphasis,
+              {
+                  {"new marker", "a word", {2, 4}, "a _word_", {3, 4}},
+                  {"caret", "a b", {2, 0}, "a __b", {3, 0}},
+                  {"stars are still recognised", "x *it* y", {3, 2}, "x it y", {2, 2}},
+              },
+              commands | SMART_CVL_EMPH_UNDER);
+    run_cases(vx_add_strong,
+              {
+                  {"new marker", "a word", {2, 4}, "a __word__", {4, 4}},
+                  {"stars are still recognised", "x **it** y", {4, 2}, "x it y", {2, 2}},
+              },
+              commands | SMART_CVL_STRONG_UNDER);
+    // The other command keeps its stars.
+    run_cases(vx_add_strong, {{"stars", "a word", {2, 4}, "a **word**", {4, 4}}},
+              commands | SMART_CVL_EMPH_UNDER);
+}
+
+TEST(Emphasis, EverySelectionAndOneUndoStep)
+{
+    Context ctx = make_context("one two three", commands | SMART_RECORD_HISTORY);
+    const range selections[] = {{0, 3}, {8, 5}};
+    vx_set_selected_ranges(ctx.get(), selections, 2);
+    vx_add_emphasis(ctx.get());
+    EXPECT_EQ(text_of(ctx.get()), "*one* two *three*");
+    range *after = nullptr;
+    uint64_t count = 0;
+    vx_copy_selected_ranges(ctx.get(), &after, &count);
+    ASSERT_EQ(count, 2u);
+    EXPECT_EQ(after[0], vx_range_make(1, 3));
+    EXPECT_EQ(after[1], vx_range_make(11, 5));
+    free(after);
+    EXPECT_EQ(vx_last_edit_range_before(ctx.get()), vx_range_make(0, 13));
+    EXPECT_EQ(vx_last_edit_range_after(ctx.get()), vx_range_make(0, 17));
+
+    for (auto command : {vx_add_emphasis, vx_add_strong}) {
+        Context one = make_context("a word here", commands | SMART_RECORD_HISTORY);
+        vx_set_selected_range(one.get(), 2, 4);
+        command(one.get());
+        EXPECT_NE(text_of(one.get()), "a word here");
+        EXPECT_TRUE(vx_undo(one.get()));
+        EXPECT_EQ(text_of(one.get()), "a word here");
+        EXPECT_FALSE(vx_can_undo(one.get(), 1));
+    }
+}
+
+TEST(Emphasis, NeedsMultiSelection)
+{
+    Context ctx = make_context("a word");
+    vx_set_selected_range(ctx.get(), 2, 4);
+    vx_replace(ctx.get(), 0, 0, "", 0);
+    vx_add_strong(ctx.get());
+    vx_add_emphasis(ctx.get());
+    EXPECT_EQ(text_of(ctx.get()), "a word");
+    EXPECT_EQ(vx_last_selected_range(ctx.get()), no_range);
+    EXPECT_EQ(vx_last_edit_range_before(ctx.get()), no_range);
+    EXPECT_EQ(vx_last_edit_range_after(ctx.get()), no_range);
+
+    // Other token types, and NULL contexts, do nothing.
+    Context other = make_context("a word", commands);
+    vx_toggle_markers_at(other.get(), 116, 2, 4);
+    EXPECT_EQ(text_of(other.get()), "a word");
+    vx_add_strong(nullptr);
+    vx_add_emphasis(nullptr);
+    vx_toggle_markers_at(nullptr, 115, 0, 0);
+}
+
+TEST(Emphasis, TrimToMarkers)
+{
+    struct {
+        std::string text;
+        uint64_t location, length;
+        uint64_t widened_location, widened_length, lead, trail;
+    } const cases[] = {
+        {" \tword\n ", 0, 8, 2, 4, 0, 0}, {"a **word** b", 4, 4, 2, 8, 2, 2},
+        {"_*x*_", 2, 1, 0, 5, 2, 2},      {"****", 2, 0, 0, 4, 4, 4},
+        {"ab**", 1, 1, 1, 3, 0, 2}, // never past the end
+        {"  ", 0, 2, 2, 0, 0, 0},
+    };
+    for (const auto &c : cases) {
+        DString *s = d_string_new(c.text.c_str());
+        uint64_t location = c.location, length = c.length, lead = 9, trail = 9;
+        vx_trim_to_markers(s, &location, &length, &lead, &trail);
+        EXPECT_EQ(location, c.widened_location) << c.text;
+        EXPECT_EQ(length, c.widened_length) << c.text;
+        EXPECT_EQ(lead, c.lead) << c.text;
+        EXPECT_EQ(trail, c.trail) << c.text;
+        d_string_free(s, true);
+    }
+}
+
+TEST(Emphasis, RangeIntersection)
+{
+    uint64_t location = 0, length = 0;
+    vx_range_intersection(2, 5, 4, 10, &location, &length);
+    EXPECT_EQ(vx_range_make(location, length), vx_range_make(4, 3));
+    vx_range_intersection(4, 10, 2, 5, &location, &length);
+    EXPECT_EQ(vx_range_make(location, length), vx_range_make(4, 3));
+    vx_range_intersection(0, 3, 3, 2, &location, &length); // touching
+    EXPECT_EQ(vx_range_make(location, length), vx_range_make(VX_NONE, 0));
+    vx_range_intersection(0, 10, 4, 0, &location, &length); // empty
+    EXPECT_EQ(vx_range_make(location, length), vx_range_make(VX_NONE, 0));
+}
+
+TEST(Emphasis, SegmentsAndNestedMarkers)
+{
+    cvl_engine *engine = cvl_engine_from_text("# Head #\n\n- one **two**\n\n| a |\n", 0);
+    DString *source = cvl_engine_source(engine);
+    stack *segments = vx_text_segments_for_range(engine, 0, source->length);
+    ASSERT_NE(segments, nullptr);
+    std::vector<std::string> parts;
+    for (size_t i = 0; i < segments->count; i++) {
+        auto *segment = static_cast<token *>(segments->items[i]);
+        parts.emplace_back(source->text + segment->start, segment->len);
+        EXPECT_EQ(segment->type, segment->child->type);
+    }
+    EXPECT_EQ(parts, (std::vector<std::string>{"Head", "one **two**", "| a |"}));
+
+    // The strong span lies inside the range: both its markers go.
+    auto *item = static_cast<token *>(segments->items[1]);
+    DString *copy = d_string_new("one **two**");
+    vx_strip_strong_markers(copy, item->child, 12, 11);
+    EXPECT_STREQ(copy->text, "one two");
+    // Partly outside: nothing is removed.
+    d_string_free(copy, true);
+    copy = d_string_new("one **tw");
+    vx_strip_strong_markers(copy, item->child, 12, 8);
+    EXPECT_STREQ(copy->text, "one **tw");
+    d_string_free(copy, true);
+    vx_text_segments_free(segments);
+    vx_text_segments_free(nullptr);
+    cvl_engine_destroy(engine, true);
+}
+
+} // namespace

@@ -1,0 +1,160 @@
+// Indenting, outdenting and moving lines: the line texts and the commands
+// over the selection list.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "editing/vx_history.h"
+#include "editing/vx_selection_growth.h"
+#include "vx_test_support.hpp"
+
+namespace
+{
+
+constexpr uint64_t commands = SMART_MULTI_SELECTION;
+
+std::string take(char *text)
+{
+    std::string out = text ? text : "(null)";
+    free(text);
+    return out;
+}
+
+std::vector<range> selections_of(const Vexlo *ctx)
+{
+    range *ranges = nullptr;
+    uint64_t count = 0;
+    vx_copy_selected_ranges(ctx, &ranges, &count);
+    std::vector<range> out(ranges, ranges + count);
+    free(ranges);
+    return out;
+}
+
+TEST(LineMoves, IndentAndOutdentTexts)
+{
+    EXPECT_EQ(take(vx_indent_lines("a\nb\n", 0, 4)), "\ta\n\tb\n");
+    EXPECT_EQ(take(vx_indent_lines("xa\nb\ny", 1, 4)), "\ta\n\tb\n");
+    EXPECT_EQ(take(vx_indent_text("a\n\nb")), "\ta\n\t\n\tb");
+    EXPECT_EQ(take(vx_indent_text("\na")), "\t\na"); // nothing after a first line feed
+    EXPECT_EQ(take(vx_indent_text("")), "\t");
+    EXPECT_EQ(take(vx_outdent_text("      a\n\tb\n  c\n")), "  a\nb\nc\n");
+    EXPECT_EQ(take(vx_outdent_text("\t\tx\n\t  y")), "\tx\n  y");
+    EXPECT_EQ(take(vx_outdent_lines("  ab\n    ", 0, 9)), "ab\n");
+    EXPECT_EQ(vx_indent_text(nullptr), nullptr);
+    EXPECT_EQ(vx_outdent_text(nullptr), nullptr);
+}
+
+TEST(LineMoves, MovedTexts)
+{
+    struct {
+        const char *what;
+        bool up;
+        std::string text;
+        range selection;
+        std::string moved;
+        range replaced;
+    } const cases[] = {
+        {"middle line up", true, "a\nb\nc\n", {2, 0}, "b\na\n", {0, 4}},
+        {"first line up", true, "a\nb\n", {0, 0}, "a\n\n", {0, 2}},
+        {"last line without a line end up", true, "a\nb", {2, 0}, "b\na\n", {0, 3}},
+        {"two lines up", true, "a\nb\nc\n", {2, 3}, "b\nc\na\n", {0, 6}},
+        {"first line down", false, "a\nb\nc\n", {0, 0}, "b\na\n", {0, 4}},
+        {"last line down", false, "a\nb\n", {2, 0}, "\nb\n", {2, 2}},
+        {"above a last line without a line end", false, "a\nb", {0, 0}, "b\na\n", {0, 3}},
+        {"an empty last line", false, "a\n", {0, 1}, "\na\n", {0, 2}},
+    };
+    for (const auto &c : cases) {
+        range replaced = no_range;
+        char *moved =
+            c.up ? vx_lines_moved_up(c.text.c_str(), c.selection.location, c.selection.length,
+                                     &replaced.location, &replaced.length)
+                 : vx_lines_moved_down(c.text.c_str(), c.selection.location, c.selection.length,
+                                       &replaced.location, &replaced.length);
+        EXPECT_EQ(take(moved), c.moved) << c.what;
+        EXPECT_EQ(replaced, c.replaced) << c.what;
+    }
+    range replaced = no_range;
+    EXPECT_EQ(take(vx_text_moved_down("a\nb", &replaced.location, &replaced.length)), "\na\nb");
+    EXPECT_EQ(replaced, vx_range_make(0, 3));
+    EXPECT_EQ(take(vx_text_moved_up("a\nb", &replaced.location, &replaced.length)), "a\nb\n\n");
+    EXPECT_EQ(vx_lines_moved_up(nullptr, 0, 0, &replaced.location, &replaced.length), nullptr);
+    EXPECT_EQ(vx_lines_moved_down("a", 0, 0, nullptr, &replaced.length), nullptr);
+}
+
+TEST(LineMoves, Commands)
+{
+    struct {
+        const char *what;
+        void (*command)(Vexlo *);
+        std::string text;
+        range selection;
+        std::string result;
+        range selection_after;
+    } const cases[] = {
+        {"up keeps the column", vx_shift_up, "ab\ncd\n", {4, 0}, "cd\nab\n", {1, 0}},
+        {"first line up", vx_shift_up, "a\nb\n", {1, 0}, "a\n\nb\n", {1, 0}},
+        {"down keeps the column", vx_shift_down, "ab\ncd\n", {1, 0}, "cd\nab\n", {4, 0}},
+        {"a whole line down", vx_shift_down, "ab\ncd\nef\n", {0, 3}, "cd\nab\nef\n", {3, 3}},
+        {"last line down", vx_shift_down, "a\nb\n", {3, 0}, "a\n\nb\n", {4, 0}},
+        {"indent", vx_shift_right, "ab\ncd\n", {1, 3}, "\tab\n\tcd\n", {2, 4}},
+        {"indent a caret", vx_shift_right, "ab", {1, 0}, "\tab", {2, 0}},
+        {"outdent", vx_shift_left, "    ab\n\tcd\n", {5, 5}, "ab\ncd\n", {1, 4}},
+        {"outdent from inside the indentation", vx_shift_left, "    ab", {2, 0}, "ab", {0, 0}},
+    };
+    for (const auto &c : cases) {
+        Context ctx = make_context(c.text, commands);
+        vx_set_selected_range(ctx.get(), c.selection.location, c.selection.length);
+        c.command(ctx.get());
+        EXPECT_EQ(text_of(ctx.get()), c.result) << c.what;
+        EXPECT_EQ(vx_last_selected_range(ctx.get()), c.selection_after) << c.what;
+        EXPECT_EQ(selections_of(ctx.get()), std::vector<range>{c.selection_after}) << c.what;
+    }
+}
+
+TEST(LineMoves, EverySelection)
+{
+    Context ctx = make_context("a\nb\nc\n", commands);
+    const range carets[] = {{0, 0}, {4, 0}};
+    vx_set_selected_ranges(ctx.get(), carets, 2);
+    vx_shift_right(ctx.get());
+    EXPECT_EQ(text_of(ctx.get()), "\ta\nb\n\tc\n");
+    EXPECT_EQ(selections_of(ctx.get()), (std::vector<range>{{1, 0}, {6, 0}}));
+    EXPECT_EQ(vx_last_edit_range_before(ctx.get()), vx_range_make(0, 6));
+    EXPECT_EQ(vx_last_edit_range_after(ctx.get()), vx_range_make(0, 8));
+}
+
+TEST(LineMoves, EachCommandIsOneUndoStep)
+{
+    for (auto command : {vx_shift_left, vx_shift_right, vx_shift_up, vx_shift_down}) {
+        const std::string text = "one\n\ttwo\nthree\n";
+        Context ctx = make_context(text, commands | SMART_RECORD_HISTORY);
+        vx_set_selected_range(ctx.get(), 5, 2);
+        command(ctx.get());
+        EXPECT_NE(text_of(ctx.get()), text);
+        EXPECT_TRUE(vx_undo(ctx.get()));
+        EXPECT_EQ(text_of(ctx.get()), text);
+        EXPECT_FALSE(vx_can_undo(ctx.get(), 1));
+    }
+}
+
+TEST(LineMoves, NeedsMultiSelection)
+{
+    Context ctx = make_context("ab\ncd\n");
+    vx_set_selected_range(ctx.get(), 4, 0);
+    ctx->last_selection = vx_range_make(4, 0);
+    for (auto command : {vx_shift_left, vx_shift_right, vx_shift_up, vx_shift_down}) {
+        command(ctx.get());
+        EXPECT_EQ(text_of(ctx.get()), "ab\ncd\n");
+        EXPECT_EQ(vx_last_selected_range(ctx.get()), no_range);
+        EXPECT_EQ(vx_last_edit_range_before(ctx.get()), no_range);
+        command(nullptr);
+    }
+    vx_shift_up_range(nullptr, 0, 0);
+    vx_shift_down_range(nullptr, 0, 0);
+    vx_shift_left_range(nullptr, 0, 0);
+    vx_shift_right_range(nullptr, 0, 0);
+}
+
+} // namespace

@@ -1,0 +1,229 @@
+// Selection growth and shrinking, sentences, and paragraph moves.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "editing/vx_highlight.h"
+#include "editing/vx_selection_growth.h"
+#include "markup/engine.h"
+#include "markup/token.h"
+#include "markup/token_types.h"
+#include "vx_test_support.hpp"
+
+namespace
+{
+
+constexpr uint64_t commands = SMART_MULTI_SELECTION;
+
+std::vector<range> selections_of(const Vexlo *ctx)
+{
+    range *ranges = nullptr;
+    uint64_t count = 0;
+    vx_copy_selected_ranges(ctx, &ranges, &count);
+    std::vector<range> out(ranges, ranges + count);
+    free(ranges);
+    return out;
+}
+
+TEST(SelectionGrowth, GrowsByUnitsAndShrinksBackToTheCaret)
+{
+    // One paragraph of two lines; the first line holds two sentences.
+    Context ctx = make_context("Ab cd. Ef gh\nij kl.\n\nMn.\n", commands);
+    vx_set_selected_range(ctx.get(), 3, 0);
+    const range grown[] = {
+        {3, 2},  // the word
+        {0, 6},  // its sentence, shorter than its line
+        {0, 13}, // the line
+        {0, 19}, // the sentence of the line, which runs on into the next
+        {0, 20}, // the paragraph
+        {0, 25}, // the whole text
+        {0, 25},
+    };
+    for (range expected : grown) {
+        vx_increase_selection(ctx.get());
+        EXPECT_EQ(selections_of(ctx.get()), std::vector<range>{expected});
+        EXPECT_EQ(vx_last_selected_range(ctx.get()), expected);
+    }
+    const range shrunk[] = {{0, 20}, {0, 13}, {0, 6}, {3, 2}, {3, 0}, {3, 0}};
+    for (range expected : shrunk) {
+        vx_decrease_selection(ctx.get());
+        EXPECT_EQ(selections_of(ctx.get()), std::vector<range>{expected});
+    }
+}
+
+TEST(SelectionGrowth, LineShorterThanSentence)
+{
+    // The line ends before the sentence: the line comes first.
+    Context ctx = make_context("one two\nthree four.\n", commands);
+    vx_set_selected_range(ctx.get(), 1, 0);
+    const range grown[] = {{0, 3}, {0, 8}, {0, 19}, {0, 20}};
+    for (range expected : grown) {
+        vx_increase_selection(ctx.get());
+        EXPECT_EQ(vx_last_selected_range(ctx.get()), expected);
+    }
+}
+
+TEST(SelectionGrowth, CaretAtTheEndOfALine)
+{
+    // The line end holds the caret; the sentence comes from the paragraph
+    // around it, so shrinking never strays onto the next line.
+    Context ctx = make_context("Hello world\nMore\n", commands);
+    vx_set_selected_range(ctx.get(), 11, 0);
+    const range grown[] = {{6, 5}, {0, 12}, {0, 17}};
+    for (range expected : grown) {
+        vx_increase_selection(ctx.get());
+        EXPECT_EQ(vx_last_selected_range(ctx.get()), expected);
+    }
+    const range shrunk[] = {{0, 12}, {6, 5}, {11, 0}};
+    for (range expected : shrunk) {
+        vx_decrease_selection(ctx.get());
+        EXPECT_EQ(vx_last_selected_range(ctx.get()), expected);
+    }
+}
+
+TEST(SelectionGrowth, EverySelectionHasItsOwnAnchor)
+{
+    Context ctx = make_context("ab cd. ef\n\ngh ij.\n", commands);
+    const range carets[] = {{1, 0}, {15, 0}};
+    vx_set_selected_ranges(ctx.get(), carets, 2);
+    vx_increase_selection(ctx.get());
+    EXPECT_EQ(selections_of(ctx.get()), (std::vector<range>{{0, 2}, {14, 2}}));
+    EXPECT_EQ(vx_last_selected_range(ctx.get()), vx_range_make(0, 2));
+    vx_increase_selection(ctx.get());
+    vx_decrease_selection(ctx.get());
+    vx_decrease_selection(ctx.get());
+    EXPECT_EQ(selections_of(ctx.get()), (std::vector<range>{{1, 0}, {15, 0}}));
+
+    // A selection the host moved elsewhere becomes the new anchor.
+    vx_set_selected_range(ctx.get(), 8, 0);
+    vx_increase_selection(ctx.get());
+    EXPECT_EQ(vx_last_selected_range(ctx.get()), vx_range_make(7, 2));
+    vx_decrease_selection(ctx.get());
+    EXPECT_EQ(vx_last_selected_range(ctx.get()), vx_range_make(8, 0));
+}
+
+TEST(SelectionGrowth, SentenceEnds)
+{
+    struct {
+        const char *text;
+        int expected;
+    } const cases[] = {
+        {"!", 1},        {";", 1},   {"?", 1},        {". ", 1},
+        {".\t", 1},      {".\n", 1}, {".\r", 1},      {".", 1}, // the end of the text
+        {".,", 1},       {".x", 0},  {"\xC2\xA1", 1}, {"\xC2\xBF", 1},
+        {"\xC2\xA0", 0}, {"a", 0},   {",", 0},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(vx_is_sentence_end(c.text), c.expected) << c.text;
+    EXPECT_EQ(vx_is_sentence_end(nullptr), 0);
+}
+
+TEST(SelectionGrowth, SentenceRange)
+{
+    struct {
+        const char *what;
+        std::string text;
+        range caret;
+        range sentence;
+    } const cases[] = {
+        {"abbreviation without a space", "e.g.x is here. Next", {6, 0}, {0, 14}},
+        {"second sentence", "One. Two three? Four", {7, 0}, {5, 10}},
+        {"runs of ends", "Wait... Really?! Yes", {10, 0}, {8, 8}},
+        {"after an inverted question mark", "Hola. \xC2\xBFQu\xC3\xA9 tal?", {14, 0}, {7, 10}},
+        {"inverted exclamation mark at the start", "\xC2\xA1Hola!", {4, 0}, {1, 6}},
+        {"header marks stripped", "## Title here ##\n\nText.\n", {5, 0}, {3, 10}},
+        {"empty header", "## ##\n", {3, 0}, {3, 0}},
+        {"within its block", "First.\n\nno end here\n", {10, 0}, {8, 12}},
+        {"caret at the end of a line", "Hello world\nMore\n", {11, 0}, {0, 17}},
+        {"only blanks", "a.   \n", {3, 0}, {6, 0}},
+        {"list line", "- one. two\n", {8, 0}, {7, 4}},
+    };
+    for (const auto &c : cases) {
+        Context ctx = make_context(c.text);
+        EXPECT_EQ(vx_sentence_range(ctx.get(), c.caret.location, c.caret.length), c.sentence)
+            << c.what;
+    }
+    Context ctx = make_context("abc");
+    EXPECT_EQ(vx_sentence_range(ctx.get(), 9, 0), no_range);
+    EXPECT_EQ(vx_sentence_range(nullptr, 0, 0), no_range);
+}
+
+TEST(SelectionGrowth, SentenceRangeLeavesTheHighlightCacheAsItWas)
+{
+    // No chain cached: the cache stays empty and invalid.
+    Context ctx = make_context("One. Two.\n\nThree.\n");
+    EXPECT_EQ(vx_sentence_range(ctx.get(), 6, 0), vx_range_make(5, 4));
+    EXPECT_FALSE(ctx->highlight_valid);
+    EXPECT_EQ(ctx->highlight_tree, nullptr);
+    EXPECT_EQ(ctx->highlight_cursor, nullptr);
+
+    // A cached chain keeps its cursor, offset and validity.
+    vx_reparse(ctx.get(), true);
+    token *tree = ctx->highlight_tree;
+    token *cursor = tree->next->next;
+    ctx->highlight_cursor = cursor;
+    ctx->highlight_offset = 4;
+    EXPECT_EQ(vx_sentence_range(ctx.get(), 12, 0), vx_range_make(11, 6));
+    EXPECT_EQ(ctx->highlight_tree, tree);
+    EXPECT_EQ(ctx->highlight_cursor, cursor);
+    EXPECT_EQ(ctx->highlight_offset, 4u);
+    EXPECT_TRUE(ctx->highlight_valid);
+
+    // A chain taken by the host stays taken.
+    token_chain_destroy(vx_take_highlight_tree(ctx.get()));
+    vx_sentence_range(ctx.get(), 12, 0);
+    EXPECT_FALSE(ctx->highlight_valid);
+    EXPECT_EQ(ctx->highlight_tree, nullptr);
+}
+
+TEST(SelectionGrowth, BlockTextRange)
+{
+    const char *text = "# Head #\n\n> quote *it*\n";
+    cvl_engine *engine = cvl_engine_from_text(text, 0);
+    cvl_engine_parse_all(engine);
+    token *chain = cvl_engine_root(engine)->child;
+    EXPECT_EQ(vx_block_text_range(chain, 3, 0, text), vx_range_make(2, 4));
+    EXPECT_EQ(vx_block_text_range(chain, 13, 2, text), vx_range_make(10, 13));
+    // The innermost token wins, text tokens aside.
+    EXPECT_EQ(vx_block_text_range(chain, 20, 0, text), vx_range_make(18, 4));
+    EXPECT_EQ(vx_block_text_range(chain, 40, 0, text), no_range);
+    EXPECT_EQ(vx_block_text_range(chain, 0, 0, nullptr), no_range);
+    cvl_engine_destroy(engine, true);
+}
+
+TEST(SelectionGrowth, ParagraphMoves)
+{
+    // 8 letters, LF, 8 letters, LF, LF, 7 letters, LF, LF, LF, 2 letters, LF.
+    Context ctx = make_context("abcdefgh\nabcdefgh\n\nabcdefg\n\n\nab\n", commands);
+    const range carets[] = {{5, 0}, {22, 0}};
+    vx_set_selected_ranges(ctx.get(), carets, 2);
+    vx_select_next_paragraph(ctx.get());
+    EXPECT_EQ(selections_of(ctx.get()), (std::vector<range>{{18, 0}, {27, 0}}));
+    EXPECT_EQ(vx_last_selected_range(ctx.get()), vx_range_make(18, 0));
+    vx_set_selected_range(ctx.get(), 22, 0);
+    vx_select_previous_paragraph(ctx.get());
+    EXPECT_EQ(vx_last_selected_range(ctx.get()), vx_range_make(19, 0));
+    vx_select_previous_paragraph(ctx.get());
+    EXPECT_EQ(vx_last_selected_range(ctx.get()), vx_range_make(18, 0));
+}
+
+TEST(SelectionGrowth, NeedsMultiSelection)
+{
+    Context ctx = make_context("one two");
+    vx_set_selected_range(ctx.get(), 1, 0);
+    ctx->last_selection = vx_range_make(1, 0);
+    for (auto command : {vx_increase_selection, vx_decrease_selection, vx_select_previous_paragraph,
+                         vx_select_next_paragraph}) {
+        command(ctx.get());
+        EXPECT_EQ(selections_of(ctx.get()), std::vector<range>{vx_range_make(1, 0)});
+        EXPECT_EQ(vx_last_selected_range(ctx.get()), no_range);
+        command(nullptr);
+    }
+    EXPECT_EQ(vx_selection_grow_step(nullptr, 0), no_range);
+    EXPECT_EQ(vx_selection_shrink_step(nullptr, 0), no_range);
+    EXPECT_EQ(vx_selection_grow_step(ctx.get(), 5), no_range);
+}
+
+} // namespace
