@@ -105,6 +105,7 @@ TEST(CriticReview, NextAndPreviousChangeWrapAround)
     EXPECT_EQ(vx_critic_select_previous(ctx.get(), 9), first);
     EXPECT_EQ(vx_critic_select_previous(ctx.get(), 1), second) << "wraps to the last change";
     EXPECT_EQ(vx_critic_select_previous(ctx.get(), 12), first) << "from inside a change";
+    EXPECT_EQ(vx_critic_select_previous(ctx.get(), 4), second) << "from inside the first change";
 
     Context one = make_context("a{++b++}c", review);
     EXPECT_EQ(vx_critic_select_next(one.get(), 4, 0), vx_range_make(1, 7))
