@@ -5,6 +5,7 @@
 
 #include "editing/tst.h"
 #include "editing/vx_expansion.h"
+#include "editing/vx_script.h"
 #include "editing/vx_typing.hpp"
 #include "markup/core/char_class.h"
 
@@ -69,9 +70,18 @@ const char *key_ending_with(vx_tst_node *tree, char typed, const char *run, uint
 }
 
 // An expansion that is a Lua program ("%script:" and the program).
-bool is_script(const DString *text)
+bool is_script(const char *expansion)
 {
-    return strncmp(text->text, "%script:", 8) == 0;
+    return strncmp(expansion, "%script:", 8) == 0;
+}
+
+// Appends what the program gives for the range it replaces; a program that
+// gives nothing adds nothing.
+void append_script_result(Vexlo *ctx, const char *expansion, range edit, DString *new_text)
+{
+    char *result = vx_run_script(ctx, expansion + 8, edit.location, edit.length);
+    if (result) d_string_append(new_text, result);
+    free(result);
 }
 } // namespace
 
@@ -153,18 +163,19 @@ range vx_expand_at(Vexlo *ctx, range *edit, DString *new_text)
             vx_tst_longest_suffix_at(ctx->expansions, run, run_length - 1, &offset));
     if (!expansion) return no_range;
 
-    vexlo::empty_text(new_text);
-    d_string_append(new_text, expansion);
-    if (delimited && (ctx->options & PRESERVE_DELIMITER)) d_string_append_char(new_text, typed);
     // From the key's first byte to the end of the edit: the key's bytes
     // already typed go, and so does a selection the key was typed over.
     uint64_t key_location = start + offset;
     *edit = range{key_location, caret + edit->length - key_location};
 
-    // A script's result replaces it, the edit being the range it replaces.
-    // The library holds no Lua bridge yet: a script gives no result, which
-    // leaves the expansion empty.
-    if (is_script(new_text)) vexlo::empty_text(new_text);
+    // A script's result stands for the script; a kept delimiter follows it
+    // and is no part of the program.
+    vexlo::empty_text(new_text);
+    if (is_script(expansion))
+        append_script_result(ctx, expansion, *edit, new_text);
+    else
+        d_string_append(new_text, expansion);
+    if (delimited && (ctx->options & PRESERVE_DELIMITER)) d_string_append_char(new_text, typed);
     vx_fill_placeholders(ctx, new_text);
     const char *mark = strstr(new_text->text, "%|");
     if (mark) return range{key_location + static_cast<uint64_t>(mark - new_text->text), 2};

@@ -76,7 +76,7 @@ const ExpansionCase kTypingCases[] = {
     {"first_mark_selected", "‸", kOn, {"f", "n"}, "f(«%|», %|)"},
     {"tab_to_second_mark", "‸", kOn | SMART_TAB_MARK, {"f", "n", "\t", "a"}, "f(%|, a‸)"},
     {"snippet_inside", "‸", kOn, {"s", "i", "g"}, "-- Ann‸"},
-    {"script_gives_nothing", "a‸", kOn, {"b", "l", "u", "a"}, "ab‸"},
+    {"script_result", "a‸", kOn, {"b", "l", "u", "a"}, "abx‸"},
 };
 // clang-format on
 
