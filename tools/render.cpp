@@ -56,8 +56,7 @@ int main(int argc, char **argv)
     }
     cvl_engine_parse_all(engine);
     bool written = cvl_export_tree(html, engine, OUT_HTML);
-    if (written)
-        fwrite(html->text, 1, html->length, stdout);
+    if (written) fwrite(html->text, 1, html->length, stdout);
     d_string_free(html, true);
     cvl_engine_destroy(engine, true);
     return written ? 0 : 1;

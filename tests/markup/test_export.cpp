@@ -21,10 +21,9 @@ TEST(RawFilter, AcceptsByFormat)
         const char *accepted; // one letter per format 0-11: y or n
     };
     const row rows[] = {
-        {"*", "yyyyyyyyyyyy"},         {"{=*}", "yyyyyyyyyyyy"},
-        {"html", "ynnnnnnnnnnn"},      {"{=xhtml}", "ynnnnnnnnnnn"},
-        {"epub", "nynnnnnnnnnn"},      {"latex", "nnyyynnnnnnn"},
-        {"{=odt}", "nnnnnyynnnnn"},    {"markdown", "nnnnnnnnnnnn"},
+        {"*", "yyyyyyyyyyyy"},        {"{=*}", "yyyyyyyyyyyy"},     {"html", "ynnnnnnnnnnn"},
+        {"{=xhtml}", "ynnnnnnnnnnn"}, {"epub", "nynnnnnnnnnn"},     {"latex", "nnyyynnnnnnn"},
+        {"{=odt}", "nnnnnyynnnnn"},   {"markdown", "nnnnnnnnnnnn"},
     };
     for (const row &r : rows)
         for (short format = 0; format < 12; format++)
@@ -62,8 +61,8 @@ TEST(Export, FragmentOrCompleteByFormat)
 
 TEST(Export, FormatsWithoutAWriterWriteNothingAndSaySo)
 {
-    for (short format : {OUT_LATEX, OUT_BEAMER, OUT_MEMOIR, OUT_FODT, OUT_ODT, OUT_OPML,
-                         OUT_ITMZ}) {
+    for (short format :
+         {OUT_LATEX, OUT_BEAMER, OUT_MEMOIR, OUT_FODT, OUT_ODT, OUT_OPML, OUT_ITMZ}) {
         ::testing::internal::CaptureStderr();
         rendered page = render_with("Hello\n", 0, format, [](cvl_engine *) {});
         std::string message = ::testing::internal::GetCapturedStderr();
@@ -154,10 +153,9 @@ TEST(Assets, RepeatedUrlIsStoredOnce)
 TEST(Assets, StylesheetOfAPackageIsAnAsset)
 {
     size_t stored = 0;
-    rendered page = render_with("CSS: style.css\n\nx\n", 0, OUT_TEXTBUNDLE,
-                                [&](cvl_engine *engine) {
-                                    stored = cvl_asset_table_count(engine->assets);
-                                });
+    rendered page =
+        render_with("CSS: style.css\n\nx\n", 0, OUT_TEXTBUNDLE,
+                    [&](cvl_engine *engine) { stored = cvl_asset_table_count(engine->assets); });
     EXPECT_EQ(stored, 1u);
     EXPECT_NE(page.html.find("rel=\"stylesheet\" href=\"assets/"), std::string::npos);
     EXPECT_EQ(render("CSS: style.css\n\nx\n").find("assets/"), std::string::npos);

@@ -31,9 +31,8 @@ TEST(HtmlInline, SmartTypographyInEveryQuotesLanguage)
     };
     for (const quotes_case &c : cases) {
         std::string note = std::string("Quotes Language: ") + c.language + "\n\n" + quoted;
-        EXPECT_EQ(render(note, EXT_SMART),
-                  std::string("<p>She said ") + c.expected +
-                      ", don&#8217;t &#8211; wait &#8212; ok&#8230;</p>")
+        EXPECT_EQ(render(note, EXT_SMART), std::string("<p>She said ") + c.expected +
+                                               ", don&#8217;t &#8211; wait &#8212; ok&#8230;</p>")
             << c.language;
     }
 }
@@ -90,8 +89,8 @@ const inline_case inline_cases[] = {
     {"A {++add++} {--del--} {~~old~>new~~} {>>note<<} {==mark==}{>>c<<}.\n",
      EXT_CRITIC | EXT_CRITIC_ACCEPT | EXT_CRITIC_REJECT, "<p>A     mark.</p>"},
     // Metadata variables; an undefined one keeps its brackets and key.
-    {"Title Level: 2\nAuthor: A & B\n\nBy [%author], [%Title Level] and [%nothing].\n",
-     EXT_SNIPPET, "<p>By A &amp; B, 2 and [%nothing].</p>"},
+    {"Title Level: 2\nAuthor: A & B\n\nBy [%author], [%Title Level] and [%nothing].\n", EXT_SNIPPET,
+     "<p>By A &amp; B, 2 and [%nothing].</p>"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Spans, HtmlInlineCases, ::testing::ValuesIn(inline_cases));
