@@ -59,7 +59,11 @@ range vx_critic_select_next(Vexlo *ctx, uint64_t location, uint64_t length)
 {
     if (!review_allowed(ctx)) return no_range;
     // From the end of the range: with a change selected, the one after it.
-    ctx->last_selection = vx_critic_next_change(ctx, location + length, nullptr);
+    // A range running past the text (length -1) ends at the text's end.
+    uint64_t text_length = vx_byte_length(ctx);
+    uint64_t end =
+        location > text_length || length > text_length - location ? text_length : location + length;
+    ctx->last_selection = vx_critic_next_change(ctx, end, nullptr);
     return ctx->last_selection;
 }
 

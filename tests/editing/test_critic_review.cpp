@@ -100,6 +100,7 @@ TEST(CriticReview, NextAndPreviousChangeWrapAround)
         << "wraps to the first change";
     EXPECT_EQ(vx_critic_select_next(ctx.get(), 9, 0), second) << "a caret at a change's start";
     EXPECT_EQ(vx_critic_select_next(ctx.get(), 12, 0), first) << "from inside the last change";
+    EXPECT_EQ(vx_critic_select_next(ctx.get(), 5, VX_NONE), first) << "to the end, then wraps";
 
     EXPECT_EQ(vx_critic_select_previous(ctx.get(), 17), second);
     EXPECT_EQ(vx_critic_select_previous(ctx.get(), 9), first);
