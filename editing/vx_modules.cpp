@@ -9,6 +9,7 @@
 #include "editing/vx_modules.hpp"
 
 #include "editing/tst.h"
+#include "editing/vx_critic.h"
 #include "editing/vx_expansion.h"
 #include "editing/vx_highlight.h"
 #include "editing/vx_history.h"
@@ -32,9 +33,14 @@ void vx_modules_attach(Vexlo *ctx)
     vx_smart_pairs_defaults(ctx);
     vx_clipboard_reset(ctx);
 
-    // CriticMarkup editing: pipeline.edit_gate, .track_change and
-    // .rebuild_critic_tree; the default stamp template, and the span tree
+    // CriticMarkup editing: the edit gate, the tracked change and the
+    // rebuild after each edit; the default stamp template, and the span tree
     // when SMART_TRACK_CHANGES is on.
+    ctx->pipeline.edit_gate = vx_critic_edit_allowed;
+    ctx->pipeline.track_change = vx_critic_track_edit;
+    ctx->pipeline.rebuild_critic_tree = vx_critic_rebuild_tree;
+    vx_critic_stamp_default(ctx);
+    if (ctx->options & SMART_TRACK_CHANGES) vx_critic_rebuild_tree(ctx);
 
     // Highlight tree: no chain cached yet; the host's highlighter needs the
     // display copy.
@@ -57,6 +63,7 @@ void vx_modules_release(Vexlo *ctx)
     vx_smart_pairs_release(ctx);
 
     // CriticMarkup editing: the stamp template and the span tree.
+    vx_critic_free(ctx);
 
     // Highlight tree: the cached block chain.
     vx_highlight_free(ctx);

@@ -177,6 +177,7 @@ TEST(Pipeline, GateRefusalLeavesTheTextAndResetsTheLastRanges)
     Context ctx =
         make_context("abc", SMART_TRACK_CHANGES | SMART_RECORD_HISTORY | SMART_INTERNAL_COMPLETE);
     ctx->pipeline.record_history = fake_record;
+    ctx->pipeline.track_change = nullptr;
     vx_replace(ctx.get(), 0, 0, "z", 1);
     ctx->pipeline.edit_gate = refuse_all;
     ctx->internal_valid = 1;
@@ -202,7 +203,7 @@ TEST(Pipeline, GateRefusalLeavesTheTextAndResetsTheLastRanges)
 TEST(Pipeline, WithoutStepsNothingIsTracked)
 {
     Context ctx = make_context("abc", SMART_TRACK_CHANGES);
-    EXPECT_EQ(ctx->pipeline.track_change, nullptr);
+    ctx->pipeline.track_change = nullptr;
     EXPECT_EQ(vx_replace(ctx.get(), 3, 0, "d", 1), vx_range_make(4, 0));
     EXPECT_EQ(text_of(ctx.get()), "abcd");
 }

@@ -1,0 +1,42 @@
+// Internals shared by the CriticMarkup files.
+#ifndef JW_EDITING_VX_CRITIC_HPP
+#define JW_EDITING_VX_CRITIC_HPP
+
+#include <cstdint>
+
+#include "editing/vx_critic.h"
+#include "markup/token.h"
+#include "markup/token_pair.h"
+
+namespace vexlo_critic
+{
+// The process-wide pair table of the span tree, made on first use; NULL
+// when it could not be allocated.
+token_pair_table *pair_table();
+
+inline uint64_t end_of(const token *t)
+{
+    return t->start + t->len;
+}
+
+// A token overlaps a range when it starts before the range's end and ends
+// after its start: an empty range overlaps only a token holding it strictly
+// inside.
+inline bool overlaps(const token *t, uint64_t location, uint64_t length)
+{
+    return t && t->start < location + length && location < end_of(t);
+}
+
+// A span's opener is its first child; the opener's partner is its closer.
+inline const token *opener_of(const token *span)
+{
+    return span->child;
+}
+
+inline const token *closer_of(const token *span)
+{
+    return span->child ? span->child->partner : nullptr;
+}
+} // namespace vexlo_critic
+
+#endif

@@ -1,0 +1,64 @@
+// The edit gate: with change tracking on, text that a change has struck
+// out or highlighted, and the delimiters of a change, may not be edited.
+#include "editing/vx_critic.hpp"
+
+using vexlo_critic::closer_of;
+using vexlo_critic::opener_of;
+using vexlo_critic::overlaps;
+
+namespace
+{
+const token *first_overlapping_child(const token *parent, uint64_t location, uint64_t length)
+{
+    if (!parent) return nullptr;
+    for (const token *c = parent->child; c; c = c->next)
+        if (overlaps(c, location, length)) return c;
+    return nullptr;
+}
+
+bool overlaps_delimiters(const token *span, uint64_t location, uint64_t length)
+{
+    return overlaps(opener_of(span), location, length) ||
+           overlaps(closer_of(span), location, length);
+}
+} // namespace
+
+bool vx_critic_substitution_edit_allowed(const token *span, uint64_t location, uint64_t length)
+{
+    if (!span || overlaps_delimiters(span, location, length)) return false;
+    for (const token *c = span->child; c; c = c->next) {
+        if (c->type != VX_CRITIC_SUB_DIVIDER) continue;
+        // Only the new text, after the divider, may change.
+        return !overlaps(c, location, length) && c->start < location;
+    }
+    return false;
+}
+
+int vx_critic_edit_state(Vexlo *ctx, uint64_t location, uint64_t length, const char *text,
+                         uint64_t text_length)
+{
+    (void)text;
+    if (!ctx) return -1;
+    if ((length == 0 && text_length == 0) || !(ctx->options & SMART_TRACK_CHANGES)) return 1;
+    const token *span = first_overlapping_child(ctx->critic_tree, location, length);
+    if (!span || !span->child) return -1;
+    if (overlaps_delimiters(span, location, length)) return 0;
+    switch (span->type) {
+    case VX_CRITIC_ADDITION:
+    case VX_CRITIC_COMMENT:
+        return 1;
+    case VX_CRITIC_DELETION:
+    case VX_CRITIC_HIGHLIGHT:
+        return 0;
+    case VX_CRITIC_SUBSTITUTION:
+        return vx_critic_substitution_edit_allowed(span, location, length) ? 1 : 0;
+    default:
+        return -1;
+    }
+}
+
+bool vx_critic_edit_allowed(Vexlo *ctx, uint64_t location, uint64_t length, const char *text,
+                            uint64_t text_length)
+{
+    return ctx && vx_critic_edit_state(ctx, location, length, text, text_length) != 0;
+}

@@ -1,0 +1,53 @@
+// Export of a range of the text: the range is parsed and written by the
+// markup engine as a document of its own, so references, notes and
+// metadata outside it are not seen.
+#include "editing/vx_critic_review.h"
+#include "editing/vx_text.h"
+#include "markup/engine.h"
+#include "markup/export.h"
+
+DString *vx_export_range(Vexlo *ctx, uint64_t location, uint64_t length, short format)
+{
+    if (!ctx || !ctx->text_holder) return nullptr;
+    if (!(ctx->options & SMART_MULTI_SELECTION)) {
+        vx_clear_last_ranges(ctx);
+        return nullptr;
+    }
+    range r = {location, length};
+    if (!vx_clamp_range(ctx, &r)) return nullptr;
+
+    DString *copy = d_string_new(nullptr);
+    if (!copy) return nullptr;
+    d_string_append_bytes(copy, vx_text(ctx)->text + r.location, r.length);
+    cvl_engine *engine =
+        cvl_engine_from_dstring(copy, static_cast<unsigned long>(ctx->cvl_extensions));
+    if (!engine) {
+        d_string_free(copy, true);
+        return nullptr;
+    }
+    cvl_engine_set_language(engine, ctx->cvl_language);
+
+    // The engine's export to data: parse, write, and one line feed after
+    // the written text. A format without a writer in this build writes
+    // nothing (the dispatcher names it on standard error).
+    DString *out = d_string_new(nullptr);
+    cvl_engine_parse_all(engine);
+    if (out && cvl_export_tree(out, engine, format)) {
+        d_string_append_char(out, '\n');
+    } else if (out) {
+        d_string_free(out, true);
+        out = nullptr;
+    }
+    cvl_engine_destroy(engine, true);
+    return out;
+}
+
+DString *vx_export_range_html(Vexlo *ctx, uint64_t location, uint64_t length)
+{
+    return vx_export_range(ctx, location, length, OUT_HTML);
+}
+
+DString *vx_export_range_latex(Vexlo *ctx, uint64_t location, uint64_t length)
+{
+    return vx_export_range(ctx, location, length, OUT_LATEX);
+}

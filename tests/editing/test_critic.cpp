@@ -1,0 +1,341 @@
+// CriticMarkup editing: the delimiter scanner and span tree, the edit gate,
+// tracked typing and deleting, the stamp, and the comment and highlight
+// commands.
+#include <gtest/gtest.h>
+
+#include <regex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "editing/vx_critic.h"
+#include "editing/vx_critic.hpp"
+#include "editing/vx_expansion.h"
+#include "editing/vx_history.h"
+#include "typing_support.hpp"
+
+namespace
+{
+using typing::backspace;
+
+constexpr uint64_t tracking = SMART_TRACK_CHANGES;
+
+// A context over marked text with a fixed stamp, so that results are exact.
+struct Tracked {
+    Context ctx;
+    range selection;
+};
+
+Tracked tracked(const std::string &marked, const char *stamp = "S", uint64_t options = tracking)
+{
+    typing::Marked m = typing::parse(marked);
+    Tracked t{make_context(m.text, options), m.selection};
+    vx_set_critic_stamp_format(t.ctx.get(), stamp);
+    return t;
+}
+
+std::string type_keys(Tracked &t, const std::vector<std::string> &keys)
+{
+    range selection = t.selection;
+    for (const std::string &key : keys)
+        selection = typing::press(t.ctx.get(), selection, key);
+    return typing::render(t.ctx.get(), selection);
+}
+
+TEST(CriticScanner, FindsEveryDelimiterAndHonoursEscapes)
+{
+    const std::string text = "{++a++}{--b--}{>>c<<}{~~d~>e~~}{==f==} \\{++ {+- ~~> x\\\n{++";
+    vx_critic_scanner state = {text.data(), text.data()};
+    std::vector<std::pair<int, size_t>> found;
+    int code;
+    while ((code = vx_critic_next_token(&state, text.data() + text.size())) != 0)
+        found.emplace_back(code, static_cast<size_t>(state.token_start - text.data()));
+    const std::vector<std::pair<int, size_t>> expected = {
+        {7, 0},   {8, 4},   {9, 7},   {10, 11}, {11, 14}, {12, 18}, {13, 21},
+        {14, 25}, {15, 28}, {16, 31}, {17, 35}, {14, 49}, {7, 55}, // a backslash before a line feed
+                                                                   // escapes only itself
+    };
+    EXPECT_EQ(found, expected);
+    EXPECT_EQ(state.position, text.data() + text.size());
+    EXPECT_EQ(vx_critic_next_token(&state, text.data() + text.size()), 0);
+    EXPECT_EQ(vx_critic_next_token(nullptr, text.data()), 0);
+}
+
+TEST(CriticTree, PairsSpansAndKeepsStrayDelimiters)
+{
+    Context ctx = make_context("a{++++}b++}{~~x~>y~~}{--z", tracking);
+    const token *root = ctx->critic_tree;
+    ASSERT_NE(root, nullptr);
+    EXPECT_EQ(root->type, 0);
+    EXPECT_EQ(root->start, 0u);
+    EXPECT_EQ(root->len, 24u) << "the root ends with the last delimiter";
+    struct {
+        int type;
+        size_t start, len;
+        bool has_children;
+    } const expected[] = {
+        {VX_CRITIC_ADDITION, 1, 6, true}, // empty pairs are allowed
+        {VX_CRITIC_ADD_CLOSE, 8, 3, false},
+        {VX_CRITIC_SUBSTITUTION, 11, 10, true},
+        {VX_CRITIC_DEL_OPEN, 21, 3, false},
+    };
+    const token *t = root->child;
+    for (const auto &e : expected) {
+        ASSERT_NE(t, nullptr);
+        EXPECT_EQ(t->type, e.type);
+        EXPECT_EQ(t->start, e.start);
+        EXPECT_EQ(t->len, e.len);
+        EXPECT_EQ(t->child != nullptr, e.has_children);
+        t = t->next;
+    }
+    EXPECT_EQ(t, nullptr);
+    const token *sub = root->child->next->next;
+    EXPECT_EQ(sub->child->type, VX_CRITIC_SUB_OPEN);
+    EXPECT_EQ(sub->child->partner->type, VX_CRITIC_SUB_CLOSE);
+    EXPECT_EQ(sub->child->next->type, VX_CRITIC_SUB_DIVIDER);
+
+    Context plain = make_context("{++a++}");
+    EXPECT_EQ(plain->critic_tree, nullptr) << "no tree without tracking at creation";
+}
+
+TEST(CriticTree, PairTableIsMadeOnceAcrossThreads)
+{
+    std::vector<token_pair_table *> seen(8, nullptr);
+    std::vector<std::thread> threads;
+    for (size_t i = 0; i < seen.size(); i++)
+        threads.emplace_back([&seen, i] {
+            Context ctx = make_context("{++a++}", tracking);
+            seen[i] = vexlo_critic::pair_table();
+            EXPECT_EQ(ctx->critic_tree->child->type, VX_CRITIC_ADDITION);
+        });
+    for (std::thread &t : threads)
+        t.join();
+    for (token_pair_table *table : seen) {
+        EXPECT_NE(table, nullptr);
+        EXPECT_EQ(table, seen[0]);
+    }
+}
+
+TEST(CriticGate, EditStateInsideEachKindOfSpan)
+{
+    // Caret ("‸") or selection in the text, typing one letter.
+    struct {
+        const char *marked;
+        int state;
+    } const cases[] = {
+        {"ab‸c", -1},           {"{++a‸b++}", 1},       {"{>>a‸b<<}", 1},
+        {"{--a‸b--}", 0},       {"{==a‸b==}", 0},       {"{~~o‸ld~>new~~}", 0},
+        {"{~~old~>n‸ew~~}", 1}, {"{~~old~‸>new~~}", 0}, {"{~~old‸~>new~~}", 0},
+        {"{‸++ab++}", 0},       {"{++ab+‸+}", 0},       {"‸{++ab++}", -1},
+        {"{++ab++}‸", -1},      {"{++ab++}a‸", -1},     {"x++‸}", -1},
+        {"«a{++b»++}", 0},      {"{++«a»b++}", 1},
+    };
+    for (const auto &c : cases) {
+        typing::Marked m = typing::parse(c.marked);
+        Context ctx = make_context(m.text, tracking);
+        EXPECT_EQ(vx_critic_edit_state(ctx.get(), m.selection.location, m.selection.length, "x", 1),
+                  c.state)
+            << c.marked;
+        EXPECT_EQ(
+            vx_critic_edit_allowed(ctx.get(), m.selection.location, m.selection.length, "x", 1),
+            c.state != 0)
+            << c.marked;
+    }
+    Context off = make_context("{--ab--}");
+    EXPECT_EQ(vx_critic_edit_state(off.get(), 4, 0, "x", 1), 1) << "tracking off";
+    Context on = make_context("{--ab--}", tracking);
+    EXPECT_EQ(vx_critic_edit_state(on.get(), 4, 0, "", 0), 1) << "an empty edit";
+    EXPECT_FALSE(vx_critic_edit_allowed(nullptr, 0, 0, "x", 1));
+    EXPECT_FALSE(vx_critic_substitution_edit_allowed(nullptr, 0, 0));
+}
+
+TEST(CriticTracking, TypingDeletingAndReplacing)
+{
+    struct {
+        const char *marked;
+        std::vector<std::string> keys;
+        const char *expected;
+    } const cases[] = {
+        {"x‸y", {"a", "b", "c"}, "x{++abc‸++}{>>S<<}y"},
+        {"a «old» b", {"n"}, "a {~~old~>n‸~~}{>>S<<} b"},
+        {"a «old» b", {"n", "e", "w"}, "a {~~old~>new‸~~}{>>S<<} b"},
+        {"ab‸c", {backspace}, "a‸{--b--}{>>S<<}c"},
+        {"a«bc»d", {backspace}, "a‸{--bc--}{>>S<<}d"},
+        {"ab‸{--x--}{>>S<<}", {backspace}, "a‸{--bx--}{>>S<<}"},
+        {"ab‸{--x--}", {backspace, backspace}, "‸{--abx--}"},
+        {"«ab»{~~x~>y~~}", {backspace}, "‸{~~abx~>y~~}"},
+        {"{--x--}«a»b", {backspace}, "{--xa--}‸b"},
+        {"{++x‸++}", {"y"}, "{++xy‸++}"},
+        {"{>>x‸<<}", {"y"}, "{>>xy‸<<}"},
+        {"{~~old~>n‸~~}", {"e"}, "{~~old~>ne‸~~}"},
+        {"{--x‸--}", {"y"}, "{--x--} [no selection]"},
+        {"{==x‸==}", {"y"}, "{==x==} [no selection]"},
+        {"{~~o‸ld~>n~~}", {"y"}, "{~~old~>n~~} [no selection]"},
+        {"{‸++x++}", {"y"}, "{++x++} [no selection]"},
+        {"{++x++‸}", {backspace}, "{++x++} [no selection]"},
+        {"\\{++a‸", {"b"}, "\\{++a{++b‸++}{>>S<<}"},
+        {"a«++}»", {backspace}, "a‸"}, // a stray delimiter goes untracked
+    };
+    for (const auto &c : cases) {
+        Tracked t = tracked(c.marked);
+        EXPECT_EQ(type_keys(t, c.keys), c.expected) << c.marked;
+    }
+}
+
+TEST(CriticTracking, EmptyTemplateLeavesEmptyCommentOnSubstitutionsOnly)
+{
+    Tracked sub = tracked("«old»", "");
+    EXPECT_EQ(type_keys(sub, {"n"}), "{~~old~>n‸~~}{>><<}");
+    Tracked add = tracked("‸", nullptr);
+    EXPECT_EQ(type_keys(add, {"n"}), "{++n‸++}");
+    Tracked del = tracked("a‸", "");
+    EXPECT_EQ(type_keys(del, {backspace}), "‸{--a--}");
+}
+
+TEST(CriticTracking, DefaultStampIsTheLocalDateAndTime)
+{
+    Context ctx = make_context("", tracking);
+    range caret = {0, 0};
+    for (const char *key : {"a", "b", "c"})
+        caret = vx_replace(ctx.get(), caret.location, caret.length, key, 1);
+    EXPECT_EQ(caret, vx_range_make(6, 0));
+    EXPECT_TRUE(std::regex_match(
+        text_of(ctx.get()), std::regex(R"(\{\+\+abc\+\+\}\{>>\d{4}-\d\d-\d\d \d\d:\d\d:\d\d<<\})")))
+        << text_of(ctx.get());
+}
+
+TEST(CriticTracking, StampGoesThroughThePlaceholderFillerWithItsNestingBound)
+{
+    Context ctx = make_context("", tracking);
+    ASSERT_TRUE(vx_add_trigger(ctx.get(), "me", "<%snippet:me%>"));
+    vx_set_critic_stamp_format(ctx.get(), "by %snippet:me%, 100%%");
+    vx_replace(ctx.get(), 0, 0, "a", 1);
+    std::string text = text_of(ctx.get());
+    std::smatch m;
+    ASSERT_TRUE(std::regex_match(
+        text, m, std::regex(R"(\{\+\+a\+\+\}\{>>by (<+)(?:%snippet:me%)?(>+), 100%<<\})")))
+        << text;
+    EXPECT_EQ(m[1].length(), m[2].length());
+    EXPECT_GE(m[1].length(), 1);
+    EXPECT_LE(m[1].length(), 8) << "a snippet that includes itself stops at the nesting bound";
+}
+
+TEST(CriticTracking, UndoRebuildsTheTree)
+{
+    Context ctx = make_context("ab", tracking | SMART_RECORD_HISTORY);
+    vx_set_critic_stamp_format(ctx.get(), nullptr);
+    vx_replace(ctx.get(), 2, 0, "c", 1);
+    EXPECT_EQ(text_of(ctx.get()), "ab{++c++}");
+    ASSERT_TRUE(vx_undo(ctx.get()));
+    EXPECT_EQ(text_of(ctx.get()), "ab");
+    EXPECT_EQ(ctx->critic_tree->child, nullptr);
+    EXPECT_EQ(vx_replace(ctx.get(), 1, 0, "x", 1), vx_range_make(5, 0));
+    EXPECT_EQ(text_of(ctx.get()), "a{++x++}b");
+}
+
+TEST(CriticStamp, WrapKinds)
+{
+    Context ctx = make_context("");
+    struct {
+        const char *text;
+        int kind;
+        const char *stamp;
+        const char *expected;
+    } const cases[] = {
+        {"t", VX_CRITIC_ADDITION, "S", "{++t++}{>>S<<}"},
+        {"t", VX_CRITIC_DELETION, "S", "{--t--}{>>S<<}"},
+        {"t", VX_CRITIC_HIGHLIGHT, "S", "{==t==}{>>S<<}"},
+        {"t", VX_CRITIC_COMMENT, "S", "{>>t - S<<}"},
+        {"", VX_CRITIC_COMMENT, "S", "{>>S<<}"},
+        {"t", VX_CRITIC_COMMENT, "", "{>>t<<}"},
+        {"t", VX_CRITIC_ADDITION, nullptr, "{++t++}"},
+        {"t", VX_CRITIC_SUBSTITUTION, "S", "t"},
+    };
+    for (const auto &c : cases) {
+        vx_set_critic_stamp_format(ctx.get(), c.stamp);
+        DString *s = d_string_new(c.text);
+        vx_critic_wrap(ctx.get(), s, c.kind);
+        EXPECT_STREQ(s->text, c.expected);
+        d_string_free(s, true);
+    }
+    vx_critic_stamp_default(ctx.get());
+    EXPECT_STREQ(ctx->stamp_template, "%Y-%m-%d %H:%M:%S");
+    vx_set_critic_stamp_format(nullptr, "x");
+    vx_critic_wrap(nullptr, nullptr, VX_CRITIC_ADDITION);
+}
+
+// The comment and highlight commands over the marked selections.
+struct CommandCase {
+    std::string text;
+    std::vector<range> selections;
+    uint64_t options;
+};
+
+std::string run_command(void (*command)(Vexlo *), const CommandCase &c, range *caret)
+{
+    Context ctx = make_context(c.text, c.options);
+    vx_set_critic_stamp_format(ctx.get(), "S");
+    vx_set_selected_ranges(ctx.get(), c.selections.data(), c.selections.size());
+    command(ctx.get());
+    *caret = vx_last_selected_range(ctx.get());
+    return text_of(ctx.get());
+}
+
+TEST(CriticCommands, CommentAndHighlight)
+{
+    struct {
+        void (*command)(Vexlo *);
+        CommandCase input;
+        const char *expected;
+        range caret;
+    } const cases[] = {
+        {vx_critic_comment, {"a word b", {{2, 4}}, 0}, "a {>>word - S<<} b", {9, 0}},
+        {vx_critic_comment, {"ab", {{1, 0}}, 0}, "a{>>S<<}b", {4, 0}},
+        {vx_critic_comment, {"ab", {{1, 0}}, tracking}, "a{>>S<<}b", {4, 0}},
+        {vx_critic_comment, {"x y", {{0, 1}, {2, 1}}, 0}, "{>>x - S<<} {>>y - S<<}", {4, 0}},
+        {vx_critic_comment, {"{--ab--}", {{4, 1}}, tracking}, "{--ab--}", no_range},
+        {vx_critic_highlight, {"a word b", {{2, 4}}, 0}, "a {==word==}{>>S<<} b", {19, 0}},
+        {vx_critic_highlight, {"a word b", {{2, 4}}, tracking}, "a {==word==}{>>S<<} b", {19, 0}},
+        {vx_critic_highlight,
+         {"x {--ab--}", {{0, 1}, {4, 1}}, tracking},
+         "{==x==}{>>S<<} {--ab--}",
+         {14, 0}},
+    };
+    for (const auto &c : cases) {
+        range caret;
+        EXPECT_EQ(run_command(c.command, c.input, &caret), c.expected) << c.input.text;
+        EXPECT_EQ(caret, c.caret) << c.input.text;
+    }
+    vx_critic_comment(nullptr);
+    vx_critic_highlight(nullptr);
+}
+
+TEST(CriticCommands, TrackedCommentLeavesTheCaretWhereTypingGoesOn)
+{
+    Context ctx = make_context("a word b", tracking | SMART_RECORD_HISTORY);
+    vx_set_critic_stamp_format(ctx.get(), "S");
+    vx_set_selected_range(ctx.get(), 2, 4);
+    vx_critic_comment(ctx.get());
+    const std::string commented = "a {~~word~>{>>word - S<<}~~}{>>S<<} b";
+    EXPECT_EQ(text_of(ctx.get()), commented);
+    range caret = vx_last_selected_range(ctx.get());
+    EXPECT_EQ(caret, vx_range_make(commented.find("~~}"), 0)) << "just after the comment";
+    EXPECT_EQ(vx_replace(ctx.get(), caret.location, 0, "!", 1),
+              vx_range_make(caret.location + 1, 0));
+    EXPECT_EQ(text_of(ctx.get()), "a {~~word~>{>>word - S<<}!~~}{>>S<<} b");
+}
+
+TEST(CriticCommands, EachCommandIsOneUndoStep)
+{
+    for (void (*command)(Vexlo *) : {vx_critic_comment, vx_critic_highlight}) {
+        Context ctx = make_context("x y", tracking | SMART_RECORD_HISTORY);
+        vx_set_selected_range(ctx.get(), 2, 1);
+        command(ctx.get());
+        EXPECT_NE(text_of(ctx.get()), "x y");
+        ASSERT_TRUE(vx_undo(ctx.get()));
+        EXPECT_EQ(text_of(ctx.get()), "x y");
+        EXPECT_EQ(ctx->critic_tree->child, nullptr);
+    }
+}
+
+} // namespace
