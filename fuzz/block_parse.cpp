@@ -12,6 +12,7 @@
 #include "markup/block_parser.h"
 #include "markup/extensions.h"
 #include "markup/lines.h"
+#include "markup/meta.h"
 #include "markup/token_pair.h"
 
 namespace
@@ -126,6 +127,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         token_destroy(root);
     }
 
+    while (engine.metadata_stack->count > 0)
+        cvl_meta_destroy(static_cast<cvl_meta *>(stack_pop(engine.metadata_stack)));
     for (stack **s : stacks)
         stack_free(*s);
     d_string_free(engine.source, true);

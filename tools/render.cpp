@@ -1,10 +1,12 @@
-// jotwell-render: reads a note (a file, or standard input for "-") and will
-// render it to HTML on standard output once the HTML writer exists.
+// jotwell-render: reads a note (a file, or standard input for "-") and
+// renders it to a complete HTML document on standard output.
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 
 #include "markup/core/d_string.h"
+#include "markup/engine.h"
+#include "markup/export.h"
 
 namespace
 {
@@ -46,9 +48,17 @@ int main(int argc, char **argv)
         fprintf(stderr, "jotwell-render: %s: could not read the note\n", path);
         return 1;
     }
-    d_string_free(note, true);
-    fprintf(
-        stderr,
-        "jotwell-render: rendering to HTML is not available yet (the HTML writer is not built)\n");
-    return 2;
+    cvl_engine *engine = cvl_engine_from_dstring(note, EXT_COMPLETE | EXT_NOTES | EXT_SMART);
+    DString *html = d_string_new(nullptr);
+    if (!engine || !html) {
+        fprintf(stderr, "jotwell-render: out of memory\n");
+        return 1;
+    }
+    cvl_engine_parse_all(engine);
+    bool written = cvl_export_tree(html, engine, OUT_HTML);
+    if (written)
+        fwrite(html->text, 1, html->length, stdout);
+    d_string_free(html, true);
+    cvl_engine_destroy(engine, true);
+    return written ? 0 : 1;
 }

@@ -8,6 +8,7 @@
 #include "markup/block_parser.h"
 #include "markup/engine.h"
 #include "markup/lines.h"
+#include "markup/meta.h"
 
 namespace corvelle_test
 {
@@ -26,6 +27,8 @@ class test_engine
     ~test_engine()
     {
         token_destroy(root);
+        while (engine.metadata_stack->count > 0)
+            cvl_meta_destroy(static_cast<cvl_meta *>(stack_pop(engine.metadata_stack)));
         for (stack **s : stacks())
             stack_free(*s);
         d_string_free(engine.source, true);

@@ -1,0 +1,25 @@
+// Header labels: manual, random or from the header's text.
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "markup/header_label.h"
+#include "markup/labels.h"
+#include "markup/random.h"
+
+extern "C" char *cvl_header_label(const char *source, token *header, cvl_writer_state *state)
+{
+    if (!source || !header)
+        return nullptr;
+    if (token *manual = cvl_header_manual_label(header, source))
+        return cvl_label_from_token(source, manual);
+    if (state && (state->extensions & EXT_RANDOM_LABELS)) {
+        int r = cvl_rand_reseed_draw(state->label_count + state->label_seed);
+        state->label_count++;
+        // r % 32000 + 1 has at most five digits.
+        char label[12];
+        snprintf(label, sizeof label, "%d", r % 32000 + 1);
+        return strdup(label);
+    }
+    return cvl_label_from_token(source, header);
+}

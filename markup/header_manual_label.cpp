@@ -1,0 +1,44 @@
+// The manual label of a header: a bracket pair at its end, "# Title [label]".
+#include "markup/labels.h"
+
+namespace
+{
+
+bool skipped_behind_label(const token *t, const char *source)
+{
+    switch (t->type) {
+    case TOKEN_MARK_TAB:
+    case TOKEN_MARK_SPACES_4:
+    case TOKEN_MARK_SPACES_SHORT:
+    case TOKEN_BLOCK_EMPTY_LINE:
+    case TOKEN_MARK_LINE_BREAK:
+    case TOKEN_MARK_LINE_END:
+        return true;
+    case TOKEN_TEXT:
+        return t->len == 1 && source[t->start] == ' ';
+    default:
+        return t->type >= TOKEN_MARK_HEADER_1 && t->type <= TOKEN_MARK_HEADER_6;
+    }
+}
+
+} // namespace
+
+token *cvl_header_manual_label(token *header, const char *source)
+{
+    if (!header || !source || !header->child) return nullptr;
+    token *t = header->child;
+    while (t->next)
+        t = t->next;
+    while (t && skipped_behind_label(t, source))
+        t = t->prev;
+    if (!t) return nullptr;
+    if (t->type == TOKEN_SPAN_MANUAL_LABEL) return t;
+    if (t->type != TOKEN_SPAN_BRACKET) return nullptr;
+    // An even run of brackets is a reference link ("[text][ref]").
+    size_t run = 0;
+    for (token *b = t; b && b->type == TOKEN_SPAN_BRACKET; b = b->prev)
+        run++;
+    if (run % 2 == 0) return nullptr;
+    t->type = TOKEN_SPAN_MANUAL_LABEL;
+    return t;
+}

@@ -1,0 +1,446 @@
+// HTML rules of the bracket family: links, images and figures, autolinks
+// with e-mail obfuscation, and references to abbreviations, footnotes,
+// glossary entries and citations.
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "markup/definitions.h"
+#include "markup/export.h"
+#include "markup/html.h"
+#include "markup/html_vocabulary.hpp"
+#include "markup/labels.h"
+#include "markup/scanners.h"
+
+using namespace corvelle_html;
+
+namespace
+{
+
+cvl_note *used_note(stack *used, short number)
+{
+    return number >= 1 ? static_cast<cvl_note *>(stack_item_at(used, number - 1)) : nullptr;
+}
+
+size_t count_of(const stack *s)
+{
+    return s ? s->count : 0;
+}
+
+void consume_markers(token *reference)
+{
+    if (!reference->child)
+        return;
+    reference->child->type = TOKEN_BLOCK_EMPTY_LINE;
+    if (reference->child->partner)
+        reference->child->partner->type = TOKEN_BLOCK_EMPTY_LINE;
+}
+
+// The children after the opening marker, as the writer writes them.
+void write_children_after_first(DString *out, const char *source, token *t,
+                                cvl_writer_state *state)
+{
+    if (t->child)
+        cvl_html_export_chain(out, source, t->child->next, state);
+}
+
+// A reference's text: its children, or its source when automatic linking
+// tagged plain text.
+void write_reference_text(DString *out, const char *source, token *t, cvl_writer_state *state)
+{
+    if (t->child)
+        write_children(out, source, t, state);
+    else
+        append_source(out, source, t);
+}
+
+bool is_alone(const token *image)
+{
+    if (image->prev)
+        return false;
+    const token *t = image->next;
+    if (t && (t->type == TOKEN_SPAN_PAREN || t->type == TOKEN_SPAN_BRACKET))
+        t = t->next;
+    if (t && t->type == TOKEN_MARK_LINE_END)
+        t = t->next;
+    if (t && t->type == TOKEN_MARK_LINE_BREAK && !t->next)
+        t = t->next;
+    return t == nullptr;
+}
+
+bool ends_with(const DString *out, const char *tail)
+{
+    size_t n = strlen(tail);
+    return out->length >= n && memcmp(out->text + out->length - n, tail, n) == 0;
+}
+
+void write_attribute(DString *out, const char *key, const char *value)
+{
+    d_string_append_format(out, " %s=\"", key);
+    print_escaped(out, value);
+    d_string_append(out, "\"");
+}
+
+void write_bracket(DString *out, const char *source, token *t, cvl_writer_state *state);
+void write_citation(DString *out, const char *source, token *bracket, token *citation,
+                    cvl_writer_state *state);
+
+void write_autolink(DString *out, const char *source, token *t, cvl_writer_state *state)
+{
+    char *address = t->len >= 2 ? cvl_link_destination(source, t->start + 1, t->len - 2,
+                                                       nullptr, true)
+                                : nullptr;
+    if (!address) {
+        if (cvl_scan_html_tag(source + t->start))
+            append_source(out, source, t);
+        else
+            write_children(out, source, t, state);
+        return;
+    }
+    bool email = cvl_scan_email(address) > 0;
+    bool prefix = email && strncmp(address, "mailto:", 7) != 0;
+    d_string_append(out, "<a href=\"");
+    if (prefix)
+        cvl_html_print_text(out, "mailto:", true, false);
+    cvl_html_print_text(out, address, email, false);
+    d_string_append(out, "\">");
+    cvl_html_print_text(out, address, email, false);
+    d_string_append(out, "</a>");
+    free(address);
+}
+
+void write_abbreviation(DString *out, const char *source, token *t, cvl_writer_state *state)
+{
+    if (!(state->extensions & EXT_NOTES)) {
+        write_reference_text(out, source, t, state);
+        return;
+    }
+    size_t used_before = count_of(state->abbreviations_used);
+    size_t inline_before = count_of(state->abbreviations_inline);
+    short number = -1;
+    cvl_resolve_abbreviation(source, state, t, &number);
+    cvl_note *note = used_note(state->abbreviations_used, number);
+    if (!note) {
+        d_string_append(out, "[>");
+        if (t->child)
+            write_children_after_first(out, source, t, state);
+        else
+            append_source(out, source, t);
+        d_string_append(out, "]");
+        return;
+    }
+    consume_markers(t);
+    const char *expansion = note->clean_form;
+    if (count_of(state->abbreviations_inline) > inline_before) {
+        print_escaped(out, expansion);
+        d_string_append(out, " (<abbr title=\"");
+        print_escaped(out, expansion);
+        d_string_append(out, "\">");
+        print_escaped(out, note->label_form);
+        d_string_append(out, "</abbr>)");
+    } else if (count_of(state->abbreviations_used) > used_before) {
+        print_escaped(out, expansion);
+        d_string_append(out, " (<abbr title=\"");
+        print_escaped(out, expansion);
+        d_string_append(out, "\">");
+        write_reference_text(out, source, t, state);
+        d_string_append(out, "</abbr>)");
+    } else {
+        d_string_append(out, "<abbr title=\"");
+        print_escaped(out, expansion);
+        d_string_append(out, "\">");
+        write_reference_text(out, source, t, state);
+        d_string_append(out, "</abbr>");
+    }
+}
+
+void write_footnote(DString *out, const char *source, token *t, cvl_writer_state *state)
+{
+    if (!(state->extensions & EXT_NOTES)) {
+        write_children(out, source, t, state);
+        return;
+    }
+    size_t used_before = count_of(state->footnotes_used);
+    short number = -1;
+    cvl_resolve_footnote(source, state, t, &number);
+    if (number < 1) {
+        d_string_append(out, "[^");
+        write_children_after_first(out, source, t, state);
+        d_string_append(out, "]");
+        return;
+    }
+    int id = footnote_anchor(number, state);
+    if (count_of(state->footnotes_used) > used_before)
+        d_string_append_format(out,
+                               "<a href=\"#fn:%d\" id=\"fnref:%d\" title=\"%s\" "
+                               "class=\"footnote\"><sup>%d</sup></a>",
+                               id, id, phrase(1, state), number);
+    else
+        d_string_append_format(out,
+                               "<a href=\"#fn:%d\" title=\"%s\" class=\"footnote\">"
+                               "<sup>%d</sup></a>",
+                               id, phrase(1, state), number);
+}
+
+void write_glossary(DString *out, const char *source, token *t, cvl_writer_state *state)
+{
+    if (!(state->extensions & EXT_NOTES)) {
+        write_reference_text(out, source, t, state);
+        return;
+    }
+    size_t used_before = count_of(state->glossary_used);
+    short number = -1;
+    cvl_resolve_glossary(source, state, t, &number);
+    cvl_note *note = used_note(state->glossary_used, number);
+    if (!note) {
+        d_string_append(out, "[?");
+        if (t->child)
+            write_children_after_first(out, source, t, state);
+        else
+            append_source(out, source, t);
+        d_string_append(out, "]");
+        return;
+    }
+    if (count_of(state->glossary_used) > used_before)
+        d_string_append_format(out,
+                               "<a href=\"#gn:%d\" id=\"gnref:%d\" title=\"%s\" "
+                               "class=\"glossary\">",
+                               number, number, phrase(3, state));
+    else
+        d_string_append_format(out, "<a href=\"#gn:%d\" title=\"%s\" class=\"glossary\">", number,
+                               phrase(3, state));
+    cvl_html_print_text(out, note->clean_form, false, true);
+    d_string_append(out, "</a>");
+}
+
+// A citation token, with the bracket before it that holds its locator when
+// there is one.
+void write_citation(DString *out, const char *source, token *bracket, token *citation,
+                    cvl_writer_state *state)
+{
+    std::string locator;
+    bool printed = true;
+    if (bracket) {
+        char *inner = cvl_pair_inner_text(source, bracket);
+        char *label = cvl_label_from_text(inner ? inner : "");
+        if (label && strcmp(label, "notcited") == 0)
+            printed = false;
+        else if (inner)
+            locator = inner;
+        free(label);
+        free(inner);
+    }
+    size_t used_before = count_of(state->citations_used);
+    short number = -1;
+    cvl_resolve_citation(source, state, citation, &number);
+    if (number < 1) {
+        // An unresolved key is cited by its text; a locator stays as written.
+        if (bracket)
+            write_children(out, source, bracket, state);
+        d_string_append(out, "[#");
+        write_children_after_first(out, source, citation, state);
+        d_string_append(out, "]");
+        if (bracket)
+            state->skip_count = 1;
+        return;
+    }
+    if (printed) {
+        bool first_use = count_of(state->citations_used) > used_before;
+        d_string_append_format(out, "<a href=\"#cn:%d\"", number);
+        if (first_use)
+            d_string_append_format(out, " id=\"cnref:%d\"", number);
+        d_string_append_format(out, " title=\"%s\" class=\"citation\">(", phrase(2, state));
+        if (!locator.empty()) {
+            print_escaped(out, locator.c_str());
+            d_string_append(out, ", ");
+        }
+        d_string_append_format(out, "%d)</a>", number);
+    }
+    if (bracket)
+        state->skip_count = 1;
+}
+
+void write_bracket(DString *out, const char *source, token *t, cvl_writer_state *state)
+{
+    bool image = t->type == TOKEN_SPAN_BRACKET_IMAGE;
+    if (!image && (state->extensions & EXT_NOTES) && t->next &&
+        t->next->type == TOKEN_SPAN_BRACKET_CITATION) {
+        write_citation(out, source, t, t->next, state);
+        return;
+    }
+    cvl_link *link = nullptr;
+    uint16_t consumed = 0;
+    bool is_inline = false;
+    cvl_resolve_link(source, state, t, &link, &consumed, &is_inline);
+    if (!link) {
+        write_children(out, source, t, state);
+        return;
+    }
+    if (image)
+        cvl_html_export_image(out, source, t, link, state, is_alone(t));
+    else
+        cvl_html_export_link(out, source, t, link, state);
+    if (is_inline)
+        cvl_link_destroy(link);
+    state->skip_count = consumed;
+}
+
+// Leading decimal digits of a size value.
+size_t digit_run(const char *value)
+{
+    size_t n = 0;
+    while (value[n] >= '0' && value[n] <= '9')
+        n++;
+    return n;
+}
+
+} // namespace
+
+namespace corvelle_html
+{
+
+bool export_link_family(DString *out, const char *source, token *t, cvl_writer_state *state)
+{
+    switch (t->type) {
+    case TOKEN_SPAN_ANGLE:
+        write_autolink(out, source, t, state);
+        return true;
+    case TOKEN_SPAN_BRACKET:
+    case TOKEN_SPAN_BRACKET_IMAGE:
+        write_bracket(out, source, t, state);
+        return true;
+    case TOKEN_SPAN_BRACKET_ABBREVIATION:
+        write_abbreviation(out, source, t, state);
+        return true;
+    case TOKEN_SPAN_BRACKET_FOOTNOTE:
+        write_footnote(out, source, t, state);
+        return true;
+    case TOKEN_SPAN_BRACKET_GLOSSARY:
+        write_glossary(out, source, t, state);
+        return true;
+    case TOKEN_SPAN_BRACKET_CITATION:
+        if (state->extensions & EXT_NOTES)
+            write_citation(out, source, nullptr, t, state);
+        else
+            write_children(out, source, t, state);
+        return true;
+    default:
+        return false;
+    }
+}
+
+} // namespace corvelle_html
+
+extern "C" void cvl_html_export_link(DString *out, const char *source, token *bracket,
+                                     cvl_link *link, cvl_writer_state *state)
+{
+    if (!out || !link || !state)
+        return;
+    d_string_append(out, "<a href=\"");
+    print_escaped(out, link->url);
+    d_string_append(out, "\"");
+    if (link->title && link->title[0]) {
+        d_string_append(out, " title=\"");
+        print_escaped(out, link->title);
+        d_string_append(out, "\"");
+    }
+    for (cvl_attr *a = link->attributes; a; a = a->next)
+        write_attribute(out, a->key, a->value);
+    d_string_append(out, ">");
+    if (bracket && bracket->child) {
+        token *opener = bracket->child;
+        if (opener->len >= 2 && opener->next) {
+            opener->next->start--;
+            opener->next->len++;
+        }
+        write_children(out, source, bracket, state);
+    }
+    d_string_append(out, "</a>");
+}
+
+extern "C" void cvl_html_export_image(DString *out, const char *source, token *bracket,
+                                      cvl_link *link, cvl_writer_state *state, bool alone)
+{
+    if (!out || !link || !state)
+        return;
+    // The figure replaces the paragraph's "<p>", so only when it is really
+    // there (not in a tight list item or definition).
+    bool figure = alone && !(state->extensions & EXT_COMPATIBILITY) && ends_with(out, "<p>");
+    if (figure) {
+        d_string_erase(out, out->length - 3, 3);
+        if (bracket)
+            bracket->emit_start = out->length;
+        d_string_append(out, "<figure>\n");
+        state->end_para = 0;
+    }
+    if (!link->url) {
+        d_string_append(out, "<img src=\"\"");
+    } else if (state->record_assets) {
+        cvl_asset_store(state, link->url);
+        cvl_asset *asset = cvl_asset_find(state, link->url);
+        d_string_append(out, "<img src=\"assets/");
+        print_escaped(out, asset ? asset->stored_name : "");
+        d_string_append(out, "\"");
+    } else {
+        d_string_append(out, "<img src=\"");
+        print_escaped(out, link->url);
+        d_string_append(out, "\"");
+    }
+    if (bracket) {
+        DString *alt = d_string_new(nullptr);
+        cvl_chain_write_source(alt, source, bracket->child);
+        d_string_append(out, " alt=\"");
+        print_escaped(out, alt->text);
+        d_string_append(out, "\"");
+        d_string_free(alt, true);
+    }
+    if (link->label && !(state->extensions & EXT_COMPATIBILITY)) {
+        char *id = cvl_label_from_token(source, link->label);
+        write_attribute(out, "id", id ? id : "");
+        free(id);
+    }
+    if (link->title && link->title[0])
+        write_attribute(out, "title", link->title);
+    const char *width = nullptr;
+    const char *height = nullptr;
+    for (cvl_attr *a = link->attributes; a; a = a->next) {
+        bool is_width = strcmp(a->key, "width") == 0;
+        bool is_height = strcmp(a->key, "height") == 0;
+        if (!is_width && !is_height) {
+            write_attribute(out, a->key, a->value);
+            continue;
+        }
+        size_t digits = digit_run(a->value);
+        if (strcmp(a->value + digits, "px") == 0)
+            a->value[digits] = '\0';
+        if (a->value[digits] == '\0') {
+            write_attribute(out, a->key, a->value);
+            (is_width ? width : height) = nullptr;
+        } else {
+            (is_width ? width : height) = a->value;
+        }
+    }
+    if (width || height) {
+        d_string_append(out, " style=\"");
+        if (height) {
+            d_string_append(out, "height:");
+            print_escaped(out, height);
+            d_string_append(out, ";");
+        }
+        if (width) {
+            d_string_append(out, "width:");
+            print_escaped(out, width);
+            d_string_append(out, ";");
+        }
+        d_string_append(out, "\"");
+    }
+    d_string_append(out, " />");
+    if (figure) {
+        if (bracket) {
+            d_string_append(out, "\n<figcaption>");
+            write_children(out, source, bracket, state);
+            d_string_append(out, "</figcaption>");
+        }
+        d_string_append(out, "\n</figure>");
+    }
+}

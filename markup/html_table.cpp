@@ -1,0 +1,222 @@
+// HTML tables and the table of contents.
+#include <cstdlib>
+
+#include "markup/definitions.h"
+#include "markup/html.h"
+#include "markup/html_vocabulary.hpp"
+#include "markup/header_label.h"
+#include "markup/labels.h"
+
+using namespace corvelle_html;
+
+namespace
+{
+
+const char *column_element(char letter)
+{
+    switch (letter) {
+    case 'l':
+        return "<col style=\"text-align:left;\"/>\n";
+    case 'r':
+        return "<col style=\"text-align:right;\"/>\n";
+    case 'c':
+        return "<col style=\"text-align:center;\"/>\n";
+    case 'L':
+    case 'N':
+        return "<col style=\"text-align:left;\" class=\"extended\"/>\n";
+    case 'R':
+        return "<col style=\"text-align:right;\" class=\"extended\"/>\n";
+    case 'C':
+        return "<col style=\"text-align:center;\" class=\"extended\"/>\n";
+    default:
+        return "<col />\n";
+    }
+}
+
+char column_letter(const cvl_writer_state *state, uint16_t column)
+{
+    return column < state->table_columns ? state->column_aligns[column] : '\0';
+}
+
+void write_table(DString *out, const char *source, token *t, cvl_writer_state *state)
+{
+    cvl_writer_pad(out, 2, state);
+    d_string_append(out, "<table");
+    bool captioned = cvl_table_caption(t);
+    if (captioned) {
+        token *caption = t->next->child;
+        token *label = cvl_table_caption_label(t);
+        char *id = cvl_label_from_token(source, label ? label : caption);
+        d_string_append(out, " id=\"");
+        print_escaped(out, id ? id : "");
+        d_string_append(out, "\">\n<caption style=\"caption-side: bottom;\">");
+        free(id);
+        if (caption->child) {
+            caption->child->type = TOKEN_BLOCK_EMPTY_LINE;
+            if (caption->child->partner)
+                caption->child->partner->type = TOKEN_BLOCK_EMPTY_LINE;
+        }
+        write_children(out, source, caption, state);
+        d_string_append(out, "</caption>\n");
+    } else {
+        d_string_append(out, ">\n");
+    }
+    state->newline_run = 2;
+    cvl_table_alignment(source, t, state);
+    d_string_append(out, "<colgroup>\n");
+    for (uint16_t column = 0; column < state->table_columns; column++)
+        d_string_append(out, column_element(column_letter(state, column)));
+    d_string_append(out, "</colgroup>\n");
+    state->newline_run = 1;
+    write_children(out, source, t, state);
+    cvl_writer_pad(out, 1, state);
+    d_string_append(out, "</table>");
+    state->newline_run = 0;
+    state->skip_count = captioned ? 1 : 0;
+}
+
+void write_cell(DString *out, const char *source, token *t, cvl_writer_state *state)
+{
+    d_string_append(out, state->in_head_rows ? "\t<th" : "\t<td");
+    switch (column_letter(state, state->table_column)) {
+    case 'c':
+    case 'C':
+        d_string_append(out, " style=\"text-align:center;\"");
+        break;
+    case 'l':
+    case 'L':
+        d_string_append(out, " style=\"text-align:left;\"");
+        break;
+    case 'r':
+    case 'R':
+        d_string_append(out, " style=\"text-align:right;\"");
+        break;
+    default:
+        break;
+    }
+    token *bars = t->next;
+    if (bars && bars->type == TOKEN_MARK_TABLE_CELL_SEPARATOR && bars->len >= 2)
+        d_string_append_format(out, " colspan=\"%d\"", static_cast<int>(bars->len));
+    d_string_append(out, ">");
+    write_children(out, source, t, state);
+    d_string_append(out, state->in_head_rows ? "</th>\n" : "</td>\n");
+    state->table_column = static_cast<uint16_t>(state->table_column + (bars ? bars->len : 1));
+}
+
+void write_toc(DString *out, const char *source, token *t, cvl_writer_state *state)
+{
+    if (state->format == OUT_EPUB)
+        return;
+    cvl_writer_pad(out, 2, state);
+    d_string_append(out, "<div class=\"TOC\">\n");
+    short min_level = 1;
+    short max_level = 6;
+    token *mark = t->child ? (t->child->child ? t->child->child : t->child) : nullptr;
+    if (mark && mark->type == TOKEN_MARK_TOC_LEVEL) {
+        min_level = max_level = static_cast<short>(source[t->start + 6] - '0');
+    } else if (mark && mark->type == TOKEN_MARK_TOC_RANGE) {
+        min_level = static_cast<short>(source[t->start + 6] - '0');
+        max_level = static_cast<short>(source[t->start + 8] - '0');
+    }
+    size_t index = 0;
+    cvl_html_toc_list(out, source, state, &index, 0, min_level, max_level);
+    state->label_count = 0;
+    d_string_append(out, "</div>");
+    state->newline_run = 0;
+}
+
+} // namespace
+
+namespace corvelle_html
+{
+
+bool export_table_family(DString *out, const char *source, token *t, cvl_writer_state *state)
+{
+    switch (t->type) {
+    case TOKEN_BLOCK_TABLE:
+        write_table(out, source, t, state);
+        return true;
+    case TOKEN_BLOCK_TABLE_HEAD:
+        cvl_writer_pad(out, 2, state);
+        d_string_append(out, "<thead>\n");
+        state->in_head_rows = 1;
+        write_children(out, source, t, state);
+        state->in_head_rows = 0;
+        d_string_append(out, "</thead>\n");
+        state->newline_run = 1;
+        return true;
+    case TOKEN_BLOCK_TABLE_BODY:
+        cvl_writer_pad(out, 2, state);
+        d_string_append(out, "<tbody>\n");
+        state->newline_run = 2;
+        write_children(out, source, t, state);
+        d_string_append(out, "</tbody>");
+        state->newline_run = 0;
+        return true;
+    case TOKEN_BLOCK_TABLE_ROW:
+        d_string_append(out, "<tr>\n");
+        state->table_column = 0;
+        write_children(out, source, t, state);
+        d_string_append(out, "</tr>\n");
+        return true;
+    case TOKEN_BLOCK_TABLE_CELL:
+        write_cell(out, source, t, state);
+        return true;
+    case TOKEN_BLOCK_TOC:
+        write_toc(out, source, t, state);
+        return true;
+    default:
+        return false;
+    }
+}
+
+} // namespace corvelle_html
+
+extern "C" void cvl_html_toc_list(DString *out, const char *source, cvl_writer_state *state,
+                                  size_t *index, short list_level, short min_level,
+                                  short max_level)
+{
+    if (!out || !state || !index || !state->headers)
+        return;
+    stack *headers = state->headers;
+    d_string_append(out, "\n<ul>\n");
+    while (*index < headers->count) {
+        token *header = static_cast<token *>(headers->items[*index]);
+        int level = cvl_header_level(header);
+        if (level < min_level || level > max_level) {
+            (*index)++;
+            continue;
+        }
+        if (level < list_level) {
+            (*index)--;
+            break;
+        }
+        state->label_count = static_cast<uint32_t>(*index);
+        char *label = cvl_header_label(source, header, state);
+        d_string_append(out, "<li><a href=\"#");
+        print_escaped(out, label ? label : "");
+        d_string_append(out, "\">");
+        cvl_html_export_chain(out, source, header->child, state);
+        d_string_append(out, "</a>");
+        if (*index + 1 < headers->count &&
+            cvl_header_level(static_cast<token *>(headers->items[*index + 1])) > level) {
+            (*index)++;
+            cvl_html_toc_list(out, source, state, index, static_cast<short>(level + 1), min_level,
+                              max_level);
+        }
+        d_string_append(out, "</li>\n");
+        free(label);
+        (*index)++;
+    }
+    d_string_append(out, "</ul>\n");
+}
+
+extern "C" void cvl_html_toc(DString *out, const char *source, cvl_writer_state *state,
+                             short min_level, short max_level)
+{
+    if (!out || !state)
+        return;
+    size_t index = 0;
+    cvl_html_toc_list(out, source, state, &index, 0, min_level, max_level);
+    state->label_count = 0;
+}

@@ -1,0 +1,48 @@
+// Shared pieces of the HTML writer's files.
+#pragma once
+
+#include <cstdint>
+
+#include "markup/core/d_string.h"
+#include "markup/token.h"
+#include "markup/writer_state.h"
+
+namespace corvelle_html
+{
+
+enum quote_role { OPEN_SINGLE = 0, CLOSE_SINGLE = 1, OPEN_DOUBLE = 2, CLOSE_DOUBLE = 3 };
+
+// The entity of a quote role in a quotes language (English beyond 6).
+const char *quote_entity(quote_role role, uint16_t quotes_language);
+// Phrase 0-3 of the state's language.
+const char *phrase(int index, const cvl_writer_state *state);
+
+// A marker with a partner opens when it starts before its partner.
+inline bool opens(const token *t)
+{
+    return t->partner && t->start < t->partner->start;
+}
+
+inline void append_source(DString *out, const char *source, const token *t)
+{
+    d_string_append_bytes(out, source + t->start, t->len);
+}
+
+// Text escaped for an attribute value: both switches off.
+void print_escaped(DString *out, const char *text);
+
+// Writes the token's children with the recursion limit and skip counter.
+void write_children(DString *out, const char *source, token *t, cvl_writer_state *state);
+
+// The rules of the inline, link and block families; each returns false for
+// a type it has no rule for.
+bool export_inline(DString *out, const char *source, token *t, cvl_writer_state *state);
+bool export_link_family(DString *out, const char *source, token *t, cvl_writer_state *state);
+bool export_table_family(DString *out, const char *source, token *t, cvl_writer_state *state);
+
+// Back-references at the end of a note's last paragraph.
+void write_note_back_references(DString *out, cvl_writer_state *state);
+// The anchor id of footnote number n.
+int footnote_anchor(long n, const cvl_writer_state *state);
+
+} // namespace corvelle_html

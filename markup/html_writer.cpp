@@ -1,0 +1,414 @@
+// The HTML token writer: the frame of every token (output range, recursion
+// limit, skip counter, message for types without a rule) and the block rules.
+#include <cstdio>
+#include <cstdlib>
+
+#include "markup/definitions.h"
+#include "markup/export.h"
+#include "markup/html.h"
+#include "markup/html_vocabulary.hpp"
+#include "markup/header_label.h"
+#include "markup/labels.h"
+#include "markup/random.h"
+
+namespace corvelle_html
+{
+
+static const uint16_t max_depth = 1000;
+
+void print_escaped(DString *out, const char *text)
+{
+    cvl_html_print_text(out, text, false, false);
+}
+
+void write_children(DString *out, const char *source, token *t, cvl_writer_state *state)
+{
+    if (state->depth >= max_depth)
+        return;
+    state->depth++;
+    for (token *child = t->child; child; child = child->next) {
+        if (state->skip_count > 0)
+            state->skip_count--;
+        else
+            cvl_html_export_token(out, source, child, state);
+    }
+    state->depth--;
+}
+
+int footnote_anchor(long n, const cvl_writer_state *state)
+{
+    if (!(state->extensions & EXT_RANDOM_FOOT))
+        return static_cast<int>(n);
+    int r = cvl_rand_reseed_draw(static_cast<unsigned>(n + state->footnote_seed));
+    return r % 32000 + 1;
+}
+
+void write_note_back_references(DString *out, cvl_writer_state *state)
+{
+    if (state->citation_current && --state->note_paras_left == 0)
+        d_string_append_format(out,
+                               " <a href=\"#cnref:%d\" title=\"%s\" class=\"reversecitation\">"
+                               "&#160;&#8617;</a>",
+                               state->citation_current, phrase(0, state));
+    if (state->footnote_current && --state->note_paras_left == 0)
+        d_string_append_format(out,
+                               " <a href=\"#fnref:%d\" title=\"%s\" class=\"reversefootnote\">"
+                               "&#160;&#8617;</a>",
+                               footnote_anchor(state->footnote_current, state), phrase(0, state));
+    if (state->glossary_current && --state->note_paras_left == 0)
+        d_string_append_format(out,
+                               " <a href=\"#gnref:%d\" title=\"%s\" class=\"reverseglossary\">"
+                               "&#160;&#8617;</a>",
+                               state->glossary_current, phrase(0, state));
+}
+
+} // namespace corvelle_html
+
+using namespace corvelle_html;
+
+namespace
+{
+
+void pad(DString *out, short lines, cvl_writer_state *state)
+{
+    cvl_writer_pad(out, lines, state);
+}
+
+void write_paragraph(DString *out, const char *source, token *t, cvl_writer_state *state)
+{
+    pad(out, 2, state);
+    if (!state->tight)
+        d_string_append(out, "<p>");
+    write_children(out, source, t, state);
+    write_note_back_references(out, state);
+    if (state->end_para == 0)
+        state->end_para = 1;
+    else if (!state->tight)
+        d_string_append(out, "</p>");
+    state->newline_run = 0;
+}
+
+void write_header(DString *out, const char *source, token *t, cvl_writer_state *state)
+{
+    pad(out, 2, state);
+    bool atx = t->type >= TOKEN_BLOCK_H1 && t->type <= TOKEN_BLOCK_H6;
+    int level = atx ? (t->type - 61) + state->base_header_level - 1
+                    : state->base_header_level + (t->type == TOKEN_BLOCK_SETEXT_2 ? 1 : 0);
+    if (state->extensions & EXT_NO_LABELS) {
+        d_string_append_format(out, "<h%1d>", level);
+    } else {
+        char *label = cvl_header_label(source, t, state);
+        d_string_append_format(out, "<h%1d id=\"", level);
+        print_escaped(out, label ? label : "");
+        d_string_append(out, "\">");
+        free(label);
+    }
+    write_children(out, source, t, state);
+    if (atx)
+        cvl_trim_trailing_whitespace(out);
+    d_string_append_format(out, "</h%1d>", level);
+    state->newline_run = 0;
+}
+
+void write_list(DString *out, const char *source, token *t, cvl_writer_state *state)
+{
+    uint16_t saved_tight = state->tight;
+    bool bulleted = t->type == TOKEN_BLOCK_LIST_BULLETED || t->type == TOKEN_BLOCK_LIST_BULLETED_LOOSE;
+    state->tight = (t->type == TOKEN_BLOCK_LIST_BULLETED || t->type == TOKEN_BLOCK_LIST_ENUMERATED);
+    pad(out, 2, state);
+    d_string_append(out, bulleted ? "<ul>" : "<ol>");
+    state->newline_run = 0;
+    write_children(out, source, t, state);
+    pad(out, 1, state);
+    d_string_append(out, bulleted ? "</ul>" : "</ol>");
+    state->newline_run = 0;
+    state->tight = saved_tight;
+}
+
+void write_list_item(DString *out, const char *source, token *t, cvl_writer_state *state)
+{
+    bool paragraph_item = t->type == TOKEN_BLOCK_LIST_ITEM;
+    pad(out, 1, state);
+    d_string_append(out, "<li>");
+    if (!paragraph_item && !state->tight)
+        d_string_append(out, "<p>");
+    state->newline_run = 2;
+    write_children(out, source, t, state);
+    if (!paragraph_item) {
+        if (state->end_para == 0)
+            state->end_para = 1;
+        else if (!state->tight)
+            d_string_append(out, "</p>");
+    }
+    d_string_append(out, "</li>");
+    state->newline_run = 0;
+}
+
+void write_definition(DString *out, const char *source, token *t, cvl_writer_state *state)
+{
+    pad(out, 2, state);
+    d_string_append(out, "<dd>");
+    uint16_t saved_tight = state->tight;
+    if (t->child) {
+        token *after = t->child->next;
+        bool separated = after && after->type == TOKEN_BLOCK_BLANK_LINES && after->next;
+        if (!separated)
+            state->tight = 1;
+        write_children(out, source, t, state);
+    }
+    d_string_append(out, "</dd>");
+    state->newline_run = 0;
+    state->tight = saved_tight;
+}
+
+void write_definition_list(DString *out, const char *source, token *t, cvl_writer_state *state)
+{
+    pad(out, 2, state);
+    if (!t->prev || t->prev->type != TOKEN_BLOCK_DEFLIST)
+        d_string_append(out, "<dl>\n");
+    state->newline_run = 2;
+    write_children(out, source, t, state);
+    pad(out, 1, state);
+    if (!t->next || t->next->type != TOKEN_BLOCK_DEFLIST)
+        d_string_append(out, "</dl>\n");
+    state->newline_run = 1;
+}
+
+// Children of a code block from `first` on, in code context.
+void write_code_lines(DString *out, const char *source, token *first, cvl_writer_state *state)
+{
+    for (token *line = first; line; line = line->next) {
+        if (state->skip_count > 0)
+            state->skip_count--;
+        else
+            cvl_html_export_code_token(out, source, line, state);
+    }
+}
+
+bool is_closing_fence(const token *line)
+{
+    return line->type == TOKEN_LINE_FENCE_BACKTICK_3 || line->type == TOKEN_LINE_FENCE_BACKTICK_4 ||
+           line->type == TOKEN_LINE_FENCE_BACKTICK_5;
+}
+
+void write_fenced_code(DString *out, const char *source, token *t, cvl_writer_state *state)
+{
+    pad(out, 2, state);
+    token *first_line = t->child;
+    char *word = nullptr;
+    if (first_line)
+        word = cvl_word_after_token(first_line->child ? first_line->child : first_line, source);
+    if (word && word[0] == '{' && word[1] == '=') {
+        if (cvl_raw_filter_accepts(word, OUT_HTML)) {
+            token *last = first_line;
+            while (last->next)
+                last = last->next;
+            size_t from = first_line->start + first_line->len;
+            size_t to = t->start + t->len;
+            bool closed = last != first_line && is_closing_fence(last);
+            if (closed)
+                to = last->start;
+            if (to > from)
+                d_string_append_bytes(out, source + from, to - from);
+            state->newline_run = closed ? 1 : 0;
+        }
+        free(word);
+        return;
+    }
+    d_string_append(out, "<pre><code");
+    if (word) {
+        d_string_append(out, " class=\"");
+        print_escaped(out, word);
+        d_string_append(out, "\"");
+    }
+    d_string_append(out, ">");
+    free(word);
+    if (first_line)
+        write_code_lines(out, source, first_line->next, state);
+    d_string_append(out, "</code></pre>");
+    state->newline_run = 0;
+}
+
+bool export_block(DString *out, const char *source, token *t, cvl_writer_state *state)
+{
+    switch (t->type) {
+    case TOKEN_BLOCK_BLOCKQUOTE:
+        pad(out, 2, state);
+        d_string_append(out, "<blockquote>\n");
+        state->newline_run = 2;
+        write_children(out, source, t, state);
+        pad(out, 1, state);
+        d_string_append(out, "</blockquote>");
+        state->newline_run = 0;
+        return true;
+    case TOKEN_BLOCK_CODE_FENCED:
+        write_fenced_code(out, source, t, state);
+        return true;
+    case TOKEN_BLOCK_CODE_INDENTED:
+        pad(out, 2, state);
+        d_string_append(out, "<pre><code>");
+        write_code_lines(out, source, t->child, state);
+        d_string_append(out, "</code></pre>");
+        state->newline_run = 0;
+        return true;
+    case TOKEN_BLOCK_DEFLIST:
+        write_definition_list(out, source, t, state);
+        return true;
+    case TOKEN_BLOCK_DEFINITION:
+        write_definition(out, source, t, state);
+        return true;
+    case TOKEN_BLOCK_TERM:
+        pad(out, 2, state);
+        d_string_append(out, "<dt>");
+        write_children(out, source, t, state);
+        d_string_append(out, "</dt>\n");
+        state->newline_run = 2;
+        return true;
+    case TOKEN_BLOCK_DEF_CITATION:
+    case TOKEN_BLOCK_DEF_GLOSSARY:
+    case TOKEN_BLOCK_DEF_FOOTNOTE:
+    case TOKEN_BLOCK_PARA:
+        write_paragraph(out, source, t, state);
+        return true;
+    case TOKEN_BLOCK_H1:
+    case TOKEN_BLOCK_H2:
+    case TOKEN_BLOCK_H3:
+    case TOKEN_BLOCK_H4:
+    case TOKEN_BLOCK_H5:
+    case TOKEN_BLOCK_H6:
+    case TOKEN_BLOCK_SETEXT_1:
+    case TOKEN_BLOCK_SETEXT_2:
+        write_header(out, source, t, state);
+        return true;
+    case TOKEN_BLOCK_HR:
+        pad(out, 2, state);
+        d_string_append(out, "<hr />");
+        state->newline_run = 0;
+        return true;
+    case TOKEN_BLOCK_HTML:
+        pad(out, 2, state);
+        cvl_token_write_source(out, source, t);
+        state->newline_run = 1;
+        return true;
+    case TOKEN_BLOCK_LIST_BULLETED:
+    case TOKEN_BLOCK_LIST_BULLETED_LOOSE:
+    case TOKEN_BLOCK_LIST_ENUMERATED:
+    case TOKEN_BLOCK_LIST_ENUMERATED_LOOSE:
+        write_list(out, source, t, state);
+        return true;
+    case TOKEN_BLOCK_LIST_ITEM:
+    case TOKEN_BLOCK_LIST_ITEM_TIGHT:
+        write_list_item(out, source, t, state);
+        return true;
+    default:
+        return false;
+    }
+}
+
+// Types that write nothing, their children, or their own source bytes.
+bool export_plain(DString *out, const char *source, token *t, cvl_writer_state *state)
+{
+    switch (t->type) {
+    case 3:
+    case 60:
+    case 76:
+    case 153:
+    case 191:
+    case 192:
+    case 193:
+    case 194:
+    case 195:
+    case 196:
+    case 197:
+    case 198:
+    case 199:
+    case 202:
+    case 210:
+    case 220:
+        return true;
+    case 0:
+    case 20:
+    case 21:
+    case 114:
+    case 115:
+    case 117:
+    case 118:
+    case 119:
+    case 121:
+    case 122:
+    case 123:
+    case 125:
+    case 127:
+        write_children(out, source, t, state);
+        return true;
+    case 129:
+    case 130:
+    case 166:
+    case 169:
+    case 177:
+    case 178:
+    case 179:
+    case 185:
+    case 186:
+    case 187:
+    case 188:
+    case 189:
+    case 190:
+    case 203:
+    case 204:
+    case 205:
+    case 206:
+    case 207:
+    case 208:
+    case 209:
+    case 211:
+    case 216:
+    case 217:
+    case 218:
+    case 219:
+        append_source(out, source, t);
+        return true;
+    default:
+        return false;
+    }
+}
+
+} // namespace
+
+extern "C" void cvl_html_export_chain(DString *out, const char *source, token *first,
+                                      cvl_writer_state *state)
+{
+    if (!out || !state || state->depth >= max_depth)
+        return;
+    state->depth++;
+    for (token *t = first; t; t = t->next) {
+        if (state->skip_count > 0)
+            state->skip_count--;
+        else
+            cvl_html_export_token(out, source, t, state);
+    }
+    state->depth--;
+}
+
+extern "C" void cvl_html_export_token(DString *out, const char *source, token *t,
+                                      cvl_writer_state *state)
+{
+    if (!out || !t || !state)
+        return;
+    t->emit_start = out->length;
+    bool known = t->type < 221 &&
+                 (export_plain(out, source, t, state) || export_block(out, source, t, state) ||
+                  export_table_family(out, source, t, state) ||
+                  export_inline(out, source, t, state) ||
+                  export_link_family(out, source, t, state));
+    if (!known) {
+        fprintf(stderr, "Unknown token type: %d (%lu:%lu)\n", t->type,
+                static_cast<unsigned long>(t->start), static_cast<unsigned long>(t->len));
+        token_print_tree(t, source);
+    }
+    // Bytes may have been removed (a figure replacing "<p>"); the range never
+    // reaches before the start of the output.
+    if (t->emit_start > out->length)
+        t->emit_start = out->length;
+    t->emit_len = out->length - t->emit_start;
+}

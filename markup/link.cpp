@@ -1,0 +1,91 @@
+#include "markup/link.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "markup/labels.h"
+#include "markup/scanners.h"
+#include "markup/text_copy.hpp"
+
+cvl_attr *cvl_attr_create(char *key, char *value)
+{
+    cvl_attr *attr = static_cast<cvl_attr *>(calloc(1, sizeof *attr));
+    if (!attr) {
+        free(key);
+        return nullptr;
+    }
+    attr->key = key;
+    if (value) {
+        size_t len = strlen(value);
+        if (len > 0 && value[len - 1] == '"') value[--len] = '\0';
+        attr->value = strdup(value[0] == '"' ? value + 1 : value);
+    }
+    return attr;
+}
+
+cvl_attr *cvl_attr_list_parse(const char *text)
+{
+    if (!text) return nullptr;
+    cvl_attr *first = nullptr;
+    cvl_attr **link = &first;
+    size_t p = 0;
+    while (text[p] && cvl_scan_attr(text + p) > 0) {
+        p += cvl_scan_spnl(text + p);
+        size_t key_len = cvl_scan_attr_name(text + p);
+        char *key = corvelle::heap_copy(std::string(text + p, key_len));
+        p += key_len + 1; // the name and its "="
+        size_t value_len = cvl_scan_attr_value(text + p);
+        char *value = corvelle::heap_copy(std::string(text + p, value_len));
+        p += value_len;
+        cvl_attr *attr = nullptr;
+        if (key && value)
+            attr = cvl_attr_create(key, value); // takes key over, even when it fails
+        else
+            free(key);
+        free(value);
+        if (!attr) break;
+        *link = attr;
+        link = &attr->next;
+    }
+    return first;
+}
+
+void cvl_attr_list_destroy(cvl_attr *list)
+{
+    while (list) {
+        cvl_attr *next = list->next;
+        free(list->key);
+        free(list->value);
+        free(list);
+        list = next;
+    }
+}
+
+cvl_link *cvl_link_create(const char *source, token *label, const char *url, const char *title,
+                          const char *attribute_text, uint16_t kind)
+{
+    cvl_link *link = static_cast<cvl_link *>(calloc(1, sizeof *link));
+    if (!link) return nullptr;
+    link->label = label;
+    if (label && source) {
+        link->clean_form = cvl_pair_inner_text_clean(source, label, true);
+        link->label_form = cvl_label_from_token(source, label);
+    }
+    link->url = cvl_text_clean(url, false);
+    if (title) link->title = strdup(title);
+    if (attribute_text) link->attributes = cvl_attr_list_parse(attribute_text);
+    link->kind = kind;
+    return link;
+}
+
+void cvl_link_destroy(cvl_link *link)
+{
+    if (!link) return;
+    free(link->label_form);
+    free(link->clean_form);
+    free(link->url);
+    free(link->title);
+    cvl_attr_list_destroy(link->attributes);
+    free(link);
+}

@@ -1,0 +1,195 @@
+// Link definitions: [label]: destination "title" key=value
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "markup/definition_blocks.h"
+#include "markup/definitions.h"
+#include "markup/extensions.h"
+#include "markup/labels.h"
+#include "markup/scanners.h"
+#include "markup/text_copy.hpp"
+
+namespace
+{
+
+bool is_blank_text(const token *t, const char *source)
+{
+    if (t->type != TOKEN_TEXT || t->len == 0) return false;
+    for (size_t i = t->start; i < t->start + t->len; i++)
+        if (source[i] != ' ' && source[i] != '\t') return false;
+    return true;
+}
+
+// Indentation tokens, and the text of lone blanks between two delimiters
+// (the space in `<url> "title"`), which separate the parts of a definition.
+void skip_spacing(token **cursor, const char *source)
+{
+    for (;;) {
+        cvl_skip_space_tokens(cursor);
+        if (!*cursor || !is_blank_text(*cursor, source)) return;
+        *cursor = (*cursor)->next;
+    }
+}
+
+bool is_line_end(const token *t)
+{
+    return t->type == TOKEN_MARK_LINE_END || t->type == TOKEN_MARK_LINE_BREAK;
+}
+
+bool is_note_reference(const token *t)
+{
+    return t->type == TOKEN_SPAN_BRACKET_FOOTNOTE || t->type == TOKEN_SPAN_BRACKET_GLOSSARY ||
+           t->type == TOKEN_SPAN_BRACKET_CITATION;
+}
+
+token *take_quote_pair(token **cursor)
+{
+    return token_chain_accept_any(cursor, 2, (int)TOKEN_SPAN_QUOTE_DOUBLE,
+                                  (int)TOKEN_SPAN_QUOTE_SINGLE);
+}
+
+// A title in quotes, on the destination's line or at the start of the next.
+char *read_title(token **cursor, const char *source)
+{
+    token *pair = take_quote_pair(cursor);
+    if (!pair) {
+        token *remembered = *cursor;
+        skip_spacing(cursor, source);
+        token_chain_accept_any(cursor, 2, (int)TOKEN_MARK_LINE_END, (int)TOKEN_MARK_LINE_BREAK);
+        skip_spacing(cursor, source);
+        pair = take_quote_pair(cursor);
+        if (!pair) *cursor = remembered;
+    }
+    return pair ? cvl_pair_inner_text(source, pair) : nullptr;
+}
+
+// With EXT_NOTES a footnote, glossary or citation label makes a note whose
+// text is what follows the colon.
+void add_note_definition(cvl_engine *engine, token *label, token *content)
+{
+    const char *source = engine->source->text;
+    stack *target = engine->footnote_stack;
+    bool lowercase = true;
+    if (label->type == TOKEN_SPAN_BRACKET_GLOSSARY) {
+        target = engine->glossary_stack;
+        lowercase = false;
+    } else if (label->type == TOKEN_SPAN_BRACKET_CITATION) {
+        target = engine->citation_stack;
+    }
+    cvl_note *note = cvl_note_create(source, label, content, lowercase);
+    if (note && !stack_push(target, note)) cvl_note_destroy(note);
+}
+
+void add_link_definition(cvl_engine *engine, token *label, token **cursor)
+{
+    const char *source = engine->source->text;
+    skip_spacing(cursor, source);
+    char *destination = cvl_link_destination_tokens(source, cursor, false);
+    skip_spacing(cursor, source);
+    char *title = read_title(cursor, source);
+
+    std::string attributes;
+    bool has_attributes = false;
+    bool make_link = true;
+    if (*cursor && !is_line_end(*cursor)) {
+        if (engine->extensions & EXT_COMPATIBILITY) {
+            make_link = false; // plain Markdown knows no attributes
+        } else {
+            size_t start = (*cursor)->start;
+            size_t n = cvl_scan_attr_list(source + start);
+            if (n > 0) {
+                attributes.assign(source + start, n);
+                has_attributes = true;
+                while (*cursor && (*cursor)->start < start + n)
+                    *cursor = (*cursor)->next;
+            }
+        }
+    }
+
+    if (make_link) {
+        cvl_link *link =
+            cvl_link_create(source, label, destination, title,
+                            has_attributes ? attributes.c_str() : nullptr, CVL_LINK_REFERENCE);
+        if (link && !stack_push(engine->link_stack, link)) cvl_link_destroy(link);
+    }
+    free(destination);
+    free(title);
+}
+
+void skip_past_line_end(token **cursor)
+{
+    token_chain_seek_any(cursor, 2, (int)TOKEN_MARK_LINE_END, (int)TOKEN_MARK_LINE_BREAK);
+    if (*cursor) *cursor = (*cursor)->next;
+}
+
+} // namespace
+
+char *cvl_link_destination_tokens(const char *source, token **cursor, bool validate)
+{
+    if (!source || !cursor || !*cursor) return nullptr;
+    token *t = *cursor;
+    switch (t->type) {
+    case TOKEN_SPAN_ANGLE:
+    case TOKEN_SPAN_PAREN: {
+        *cursor = t->next;
+        char *inner = cvl_pair_inner_text(source, t);
+        char *destination = cvl_text_clean(inner, false);
+        free(inner);
+        if (validate && destination && !cvl_text_is_url(destination)) {
+            free(destination);
+            return nullptr;
+        }
+        return destination;
+    }
+    case TOKEN_SPAN_QUOTE_SINGLE:
+    case TOKEN_SPAN_QUOTE_DOUBLE:
+        return nullptr; // a title, no destination
+    default:
+        break;
+    }
+
+    size_t pos = t->start;
+    while (source[pos] == ' ' || source[pos] == '\t')
+        pos++;
+    size_t end = pos;
+    char *destination = cvl_link_destination(source, pos, static_cast<size_t>(-1), &end, validate);
+    if (end == pos) return destination;
+
+    token *last = nullptr;
+    while (*cursor && (*cursor)->start < end) {
+        last = *cursor;
+        *cursor = last->next;
+    }
+    if (last && last->type == TOKEN_TEXT) {
+        // Split the text after the destination at its spaces, so that a
+        // title or attributes that follow without further spacing are seen.
+        token_trim_leading_whitespace(last, source);
+        token_split_on_char(last, source, ' ');
+        *cursor = last->next;
+    }
+    return destination;
+}
+
+bool cvl_process_link_definition(cvl_engine *engine, token **cursor)
+{
+    if (!engine || !engine->source || !cursor || !*cursor) return false;
+    const char *source = engine->source->text;
+    token *label = *cursor;
+    *cursor = label->next;
+
+    if (label->type == TOKEN_SPAN_BRACKET_VARIABLE) {
+        fputs("Process variable:\n", stderr);
+        token_print_tree(label, source);
+    } else if (is_note_reference(label) && (engine->extensions & EXT_NOTES)) {
+        if (!token_chain_accept(cursor, TOKEN_MARK_COLON)) return false;
+        add_note_definition(engine, label, *cursor);
+    } else if (label->type == TOKEN_SPAN_BRACKET || is_note_reference(label)) {
+        if (!token_chain_accept(cursor, TOKEN_MARK_COLON)) return false;
+        add_link_definition(engine, label, cursor);
+    } else {
+        return false;
+    }
+    skip_past_line_end(cursor);
+    return true;
+}

@@ -1,0 +1,94 @@
+// Link destinations and inline links: "[text](url "title" key=value)".
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "markup/definitions.h"
+#include "markup/extensions.h"
+#include "markup/labels.h"
+#include "markup/scanners.h"
+#include "markup/text_copy.hpp"
+
+namespace
+{
+
+size_t skip_blanks(const char *source, size_t pos, size_t end)
+{
+    while (pos < end && (source[pos] == ' ' || source[pos] == '\t'))
+        pos++;
+    return pos;
+}
+
+} // namespace
+
+char *cvl_link_destination(const char *source, size_t pos, size_t max, size_t *end, bool validate)
+{
+    if (!source) return nullptr;
+    size_t n = std::min(cvl_scan_destination(source + pos), max);
+    if (n == 0) return nullptr;
+    if (end) *end = pos + n;
+    size_t from = pos;
+    if (n >= 2 && source[pos] == '<' && source[pos + n - 1] == '>') {
+        from++;
+        n -= 2;
+    }
+    char *url = cvl_range_clean(source, from, n, false);
+    if (validate && url && !cvl_text_is_url(url)) {
+        free(url);
+        return nullptr;
+    }
+    return url;
+}
+
+bool cvl_text_is_url(const char *text)
+{
+    return text && text[0] && cvl_scan_url(text) == strlen(text);
+}
+
+void cvl_inline_link_parts(token *pair, const char *source, char **url, char **title,
+                           char **attributes)
+{
+    if (!pair || !source || !pair->child) return;
+    token *opener = pair->child;
+    size_t pair_end = pair->start + pair->len;
+    // The closing parenthesis bounds every part: nothing is read past it.
+    size_t close = opener->partner ? opener->partner->start : pair_end;
+    size_t pos = skip_blanks(source, opener->start + opener->len, close);
+
+    size_t after = pos;
+    char *destination = cvl_link_destination(source, pos, close - pos, &after, false);
+    if (destination) {
+        if (url)
+            *url = destination;
+        else
+            free(destination);
+    }
+    pos = skip_blanks(source, after, close);
+
+    size_t n = cvl_scan_title(source + pos);
+    if (n >= 2 && pos + n <= close) {
+        if (title) *title = corvelle::heap_copy(std::string(source + pos + 1, n - 2));
+        pos = skip_blanks(source, pos + n, close);
+    }
+
+    n = cvl_scan_attr_list(source + pos);
+    if (n > 0 && pos + n <= close && attributes)
+        *attributes = corvelle::heap_copy(std::string(source + pos, n));
+}
+
+cvl_link *cvl_inline_link_create(cvl_writer_state *state, token *pair, const char *source)
+{
+    if (!state || !pair || !source) return nullptr;
+    char *url = nullptr;
+    char *title = nullptr;
+    char *attributes = nullptr;
+    cvl_inline_link_parts(pair, source, &url, &title, &attributes);
+    cvl_link *link = nullptr;
+    if (!attributes || !(state->extensions & EXT_COMPATIBILITY))
+        link = cvl_link_create(source, nullptr, url, title, attributes, CVL_LINK_INLINE);
+    free(url);
+    free(title);
+    free(attributes);
+    return link;
+}

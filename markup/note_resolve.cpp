@@ -1,0 +1,156 @@
+// Note references: "[^note]", "[#cite]", "[?term]" and "[>ABBR]" become the
+// number of their note; without a definition the reference itself can be
+// the note.
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "markup/definitions.h"
+#include "markup/labels.h"
+#include "markup/text_copy.hpp"
+
+namespace
+{
+
+void consume_markers(token *reference)
+{
+    token *opener = reference->child;
+    opener->type = TOKEN_CONSUMED;
+    if (opener->partner) opener->partner->type = TOKEN_CONSUMED;
+}
+
+short as_short(long number)
+{
+    return number > SHRT_MAX ? SHRT_MAX : static_cast<short>(number);
+}
+
+// An inline note joins the used list (its number is its place) and the
+// inline list, which owns it.
+short adopt_inline(stack *used, stack *owned, cvl_note *note)
+{
+    if (!note) return -1;
+    if (!stack_push(owned, note)) {
+        cvl_note_destroy(note);
+        return -1;
+    }
+    if (!stack_push(used, note)) return -1;
+    note->number = used->count;
+    return as_short(static_cast<long>(note->number));
+}
+
+token *first_paren_child(token *reference)
+{
+    for (token *c = reference->child; c; c = c->next)
+        if (c->type == TOKEN_SPAN_PAREN) return c;
+    return nullptr;
+}
+
+std::string inner_text(const char *source, token *reference)
+{
+    char *inner = cvl_pair_inner_text(source, reference);
+    std::string text = inner ? inner : "";
+    free(inner);
+    return text;
+}
+
+std::string source_text(const char *source, token *t)
+{
+    return corvelle::range_text(source, t->start, t->len);
+}
+
+} // namespace
+
+void cvl_resolve_footnote(const char *source, cvl_writer_state *state, token *reference,
+                          short *number)
+{
+    if (!number) return;
+    *number = -1;
+    if (!source || !state || !reference || !reference->child) return;
+    long defined = cvl_footnote_number(state, inner_text(source, reference).c_str());
+    if (defined != -1) {
+        *number = as_short(defined);
+        return;
+    }
+    consume_markers(reference);
+    cvl_note *note = cvl_note_create(source, nullptr, reference->child, true);
+    *number = adopt_inline(state->footnotes_used, state->footnotes_inline, note);
+}
+
+void cvl_resolve_citation(const char *source, cvl_writer_state *state, token *reference,
+                          short *number)
+{
+    if (!number) return;
+    *number = -1;
+    if (!source || !state || !reference || !reference->child) return;
+    long defined = cvl_citation_number(state, inner_text(source, reference).c_str());
+    if (defined != -1) {
+        *number = as_short(defined);
+        return;
+    }
+    consume_markers(reference);
+    if (state->bibliography) return; // the writer cites by key
+    cvl_note *note = cvl_note_create(source, reference, reference->child, true);
+    *number = adopt_inline(state->citations_used, state->citations_inline, note);
+}
+
+void cvl_resolve_glossary(const char *source, cvl_writer_state *state, token *reference,
+                          short *number)
+{
+    if (!number) return;
+    *number = -1;
+    if (!source || !state || !reference) return;
+    std::string key;
+    if (reference->child) {
+        key = inner_text(source, reference);
+        if (!key.empty()) key.erase(0, 1); // the "?"
+    } else {
+        key = source_text(source, reference); // a term tagged by automatic linking
+    }
+    long defined = cvl_glossary_number(state, key.c_str());
+    if (defined != -1) {
+        *number = as_short(defined);
+        return;
+    }
+    if (!reference->child) return;
+    consume_markers(reference);
+    token *term = first_paren_child(reference);
+    if (!term) return;
+    cvl_note *note = cvl_note_create(source, term, term->next, false);
+    *number = adopt_inline(state->glossary_used, state->glossary_inline, note);
+}
+
+void cvl_resolve_abbreviation(const char *source, cvl_writer_state *state, token *reference,
+                              short *number)
+{
+    if (!number) return;
+    *number = -1;
+    if (!source || !state || !reference) return;
+    std::string key =
+        reference->child ? inner_text(source, reference) : ">" + source_text(source, reference);
+    long defined = cvl_abbreviation_number(state, key.empty() ? "" : key.c_str() + 1);
+    if (defined != -1) {
+        *number = as_short(defined);
+        return;
+    }
+    if (!reference->child) return;
+    consume_markers(reference);
+    token *abbreviation = first_paren_child(reference);
+    if (!abbreviation) return;
+    cvl_note *note = cvl_note_create(source, abbreviation, abbreviation->next, false);
+    if (!note) return;
+    // The abbreviation is the text in parentheses, the expansion what
+    // follows up to the closing marker.
+    free(note->label_form);
+    note->label_form = note->clean_form ? strdup(note->clean_form) : nullptr;
+    token *first = note->content ? note->content->child : nullptr;
+    if (first) {
+        token *closer = reference->child->partner;
+        size_t end = reference->start + reference->len - (closer ? closer->len : 0);
+        free(note->clean_form);
+        note->clean_form = end > first->start
+                               ? cvl_range_clean(source, first->start, end - first->start, false)
+                               : strdup("");
+    }
+    *number = adopt_inline(state->abbreviations_used, state->abbreviations_inline, note);
+}

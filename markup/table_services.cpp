@@ -1,0 +1,93 @@
+// Small services of the writers for tables and headers.
+#include <cstring>
+
+#include "markup/definitions.h"
+#include "markup/scanners.h"
+
+namespace
+{
+
+bool is_line_end(const token *t)
+{
+    return t->type == TOKEN_MARK_LINE_BREAK || t->type == TOKEN_MARK_LINE_END;
+}
+
+// The paragraph after the table when it starts with a bracket.
+token *caption_paragraph(token *table)
+{
+    if (!table) return nullptr;
+    token *para = table->next;
+    if (!para || para->type != TOKEN_BLOCK_PARA) return nullptr;
+    if (!para->child || para->child->type != TOKEN_SPAN_BRACKET) return nullptr;
+    return para;
+}
+
+// Letters by alignment code - 1; codes outside 1-12 have no alignment.
+constexpr char align_letters[] = "lrncnnnNLRnC";
+
+char align_letter(size_t code)
+{
+    return code >= 1 && code <= 12 ? align_letters[code - 1] : 'n';
+}
+
+} // namespace
+
+bool cvl_table_caption(token *table)
+{
+    token *para = caption_paragraph(table);
+    if (!para) return false;
+    token *c2 = para->child->next;
+    token *c3 = c2 ? c2->next : nullptr;
+    if (!c2 || !c3) return true;
+    token *x = c3->type == TOKEN_SPAN_BRACKET ? c3->next : c3;
+    return !x || (is_line_end(x) && !x->next);
+}
+
+token *cvl_table_caption_label(token *table)
+{
+    if (!cvl_table_caption(table)) return nullptr;
+    token *c1 = caption_paragraph(table)->child;
+    token *c2 = c1->next;
+    return c2 && c2->type == TOKEN_SPAN_BRACKET ? c2 : c1;
+}
+
+void cvl_table_alignment(const char *source, token *table, cvl_writer_state *state)
+{
+    if (!state) return;
+    state->column_aligns[0] = '\0';
+    state->table_columns = 0;
+    if (!source || !table || !table->child || !table->child->child) return;
+    token *separator = table->child->child;
+    while (separator->next)
+        separator = separator->next;
+    separator->type = TOKEN_CONSUMED;
+
+    size_t letters = 0;
+    for (token *cell = separator->child; cell; cell = cell->next) {
+        if (cell->type != TOKEN_BLOCK_TABLE_CELL) continue;
+        if (letters + 1 >= sizeof state->column_aligns) break; // no room: the rest stay unaligned
+        state->column_aligns[letters++] = align_letter(cvl_scan_align_cell(source + cell->start));
+    }
+    state->column_aligns[letters] = '\0';
+    state->table_columns = static_cast<uint16_t>(letters);
+}
+
+int cvl_header_level(token *header)
+{
+    if (!header) return 0;
+    switch (header->type) {
+    case TOKEN_BLOCK_H1:
+    case TOKEN_BLOCK_H2:
+    case TOKEN_BLOCK_H3:
+    case TOKEN_BLOCK_H4:
+    case TOKEN_BLOCK_H5:
+    case TOKEN_BLOCK_H6:
+        return header->type - TOKEN_BLOCK_H1 + 1;
+    case TOKEN_BLOCK_SETEXT_1:
+        return 1;
+    case TOKEN_BLOCK_SETEXT_2:
+        return 2;
+    default:
+        return 0;
+    }
+}

@@ -1,0 +1,60 @@
+// Cleaned text: the displayed form of a value and the second lookup key.
+#include "markup/labels.h"
+
+#include <cctype>
+#include <string>
+
+#include "markup/text_copy.hpp"
+
+namespace
+{
+
+bool is_clean_space(char c)
+{
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r';
+}
+
+std::string clean(const char *text, bool lowercase)
+{
+    std::string out;
+    bool at_break = true; // drops leading whitespace and collapses runs
+    for (const char *p = text; *p; p++) {
+        if (is_clean_space(*p)) {
+            if (!at_break) out += ' ';
+            at_break = true;
+        } else if (*p == '\\' && (p[1] == '\r' || p[1] == '\n')) {
+            // An escaped line end is kept as a line feed; the line-end byte
+            // itself is then swallowed as whitespace at a break.
+            out += '\n';
+            at_break = true;
+        } else {
+            char c = *p;
+            if (lowercase) c = static_cast<char>(tolower(static_cast<unsigned char>(c)));
+            out += c;
+            at_break = false;
+        }
+    }
+    while (!out.empty() && is_clean_space(out.back()))
+        out.pop_back();
+    return out;
+}
+
+} // namespace
+
+char *cvl_text_clean(const char *text, bool lowercase)
+{
+    if (!text) return nullptr;
+    return corvelle::heap_copy(clean(text, lowercase));
+}
+
+char *cvl_range_clean(const char *source, size_t start, size_t len, bool lowercase)
+{
+    if (!source) return nullptr;
+    return corvelle::heap_copy(clean(corvelle::range_text(source, start, len).c_str(), lowercase));
+}
+
+char *cvl_token_text_clean(const char *source, token *t, bool lowercase)
+{
+    if (!t) return nullptr;
+    return cvl_range_clean(source, t->start, t->len, lowercase);
+}

@@ -1,0 +1,74 @@
+// Raw and inner source text of tokens.
+#include "markup/labels.h"
+
+#include <cstdlib>
+#include <string>
+
+#include "markup/text_copy.hpp"
+
+char *cvl_pair_inner_text(const char *source, token *pair)
+{
+    if (!source || !pair || !pair->child) return nullptr;
+    token *opener = pair->child;
+    token *closer = opener->partner;
+    // The skip at the start is the closer's length, so a two-byte opener
+    // keeps its second character. Markers longer than the pair give "".
+    size_t skip = closer ? closer->len : opener->len;
+    size_t markers = closer ? 2 * closer->len : opener->len + 1;
+    size_t len = pair->len > markers ? pair->len - markers : 0;
+    return corvelle::heap_copy(corvelle::range_text(source, pair->start + skip, len));
+}
+
+char *cvl_pair_inner_text_clean(const char *source, token *pair, bool lowercase)
+{
+    char *inner = cvl_pair_inner_text(source, pair);
+    if (!inner) return nullptr;
+    char *cleaned = cvl_text_clean(inner, lowercase);
+    free(inner);
+    return cleaned;
+}
+
+void cvl_token_write_source(DString *out, const char *source, token *t)
+{
+    if (!out || !source || !t) return;
+    switch (t->type) {
+    case TOKEN_SPAN_EMPH:
+    case TOKEN_SPAN_STRONG:
+        cvl_chain_write_source(out, source, t->child);
+        return;
+    case TOKEN_MARK_EMPH_OPEN:
+    case TOKEN_MARK_EMPH_CLOSE:
+    case TOKEN_MARK_STRONG_OPEN:
+    case TOKEN_MARK_STRONG_CLOSE:
+    case TOKEN_BLOCK_EMPTY_LINE:
+        return;
+    default:
+        d_string_append_bytes(out, source + t->start, t->len);
+    }
+}
+
+void cvl_chain_write_source(DString *out, const char *source, token *first)
+{
+    for (token *t = first; t; t = t->next)
+        cvl_token_write_source(out, source, t);
+}
+
+char *cvl_word_after_token(token *t, const char *source)
+{
+    if (!t || !source) return nullptr;
+    const char *p = source + t->start + t->len;
+    while (*p == ' ' || *p == '\t')
+        p++;
+    const char *end = p;
+    while (*end && *end != ' ' && *end != '\t' && *end != '\n' && *end != '\r')
+        end++;
+    if (end == p) return nullptr;
+    return corvelle::heap_copy(std::string(p, end));
+}
+
+void cvl_trim_trailing_whitespace(DString *s)
+{
+    if (!s) return;
+    while (s->length > 0 && (s->text[s->length - 1] == ' ' || s->text[s->length - 1] == '\t'))
+        s->text[--s->length] = '\0';
+}

@@ -1,0 +1,277 @@
+// Definition blocks into records, and the links of headers and captions.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+#include "hand_tree_fixture.hpp"
+#include "markup/definition_blocks.h"
+#include "markup/definitions.h"
+#include "markup/extensions.h"
+#include "markup/writer_state.h"
+
+namespace
+{
+
+using corvelle_test::hand_document;
+
+cvl_note *note_at(stack *s, size_t i)
+{
+    return static_cast<cvl_note *>(stack_item_at(s, i));
+}
+
+cvl_link *link_at(stack *s, size_t i)
+{
+    return static_cast<cvl_link *>(stack_item_at(s, i));
+}
+
+struct note_case {
+    const char *name;
+    token_type block;
+    const char *line;
+    const char *label_form;
+    const char *clean_form; // nullptr: none
+};
+
+const note_case note_cases[] = {
+    {"abbreviation", TOKEN_BLOCK_DEF_ABBREVIATION, "[> HTML]: Hyper Text  Markup Language\n",
+     "HTML", "Hyper Text Markup Language"},
+    {"abbreviation_without_expansion", TOKEN_BLOCK_DEF_ABBREVIATION, "[>HTML]:\n", "HTML", ""},
+    {"abbreviation_alone", TOKEN_BLOCK_DEF_ABBREVIATION, "[>HTML]:", "HTML", nullptr},
+    {"glossary", TOKEN_BLOCK_DEF_GLOSSARY, "[?Term]: A word with a meaning.\n", "term", "Term"},
+    {"citation", TOKEN_BLOCK_DEF_CITATION, "[#Smith2001]: Smith, a book.\n", "smith2001",
+     "#smith2001"},
+    {"footnote", TOKEN_BLOCK_DEF_FOOTNOTE, "[^Note 1]: The text.\n", "note1", "^note 1"},
+};
+
+class NoteDefinition : public testing::TestWithParam<note_case>
+{
+};
+
+TEST_P(NoteDefinition, BecomesARecordAndConsumesItsLabel)
+{
+    const note_case &c = GetParam();
+    hand_document doc(c.line, EXT_NOTES);
+    token *block = doc.add_block(c.block, c.line, true);
+    token *label = block->child->child;
+    token *colon = label->next;
+    cvl_process_definitions(&doc.engine);
+
+    stack *target = c.block == TOKEN_BLOCK_DEF_ABBREVIATION ? doc.engine.abbreviation_stack
+                    : c.block == TOKEN_BLOCK_DEF_GLOSSARY   ? doc.engine.glossary_stack
+                    : c.block == TOKEN_BLOCK_DEF_CITATION   ? doc.engine.citation_stack
+                                                            : doc.engine.footnote_stack;
+    ASSERT_EQ(target->count, 1u);
+    cvl_note *note = note_at(target, 0);
+    EXPECT_STREQ(note->label_form, c.label_form);
+    if (c.clean_form)
+        EXPECT_STREQ(note->clean_form, c.clean_form);
+    else
+        EXPECT_EQ(note->clean_form, nullptr);
+    EXPECT_EQ(note->content, block->child) << "the content is the paragraph itself";
+    EXPECT_FALSE(note->owns_content);
+    EXPECT_EQ(block->type, TOKEN_PROCESSED_DEFINITION);
+    EXPECT_EQ(label->type, TOKEN_CONSUMED);
+    EXPECT_EQ(colon->type, TOKEN_CONSUMED);
+    if (token *text = colon->next; text && text->type == TOKEN_TEXT) {
+        EXPECT_NE(doc.source()[text->start], ' ') << "the text after the colon loses its blanks";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, NoteDefinition, testing::ValuesIn(note_cases),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+struct link_case {
+    const char *name;
+    const char *text;
+    unsigned long extensions;
+    const char *url;   // nullptr: no link made
+    const char *title; // nullptr: none
+    const char *attribute_key;
+    const char *attribute_value;
+};
+
+const link_case link_cases[] = {
+    {"angle_destination_and_title", "[foo]: <page.html> \"The Title\"\n", 0, "page.html",
+     "The Title", nullptr, nullptr},
+    {"single_quoted_title", "[foo]: page.html 'T'\n", 0, "page.html", "T", nullptr, nullptr},
+    {"title_on_next_line", "[foo]: http://example.com/a\n    \"Next\"\n", 0, "http://example.com/a",
+     "Next", nullptr, nullptr},
+    {"no_title", "[foo]: /only\n", 0, "/only", nullptr, nullptr, nullptr},
+    {"attributes", "[foo]: page.html class=big\n", 0, "page.html", nullptr, "class", "big"},
+    {"title_and_attributes", "[foo]: page.html \"T\" id=\"x y\"\n", 0, "page.html", "T", "id",
+     "x y"},
+    {"attributes_in_compatibility_mode", "[foo]: page.html class=big\n", EXT_COMPATIBILITY, nullptr,
+     nullptr, nullptr, nullptr},
+    {"plain_in_compatibility_mode", "[foo]: page.html\n", EXT_COMPATIBILITY, "page.html", nullptr,
+     nullptr, nullptr},
+};
+
+class LinkDefinition : public testing::TestWithParam<link_case>
+{
+};
+
+TEST_P(LinkDefinition, BecomesALink)
+{
+    const link_case &c = GetParam();
+    hand_document doc(c.text, c.extensions);
+    token *block = doc.add_block(TOKEN_BLOCK_DEF_LINK, c.text);
+    cvl_process_definitions(&doc.engine);
+    EXPECT_EQ(block->type, TOKEN_PROCESSED_DEFINITION);
+    if (!c.url) {
+        EXPECT_EQ(doc.engine.link_stack->count, 0u);
+        return;
+    }
+    ASSERT_EQ(doc.engine.link_stack->count, 1u);
+    cvl_link *link = link_at(doc.engine.link_stack, 0);
+    EXPECT_EQ(link->kind, CVL_LINK_REFERENCE);
+    EXPECT_STREQ(link->clean_form, "foo");
+    EXPECT_STREQ(link->url, c.url);
+    if (c.title)
+        EXPECT_STREQ(link->title, c.title);
+    else
+        EXPECT_EQ(link->title, nullptr);
+    if (c.attribute_key) {
+        ASSERT_NE(link->attributes, nullptr);
+        EXPECT_STREQ(link->attributes->key, c.attribute_key);
+        EXPECT_STREQ(link->attributes->value, c.attribute_value);
+    } else {
+        EXPECT_EQ(link->attributes, nullptr);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Forms, LinkDefinition, testing::ValuesIn(link_cases),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+TEST(DefinitionBlocks, FootnoteLabelIsALinkWithoutNotes)
+{
+    const char *text = "[^a]: /target\n";
+    hand_document plain(text);
+    plain.add_block(TOKEN_BLOCK_DEF_LINK, text);
+    cvl_process_definitions(&plain.engine);
+    ASSERT_EQ(plain.engine.link_stack->count, 1u);
+    cvl_link *link = link_at(plain.engine.link_stack, 0);
+    EXPECT_STREQ(link->clean_form, "^a");
+    EXPECT_STREQ(link->label_form, "a");
+    EXPECT_STREQ(link->url, "/target");
+    EXPECT_EQ(plain.engine.footnote_stack->count, 0u);
+
+    hand_document notes(text, EXT_NOTES);
+    notes.add_block(TOKEN_BLOCK_DEF_LINK, text);
+    cvl_process_definitions(&notes.engine);
+    EXPECT_EQ(notes.engine.link_stack->count, 0u);
+    ASSERT_EQ(notes.engine.footnote_stack->count, 1u);
+    cvl_note *note = note_at(notes.engine.footnote_stack, 0);
+    EXPECT_STREQ(note->clean_form, "^a");
+    EXPECT_TRUE(note->owns_content);
+}
+
+TEST(DefinitionBlocks, MalformedAndUnknownBlocks)
+{
+    const char *text = "[foo] /no-colon\n[%var]: x\nplain\n";
+    hand_document doc(text);
+    token *no_colon = doc.add_block(TOKEN_BLOCK_DEF_LINK, "[foo] /no-colon\n");
+    token *variable = doc.add_block(TOKEN_BLOCK_DEF_LINK, "[%var]: x\n");
+    token *odd = doc.add_block(TOKEN_BLOCK_PARA, "plain\n");
+    stack_push(doc.engine.definition_block_stack, odd);
+
+    testing::internal::CaptureStderr();
+    cvl_process_definitions(&doc.engine);
+    std::string messages = testing::internal::GetCapturedStderr();
+    EXPECT_NE(messages.find("Process variable:\n"), std::string::npos);
+    EXPECT_NE(messages.find("process 77\n"), std::string::npos);
+    EXPECT_EQ(doc.engine.link_stack->count, 0u);
+    for (token *block : {no_colon, variable, odd})
+        EXPECT_EQ(block->type, TOKEN_PROCESSED_DEFINITION);
+    EXPECT_EQ(no_colon->child->type, TOKEN_SPAN_BRACKET) << "the label stays as it was";
+
+    token *cursor = nullptr;
+    EXPECT_FALSE(cvl_process_link_definition(&doc.engine, &cursor));
+    cvl_process_definition_block(nullptr, odd);
+}
+
+TEST(DefinitionBlocks, DestinationFromTextTokensSplitsTheRest)
+{
+    hand_document doc("[x]: /a b c\n");
+    token *block = doc.add_block(TOKEN_BLOCK_DEF_LINK, doc.source());
+    token *cursor = block->child->next->next; // after the label and the colon
+    char *url = cvl_link_destination_tokens(doc.source(), &cursor, false);
+    EXPECT_STREQ(url, "/a");
+    free(url);
+    ASSERT_NE(cursor, nullptr);
+    EXPECT_EQ(doc.text_of(cursor), "b");
+    EXPECT_EQ(doc.text_of(cursor->next), "c");
+
+    hand_document quoted("\"T\"\n");
+    token *pair = quoted.inline_chain(0, 4);
+    token *at = pair;
+    EXPECT_EQ(cvl_link_destination_tokens(quoted.source(), &at, false), nullptr);
+    EXPECT_EQ(at, pair) << "a title is not taken as destination";
+    token_chain_destroy(pair);
+}
+
+TEST(DefinitionBlocks, ConsumeLabelSkipsIndentation)
+{
+    hand_document doc("[^a]:  Text\n", EXT_NOTES);
+    token *block = doc.add_block(TOKEN_BLOCK_DEF_FOOTNOTE, doc.source(), true);
+    cvl_process_definitions(&doc.engine);
+    token *label = block->child->child;
+    for (token *t = label; t && t->type != TOKEN_TEXT; t = t->next)
+        EXPECT_EQ(t->type, TOKEN_CONSUMED) << "label, colon and indentation are consumed";
+    token *text = label;
+    while (text && text->type != TOKEN_TEXT)
+        text = text->next;
+    ASSERT_NE(text, nullptr);
+    EXPECT_EQ(doc.text_of(text), "Text");
+}
+
+class AnchorLinks : public testing::Test
+{
+  protected:
+    static constexpr const char *text = "[intro]: /elsewhere\n\n# Intro\n\n## Setup [custom]\n\n"
+                                        "# Intro\n\n| a |\n|:-|\n| 1 |\n[Results][res]\n";
+    void build(unsigned long extensions)
+    {
+        doc = std::make_unique<hand_document>(text, extensions);
+        doc->add_block(TOKEN_BLOCK_DEF_LINK, "[intro]: /elsewhere\n");
+        first_intro = doc->add_block(TOKEN_BLOCK_H1, "# Intro\n");
+        doc->add_block(TOKEN_BLOCK_H2, "## Setup [custom]\n");
+        doc->add_block(TOKEN_BLOCK_H1, "# Intro\n");
+        doc->add_table({"| a |\n", "|:-|\n"}, {"| 1 |\n"});
+        doc->add_block(TOKEN_BLOCK_PARA, "[Results][res]\n");
+        // The order the export runs them in.
+        cvl_process_definitions(&doc->engine);
+        cvl_header_label_links(&doc->engine);
+        cvl_table_caption_links(&doc->engine);
+    }
+    std::unique_ptr<hand_document> doc;
+    token *first_intro = nullptr;
+};
+
+TEST_F(AnchorLinks, HeadersAndCaptionsResolveLikeDefinitions)
+{
+    build(0);
+    stack *links = doc->engine.link_stack;
+    ASSERT_EQ(links->count, 5u);
+    EXPECT_STREQ(link_at(links, 1)->url, "#intro");
+    EXPECT_EQ(link_at(links, 1)->kind, CVL_LINK_HEADER_OR_CAPTION);
+    EXPECT_EQ(link_at(links, 1)->label, first_intro);
+    EXPECT_STREQ(link_at(links, 2)->url, "#custom");
+    EXPECT_EQ(link_at(links, 2)->label->type, TOKEN_SPAN_MANUAL_LABEL);
+    EXPECT_STREQ(link_at(links, 4)->url, "#res");
+
+    cvl_writer_state *state = cvl_writer_state_create(&doc->engine, OUT_HTML);
+    EXPECT_STREQ(cvl_link_lookup(state, "Intro")->url, "/elsewhere")
+        << "a definition precedes the header links and wins the key";
+    EXPECT_STREQ(cvl_link_lookup(state, "custom")->url, "#custom");
+    EXPECT_STREQ(cvl_link_lookup(state, "res")->url, "#res");
+    cvl_writer_state_destroy(state);
+}
+
+TEST_F(AnchorLinks, NoHeaderLinksWithoutLabels)
+{
+    build(EXT_NO_LABELS);
+    EXPECT_EQ(doc->engine.link_stack->count, 2u) << "the definition and the caption only";
+}
+
+} // namespace

@@ -1,0 +1,327 @@
+// The engine's life cycle and the whole parse pipeline on real text.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "markup/engine.h"
+#include "markup/meta.h"
+
+namespace
+{
+
+struct EngineDeleter {
+    void operator()(cvl_engine *e) const { cvl_engine_destroy(e, true); }
+};
+using Engine = std::unique_ptr<cvl_engine, EngineDeleter>;
+
+Engine make(const char *text, unsigned long extensions = 0)
+{
+    return Engine(cvl_engine_from_text(text, extensions));
+}
+
+// The first descendant (depth first) of the given type, or nullptr.
+token *find(token *t, token_type type)
+{
+    for (; t; t = t->next) {
+        if (t->type == type) return t;
+        if (token *inside = find(t->child, type)) return inside;
+    }
+    return nullptr;
+}
+
+std::vector<token_type> child_types(const token *t)
+{
+    std::vector<token_type> types;
+    for (const token *c = t->child; c; c = c->next)
+        types.push_back(c->type);
+    return types;
+}
+
+std::string text_of(const cvl_engine *e, const token *t)
+{
+    return std::string(e->source->text + t->start, t->len);
+}
+
+TEST(EngineBuild, Defaults)
+{
+    Engine e = make("text", EXT_NOTES);
+    ASSERT_TRUE(e);
+    EXPECT_STREQ(cvl_engine_source(e.get())->text, "text");
+    EXPECT_EQ(cvl_engine_root(e.get()), nullptr);
+    EXPECT_EQ(e->extensions, static_cast<unsigned long>(EXT_NOTES));
+    EXPECT_EQ(e->recursion_depth, 0);
+    EXPECT_TRUE(e->allow_meta);
+    EXPECT_EQ(e->language, 0);
+    EXPECT_EQ(e->quotes_language, 0);
+    EXPECT_EQ(e->assets, nullptr);
+    EXPECT_NE(e->critic_pairs, nullptr);
+    EXPECT_NE(e->emph_pairs, nullptr);
+    EXPECT_EQ(e->metadata_stack->capacity, 64u);
+    EXPECT_FALSE(make("x", EXT_COMPATIBILITY)->allow_meta);
+    EXPECT_FALSE(make("x", EXT_SKIP_METADATA)->allow_meta);
+}
+
+TEST(EngineBuild, OverACallersString)
+{
+    DString *s = d_string_new("mine");
+    cvl_engine *e = cvl_engine_from_dstring(s, 0);
+    EXPECT_EQ(cvl_engine_source(e), s);
+    cvl_engine_parse_all(e);
+    cvl_engine_destroy(e, false); // the string stays the caller's
+    EXPECT_STREQ(s->text, "mine");
+    d_string_free(s, true);
+}
+
+TEST(EngineLanguage, QuotesFollowTheLanguage)
+{
+    struct Case {
+        short language;
+        uint16_t quotes;
+    } cases[] = {{0, 0}, {1, 5}, {2, 3}, {3, 2}, {4, 1}, {5, 6}, {6, 0}, {7, 0}, {-1, 0}};
+    Engine e = make("");
+    for (const Case &c : cases) {
+        cvl_engine_set_language(e.get(), c.language);
+        EXPECT_EQ(e->language, static_cast<uint16_t>(c.language));
+        EXPECT_EQ(e->quotes_language, c.quotes) << c.language;
+    }
+    cvl_engine_set_language(nullptr, 1);
+}
+
+TEST(EngineNull, EveryOperationToleratesNull)
+{
+    cvl_engine *empty = cvl_engine_from_text(nullptr, 0); // NULL text counts as ""
+    ASSERT_NE(empty, nullptr);
+    EXPECT_EQ(empty->source->length, 0u);
+    cvl_engine_destroy(empty, true);
+    cvl_engine_clear(nullptr);
+    cvl_engine_destroy(nullptr, true);
+    EXPECT_EQ(cvl_engine_source(nullptr), nullptr);
+    EXPECT_EQ(cvl_engine_root(nullptr), nullptr);
+    EXPECT_EQ(cvl_engine_parse_range(nullptr, 0, 1), nullptr);
+    cvl_engine_parse_all(nullptr);
+    cvl_assign_open_close(nullptr, nullptr, 0);
+    cvl_pair_blocks(nullptr, nullptr, nullptr);
+    cvl_pair_emphasis(nullptr);
+    cvl_metadata_parse(nullptr, nullptr);
+}
+
+TEST(EnginePipeline, EmphasisAndStrong)
+{
+    Engine e = make("a*b*c **bold** *it*");
+    cvl_engine_parse_all(e.get());
+    token *para = find(e->root, TOKEN_BLOCK_PARA);
+    ASSERT_NE(para, nullptr);
+    std::vector<token_type> expected = {TOKEN_TEXT,        TOKEN_SPAN_EMPH, TOKEN_TEXT,
+                                        TOKEN_SPAN_STRONG, TOKEN_TEXT,      TOKEN_SPAN_EMPH};
+    EXPECT_EQ(child_types(para), expected);
+
+    token *b = para->child->next;
+    EXPECT_EQ(text_of(e.get(), b), "*b*");
+    EXPECT_EQ(child_types(b),
+              (std::vector<token_type>{TOKEN_MARK_EMPH_OPEN, TOKEN_TEXT, TOKEN_MARK_EMPH_CLOSE}));
+    token *bold = b->next->next;
+    EXPECT_EQ(text_of(e.get(), bold), "**bold**");
+    EXPECT_EQ(child_types(bold), (std::vector<token_type>{TOKEN_MARK_STRONG_OPEN, TOKEN_TEXT,
+                                                          TOKEN_MARK_STRONG_CLOSE}));
+    EXPECT_EQ(text_of(e.get(), bold->child->next), "bold");
+    token *it = bold->next->next;
+    EXPECT_EQ(text_of(e.get(), it), "*it*");
+}
+
+TEST(EnginePipeline, WordInnerMarks)
+{
+    struct Case {
+        const char *text;
+        unsigned long extensions;
+        token_type absent;  // never produced
+        token_type present; // produced (0: nothing to check)
+    } cases[] = {
+        {"snake_case_name", 0, TOKEN_SPAN_EMPH, 0},
+        {"don't", 0, TOKEN_MARK_QUOTE_SINGLE, TOKEN_MARK_APOSTROPHE},
+        {"1-2", EXT_SMART, 0, TOKEN_MARK_DASH_EN},
+        {"a-b", EXT_SMART, TOKEN_MARK_DASH_EN, 0},
+        {"H~2~O", 0, 0, TOKEN_SPAN_SUBSCRIPT},
+        {"x^2 y", EXT_COMPATIBILITY, TOKEN_MARK_CARET, 0},
+        {"a~b~ c", EXT_COMPATIBILITY, TOKEN_SPAN_SUBSCRIPT, 0},
+    };
+    for (const Case &c : cases) {
+        Engine e = make(c.text, c.extensions);
+        cvl_engine_parse_all(e.get());
+        EXPECT_TRUE(!c.absent || !find(e->root, c.absent)) << c.text;
+        EXPECT_TRUE(!c.present || find(e->root, c.present)) << c.text;
+    }
+}
+
+TEST(EnginePipeline, OneSidedSuperscript)
+{
+    Engine e = make("x^2 y");
+    cvl_engine_parse_all(e.get());
+    token *caret = find(e->root, TOKEN_MARK_CARET);
+    ASSERT_NE(caret, nullptr);
+    EXPECT_EQ(text_of(e.get(), caret), "^2");
+    ASSERT_NE(caret->child, nullptr);
+    EXPECT_EQ(caret->child->type, TOKEN_TEXT);
+    EXPECT_EQ(text_of(e.get(), caret->child), "2");
+    EXPECT_EQ(caret->child->next, nullptr);
+    EXPECT_EQ(text_of(e.get(), caret->next), " y");
+}
+
+TEST(EnginePipeline, ExtensionBitsSwitchPairs)
+{
+    struct Case {
+        const char *text;
+        unsigned long extensions;
+        token_type wanted;
+        token_type unwanted;
+    } cases[] = {
+        {"a {++x++} b", EXT_CRITIC, TOKEN_SPAN_CRITIC_ADD, 0},
+        {"a {~~x~>y~~} b", EXT_CRITIC, TOKEN_SPAN_CRITIC_SUB_NEW, TOKEN_CRITIC_SUB_DIVIDER},
+        {"a {++x++} b", 0, 0, TOKEN_SPAN_CRITIC_ADD},
+        {"see [^a]", EXT_NOTES, TOKEN_SPAN_BRACKET_FOOTNOTE, 0},
+        {"see [^a]", 0, TOKEN_SPAN_BRACKET, TOKEN_SPAN_BRACKET_FOOTNOTE},
+        {"a $x$ b", 0, TOKEN_SPAN_MATH, 0},
+        {"a $x$ b", EXT_COMPATIBILITY, 0, TOKEN_SPAN_MATH},
+        {"<!-- c --> x", 0, TOKEN_SPAN_HTML_COMMENT, 0},
+    };
+    for (const Case &c : cases) {
+        Engine e = make(c.text, c.extensions);
+        token *root = cvl_engine_parse_range(e.get(), 0, static_cast<size_t>(-1));
+        EXPECT_TRUE(!c.wanted || find(root, c.wanted)) << c.text;
+        EXPECT_TRUE(!c.unwanted || !find(root, c.unwanted)) << c.text;
+        token_chain_destroy(root);
+    }
+}
+
+std::vector<std::pair<std::string, std::string>> metadata(cvl_engine *e)
+{
+    std::vector<std::pair<std::string, std::string>> out;
+    for (size_t i = 0; i < e->metadata_stack->count; i++) {
+        auto *m = static_cast<cvl_meta *>(e->metadata_stack->items[i]);
+        out.emplace_back(m->key, m->value ? m->value : "<null>");
+    }
+    return out;
+}
+
+TEST(EngineMetadata, BlockAtTheStartOnly)
+{
+    using Entries = std::vector<std::pair<std::string, std::string>>;
+    {
+        Engine e = make("Title: Note");
+        cvl_engine_parse_all(e.get());
+        EXPECT_EQ(e->root->child->type, TOKEN_BLOCK_META);
+        EXPECT_EQ(metadata(e.get()), (Entries{{"title", "Note"}}));
+    }
+    {
+        Engine e = make("Title: My Note\nBase Header Level: 2\n\nText");
+        cvl_engine_parse_all(e.get());
+        EXPECT_EQ(metadata(e.get()), (Entries{{"title", "My Note"}, {"baseheaderlevel", "2"}}));
+        testing::internal::CaptureStderr();
+        cvl_metadata_print(e.get());
+        EXPECT_EQ(testing::internal::GetCapturedStderr(),
+                  "'title': 'My Note'\n'baseheaderlevel': '2'\n");
+    }
+    {
+        // A range that starts at offset 10 has no metadata block.
+        Engine e = make("0123456789Title: x\n\nText");
+        token *root = cvl_engine_parse_range(e.get(), 10, static_cast<size_t>(-1));
+        EXPECT_EQ(find(root, TOKEN_BLOCK_META), nullptr);
+        EXPECT_TRUE(metadata(e.get()).empty());
+        EXPECT_EQ(root->child->type, TOKEN_BLOCK_PARA);
+        EXPECT_EQ(e->extensions, 0ul); // restored after the parse
+        token_chain_destroy(root);
+    }
+    {
+        Engine e = make("Title: x\n\nText", EXT_COMPATIBILITY);
+        cvl_engine_parse_all(e.get());
+        EXPECT_EQ(find(e->root, TOKEN_BLOCK_META), nullptr);
+        EXPECT_EQ(e->root->child->type, TOKEN_BLOCK_PARA);
+        EXPECT_TRUE(metadata(e.get()).empty());
+    }
+}
+
+TEST(EngineLifecycle, ParseAllKeepsTheTreeAndClearFreesIt)
+{
+    Engine e = make("Title: x\n\n# Head\n\n| a | b |\n|---|---|\n| 1 | 2 |\n");
+    cvl_engine_parse_all(e.get());
+    ASSERT_NE(e->root, nullptr);
+    EXPECT_EQ(e->root->len, e->source->length);
+    EXPECT_EQ(e->header_stack->count, 1u);
+    EXPECT_EQ(e->table_stack->count, 1u);
+    EXPECT_EQ(e->metadata_stack->count, 1u);
+    cvl_engine_clear(e.get());
+    EXPECT_EQ(e->root, nullptr);
+    EXPECT_EQ(e->header_stack->count, 0u);
+    EXPECT_EQ(e->table_stack->count, 0u);
+    EXPECT_EQ(e->metadata_stack->count, 0u);
+    EXPECT_STREQ(e->source->text, "Title: x\n\n# Head\n\n| a | b |\n|---|---|\n| 1 | 2 |\n");
+}
+
+TEST(EngineLifecycle, ReturnedRootBelongsToTheCaller)
+{
+    Engine e = make("a *b*");
+    token *first = cvl_engine_parse_range(e.get(), 0, static_cast<size_t>(-1));
+    token *second = cvl_engine_parse_range(e.get(), 2, 3); // the clear leaves first alone
+    EXPECT_EQ(e->root, nullptr);
+    EXPECT_EQ(second->start, 2u);
+    EXPECT_EQ(second->len, 3u);
+    token_chain_destroy(first);
+    token_chain_destroy(second);
+}
+
+TEST(EngineLifecycle, RangesBeyondTheSourceAreClipped)
+{
+    Engine e = make("abc");
+    token *root = cvl_engine_parse_range(e.get(), 2, 100);
+    ASSERT_NE(root, nullptr);
+    EXPECT_EQ(root->start + root->len, 3u);
+    token_chain_destroy(root);
+    root = cvl_engine_parse_range(e.get(), 50, static_cast<size_t>(-1));
+    token_chain_destroy(root);
+}
+
+TEST(EngineLifecycle, RepeatedParseClearDestroyCycles)
+{
+    const char *texts[] = {
+        "Title: x\nAuthor: y\n\n# H [l]\n\n* a *b*\n* c\n\n> q **s**\n",
+        "[^n]: note\n\n[l]: /u \"t\"\n\ntext [^n] [l] ![i](/x.png) {++a++}",
+        "```\ncode *x*\n```\n\nTerm\n: def\n\n| a |\n|---|\n| b |\n",
+        "a~>b ~~ ^^ __ ** $$ `` '' \"\" - -- ---",
+        "",
+    };
+    const unsigned long modes[] = {0, EXT_COMPATIBILITY, EXT_SMART | EXT_NOTES | EXT_CRITIC,
+                                   EXT_SKIP_METADATA};
+    for (unsigned long ext : modes) {
+        Engine e = make("", ext);
+        for (int round = 0; round < 3; round++) {
+            for (const char *text : texts) {
+                d_string_erase(e->source, 0, static_cast<size_t>(-1));
+                d_string_append(e->source, text);
+                cvl_engine_parse_all(e.get());
+                token_chain_destroy(cvl_engine_parse_range(e.get(), 1, static_cast<size_t>(-1)));
+                cvl_engine_parse_all(e.get());
+                cvl_engine_clear(e.get());
+            }
+        }
+    }
+}
+
+TEST(EngineImport, OutlineSourcesAreParsedUnchangedWithANotice)
+{
+    const unsigned long imports[] = {EXT_OPML_SOURCE, EXT_ITMZ_SOURCE};
+    for (unsigned long bit : imports) {
+        Engine e = make("<opml>x</opml>", bit);
+        testing::internal::CaptureStderr();
+        cvl_engine_parse_all(e.get());
+        std::string err = testing::internal::GetCapturedStderr();
+        EXPECT_STREQ(e->source->text, "<opml>x</opml>");
+        EXPECT_NE(err.find("import is not available"), std::string::npos) << err;
+        EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1);
+        EXPECT_NE(e->root, nullptr);
+    }
+}
+
+} // namespace

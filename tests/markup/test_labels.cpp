@@ -1,0 +1,271 @@
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+
+#include "markup/labels.h"
+
+namespace
+{
+
+std::string take(char *text)
+{
+    std::string s = text ? text : "<null>";
+    free(text);
+    return s;
+}
+
+TEST(Label, FromText)
+{
+    struct Case {
+        const char *text;
+        const char *label;
+    } cases[] = {
+        {"Hello World!", "helloworld"},
+        {"# \xC3\x9C"
+         "ber uns",
+         "\xC3\x9C"
+         "beruns"},
+        {"[^Note 1]", "note1"},
+        {"a_b.c-d:e", "a_b.c-d:e"},
+        {"Section 2.1: Intro", "section2.1:intro"},
+        {"\xC3\x89"
+         "COLE",
+         "\xC3\x89"
+         "cole"},
+        {"", ""},
+        {" \t\r\n", ""},
+        // A lead byte followed by an ASCII byte is a broken sequence: dropped.
+        {"a\xC3z", "az"},
+        {"\xFF\xFE", ""},
+        // An ASCII letter followed by a stray continuation byte passes with it,
+        // unlowered.
+        {"A\x80Z", "A\x80z"},
+        // A four-byte character passes whole.
+        {"x\xF0\x9F\x98\x80y", "x\xF0\x9F\x98\x80y"},
+        // A truncated sequence at the end keeps what is there.
+        {"Q\xE2\x82", "q\xE2\x82"},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(take(cvl_label_from_text(c.text)), c.label) << c.text;
+    EXPECT_EQ(take(cvl_label_from_text(nullptr)), "");
+}
+
+TEST(Label, FromTokenRange)
+{
+    const char *source = "## My Header ##\nrest";
+    token *t = token_create(TOKEN_BLOCK_H2, 0, 15);
+    EXPECT_EQ(take(cvl_label_from_token(source, t)), "myheader");
+    t->start = 3;
+    t->len = 100; // a range past the end stops at the NUL
+    EXPECT_EQ(take(cvl_label_from_token(source, t)), "myheaderrest");
+    token_destroy(t);
+    EXPECT_EQ(cvl_label_from_token(source, nullptr), nullptr);
+}
+
+TEST(TextClean, Table)
+{
+    struct Case {
+        const char *text;
+        bool lowercase;
+        const char *clean;
+    } cases[] = {
+        {"  A  b\\\n  C  ", false, "A b\nC"},
+        {"  A  b\\\n  C  ", true, "a b\nc"},
+        {"  A  b\\\r\n  C  ", false, "A b\nC"},
+        {"a\\b", false, "a\\b"},
+        {"a\\", false, "a\\"},
+        {" \t\r\n ", false, ""},
+        {"", false, ""},
+        {"x\\\n", false, "x"}, // an escaped line end at the very end vanishes
+        {"one\ttwo\n\nthree", false, "one two three"},
+        {"\xC3\x89T\xC3\x89", true, "\xC3\x89t\xC3\x89"},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(take(cvl_text_clean(c.text, c.lowercase)), c.clean) << c.text;
+    EXPECT_EQ(cvl_text_clean(nullptr, false), nullptr);
+}
+
+TEST(TextClean, RangeAndToken)
+{
+    const char *source = "Key:  Some   Value \nnext";
+    EXPECT_EQ(take(cvl_range_clean(source, 4, 15, true)), "some value");
+    token *t = token_create(TOKEN_TEXT, 4, 1000);
+    EXPECT_EQ(take(cvl_token_text_clean(source, t, false)), "Some Value next");
+    token_destroy(t);
+    EXPECT_EQ(cvl_range_clean(nullptr, 0, 1, false), nullptr);
+    EXPECT_EQ(cvl_token_text_clean(source, nullptr, false), nullptr);
+}
+
+// A pair token over [start, start + len) with an opening marker of open_len
+// and, when close_len is nonzero, a closing marker as its partner.
+token *make_pair(size_t start, size_t len, size_t open_len, size_t close_len)
+{
+    token *pair = token_create(TOKEN_SPAN_BRACKET, start, len);
+    token *open = token_create(TOKEN_MARK_BRACKET_LEFT, start, open_len);
+    token_add_child(pair, open);
+    if (close_len) {
+        token *close = token_create(TOKEN_MARK_BRACKET_RIGHT, start + len - close_len, close_len);
+        token_add_child(pair, close);
+        open->partner = close;
+        close->partner = open;
+    }
+    pair->len = len;
+    return pair;
+}
+
+TEST(PairInnerText, SkipsMarkers)
+{
+    const char *source = "x [^note] [>ABBR] [ Plain  Text ] [open";
+    struct Case {
+        size_t start, len, open_len, close_len;
+        bool clean;
+        const char *inner;
+    } cases[] = {
+        {2, 7, 2, 1, false, "^note"}, // the closer's length is skipped: "^" stays
+        {10, 7, 2, 1, false, ">ABBR"},
+        {18, 15, 1, 1, false, " Plain  Text "},
+        {18, 15, 1, 1, true, "plain text"},
+        {34, 5, 1, 0, false, "ope"}, // unpaired: opener skipped, one byte less
+        {2, 1, 1, 1, false, ""},     // markers longer than the pair
+    };
+    for (const Case &c : cases) {
+        token *pair = make_pair(c.start, c.len, c.open_len, c.close_len);
+        char *inner = c.clean ? cvl_pair_inner_text_clean(source, pair, true)
+                              : cvl_pair_inner_text(source, pair);
+        EXPECT_EQ(take(inner), c.inner) << c.start;
+        token_destroy(pair);
+    }
+    token *bare = token_create(TOKEN_SPAN_BRACKET, 0, 3);
+    EXPECT_EQ(cvl_pair_inner_text(source, bare), nullptr);
+    EXPECT_EQ(cvl_pair_inner_text(nullptr, bare), nullptr);
+    EXPECT_EQ(cvl_pair_inner_text_clean(source, nullptr, false), nullptr);
+    token_destroy(bare);
+}
+
+// A header whose children are bracket pairs and plain tokens, from a
+// compact description: "[" a bracket pair, "L" a line end, " " a one-space
+// text, "t" other text, "#" a closing header marker.
+token *make_header(const std::string &shape)
+{
+    token *header = token_create(TOKEN_BLOCK_H1, 0, 0);
+    token_add_child(header, token_create(TOKEN_MARK_HEADER_1, 0, 2));
+    size_t pos = 2;
+    for (char c : shape) {
+        token *t;
+        switch (c) {
+        case '[':
+            t = make_pair(pos, 3, 1, 1);
+            break;
+        case 'L':
+            t = token_create(TOKEN_MARK_LINE_END, pos, 1);
+            break;
+        case '#':
+            t = token_create(TOKEN_MARK_HEADER_1, pos, 1);
+            break;
+        default:
+            t = token_create(TOKEN_TEXT, pos, c == ' ' ? 1 : 5);
+        }
+        pos += t->len;
+        token_add_child(header, t);
+    }
+    return header;
+}
+
+TEST(HeaderManualLabel, OddTrailingBracketRunIsALabel)
+{
+    // Bytes at the positions make_header uses: one-space texts are spaces.
+    std::string source(64, 'x');
+    for (size_t i = 0; i < source.size(); i++)
+        if (i % 2) source[i] = ' ';
+    struct Case {
+        const char *shape;
+        bool label;
+    } cases[] = {
+        {"t[", true},    // Title [a]
+        {"t[[", false},  // Title [a][b]: a reference link
+        {"t[[[", true},  // Title [x][y][a]
+        {"t[ L", true},  // a trailing space and the line end are passed over
+        {"t[ #L", true}, // so is a closing header marker
+        {"t[t", false},  // text after the bracket
+        {"t", false},
+    };
+    for (const Case &c : cases) {
+        token *header = make_header(c.shape);
+        // Make the one-space text tokens land on a space byte.
+        for (token *t = header->child; t; t = t->next)
+            if (t->type == TOKEN_TEXT && t->len == 1) t->start = 1;
+        token *label = cvl_header_manual_label(header, source.c_str());
+        EXPECT_EQ(label != nullptr, c.label) << c.shape;
+        if (label) {
+            EXPECT_EQ(label->type, TOKEN_SPAN_MANUAL_LABEL);
+            // Asked again, the retyped token is found directly.
+            EXPECT_EQ(cvl_header_manual_label(header, source.c_str()), label);
+        }
+        token_destroy(header);
+    }
+    EXPECT_EQ(cvl_header_manual_label(nullptr, "x"), nullptr);
+}
+
+TEST(WriteSource, EmphasisWritesChildrenWithoutMarkers)
+{
+    const char *source = "a **b** c";
+    token *first = token_create(TOKEN_TEXT, 0, 2);
+    token *strong = token_create(TOKEN_SPAN_STRONG, 2, 5);
+    token_add_child(strong, token_create(TOKEN_MARK_STRONG_OPEN, 2, 2));
+    token_add_child(strong, token_create(TOKEN_TEXT, 4, 1));
+    token_add_child(strong, token_create(TOKEN_MARK_STRONG_CLOSE, 5, 2));
+    token *consumed = token_create(TOKEN_BLOCK_EMPTY_LINE, 7, 1);
+    token *last = token_create(TOKEN_TEXT, 8, 1);
+    token_chain_append(first, strong);
+    token_chain_append(first, consumed);
+    token_chain_append(first, last);
+
+    DString *out = d_string_new(nullptr);
+    cvl_chain_write_source(out, source, first);
+    EXPECT_STREQ(out->text, "a bc");
+    d_string_erase(out, 0, (size_t)-1);
+    cvl_token_write_source(out, source, last);
+    EXPECT_STREQ(out->text, "c");
+    cvl_token_write_source(nullptr, source, last);
+    d_string_free(out, true);
+    token_chain_destroy(first);
+}
+
+TEST(WordAfterToken, Table)
+{
+    struct Case {
+        const char *source;
+        size_t start, len;
+        const char *word;
+    } cases[] = {
+        {"[x] \t word next", 0, 3, "word"},
+        {"[x]word\nnext", 0, 3, "word"},
+        {"[x]   ", 0, 3, "<null>"},
+        {"[x]\nnext", 0, 3, "<null>"},
+        {"[x]", 0, 3, "<null>"},
+    };
+    for (const Case &c : cases) {
+        token *t = token_create(TOKEN_SPAN_BRACKET, c.start, c.len);
+        EXPECT_EQ(take(cvl_word_after_token(t, c.source)), c.word) << c.source;
+        token_destroy(t);
+    }
+    EXPECT_EQ(cvl_word_after_token(nullptr, "x"), nullptr);
+}
+
+TEST(TrimTrailingWhitespace, KeepsLineEnds)
+{
+    struct Case {
+        const char *text, *trimmed;
+    } cases[] = {{"a \t ", "a"}, {"a\n \t", "a\n"}, {" \t", ""}, {"", ""}, {"a", "a"}};
+    for (const Case &c : cases) {
+        DString *s = d_string_new(c.text);
+        cvl_trim_trailing_whitespace(s);
+        EXPECT_STREQ(s->text, c.trimmed);
+        EXPECT_EQ(s->length, strlen(c.trimmed));
+        d_string_free(s, true);
+    }
+    cvl_trim_trailing_whitespace(nullptr);
+}
+
+} // namespace

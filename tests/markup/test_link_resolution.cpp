@@ -1,0 +1,157 @@
+// Brackets resolved against link definitions, through the definition blocks
+// and the writer state's link table.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "hand_tree_fixture.hpp"
+#include "markup/definition_blocks.h"
+#include "markup/definitions.h"
+#include "markup/extensions.h"
+#include "markup/writer_state.h"
+
+namespace
+{
+
+using corvelle_test::hand_document;
+
+struct resolution_case {
+    const char *name;
+    const char *definitions; // link definition lines, one block each
+    const char *paragraph;   // the bracket to resolve is its first child
+    unsigned long extensions;
+    const char *url; // nullptr: no link
+    uint16_t consumed;
+    bool is_inline;
+};
+
+const resolution_case resolution_cases[] = {
+    {"case_folded", "[foo]: /foo\n", "[Foo]\n", 0, "/foo", 0, false},
+    {"clean_key", "[foo bar]: /spaced\n", "[Foo Bar]\n", 0, "/spaced", 0, false},
+    {"label_key", "[foobar]: /joined\n", "[Foo Bar]\n", 0, "/joined", 0, false},
+    {"empty_second_bracket", "[text]: /t\n", "[text][]\n", 0, "/t", 1, false},
+    {"explicit_reference", "[ref]: /r\n[text]: /t\n", "[text][ref]\n", 0, "/r", 1, false},
+    {"explicit_undefined", "[text]: /t\n", "[text][nope]\n", 0, nullptr, 0, false},
+    {"implicit_undefined", "[foo]: /foo\n", "[bar]\n", 0, nullptr, 0, false},
+    {"nested_bracket", "[a [b] c]: /x\n[b]: /b\n", "[a [b] c]\n", 0, nullptr, 0, false},
+    {"nested_footnote", "[a [^b] c]: /x\n", "[a [^b] c]\n", 0, nullptr, 0, false},
+    {"inline", "", "[text](/in \"T\")\n", 0, "/in", 1, true},
+    {"inline_attributes", "", "[text](/in class=big)\n", 0, "/in", 1, true},
+    {"inline_attributes_compat_falls_back", "[text]: /t\n", "[text](/in class=big)\n",
+     EXT_COMPATIBILITY, "/t", 0, false},
+};
+
+class LinkResolution : public testing::TestWithParam<resolution_case>
+{
+};
+
+TEST_P(LinkResolution, ResolvesAsDefined)
+{
+    const resolution_case &c = GetParam();
+    std::string text = std::string(c.definitions) + "\n" + c.paragraph;
+    hand_document doc(text, c.extensions);
+    std::string defs = c.definitions;
+    for (size_t from = 0, end; (end = defs.find('\n', from)) != std::string::npos; from = end + 1)
+        doc.add_block(TOKEN_BLOCK_DEF_LINK, defs.substr(from, end + 1 - from));
+    token *para = doc.add_block(TOKEN_BLOCK_PARA, c.paragraph);
+    cvl_process_definitions(&doc.engine);
+    EXPECT_EQ(doc.engine.link_stack->count, doc.engine.definition_block_stack->count)
+        << "every definition made a link";
+
+    cvl_writer_state *state = cvl_writer_state_create(&doc.engine, OUT_HTML);
+    ASSERT_NE(state, nullptr);
+    token *bracket = para->child;
+    cvl_link *link = nullptr;
+    uint16_t consumed = 99;
+    bool is_inline = true;
+    cvl_resolve_link(doc.source(), state, bracket, &link, &consumed, &is_inline);
+
+    if (!c.url) {
+        EXPECT_EQ(link, nullptr);
+        EXPECT_EQ(consumed, 99) << "consumed is left alone without a link";
+        EXPECT_EQ(bracket->child->type, TOKEN_MARK_BRACKET_LEFT) << "the brackets stay text";
+        EXPECT_EQ(bracket->child->partner->type, TOKEN_MARK_BRACKET_RIGHT);
+    } else {
+        ASSERT_NE(link, nullptr);
+        EXPECT_STREQ(link->url, c.url);
+        EXPECT_EQ(consumed, c.consumed);
+        EXPECT_EQ(is_inline, c.is_inline);
+        EXPECT_EQ(bracket->child->type, TOKEN_CONSUMED);
+        EXPECT_EQ(bracket->child->partner->type, TOKEN_CONSUMED);
+    }
+    if (is_inline) cvl_link_destroy(link);
+    cvl_writer_state_destroy(state);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, LinkResolution, testing::ValuesIn(resolution_cases),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+TEST(InlineLink, PartsStopAtTheClosingParenthesis)
+{
+    hand_document doc("[a](<dest> 'Title' id=x) \"outside\"\n");
+    token *para = doc.add_block(TOKEN_BLOCK_PARA, doc.source());
+    token *paren = para->child->next;
+    ASSERT_EQ(paren->type, TOKEN_SPAN_PAREN);
+    char *url = nullptr, *title = nullptr, *attributes = nullptr;
+    cvl_inline_link_parts(paren, doc.source(), &url, &title, &attributes);
+    EXPECT_STREQ(url, "dest");
+    EXPECT_STREQ(title, "Title");
+    EXPECT_STREQ(attributes, "id=x");
+    free(url);
+    free(title);
+    free(attributes);
+
+    // A quoted title that only closes after the parenthesis is no title.
+    hand_document open_title("[a](/x \"t) y\"\n");
+    token *cut = open_title.add_block(TOKEN_BLOCK_PARA, open_title.source())->child->next;
+    ASSERT_EQ(cut->type, TOKEN_SPAN_PAREN);
+    url = title = nullptr;
+    cvl_inline_link_parts(cut, open_title.source(), &url, &title, nullptr);
+    EXPECT_STREQ(url, "/x");
+    EXPECT_EQ(title, nullptr);
+    free(url);
+
+    hand_document empty("[a]()\n");
+    token *bare = empty.add_block(TOKEN_BLOCK_PARA, empty.source())->child->next;
+    url = title = attributes = nullptr;
+    cvl_inline_link_parts(bare, empty.source(), &url, &title, &attributes);
+    EXPECT_EQ(url, nullptr);
+    EXPECT_EQ(title, nullptr);
+    EXPECT_EQ(attributes, nullptr);
+}
+
+TEST(LinkDestination, DropsAngleBracketsAndValidates)
+{
+    const char *text = "<http://a.b/c> rest";
+    size_t end = 0;
+    char *url = cvl_link_destination(text, 0, 100, &end, true);
+    EXPECT_STREQ(url, "http://a.b/c");
+    EXPECT_EQ(end, 14u);
+    free(url);
+    EXPECT_EQ(cvl_link_destination("not a url", 0, 100, nullptr, true), nullptr);
+    url = cvl_link_destination("page.html", 0, 4, &end, false);
+    EXPECT_STREQ(url, "page") << "max bounds the bytes taken";
+    free(url);
+    EXPECT_EQ(cvl_link_destination("  x", 0, 100, nullptr, false), nullptr);
+    EXPECT_TRUE(cvl_text_is_url("https://example.com/x"));
+    EXPECT_FALSE(cvl_text_is_url(""));
+}
+
+TEST(LinkLookup, CleanedKeyThenLabelKey)
+{
+    hand_document doc("[Foo  Bar]: /a\n[x.y]: /b\n");
+    doc.add_block(TOKEN_BLOCK_DEF_LINK, "[Foo  Bar]: /a\n");
+    doc.add_block(TOKEN_BLOCK_DEF_LINK, "[x.y]: /b\n");
+    cvl_process_definitions(&doc.engine);
+    cvl_writer_state *state = cvl_writer_state_create(&doc.engine, OUT_HTML);
+    EXPECT_STREQ(cvl_link_lookup(state, "FOO bar")->url, "/a");
+    EXPECT_STREQ(cvl_link_lookup(state, "foo-bar") ? "found" : "none", "none");
+    EXPECT_STREQ(cvl_link_lookup(state, "FooBar")->url, "/a");
+    EXPECT_STREQ(cvl_link_lookup_exact(state, "foobar")->url, "/a");
+    EXPECT_STREQ(cvl_link_lookup_exact(state, "X.Y")->url, "/b");
+    EXPECT_EQ(cvl_link_lookup(state, "nothing"), nullptr);
+    EXPECT_EQ(cvl_link_lookup(nullptr, "foo"), nullptr);
+    cvl_writer_state_destroy(state);
+}
+
+} // namespace

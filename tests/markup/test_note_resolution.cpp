@@ -1,0 +1,163 @@
+// Note references numbered in order of first use, defined and inline.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "hand_tree_fixture.hpp"
+#include "markup/definition_blocks.h"
+#include "markup/definitions.h"
+#include "markup/extensions.h"
+#include "markup/labels.h"
+#include "markup/writer_state.h"
+
+namespace
+{
+
+using corvelle_test::hand_document;
+
+// The paragraph's references of one type, in order.
+std::vector<token *> references(token *para, token_type type)
+{
+    std::vector<token *> found;
+    for (token *t = para->child; t; t = t->next)
+        if (t->type == type) found.push_back(t);
+    return found;
+}
+
+class NoteResolution : public testing::Test
+{
+  protected:
+    void build(const std::string &text, const std::vector<std::pair<token_type, std::string>> &defs,
+               const std::string &paragraph)
+    {
+        doc = std::make_unique<hand_document>(text, EXT_NOTES);
+        for (const auto &[type, line] : defs)
+            doc->add_block(type, line, true);
+        para = doc->add_block(TOKEN_BLOCK_PARA, paragraph);
+        cvl_process_definitions(&doc->engine);
+        state = cvl_writer_state_create(&doc->engine, OUT_HTML);
+        ASSERT_NE(state, nullptr);
+    }
+    void TearDown() override { cvl_writer_state_destroy(state); }
+
+    std::string content_text(const cvl_note *note)
+    {
+        DString *out = d_string_new(nullptr);
+        cvl_chain_write_source(out, doc->source(), note->content->child);
+        std::string text = out->text;
+        d_string_free(out, true);
+        return text;
+    }
+
+    std::unique_ptr<hand_document> doc;
+    token *para = nullptr;
+    cvl_writer_state *state = nullptr;
+};
+
+TEST_F(NoteResolution, FootnotesNumberByFirstUse)
+{
+    build("[^a]: First.\n[^b]: Second.\n\n[^B] [^a] [^b] [^some text] [^some text]\n",
+          {{TOKEN_BLOCK_DEF_FOOTNOTE, "[^a]: First.\n"},
+           {TOKEN_BLOCK_DEF_FOOTNOTE, "[^b]: Second.\n"}},
+          "[^B] [^a] [^b] [^some text] [^some text]\n");
+    std::vector<short> numbers;
+    for (token *ref : references(para, TOKEN_SPAN_BRACKET_FOOTNOTE)) {
+        short n = 0;
+        cvl_resolve_footnote(doc->source(), state, ref, &n);
+        numbers.push_back(n);
+    }
+    EXPECT_EQ(numbers, (std::vector<short>{1, 2, 1, 3, 4}))
+        << "b before a gives 1 and 2; each undefined reference is its own inline note";
+    ASSERT_EQ(state->footnotes_used->count, 4u);
+    cvl_note *b = static_cast<cvl_note *>(state->footnotes_used->items[0]);
+    EXPECT_STREQ(b->clean_form, "^b");
+    cvl_note *inline_note = static_cast<cvl_note *>(state->footnotes_used->items[2]);
+    EXPECT_EQ(inline_note->label, nullptr);
+    EXPECT_EQ(content_text(inline_note), "some text") << "the reference's inner text";
+    EXPECT_EQ(state->footnotes_inline->count, 2u);
+    EXPECT_EQ(cvl_footnote_number(state, "^b"), 1);
+    EXPECT_EQ(cvl_footnote_number(state, "^missing"), -1);
+}
+
+TEST_F(NoteResolution, CitationsInlineUnlessABibliographyIsNamed)
+{
+    build("[#Smith]: Smith, 2001.\n\n[#smith] [#Jones] [#Jones]\n",
+          {{TOKEN_BLOCK_DEF_CITATION, "[#Smith]: Smith, 2001.\n"}}, "[#smith] [#Jones] [#Jones]\n");
+    auto refs = references(para, TOKEN_SPAN_BRACKET_CITATION);
+    short n = 0;
+    cvl_resolve_citation(doc->source(), state, refs[0], &n);
+    EXPECT_EQ(n, 1) << "citation keys are lowered";
+    cvl_resolve_citation(doc->source(), state, refs[1], &n);
+    EXPECT_EQ(n, 2);
+    cvl_note *inline_cite = static_cast<cvl_note *>(state->citations_used->items[1]);
+    EXPECT_EQ(inline_cite->label, refs[1]) << "an inline citation is labelled by its reference";
+
+    state->bibliography = strdup("refs.bib");
+    cvl_resolve_citation(doc->source(), state, refs[2], &n);
+    EXPECT_EQ(n, -1);
+    EXPECT_EQ(refs[2]->child->type, TOKEN_CONSUMED) << "the writer cites by key";
+    EXPECT_EQ(state->citations_used->count, 2u);
+}
+
+TEST_F(NoteResolution, GlossaryByTermTaggedTermAndInlineEntry)
+{
+    build("[?Term]: The meaning.\n\n[?Term] Term [?(API) interface] [?nothing]\n",
+          {{TOKEN_BLOCK_DEF_GLOSSARY, "[?Term]: The meaning.\n"}},
+          "[?Term] Term [?(API) interface] [?nothing]\n");
+    auto refs = references(para, TOKEN_SPAN_BRACKET_GLOSSARY);
+    short n = 0;
+    cvl_resolve_glossary(doc->source(), state, refs[0], &n);
+    EXPECT_EQ(n, 1);
+
+    // A term tagged by automatic linking: a childless token over "Term".
+    size_t at = std::string(doc->source()).find(" Term ") + 1;
+    token *tagged = token_create(TOKEN_SPAN_BRACKET_GLOSSARY, at, 4);
+    cvl_resolve_glossary(doc->source(), state, tagged, &n);
+    EXPECT_EQ(n, 1);
+    token_destroy(tagged);
+
+    cvl_resolve_glossary(doc->source(), state, refs[1], &n);
+    EXPECT_EQ(n, 2);
+    cvl_note *entry = static_cast<cvl_note *>(state->glossary_used->items[1]);
+    EXPECT_STREQ(entry->clean_form, "API");
+    EXPECT_EQ(content_text(entry), "interface");
+
+    cvl_resolve_glossary(doc->source(), state, refs[2], &n);
+    EXPECT_EQ(n, -1) << "no parenthesised term, no entry";
+}
+
+TEST_F(NoteResolution, AbbreviationsKeyedAsWritten)
+{
+    build("[>HTML]: Hyper Text Markup Language\n[>css]: Cascading Style Sheets\n\n"
+          "[>html] [>HTML] [>CSS] [>(XML) Extensible Markup Language]\n",
+          {{TOKEN_BLOCK_DEF_ABBREVIATION, "[>HTML]: Hyper Text Markup Language\n"},
+           {TOKEN_BLOCK_DEF_ABBREVIATION, "[>css]: Cascading Style Sheets\n"}},
+          "[>html] [>HTML] [>CSS] [>(XML) Extensible Markup Language]\n");
+    auto refs = references(para, TOKEN_SPAN_BRACKET_ABBREVIATION);
+    short n = 0;
+    cvl_resolve_abbreviation(doc->source(), state, refs[0], &n);
+    EXPECT_EQ(n, -1) << "HTML is not found by html";
+    cvl_resolve_abbreviation(doc->source(), state, refs[1], &n);
+    EXPECT_EQ(n, 1);
+    cvl_resolve_abbreviation(doc->source(), state, refs[2], &n);
+    EXPECT_EQ(n, 2) << "css is found by CSS through the label key";
+    cvl_resolve_abbreviation(doc->source(), state, refs[3], &n);
+    EXPECT_EQ(n, 3);
+    cvl_note *xml = static_cast<cvl_note *>(state->abbreviations_used->items[2]);
+    EXPECT_STREQ(xml->label_form, "XML");
+    EXPECT_STREQ(xml->clean_form, "Extensible Markup Language");
+}
+
+TEST(NoteNumbers, MissingArgumentsGiveMinusOne)
+{
+    short n = 7;
+    cvl_resolve_footnote("x", nullptr, nullptr, &n);
+    EXPECT_EQ(n, -1);
+    EXPECT_EQ(cvl_glossary_number(nullptr, "x"), -1);
+    cvl_abbreviation_mark_used(nullptr, nullptr);
+}
+
+} // namespace
