@@ -57,6 +57,19 @@ DString *write_tree(cvl_engine *engine, short format)
     return out;
 }
 
+// The text an export starts from: the source itself for OUT_CVL (converted
+// from an outline or mind map first, which this build cannot), else the
+// written tree.
+DString *export_text(cvl_engine *engine, short format)
+{
+    if (format != OUT_CVL) return write_tree(engine, format);
+    if (has_import(engine)) {
+        report_missing_import(engine);
+        return nullptr;
+    }
+    return d_string_new(engine->source->text);
+}
+
 // Written text of a format that gets a package: the packager would replace
 // it, and it is not part of this build.
 DString *refuse_package(DString *written, short format)
@@ -73,15 +86,8 @@ extern "C" {
 DString *cvl_engine_export_data(cvl_engine *engine, short format, const char * /*directory*/)
 {
     if (!engine || !engine->source) return nullptr;
-    if (format == OUT_CVL) {
-        if (has_import(engine)) {
-            report_missing_import(engine);
-            return nullptr;
-        }
-        return d_string_new(engine->source->text);
-    }
-    DString *written = write_tree(engine, format);
-    if (!written) return nullptr;
+    DString *written = export_text(engine, format);
+    if (!written || format == OUT_CVL) return written;
     if (packaged_format(format)) return refuse_package(written, format);
     d_string_append_char(written, '\n');
     return written;
@@ -105,7 +111,7 @@ void cvl_engine_export_file(cvl_engine *engine, short format, const char * /*dir
                             const char *path)
 {
     if (!engine || !engine->source || !path) return;
-    DString *written = write_tree(engine, format);
+    DString *written = export_text(engine, format);
     if (!written) return;
     if (format == OUT_TEXTBUNDLE) {
         // A bundle is a folder: this form writes no file for it.
