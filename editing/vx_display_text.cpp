@@ -5,16 +5,16 @@
 
 #include "editing/vx_context.h"
 #include "editing/vx_text.h"
+#include "editing/vx_utf16.h"
 
 namespace
 {
-bool is_continuation(unsigned char byte)
-{
-    return (byte & 0xC0) == 0x80;
-}
-
-// Appends the display form of count bytes. A byte-order mark is left out
-// only at the very start of the text.
+// Appends the display form of count bytes: each byte gives as many "x" as
+// the UTF-16 units it counts for in the conversions, so a 4-byte character
+// gives "xx" and valid text keeps its UTF-16 length. Following the same table
+// as the conversions keeps edits of invalid UTF-8 (a stray 0xFF, a lone
+// continuation run) in step with a rebuilt copy. A byte-order mark is left
+// out only at the very start of the text.
 void append_display_form(std::string &out, const char *bytes, uint64_t count, bool at_text_start)
 {
     const auto *p = reinterpret_cast<const unsigned char *>(bytes);
@@ -24,10 +24,8 @@ void append_display_form(std::string &out, const char *bytes, uint64_t count, bo
         unsigned char byte = p[i];
         if (byte < 0x80)
             out.push_back(static_cast<char>(byte));
-        else if (byte >= 0xC0)
-            out.push_back('x'); // lead byte: one unit
-        else if (i + 2 < count && is_continuation(p[i + 1]) && is_continuation(p[i + 2]))
-            out.push_back('x'); // first continuation of a 4-byte character: its second unit
+        else
+            out.append(vx_utf16_units[byte], 'x');
     }
 }
 } // namespace

@@ -1,5 +1,6 @@
 // The open/close pass: which delimiters may open and which may close a pair,
 // decided from the bytes around them before pairing runs.
+#include <cstdint>
 #include <cstring>
 
 #include "markup/core/char_class.h"
@@ -101,13 +102,66 @@ size_t end_of(const token *t)
     return t->start + t->len;
 }
 
+// A run of "*" and "_" bytes holds one token per byte. Its extent and the
+// star runs at the far ends of its neighbouring words are the same for every
+// token of the run, so they are worked out once per run: a long run then
+// costs linear time, not quadratic.
+class Runs
+{
+  public:
+    struct Extent {
+        size_t first = 1, last = 0; // empty until computed
+        bool holds(const token *t) const { return first <= t->start && end_of(t) <= last; }
+    };
+
+    explicit Runs(const Surroundings &s) : s_(s) {}
+
+    const Extent &mixed(const token *t) { return around(t, "*_", mixed_); }
+    const Extent &stars(const token *t) { return around(t, "*", stars_); }
+
+    // L: the stars before the word that ends where the run starts.
+    size_t stars_before(const Extent &run)
+    {
+        if (before_key_ != run.first) {
+            before_key_ = run.first;
+            before_ = s_.stars_before_word(run.first);
+        }
+        return before_;
+    }
+    // T: the stars after the word that starts where the run ends.
+    size_t stars_after(const Extent &run)
+    {
+        if (after_key_ != run.last) {
+            after_key_ = run.last;
+            after_ = s_.stars_after_word(run.last);
+        }
+        return after_;
+    }
+
+  private:
+    const Extent &around(const token *t, const char *set, Extent &cache)
+    {
+        if (!cache.holds(t)) {
+            cache.first = s_.run_start(t->start, set);
+            cache.last = s_.run_end(end_of(t), set);
+        }
+        return cache;
+    }
+
+    const Surroundings &s_;
+    Extent mixed_, stars_;
+    size_t before_key_ = SIZE_MAX, before_ = 0;
+    size_t after_key_ = SIZE_MAX, after_ = 0;
+};
+
 // A "*" inside a word is weighed against the star runs at the far ends of
 // the neighbouring words: R its own run, L before the word on its left, T
 // after the word on its right.
-void weigh_star(token *t, const Surroundings &s)
+void weigh_star(token *t, const Surroundings &s, Runs &runs)
 {
-    size_t first = s.run_start(t->start, "*_");
-    size_t last = s.run_end(end_of(t), "*_");
+    const Runs::Extent &run = runs.mixed(t);
+    size_t first = run.first;
+    size_t last = run.last;
     if (Surroundings::is_space(s.before(first))) t->may_close = 0;
     if (Surroundings::is_space(s.at(last))) {
         t->may_open = 0;
@@ -115,9 +169,10 @@ void weigh_star(token *t, const Surroundings &s)
     }
     if (!t->may_close || !t->may_open) return;
 
-    size_t R = s.run_end(end_of(t), "*") - s.run_start(t->start, "*");
-    size_t L = s.stars_before_word(first);
-    size_t T = s.stars_after_word(last);
+    const Runs::Extent &star_run = runs.stars(t);
+    size_t R = star_run.last - star_run.first;
+    size_t L = runs.stars_before(run);
+    size_t T = runs.stars_after(run);
     if (L + T == 0) return;
     if (L + T == R) {
         if (L == T) {
@@ -138,10 +193,10 @@ void weigh_star(token *t, const Surroundings &s)
     }
 }
 
-void weigh_underscore(token *t, const Surroundings &s)
+void weigh_underscore(token *t, const Surroundings &s, Runs &runs)
 {
-    size_t first = s.run_start(t->start, "_*");
-    size_t last = s.run_end(end_of(t), "_*");
+    size_t first = runs.mixed(t).first;
+    size_t last = runs.mixed(t).last;
     unsigned char before = s.before(first);
     if (first == 0 || Surroundings::is_space(before)) t->may_close = 0;
     if (char_is_alphanumeric(before)) t->may_open = 0;
@@ -306,6 +361,7 @@ void cvl_assign_open_close(cvl_engine *engine, token *parent, uint16_t depth)
 {
     if (!engine || !engine->source || !parent || depth >= MAX_DEPTH) return;
     Surroundings s(engine->source->text, engine->source->length);
+    Runs runs(s);
     bool no_metadata = engine->extensions & (EXT_COMPATIBILITY | EXT_SKIP_METADATA);
 
     for (token *t = parent->child; t; t = t->next) {
@@ -320,10 +376,10 @@ void cvl_assign_open_close(cvl_engine *engine, token *parent, uint16_t depth)
             t = t->next; // the walk goes on with the new ">" mark
             break;
         case TOKEN_MARK_STAR:
-            weigh_star(t, s);
+            weigh_star(t, s, runs);
             break;
         case TOKEN_MARK_UNDERSCORE:
-            weigh_underscore(t, s);
+            weigh_underscore(t, s, runs);
             break;
         case TOKEN_MARK_BACKTICKS:
             if (t->start == 0 && t->len == 2) t->may_close = 0;

@@ -199,13 +199,12 @@ TEST(Pipeline, GateRefusalLeavesTheTextAndResetsTheLastRanges)
         << "an empty edit does not ask the gate";
 }
 
-TEST(Pipeline, WithoutStepsNothingIsRecordedOrTracked)
+TEST(Pipeline, WithoutStepsNothingIsTracked)
 {
-    Context ctx = make_context("abc", SMART_TRACK_CHANGES | SMART_RECORD_HISTORY);
-    EXPECT_EQ(ctx->pipeline.record_history, nullptr);
+    Context ctx = make_context("abc", SMART_TRACK_CHANGES);
+    EXPECT_EQ(ctx->pipeline.track_change, nullptr);
     EXPECT_EQ(vx_replace(ctx.get(), 3, 0, "d", 1), vx_range_make(4, 0));
     EXPECT_EQ(text_of(ctx.get()), "abcd");
-    EXPECT_EQ(ctx->history_root, nullptr);
 }
 
 TEST(Pipeline, DebugText)

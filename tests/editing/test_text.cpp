@@ -53,6 +53,30 @@ TEST(DisplayCopy, FollowsEditsAndCanBeSwitchedOff)
     EXPECT_EQ(display_of(ctx.get()), "zzxxabxxcd");
 }
 
+// Invalid UTF-8 counts by the conversion table, so an edited copy stays equal
+// to a rebuilt one and its length to the text's UTF-16 length.
+TEST(DisplayCopy, InvalidBytesStayInStepWithEdits)
+{
+    struct {
+        std::string text;
+        uint64_t location, length;
+        std::string inserted;
+    } const cases[] = {
+        {"word\xFFx\x14", 4, 3, "s"},
+        {"a\xC3\x80\x80\x80" "b", 2, 1, "\xF0"},
+        {"\xF8\xF9" "ab\x80\x80\x80", 0, 2, "\xFE\x80\x80\x80"},
+    };
+    for (const auto &c : cases) {
+        Context ctx = make_context(c.text);
+        vx_replace(ctx.get(), c.location, c.length, c.inserted.c_str(), c.inserted.size());
+        std::string text = text_of(ctx.get());
+        DString *rebuilt = vx_display_text_build(text.c_str());
+        EXPECT_EQ(display_of(ctx.get()), std::string(rebuilt->text, rebuilt->length)) << c.text;
+        EXPECT_EQ(display_of(ctx.get()).size(), vx_utf16_length(text.data(), text.size()));
+        d_string_free(rebuilt, true);
+    }
+}
+
 TEST(TextAccess, LengthsBytesCopiesAndPointers)
 {
     Context ctx = make_context("hello");

@@ -3,6 +3,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "hand_tree_fixture.hpp"
 #include "markup/definition_blocks.h"
@@ -272,6 +273,76 @@ TEST_F(AnchorLinks, NoHeaderLinksWithoutLabels)
 {
     build(EXT_NO_LABELS);
     EXPECT_EQ(doc->engine.link_stack->count, 2u) << "the definition and the caption only";
+}
+
+} // namespace
+
+namespace
+{
+
+// The whole way from a parsed text: definitions into records, the header
+// link, then references resolved through a writer state.
+TEST(ParsedDocument, DefinitionsAndReferencesEndToEnd)
+{
+    const char *text = "# Intro\n\n"
+                       "[foo]: <page.html> \"Title\"\n"
+                       "[bar]: page.html class=big\n"
+                       "[baz]: http://x.y/z\n    \"Next\"\n\n"
+                       "[>HTML]: Hyper Text\n"
+                       "[^a]: Note a.\n\n"
+                       "See [Foo], [Intro], [bar][], [^a] and [^inline].\n";
+    cvl_engine *engine = cvl_engine_from_text(text, EXT_NOTES);
+    ASSERT_NE(engine, nullptr);
+    cvl_engine_parse_all(engine);
+    cvl_process_definitions(engine);
+    cvl_header_label_links(engine);
+    cvl_table_caption_links(engine);
+
+    stack *links = engine->link_stack;
+    ASSERT_EQ(links->count, 4u);
+    const char *urls[] = {"page.html", "page.html", "http://x.y/z", "#intro"};
+    const char *titles[] = {"Title", nullptr, "Next", nullptr};
+    for (size_t i = 0; i < 4; i++) {
+        cvl_link *link = link_at(links, i);
+        EXPECT_STREQ(link->url, urls[i]) << i;
+        EXPECT_STREQ(link->title ? link->title : "(none)", titles[i] ? titles[i] : "(none)") << i;
+    }
+    ASSERT_NE(link_at(links, 1)->attributes, nullptr);
+    EXPECT_STREQ(link_at(links, 1)->attributes->key, "class");
+    EXPECT_STREQ(link_at(links, 1)->attributes->value, "big");
+    ASSERT_EQ(engine->abbreviation_stack->count, 1u);
+    cvl_note *abbreviation = note_at(engine->abbreviation_stack, 0);
+    EXPECT_STREQ(abbreviation->label_form, "HTML");
+    EXPECT_STREQ(abbreviation->clean_form, "Hyper Text");
+    ASSERT_EQ(engine->footnote_stack->count, 1u);
+
+    cvl_writer_state *state = cvl_writer_state_create(engine, OUT_HTML);
+    ASSERT_NE(state, nullptr);
+    token *para = engine->root->child;
+    while (para->next)
+        para = para->next;
+    while (para && para->type != TOKEN_BLOCK_PARA)
+        para = para->prev;
+    ASSERT_NE(para, nullptr);
+    std::vector<std::string> resolved;
+    for (token *t = para->child; t; t = t->next) {
+        if (t->type == TOKEN_SPAN_BRACKET) {
+            cvl_link *link = nullptr;
+            uint16_t consumed = 0;
+            bool is_inline = false;
+            cvl_resolve_link(engine->source->text, state, t, &link, &consumed, &is_inline);
+            resolved.push_back(link ? link->url : "-");
+            for (; consumed > 0 && t->next; consumed--)
+                t = t->next;
+        } else if (t->type == TOKEN_SPAN_BRACKET_FOOTNOTE) {
+            short n = 0;
+            cvl_resolve_footnote(engine->source->text, state, t, &n);
+            resolved.push_back("^" + std::to_string(n));
+        }
+    }
+    EXPECT_EQ(resolved, (std::vector<std::string>{"page.html", "#intro", "page.html", "^1", "^2"}));
+    cvl_writer_state_destroy(state);
+    cvl_engine_destroy(engine, true);
 }
 
 } // namespace

@@ -1,0 +1,274 @@
+// Applying patches to a text that may have changed since they were made:
+// each patch is padded and split to the bitap pattern size, located by a
+// fuzzy match near its expected place and applied there, through a diff of
+// the found text when it is not exactly the patch's source text.
+#include "editing/dmp_internal.hpp"
+
+#include <cstdlib>
+
+namespace dmp
+{
+
+namespace
+{
+
+size_t margin_of(const dmp_options &options)
+{
+    return static_cast<size_t>(std::max(options.patch_margin, 0));
+}
+
+size_t pattern_size(const dmp_options &options)
+{
+    return static_cast<size_t>(std::max(options.max_pattern_bits, 1));
+}
+
+} // namespace
+
+void split_max(Patches &patches, const dmp_options &options)
+{
+    const size_t size = pattern_size(options);
+    const size_t margin = margin_of(options);
+    Patches out;
+    for (Patch &big : patches) {
+        if (big.length1 <= size) {
+            out.push_back(std::move(big));
+            continue;
+        }
+        uint64_t start1 = big.start1, start2 = big.start2;
+        std::string precontext;
+        size_t next = 0; // first diff of big not yet taken
+        while (next < big.diffs.size()) {
+            Patch patch;
+            bool empty = true;
+            patch.start1 = start1 - precontext.size();
+            patch.start2 = start2 - precontext.size();
+            if (!precontext.empty()) {
+                patch.length1 = patch.length2 = precontext.size();
+                patch.diffs.push_back({DMP_DIFF_EQUAL, precontext});
+            }
+            while (next < big.diffs.size() && patch.length1 + margin < size) {
+                Diff &d = big.diffs[next];
+                if (d.op == DMP_DIFF_INSERT) {
+                    patch.length2 += d.text.size();
+                    start2 += d.text.size();
+                    patch.diffs.push_back(std::move(d));
+                    next++;
+                    empty = false;
+                } else if (d.op == DMP_DIFF_DELETE && patch.diffs.size() == 1 &&
+                           patch.diffs[0].op == DMP_DIFF_EQUAL && d.text.size() > 2 * size) {
+                    // A long deletion goes whole into a piece of its own.
+                    patch.length1 += d.text.size();
+                    start1 += d.text.size();
+                    patch.diffs.push_back(std::move(d));
+                    next++;
+                    empty = false;
+                } else {
+                    std::string part = d.text.substr(0, size - patch.length1 - margin);
+                    patch.length1 += part.size();
+                    start1 += part.size();
+                    if (d.op == DMP_DIFF_EQUAL) {
+                        patch.length2 += part.size();
+                        start2 += part.size();
+                    } else {
+                        empty = false;
+                    }
+                    patch.diffs.push_back({d.op, part});
+                    if (part.size() == d.text.size())
+                        next++;
+                    else
+                        d.text.erase(0, part.size());
+                }
+            }
+            std::string destination = text2_of(patch.diffs);
+            precontext =
+                destination.substr(destination.size() > margin ? destination.size() - margin : 0);
+            Diffs remaining(big.diffs.begin() + static_cast<std::ptrdiff_t>(next), big.diffs.end());
+            std::string postcontext = text1_of(remaining).substr(0, margin);
+            if (!postcontext.empty()) {
+                patch.length1 += postcontext.size();
+                patch.length2 += postcontext.size();
+                if (!patch.diffs.empty() && patch.diffs.back().op == DMP_DIFF_EQUAL)
+                    patch.diffs.back().text += postcontext;
+                else
+                    patch.diffs.push_back({DMP_DIFF_EQUAL, postcontext});
+            }
+            if (!empty) out.push_back(std::move(patch));
+        }
+    }
+    patches = std::move(out);
+}
+
+std::string add_padding(Patches &patches, const dmp_options &options)
+{
+    const size_t n = margin_of(options);
+    std::string padding;
+    for (size_t i = 0; i < n; i++)
+        padding += static_cast<char>(1 + i % 255);
+    if (patches.empty()) return padding;
+    for (Patch &p : patches) {
+        p.start1 += n;
+        p.start2 += n;
+    }
+
+    Patch &first = patches.front();
+    if (first.diffs.empty() || first.diffs.front().op != DMP_DIFF_EQUAL) {
+        first.diffs.insert(first.diffs.begin(), {DMP_DIFF_EQUAL, padding});
+        first.start1 -= n;
+        first.start2 -= n;
+        first.length1 += n;
+        first.length2 += n;
+    } else if (n > first.diffs.front().text.size()) {
+        std::string &text = first.diffs.front().text;
+        size_t extra = n - text.size();
+        text.insert(0, padding.substr(text.size()));
+        first.start1 -= extra;
+        first.start2 -= extra;
+        first.length1 += extra;
+        first.length2 += extra;
+    }
+
+    Patch &last = patches.back();
+    if (last.diffs.empty() || last.diffs.back().op != DMP_DIFF_EQUAL) {
+        last.diffs.push_back({DMP_DIFF_EQUAL, padding});
+        last.length1 += n;
+        last.length2 += n;
+    } else if (n > last.diffs.back().text.size()) {
+        std::string &text = last.diffs.back().text;
+        size_t extra = n - text.size();
+        text += padding.substr(0, extra);
+        last.length1 += extra;
+        last.length2 += extra;
+    }
+    return padding;
+}
+
+std::string apply_patches(const Patches &source, const std::string &original, bool &all_applied,
+                          const dmp_options &options)
+{
+    all_applied = true;
+    if (source.empty() || (source.size() == 1 && source[0].diffs.empty())) return original;
+
+    Patches patches = source;
+    std::string padding = add_padding(patches, options);
+    std::string text = padding + original + padding;
+    split_max(patches, options);
+
+    const size_t size = pattern_size(options);
+    int64_t delta = 0;
+    for (const Patch &patch : patches) {
+        int64_t expected = static_cast<int64_t>(patch.start2) + delta;
+        size_t from = static_cast<size_t>(std::max<int64_t>(expected, 0));
+        std::string text1 = text1_of(patch.diffs);
+        int64_t start = -1, end = -1;
+        if (text1.size() > size) {
+            // Too long for one bitap pattern: locate its two ends.
+            start = find_match(text, std::string_view(text1).substr(0, size), from, options);
+            if (start != -1) {
+                end = find_match(text, std::string_view(text1).substr(text1.size() - size),
+                                 from + text1.size() - size, options);
+                if (end == -1 || start >= end) start = -1;
+            }
+        } else {
+            start = find_match(text, text1, from, options);
+        }
+        if (start == -1) {
+            all_applied = false;
+            delta += static_cast<int64_t>(patch.length1) - static_cast<int64_t>(patch.length2);
+            continue;
+        }
+        delta = start - expected;
+        const size_t at = static_cast<size_t>(start);
+        std::string found = end == -1 ? text.substr(at, text1.size())
+                                      : text.substr(at, static_cast<size_t>(end) + size - at);
+        if (found == text1) {
+            text.replace(at, text1.size(), text2_of(patch.diffs));
+            continue;
+        }
+        // The place has changed: carry the patch's edits over through a diff.
+        Diffs diffs = diff_compute(text1, found, Deadline(options.diff_timeout));
+        if (text1.size() > size &&
+            static_cast<double>(levenshtein(diffs)) / text1.size() > options.delete_threshold) {
+            all_applied = false;
+            continue;
+        }
+        shift_to_boundaries(diffs);
+        size_t index1 = 0;
+        for (const Diff &d : patch.diffs) {
+            if (d.op != DMP_DIFF_EQUAL) {
+                size_t index2 = x_index(diffs, index1);
+                if (d.op == DMP_DIFF_INSERT) {
+                    text.insert(std::min(at + index2, text.size()), d.text);
+                } else {
+                    size_t del_end = x_index(diffs, index1 + d.text.size());
+                    size_t del_from = std::min(at + index2, text.size());
+                    text.erase(del_from, std::min(at + del_end, text.size()) - del_from);
+                }
+            }
+            if (d.op != DMP_DIFF_DELETE) index1 += d.text.size();
+        }
+    }
+    // A patch matched so loosely that it edited the padding would leave
+    // padding bytes in the note or cut its own bytes: refuse the whole result.
+    std::string_view padded = text;
+    if (padded.size() < 2 * padding.size() || padded.substr(0, padding.size()) != padding ||
+        padded.substr(padded.size() - padding.size()) != padding) {
+        all_applied = false;
+        return original;
+    }
+    return text.substr(padding.size(), text.size() - 2 * padding.size());
+}
+
+} // namespace dmp
+
+using namespace dmp;
+
+extern "C" {
+
+dmp_patch *dmp_patch_split_max(dmp_patch *list, const dmp_options *options)
+{
+    return guarded<dmp_patch *>(list, [&] {
+        Patches patches = patches_from_list(list);
+        split_max(patches, options_or_default(options));
+        dmp_patch *result = list_from_patches(patches);
+        dmp_patch_list_free(list);
+        return result;
+    });
+}
+
+char *dmp_patch_add_padding(dmp_patch *list, const dmp_options *options)
+{
+    return guarded<char *>(nullptr, [&]() -> char * {
+        Patches patches = patches_from_list(list);
+        std::string padding = add_padding(patches, options_or_default(options));
+        // Rewrite the nodes in place so the caller's list pointer stays valid.
+        dmp_patch *node = list;
+        for (const Patch &p : patches) {
+            dmp_diff *diffs = list_from_diffs(p.diffs);
+            dmp_diff_list_free(node->diffs);
+            node->diffs = diffs;
+            node->start1 = p.start1;
+            node->start2 = p.start2;
+            node->length1 = p.length1;
+            node->length2 = p.length2;
+            node = node->next;
+        }
+        return copy_text(padding);
+    });
+}
+
+char *dmp_apply_patches(const dmp_patch *list, const char *text, unsigned char *applied,
+                        const dmp_options *options)
+{
+    if (applied) *applied = 0;
+    if (!text) return nullptr;
+    if (!list) return copy_text(text);
+    return guarded<char *>(nullptr, [&] {
+        bool all = false;
+        std::string result =
+            apply_patches(patches_from_list(list), text, all, options_or_default(options));
+        if (applied) *applied = all ? 1 : 0;
+        return copy_text(result);
+    });
+}
+
+} // extern "C"

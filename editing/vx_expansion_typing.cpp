@@ -1,0 +1,204 @@
+// The expansion typing handler: follows the current run of typing and, when
+// a typed character completes a key, replaces the key by its expansion.
+#include <cstdlib>
+#include <cstring>
+
+#include "editing/tst.h"
+#include "editing/vx_expansion.h"
+#include "editing/vx_script.h"
+#include "editing/vx_typing.hpp"
+#include "markup/core/char_class.h"
+
+namespace
+{
+using vexlo::no_range;
+
+bool is_separator(unsigned char byte)
+{
+    return char_is_whitespace_line_ending_or_punctuation(byte);
+}
+
+// Length of the new text's first UTF-8 sequence: its lead byte and the
+// continuation bytes after it.
+size_t first_character_length(const DString *text)
+{
+    if (text->length == 0) return 0;
+    size_t n = 1;
+    while (n < text->length && (static_cast<unsigned char>(text->text[n]) & 0xC0) == 0x80)
+        n++;
+    return n;
+}
+
+void end_run(Vexlo *ctx)
+{
+    ctx->typing_start = -1;
+    vx_free_replaced_text(ctx);
+}
+
+// The trigger table tells, from the typed byte and the (up to) three bytes
+// before the caret, whether a key can end here at all.
+bool triggers_allow(const Vexlo *ctx, const char *text, uint64_t caret, unsigned char typed)
+{
+    const unsigned char *table = ctx->triggers;
+    if (table[typed] & 0x02) return true; // a one-byte key
+    if (!(table[typed] & 0x01)) return false;
+    for (unsigned k = 1; k <= 3; k++) {
+        if (caret < k) return true;
+        unsigned char byte = table[static_cast<unsigned char>(text[caret - k])];
+        if (byte & (1u << (2 * k + 1))) return true; // a key complete at this distance
+        if (!(byte & (1u << (2 * k)))) return false;
+    }
+    return true;
+}
+
+// Over the tree of reversed keys: the longest key whose last byte is the
+// typed byte and whose other bytes end the run. *start is the key's offset
+// in the run followed by the typed byte.
+const char *key_ending_with(vx_tst_node *tree, char typed, const char *run, uint64_t run_length,
+                            size_t *start)
+{
+    vx_tst_node *node = tree;
+    while (node && node->c != typed)
+        node = typed < node->c ? node->lo : node->hi;
+    if (!node) return nullptr;
+    if (run_length > 0) {
+        void *longer = vx_tst_longest_suffix_at(node->eq, run, run_length - 1, start);
+        if (longer) return static_cast<const char *>(longer);
+    }
+    *start = run_length;
+    return static_cast<const char *>(node->payload);
+}
+
+// An expansion that is a Lua program ("%script:" and the program).
+bool is_script(const char *expansion)
+{
+    return strncmp(expansion, "%script:", 8) == 0;
+}
+
+// Appends what the program gives for the range it replaces; a program that
+// gives nothing adds nothing.
+void append_script_result(Vexlo *ctx, const char *expansion, range edit, DString *new_text)
+{
+    char *result = vx_run_script(ctx, expansion + 8, edit.location, edit.length);
+    if (result) d_string_append(new_text, result);
+    free(result);
+}
+} // namespace
+
+range vx_check_expansion(Vexlo *ctx, range *edit, DString *new_text)
+{
+    if (!vexlo::handler_arguments_valid(ctx, edit, new_text)) return no_range;
+    uint64_t p = edit->location;
+    uint64_t n = edit->length;
+    bool one_character =
+        new_text->length > 0 && first_character_length(new_text) == new_text->length;
+
+    if (n == 1) {
+        // Backspace right before the caret keeps the run going.
+        if (new_text->length == 0 && ctx->last_selection.location == p + 1) return no_range;
+        end_run(ctx);
+        return no_range;
+    }
+    if (n > 1) {
+        // Typing over a selection starts a run that remembers the selection.
+        if (new_text->length > 0 && !one_character) {
+            end_run(ctx);
+            return no_range;
+        }
+        ctx->typing_start = static_cast<int64_t>(p);
+        vx_save_replaced_text(ctx, p, n);
+        if (new_text->length == 0) return no_range;
+        return vx_expansion_may_match(ctx, edit, new_text);
+    }
+    if (new_text->length == 0) return no_range;
+    if (!one_character) {
+        end_run(ctx); // a paste never expands
+        return no_range;
+    }
+    if (p != ctx->last_selection.location) {
+        // The first character after a caret move never expands.
+        ctx->typing_start = static_cast<int64_t>(p);
+        vx_free_replaced_text(ctx);
+        return no_range;
+    }
+    if (ctx->typing_start < 0 || static_cast<uint64_t>(ctx->typing_start) > p)
+        ctx->typing_start = static_cast<int64_t>(p);
+    if ((ctx->options & REQUIRE_DELIMITER) &&
+        !is_separator(static_cast<unsigned char>(new_text->text[0])))
+        return no_range;
+    return vx_expansion_may_match(ctx, edit, new_text);
+}
+
+range vx_expansion_may_match(Vexlo *ctx, range *edit, DString *new_text)
+{
+    if (!vexlo::handler_arguments_valid(ctx, edit, new_text) || new_text->length == 0)
+        return no_range;
+    auto typed = static_cast<unsigned char>(new_text->text[0]);
+    if (!triggers_allow(ctx, vexlo::context_text(ctx), edit->location, typed)) return no_range;
+    return vx_expand_at(ctx, edit, new_text);
+}
+
+range vx_expand_at(Vexlo *ctx, range *edit, DString *new_text)
+{
+    if (!vexlo::handler_arguments_valid(ctx, edit, new_text) || new_text->length == 0)
+        return no_range;
+    if (!ctx->expansions || ctx->typing_start < 0) return no_range;
+    uint64_t start = static_cast<uint64_t>(ctx->typing_start);
+    uint64_t caret = edit->location;
+    if (start > caret) return no_range;
+
+    // The run is the text typed since the run began; without the delimiter
+    // rule the typed character ends it, with it the character only ends
+    // the key.
+    const char *run = vexlo::context_text(ctx) + start;
+    uint64_t run_length = caret - start;
+    bool delimited = ctx->options & REQUIRE_DELIMITER;
+    char typed = new_text->text[0];
+    size_t offset = 0;
+    const char *expansion = nullptr;
+    if (!delimited)
+        expansion = key_ending_with(ctx->expansions, typed, run, run_length, &offset);
+    else if (run_length > 0)
+        expansion = static_cast<const char *>(
+            vx_tst_longest_suffix_at(ctx->expansions, run, run_length - 1, &offset));
+    if (!expansion) return no_range;
+
+    // From the key's first byte to the end of the edit: the key's bytes
+    // already typed go, and so does a selection the key was typed over.
+    uint64_t key_location = start + offset;
+    *edit = range{key_location, caret + edit->length - key_location};
+
+    // A script's result stands for the script; a kept delimiter follows it
+    // and is no part of the program.
+    vexlo::empty_text(new_text);
+    if (is_script(expansion))
+        append_script_result(ctx, expansion, *edit, new_text);
+    else
+        d_string_append(new_text, expansion);
+    if (delimited && (ctx->options & PRESERVE_DELIMITER)) d_string_append_char(new_text, typed);
+    vx_fill_placeholders(ctx, new_text);
+    const char *mark = strstr(new_text->text, "%|");
+    if (mark) return range{key_location + static_cast<uint64_t>(mark - new_text->text), 2};
+    return range{key_location + new_text->length, 0};
+}
+
+char *vx_save_replaced_text(Vexlo *ctx, uint64_t location, uint64_t length)
+{
+    if (!ctx || !ctx->text_holder) return nullptr;
+    vx_free_replaced_text(ctx);
+    uint64_t text_length = vexlo::context_length(ctx);
+    if (location > text_length || length > text_length - location) return nullptr;
+    char *copy = static_cast<char *>(malloc(length + 1));
+    if (!copy) return nullptr;
+    memcpy(copy, vexlo::context_text(ctx) + location, length);
+    copy[length] = '\0';
+    ctx->replaced_text = copy;
+    return copy;
+}
+
+void vx_free_replaced_text(Vexlo *ctx)
+{
+    if (!ctx) return;
+    free(ctx->replaced_text);
+    ctx->replaced_text = nullptr;
+}

@@ -1,0 +1,231 @@
+// Recording edits in the undo history: one entry per edit, pushed according
+// to the history mode and merged with the entry before it while the edits
+// form one run of typing at the coalescing level.
+#include "editing/vx_history.h"
+
+#include <cstdlib>
+
+namespace
+{
+
+constexpr uint64_t kDiffThreshold = 50; // both sides longer: store a diff of the edit
+
+// Coalescing class of the first byte of an edit: the lowest level that
+// merges it into the run before.
+int coalesce_class(const char *text)
+{
+    unsigned char c = static_cast<unsigned char>(text ? text[0] : 0);
+    switch (c) {
+    case '\n':
+    case '\r':
+        return 255;
+    case '!':
+    case '.':
+    case ':':
+    case ';':
+    case '?':
+        return 3;
+    case '\t':
+    case ' ':
+    case '/':
+    case '@':
+        return 2;
+    default:
+        if ((c >= 0x22 && c <= 0x2D) || (c >= 0x3C && c <= 0x3E) || (c >= 0x5B && c <= 0x60) ||
+            (c >= 0x7B && c <= 0x7E))
+            return 2;
+        return 0;
+    }
+}
+
+// The patch of a short edit: only the bytes that differ, a deletion of the
+// replaced middle when there is one and an insertion of the new one.
+dmp_patch *affix_patch(uint64_t location, const char *old_text, uint64_t old_length,
+                       const char *new_text, uint64_t new_length)
+{
+    size_t prefix = 0, suffix = 0;
+    dmp_common_affixes_counted(old_text, new_text, old_length, new_length, &prefix, &suffix);
+    dmp_patch *patch = dmp_patch_new();
+    if (!patch) return nullptr;
+    patch->start1 = patch->start2 = location + prefix;
+    patch->length1 = old_length - prefix - suffix;
+    patch->length2 = new_length - prefix - suffix;
+    DString *middle = d_string_new(nullptr);
+    if (!middle) {
+        free(patch);
+        return nullptr;
+    }
+    if (patch->length1) {
+        d_string_append_bytes(middle, old_text + prefix, patch->length1);
+        dmp_patch_append_diffs(patch, dmp_diff_new(DMP_DIFF_DELETE, middle->text));
+        d_string_erase(middle, 0, -1);
+    }
+    d_string_append_bytes(middle, new_text + prefix, patch->length2);
+    dmp_patch_append_diffs(patch, dmp_diff_new(DMP_DIFF_INSERT, middle->text));
+    d_string_free(middle, true);
+    return patch;
+}
+
+// The patches of a long replacement: a diff of the two sides, kept compact.
+dmp_patch *diff_patches(uint64_t location, const char *old_text, uint64_t old_length,
+                        const char *new_text, uint64_t new_length)
+{
+    dmp_patch *patch = dmp_patch_new();
+    if (!patch) return nullptr;
+    patch->diffs = dmp_diff_texts_counted(old_text, new_text, old_length, new_length);
+    patch->start1 = patch->start2 = location;
+    patch->length1 = old_length;
+    patch->length2 = new_length;
+    return dmp_patch_list_compact(patch);
+}
+
+bool may_merge(const Vexlo *ctx, const vx_history_entry *p)
+{
+    const dmp_patch *f = p->patches;
+    const vx_history_entry *v = p->previous;
+    if (!f || f->next || f->length1 > 1 || f->length2 > 1 || !f->diffs) return false;
+    if (!v || !v->patches || v->kind != p->kind) return false;
+    // An undo of history mode stays an entry of its own: merged, the undo
+    // links of one of the two would be lost, and a later redo would drop both.
+    if (v->undoes || v->undone_by || p->undoes || p->undone_by) return false;
+    const dmp_diff *first = f->diffs;
+    if (ctx->coalesce_level < coalesce_class(first->text)) return false;
+    const dmp_patch *last = vx_history_entry_last_patch(v);
+    const dmp_diff *v_last = dmp_patch_last_diff(last), *v_first = v->patches->diffs;
+    if (!((v_last && v_last->op == first->op) || (v_first && v_first->op == first->op)))
+        return false;
+    uint64_t end = last->start1 + last->length2;
+    if (f->start1 == end) return true;
+    return first->op == DMP_DIFF_DELETE && (f->start1 + 1 == end || f->start1 == end + 1);
+}
+
+// Removes an entry from the middle of the list after its patches moved to
+// the entry before it; the current pointer and every link follow.
+void drop_entry(Vexlo *ctx, vx_history_entry *e)
+{
+    vx_history_entry *earlier = e->previous;
+    earlier->next = e->next;
+    if (e->next) e->next->previous = earlier;
+    if (ctx->history_current == e) ctx->history_current = earlier;
+    for (vx_history_entry *x = ctx->history_root; x; x = x->next) {
+        if (x->undoes == e) x->undoes = nullptr;
+        if (x->undone_by == e) x->undone_by = nullptr;
+    }
+    e->next = e->previous = nullptr;
+    vx_history_list_free(e);
+}
+
+} // namespace
+
+extern "C" {
+
+void vx_history_coalesce(Vexlo *ctx)
+{
+    if (!ctx || ctx->coalesce_level == 0) return;
+    vx_history_entry *p = ctx->history_current;
+    while (p && may_merge(ctx, p)) {
+        vx_history_entry *v = p->previous;
+        vx_history_entry_append_patches(v, p->patches);
+        p->patches = nullptr;
+        vx_history_entry_merge_patches(v);
+        v->selection_after = p->selection_after;
+        drop_entry(ctx, p);
+        p = v;
+    }
+}
+
+vx_history_entry *vx_history_push(Vexlo *ctx, dmp_patch *patches, uint64_t kind, range range_before,
+                                  range selection_after)
+{
+    if (!ctx) {
+        dmp_patch_list_free(patches);
+        return nullptr;
+    }
+    vx_history_entry *entry = vx_history_entry_new(patches);
+    if (!entry) {
+        dmp_patch_list_free(patches);
+        return nullptr;
+    }
+    entry->kind = kind;
+    entry->range_before = range_before;
+    entry->selection_after = selection_after;
+    if (!ctx->history_current) {
+        vx_history_list_free(ctx->history_root);
+        ctx->history_root = entry;
+    } else {
+        vx_history_entry *after;
+        if (ctx->options & SMART_HISTORY_UNDO) {
+            after = vx_history_last_entry(ctx->history_current);
+        } else {
+            after = ctx->history_current;
+            vx_history_list_free(after->next); // what could have been redone is gone
+        }
+        after->next = entry;
+        entry->previous = after;
+    }
+    ctx->history_current = entry;
+    vx_history_coalesce(ctx);
+    return ctx->history_current;
+}
+
+void vx_history_record(Vexlo *ctx, uint64_t location, uint64_t length, DString *new_text,
+                       uint64_t kind, range range_before, range selection_after)
+{
+    if (!ctx || !ctx->text_holder || !new_text) return;
+    range edit{location, length};
+    if (!vx_clamp_range(ctx, &edit)) return;
+    const char *old_text = ctx->text_holder->text->text + edit.location;
+    dmp_patch *patches;
+    if (edit.length > kDiffThreshold && new_text->length > kDiffThreshold) {
+        patches =
+            diff_patches(edit.location, old_text, edit.length, new_text->text, new_text->length);
+    } else {
+        if (edit.length == 0 && new_text->length == 0) return;
+        patches =
+            affix_patch(edit.location, old_text, edit.length, new_text->text, new_text->length);
+    }
+    vx_history_push(ctx, patches, kind, range_before, selection_after);
+}
+
+vx_history_entry *vx_undo_stack_pointer(Vexlo *ctx)
+{
+    return ctx ? ctx->history_current : nullptr;
+}
+
+void vx_reset_undo_stack(Vexlo *ctx)
+{
+    if (!ctx) return;
+    vx_history_list_free(ctx->history_root);
+    ctx->history_root = nullptr;
+    ctx->history_current = nullptr;
+    vx_history_push(ctx, nullptr, VX_HISTORY_ROOT, range{0, 0}, range{VX_NONE, VX_NONE});
+}
+
+vx_history_entry *vx_collapse_history_range(Vexlo *ctx, vx_history_entry *mark,
+                                            vx_history_entry *last)
+{
+    if (!ctx || !mark || !last) return nullptr;
+    bool found = false;
+    for (vx_history_entry *e = last->previous; e; e = e->previous)
+        if (e == mark) found = true;
+    if (!found) return nullptr;
+    vx_history_entry *e = last;
+    while (e != mark->next) {
+        vx_history_entry *earlier = e->previous;
+        vx_history_entry_append_patches(earlier, e->patches);
+        e->patches = nullptr;
+        vx_history_entry_merge_patches(earlier);
+        earlier->selection_after = e->selection_after;
+        drop_entry(ctx, e);
+        e = earlier;
+    }
+    return e;
+}
+
+void vx_collapse_undo_stack(Vexlo *ctx, vx_history_entry *mark)
+{
+    if (!ctx) return;
+    vx_collapse_history_range(ctx, mark, ctx->history_current);
+}
+
+} // extern "C"

@@ -1,0 +1,121 @@
+// The editing context's functions as a script sees them. They are called
+// by Lua and raise Lua errors, which unwind with longjmp: nothing here may
+// hold an object with a destructor.
+#include <lua.hpp>
+
+#include <cmath>
+#include <cstdlib>
+
+#include "editing/vx_script.h"
+
+namespace
+{
+[[noreturn]] void raise_error(lua_State *L, const char *message)
+{
+    lua_pushstring(L, message);
+    lua_error(L);
+    abort(); // lua_error does not return
+}
+
+// The context of the run, and the number of arguments the script passed.
+Vexlo *context_of(lua_State *L, int *argument_count)
+{
+    lua_getglobal(L, "_VX");
+    Vexlo *ctx = static_cast<Vexlo *>(lua_touserdata(L, -1));
+    lua_settop(L, -2);
+    *argument_count = lua_gettop(L);
+    return ctx;
+}
+
+// A byte offset or length from the script: a finite, non-negative whole
+// number. Anything else is refused rather than truncated into a position.
+bool byte_count(lua_State *L, int index, uint64_t *out)
+{
+    if (!lua_isnumber(L, index)) return false;
+    if (lua_isinteger(L, index)) {
+        lua_Integer value = lua_tointegerx(L, index, nullptr);
+        if (value < 0) return false;
+        *out = static_cast<uint64_t>(value);
+        return true;
+    }
+    double value = lua_tonumberx(L, index, nullptr);
+    if (!std::isfinite(value) || value < 0 || value != std::floor(value) ||
+        value >= 18446744073709551616.0)
+        return false;
+    *out = static_cast<uint64_t>(value);
+    return true;
+}
+
+int push_text(lua_State *L)
+{
+    const char *text = static_cast<const char *>(lua_touserdata(L, 1));
+    const size_t *length = static_cast<const size_t *>(lua_touserdata(L, 2));
+    lua_pushlstring(L, text, *length);
+    return 1;
+}
+
+// Pushes a malloc'ed text and frees it, also when the push runs out of
+// memory: the error is raised again once the text is freed.
+void push_and_free(lua_State *L, char *text, size_t length)
+{
+    lua_pushcfunction(L, push_text);
+    lua_pushlightuserdata(L, text);
+    lua_pushlightuserdata(L, &length);
+    int status = lua_pcall(L, 2, 1, 0);
+    free(text);
+    if (status != LUA_OK) lua_error(L);
+}
+} // namespace
+
+int vx_lua_get_selection(lua_State *L)
+{
+    int count;
+    Vexlo *ctx = context_of(L, &count);
+    if (count != 0) raise_error(L, "Incorrect number of arguments to `vx_get_selection`");
+    range selection = vx_last_selected_range(ctx);
+    lua_pushnumber(L, static_cast<lua_Number>(selection.location));
+    lua_pushnumber(L, static_cast<lua_Number>(selection.length));
+    return 2;
+}
+
+int vx_lua_length(lua_State *L)
+{
+    int count;
+    Vexlo *ctx = context_of(L, &count);
+    if (count != 0) raise_error(L, "Incorrect number of arguments to `vx_length`");
+    lua_pushnumber(L, static_cast<lua_Number>(vx_byte_length(ctx)));
+    return 1;
+}
+
+int vx_lua_retrieve_text(lua_State *L)
+{
+    int count;
+    Vexlo *ctx = context_of(L, &count);
+    if (count != 2) raise_error(L, "Incorrect number of arguments to `vx_retrieve_text`");
+    uint64_t offset, length;
+    if (!byte_count(L, 1, &offset))
+        raise_error(L, "Error: `offset` argument to `vx_retrieve_text` is not a number.");
+    if (!byte_count(L, 2, &length))
+        raise_error(L, "Error: `length` argument to `vx_retrieve_text` is not a number.");
+    uint64_t text_length = vx_byte_length(ctx);
+    char *text = nullptr;
+    if (offset <= text_length && length <= text_length - offset)
+        vx_copy_text_range(ctx, offset, length, &text, nullptr);
+    if (!text) raise_error(L, "`vx_retrieve_text` failed to retrieve text.");
+    push_and_free(L, text, length);
+    return 1;
+}
+
+int vx_lua_get_clipboard(lua_State *L)
+{
+    int count;
+    Vexlo *ctx = context_of(L, &count);
+    if (count != 0) raise_error(L, "Incorrect number of arguments to `vx_get_clipboard`");
+    char *text = nullptr;
+    size_t length = 0;
+    if (ctx && ctx->clipboard_callback && ctx->clipboard_callback(&text, &length) && text)
+        push_and_free(L, text, length);
+    else
+        lua_pushstring(L, "");
+    return 1;
+}

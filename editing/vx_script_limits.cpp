@@ -1,0 +1,127 @@
+// Memory cap and instruction budget of a script run.
+#include "editing/vx_script_limits.hpp"
+
+#include <cstdlib>
+
+namespace
+{
+// Instructions between two visits of the hook while the budget lasts.
+constexpr int kHookInterval = 1000;
+
+const char *const kInstructionLimitMessage = "Error: script exceeded its instruction limit.";
+const char *const kMemoryLimitMessage = "Error: script exceeded its memory limit.";
+
+vx_script_run *run_of(lua_State *L)
+{
+    void *run = nullptr;
+    lua_getallocf(L, &run);
+    return static_cast<vx_script_run *>(run);
+}
+
+void stop_hook(lua_State *L, lua_Debug *);
+
+void stop(vx_script_run *run, const char *message)
+{
+    if (run->stop_message) return;
+    run->stop_message = message;
+    // Safe from anywhere, even inside the allocator: it only sets fields.
+    if (run->main_thread) lua_sethook(run->main_thread, stop_hook, LUA_MASKCOUNT, 1);
+}
+
+void count_instructions(vx_script_run *run, uint64_t count)
+{
+    run->instructions += count;
+    if (run->instructions >= run->instruction_limit) stop(run, kInstructionLimitMessage);
+}
+
+void stop_hook(lua_State *L, lua_Debug *)
+{
+    vx_script_run *run = run_of(L);
+    if (!run->stop_message) count_instructions(run, kHookInterval);
+    if (!run->stop_message) return;
+    // From now on every instruction of this thread raises, so an error
+    // caught by a pcall is raised again right after it.
+    lua_sethook(L, stop_hook, LUA_MASKCOUNT, 1);
+    lua_pushstring(L, run->stop_message);
+    lua_error(L);
+}
+
+// Lua's allocator contract: nsize 0 frees, and shrinking must not fail. A
+// growing request beyond the cap is refused and stops the run: Lua's own
+// allocations would first collect garbage and retry, but its string buffers
+// raise at the first refusal, and a script that needs its last garbage
+// collected to stay under the cap is a runaway all the same.
+void *capped_alloc(void *ud, void *block, size_t osize, size_t nsize)
+{
+    auto *run = static_cast<vx_script_run *>(ud);
+    // Each thread counts towards the hook on its own, so a coroutine that
+    // ends before its first visit would go uncounted: charge a whole
+    // interval when one is made (a new object's osize is its type).
+    if (!block && osize == LUA_TTHREAD && nsize) count_instructions(run, kHookInterval);
+    size_t old = block ? osize : 0;
+    if (nsize == 0) {
+        free(block);
+        run->memory_used -= old;
+        return nullptr;
+    }
+    bool grows = nsize > old;
+    if (grows && nsize - old > run->memory_limit - run->memory_used) {
+        stop(run, kMemoryLimitMessage);
+        return nullptr;
+    }
+    void *moved = realloc(block, nsize);
+    if (!moved) {
+        if (!grows) return block; // a shrink that realloc refused: keep the block
+        stop(run, kMemoryLimitMessage);
+        return nullptr;
+    }
+    run->memory_used = run->memory_used - old + nsize;
+    return moved;
+}
+// string.rep copies its text n times even when there is nothing to copy, so
+// string.rep("", 2^62) would spin inside C, where no hook can stop it.
+int string_rep(lua_State *L)
+{
+    size_t length = 0, separator_length = 0;
+    luaL_checklstring(L, 1, &length);
+    lua_Integer count = luaL_checkinteger(L, 2);
+    luaL_optlstring(L, 3, "", &separator_length);
+    if (count > 0 && length == 0 && separator_length == 0) {
+        lua_pushliteral(L, "");
+        return 1;
+    }
+    lua_pushvalue(L, lua_upvalueindex(1));
+    lua_insert(L, 1);
+    lua_call(L, lua_gettop(L) - 1, 1);
+    return 1;
+}
+} // namespace
+
+void vx_script_guard_library(lua_State *L)
+{
+    lua_getglobal(L, "string");
+    lua_getfield(L, -1, "rep");
+    lua_pushcclosure(L, string_rep, 1);
+    lua_setfield(L, -2, "rep");
+    lua_pop(L, 1);
+}
+
+lua_State *vx_script_state_new(vx_script_run *run)
+{
+    run->main_thread = lua_newstate(capped_alloc, run);
+    return run->main_thread;
+}
+
+void vx_script_watch_instructions(lua_State *L)
+{
+    // Threads that the script creates copy this hook from the main thread.
+    lua_sethook(L, stop_hook, LUA_MASKCOUNT, kHookInterval);
+}
+
+void vx_script_lift_limits(lua_State *L)
+{
+    lua_sethook(L, nullptr, 0, 0);
+    vx_script_run *run = run_of(L);
+    run->memory_limit = SIZE_MAX;
+    run->main_thread = nullptr;
+}

@@ -1,0 +1,33 @@
+// The limits of one script run: an allocator that caps the interpreter's
+// memory and an instruction-count hook that caps its work. Once either limit
+// is reached the run is stopping: every further instruction of the script
+// raises the limit's message, so a pcall inside the script cannot carry on.
+#ifndef JW_EDITING_VX_SCRIPT_LIMITS_HPP
+#define JW_EDITING_VX_SCRIPT_LIMITS_HPP
+
+#include <lua.hpp>
+
+#include <cstddef>
+#include <cstdint>
+
+struct vx_script_run {
+    size_t memory_used = 0;
+    size_t memory_limit = 0;
+    uint64_t instructions = 0;
+    uint64_t instruction_limit = 0;
+    const char *stop_message = nullptr; // set once a limit is reached
+    lua_State *main_thread = nullptr;
+};
+
+// A fresh interpreter whose memory the run caps; NULL when none can be made.
+lua_State *vx_script_state_new(vx_script_run *run);
+// Replaces the library functions that could loop inside C without end by
+// guarded ones (string methods included); call after opening the libraries.
+void vx_script_guard_library(lua_State *L);
+// Starts counting instructions against the run's limit.
+void vx_script_watch_instructions(lua_State *L);
+// Lifts both limits so that the bridge's own work after the script (reading
+// the result, closing) cannot be refused.
+void vx_script_lift_limits(lua_State *L);
+
+#endif

@@ -1,0 +1,228 @@
+// Smart Return: continue the list item, header, table row, block quote or
+// indentation of the caret's line, or end the one that was left empty.
+#include <cstdlib>
+
+#include "editing/vx_count.h"
+#include "editing/vx_scan.h"
+#include "editing/vx_smart_return.h"
+#include "editing/vx_typing.hpp"
+
+namespace
+{
+using vexlo::no_range;
+
+// The caret's line: its start, its end (the first NUL, LF or CR at or after
+// the caret) and the caret.
+struct Line {
+    const char *text;
+    uint64_t start;
+    uint64_t end;
+    uint64_t caret;
+};
+
+enum class Structure { none, list, header, table, quote };
+
+bool is_line_break(const DString *text)
+{
+    if (text->length == 2) return text->text[0] == '\r' && text->text[1] == '\n';
+    return text->length == 1 && (text->text[0] == '\n' || text->text[0] == '\r');
+}
+
+// The first structure whose option is on and whose scanner accepts the line.
+Structure structure_of(uint64_t options, const char *line)
+{
+    if ((options & SMART_ENTER_LIST) && vx_scan_list_line(line)) return Structure::list;
+    if ((options & SMART_ENTER_HEADER) && vx_scan_atx_line(line)) return Structure::header;
+    if ((options & SMART_ENTER_TABLE) && vx_scan_pipe_line(line)) return Structure::table;
+    if ((options & SMART_ENTER_BLOCKQUOTE) && vx_scan_quote_line(line)) return Structure::quote;
+    return Structure::none;
+}
+
+// Where a header's text starts: after its hashes and the spacing after them.
+uint64_t header_text_start(const Line &line)
+{
+    uint64_t hashes = vx_scan_atx_level(line.text + line.start);
+    return line.start + hashes + vx_scan_whitespace(line.text + line.start + hashes);
+}
+
+// One level of indentation at p: a tab, or up to four spaces.
+uint64_t indent_unit(const char *p)
+{
+    if (p[0] == '\t') return 1;
+    uint64_t n = 0;
+    while (n < 4 && p[n] == ' ')
+        n++;
+    return n;
+}
+
+void append_span(DString *out, const char *text, uint64_t from, uint64_t to)
+{
+    d_string_append_bytes(out, text + from, to - from);
+}
+
+// The handler removes the range instead of inserting a line break and puts
+// the caret at `caret`.
+range remove_instead(range *edit, DString *new_text, range removed, uint64_t caret)
+{
+    *edit = removed;
+    vexlo::empty_text(new_text);
+    return range{caret, 0};
+}
+
+// The line above ends in a Markdown hard break: so will the new one.
+void keep_hard_break(uint64_t options, const Line &line, DString *new_text)
+{
+    const char *t = line.text;
+    uint64_t l = line.start;
+    if ((options & SMART_ENTER_LINEBREAK) && l > 3 && t[l - 3] == ' ' && t[l - 2] == ' ' &&
+        t[l - 1] == '\n')
+        d_string_prepend(new_text, "  ");
+}
+
+range continue_list(Vexlo *ctx, const Line &line, range *edit, DString *new_text)
+{
+    const char *t = line.text;
+    uint64_t l = line.start;
+    uint64_t indent = vx_scan_whitespace(t + l);
+    const char *marker = t + l + indent;
+    uint64_t marker_length = 1;
+    char *next_number = nullptr;
+    if (!vx_is_bullet(marker)) {
+        marker_length = 0;
+        while (marker[marker_length] >= '0' && marker[marker_length] <= '9')
+            marker_length++;
+        marker_length++; // the "."
+        next_number = vx_next_enumerator(marker);
+        if (!next_number) return no_range;
+    }
+    uint64_t spacing = vx_scan_whitespace(marker + marker_length);
+    uint64_t content = l + indent + marker_length + spacing;
+
+    uint64_t options = ctx->options;
+    bool blank_line = false;
+    if (l < 2 || !(options & SMART_ENTER_LIST_SAME))
+        blank_line = options & SMART_ENTER_LIST_2X;
+    else if (t[l - 2] == '\n')
+        blank_line = (options & SMART_ENTER_LIST_2X) || !vx_previous_line_not_list(ctx, l);
+    if (blank_line) d_string_append_char(new_text, '\n');
+
+    append_span(new_text, t, l, l + indent);
+    if (next_number)
+        d_string_append(new_text, next_number);
+    else
+        d_string_append_char(new_text, *marker);
+    free(next_number);
+    append_span(new_text, t, content - spacing, content);
+
+    if (content < line.end) return range{line.caret + new_text->length, 0};
+    // An empty item ends the list, or moves out one level when indented.
+    if (indent == 0) return remove_instead(edit, new_text, range{l, line.end - l}, l);
+    uint64_t unit = indent_unit(t + l);
+    return remove_instead(edit, new_text, range{l, unit}, line.end - unit);
+}
+
+range tidy_header(Vexlo *ctx, const Line &line, range *edit, DString *new_text)
+{
+    const char *t = line.text;
+    uint64_t l = line.start;
+    uint64_t title = header_text_start(line);
+    if (title == line.end) return remove_instead(edit, new_text, range{l, line.end - l}, l);
+
+    char *tidied = vx_header_tidy(t + title, line.caret - title, ctx->options);
+    if (!tidied) return no_range;
+    vexlo::empty_text(new_text);
+    append_span(new_text, t, l, title);
+    d_string_append(new_text, tidied);
+    free(tidied);
+    if (ctx->options & SMART_ENTER_HEADER_HASH) {
+        d_string_append_char(new_text, ' ');
+        for (uint64_t i = 0, level = vx_scan_atx_level(t + l); i < level; i++)
+            d_string_append_char(new_text, '#');
+    }
+    d_string_append(new_text, "\n\n");
+    *edit = range{l, line.caret - l};
+    return range{l + new_text->length, 0};
+}
+
+range continue_table(const Line &line, range *edit, DString *new_text)
+{
+    const char *t = line.text;
+    uint64_t l = line.start;
+    if (vx_previous_line_blank(t, l)) {
+        // The first row: the separator row follows it, then a new row.
+        uint64_t row_length = vx_scan_table_line(t + l);
+        char *separator = vx_table_separator_row(t + l, row_length);
+        if (!separator) return no_range;
+        d_string_append_bytes(new_text, separator, row_length);
+        free(separator);
+        d_string_append(new_text, "\n| ");
+    } else if (vx_scan_blank_line(t + l + 1)) {
+        // A row holding only "|" ends the table.
+        return remove_instead(edit, new_text, range{l, line.end - l}, l);
+    } else {
+        d_string_append(new_text, "| ");
+    }
+    return range{line.end + new_text->length, 0};
+}
+
+range continue_quote(const Line &line, range *edit, DString *new_text)
+{
+    const char *t = line.text;
+    uint64_t l = line.start;
+    uint64_t indent = vx_scan_whitespace(t + l);
+    uint64_t markers = vx_scan_quote_markers(t + l + indent);
+    uint64_t content = l + indent + markers + vx_scan_whitespace(t + l + indent + markers);
+    append_span(new_text, t, l, content);
+    if (content < line.end) return range{line.caret + new_text->length, 0};
+
+    // An empty quote line loses one level of quoting.
+    uint64_t from = l + indent;
+    uint64_t first = vx_scan_quote_marker(t + from);
+    uint64_t cut = markers > first ? first + vx_scan_whitespace(t + from + first) : line.end - from;
+    return remove_instead(edit, new_text, range{from, cut}, line.end - cut);
+}
+
+range keep_indentation(const Line &line, range *edit, DString *new_text)
+{
+    const char *t = line.text;
+    uint64_t l = line.start;
+    uint64_t indent = vx_scan_whitespace(t + l);
+    append_span(new_text, t, l, l + indent);
+    if (indent == 0 || l + indent != line.end) return no_range;
+    // A line of nothing but indentation loses one level.
+    uint64_t unit = indent_unit(t + l);
+    return remove_instead(edit, new_text, range{l, unit}, line.end - unit);
+}
+} // namespace
+
+range vx_smart_return(Vexlo *ctx, range *edit, DString *new_text)
+{
+    if (!vexlo::handler_arguments_valid(ctx, edit, new_text)) return no_range;
+    if (edit->length != 0 || !is_line_break(new_text)) return no_range;
+    const char *text = vexlo::context_text(ctx);
+    Line line = {text, vx_line_start(text, edit->location), vx_line_end(text, edit->location),
+                 edit->location};
+    if (line.caret == line.start) return no_range;
+
+    uint64_t options = ctx->options;
+    Structure structure = structure_of(options, text + line.start);
+    // Inside the hashes or the spacing after them there is no header text
+    // to end: leave the Return alone.
+    if (structure == Structure::header && line.caret < header_text_start(line)) return no_range;
+
+    keep_hard_break(options, line, new_text);
+    switch (structure) {
+    case Structure::list:
+        return continue_list(ctx, line, edit, new_text);
+    case Structure::header:
+        return tidy_header(ctx, line, edit, new_text);
+    case Structure::table:
+        return continue_table(line, edit, new_text);
+    case Structure::quote:
+        return continue_quote(line, edit, new_text);
+    case Structure::none:
+        break;
+    }
+    if (!(options & SMART_ENTER_INDENT)) return no_range;
+    return keep_indentation(line, edit, new_text);
+}

@@ -1,0 +1,53 @@
+// Table typing: Tab opens the next cell of a table row, or indents a list
+// item that Return has just made; and the separator row under a first row.
+#include <cstdlib>
+#include <cstring>
+
+#include "editing/vx_count.h"
+#include "editing/vx_scan.h"
+#include "editing/vx_smart_return.h"
+#include "editing/vx_typing.hpp"
+
+range vx_table_tab(Vexlo *ctx, range *edit, DString *new_text)
+{
+    using vexlo::no_range;
+    if (!vexlo::handler_arguments_valid(ctx, edit, new_text)) return no_range;
+    if (edit->length != 0 || !vexlo::is_single_byte(new_text, '\t')) return no_range;
+    const char *text = vexlo::context_text(ctx);
+    uint64_t caret = edit->location;
+    uint64_t start = vx_line_start(text, caret);
+    if (caret == start) return no_range;
+
+    if (vx_scan_list_line(text + start)) {
+        uint64_t end = vx_line_end(text, caret);
+        if (caret != end) return no_range;
+        // Right after Return made the item (or Tab indented it), the tab
+        // indents the whole item.
+        unsigned char last = ctx->last_typed_byte;
+        if (last == '\t' || last == '\n' || last == '\r') {
+            *edit = range{start, 0};
+            return range{end + 1, 0};
+        }
+    }
+    if (!vx_scan_table_line(text + start)) return no_range;
+    d_string_append(new_text, "| ");
+    return range{caret + 3, 0};
+}
+
+char *vx_table_separator_row(const char *row, size_t length)
+{
+    if (!row) return nullptr;
+    char *out = static_cast<char *>(malloc(length + 1));
+    if (!out) return nullptr;
+    memcpy(out, row, length);
+    out[length] = '\0';
+    for (size_t i = 0; i < length; i++) {
+        if (out[i] != '|') {
+            out[i] = '-';
+            continue;
+        }
+        if (i > 0 && out[i - 1] != '|') out[i - 1] = '\t';
+        if (i + 1 < length && out[i + 1] != '|') out[++i] = ' ';
+    }
+    return out;
+}

@@ -1,0 +1,49 @@
+// Small helpers shared by the typing handlers.
+#ifndef JW_EDITING_VX_TYPING_HPP
+#define JW_EDITING_VX_TYPING_HPP
+
+#include <cstdint>
+
+#include "editing/vx_context.h"
+
+namespace vexlo
+{
+constexpr range no_range = {VX_NONE, VX_NONE};
+
+inline bool acted(range r)
+{
+    return !vx_range_equal(r, no_range);
+}
+
+// The context's NUL-terminated text.
+inline const char *context_text(const Vexlo *ctx)
+{
+    return ctx->text_holder->text->text;
+}
+
+inline uint64_t context_length(const Vexlo *ctx)
+{
+    return ctx->text_holder->text->length;
+}
+
+// The new text is exactly this one byte.
+inline bool is_single_byte(const DString *text, char byte)
+{
+    return text->length == 1 && text->text[0] == byte;
+}
+
+// A handler may only run on a context with a text and on real in/out values.
+inline bool handler_arguments_valid(const Vexlo *ctx, const range *edit, const DString *new_text)
+{
+    return ctx && ctx->text_holder && ctx->text_holder->text && edit && new_text &&
+           edit->location <= context_length(ctx) &&
+           edit->length <= context_length(ctx) - edit->location;
+}
+
+inline void empty_text(DString *text)
+{
+    d_string_erase(text, 0, static_cast<size_t>(-1));
+}
+} // namespace vexlo
+
+#endif

@@ -1,0 +1,231 @@
+// Patches, the bitap match and applying patches to changed texts.
+#include "dmp_test_util.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <memory>
+
+using testing::internal::CaptureStderr;
+using testing::internal::GetCapturedStderr;
+
+namespace
+{
+
+struct OptionsFree {
+    void operator()(dmp_options *o) const { free(o); }
+};
+using Options = std::unique_ptr<dmp_options, OptionsFree>;
+
+Options options()
+{
+    return Options(dmp_options_new());
+}
+
+// Applies the patches from a to b to text; the flag says whether all applied.
+std::string patched(const std::string &a, const std::string &b, const std::string &text,
+                    unsigned char *applied, const dmp_options *o = nullptr)
+{
+    dmp_patch *patches = dmp_make_patches(a.c_str(), b.c_str(), o);
+    std::string out = take(dmp_apply_patches(patches, text.c_str(), applied, o));
+    dmp_patch_list_free(patches);
+    return out;
+}
+
+int64_t match(const std::string &text, const std::string &pattern, size_t expected,
+              const dmp_options *o)
+{
+    return dmp_find_match(text.c_str(), text.size(), pattern.c_str(), pattern.size(), expected, o);
+}
+
+} // namespace
+
+TEST(DmpPatch, OptionsDefaults)
+{
+    Options o = options();
+    ASSERT_NE(o, nullptr);
+    EXPECT_FLOAT_EQ(o->match_threshold, 0.5f);
+    EXPECT_EQ(o->match_distance, 1000);
+    EXPECT_EQ(o->max_pattern_bits, 31);
+    EXPECT_FLOAT_EQ(o->delete_threshold, 0.5f);
+    EXPECT_EQ(o->patch_margin, 4);
+}
+
+TEST(DmpPatch, MakeAddsMarginContext)
+{
+    dmp_patch *p = dmp_make_patches("The quick brown fox", "The quick red fox", nullptr);
+    ASSERT_NE(p, nullptr);
+    EXPECT_EQ(p->next, nullptr);
+    EXPECT_EQ(p->start1, 6u);
+    EXPECT_EQ(p->start2, 6u);
+    EXPECT_EQ(p->length1, 13u); // "ick " + "brown" + " fox"
+    EXPECT_EQ(p->length2, 11u);
+    EXPECT_EQ(take(dmp_diff_text1(p->diffs)), "ick brown fox");
+    EXPECT_EQ(take(dmp_diff_text2(p->diffs)), "ick red fox");
+    dmp_patch_list_free(p);
+
+    // Identical texts: one empty patch, which changes nothing.
+    p = dmp_make_patches("same", "same", nullptr);
+    ASSERT_NE(p, nullptr);
+    EXPECT_EQ(p->diffs, nullptr);
+    unsigned char applied = 0;
+    EXPECT_EQ(take(dmp_apply_patches(p, "other", &applied, nullptr)), "other");
+    EXPECT_EQ(applied, 1);
+    dmp_patch_list_free(p);
+    EXPECT_EQ(dmp_make_patches(nullptr, "a", nullptr), nullptr);
+}
+
+TEST(DmpPatch, ApplyFollowsAMovedText)
+{
+    unsigned char applied = 0;
+    EXPECT_EQ(patched("abc", "abXc", "zzabc", &applied), "zzabXc");
+    EXPECT_EQ(applied, 1);
+
+    // The place moved and changed a little: the fuzzy match still finds it.
+    EXPECT_EQ(patched("The quick brown fox jumps over the lazy dog.",
+                      "That quick brown fox jumped over a lazy dog.",
+                      "Intro. The quick brown fox jumps over the lazy dog.", &applied),
+              "Intro. That quick brown fox jumped over a lazy dog.");
+    EXPECT_EQ(applied, 1);
+}
+
+TEST(DmpPatch, MissingContextLeavesTheTextUnchanged)
+{
+    unsigned char applied = 1;
+    const std::string text = "0123456789 0123456789 0123456789";
+    EXPECT_EQ(patched("The quick brown fox", "The quick red fox", text, &applied), text);
+    EXPECT_EQ(applied, 0);
+
+    applied = 1;
+    EXPECT_EQ(take(dmp_apply_patches(nullptr, "abc", &applied, nullptr)), "abc");
+    EXPECT_EQ(applied, 0);
+}
+
+TEST(DmpPatch, LongPatchesAreSplitAndApplied)
+{
+    std::string a, b;
+    for (int i = 0; i < 40; i++) {
+        a += "line " + std::to_string(i) + " of the first text\n";
+        b += "line " + std::to_string(i) + (i % 3 ? " of the first text\n" : " changed here\n");
+    }
+    unsigned char applied = 0;
+    EXPECT_EQ(patched(a, b, a, &applied), b);
+    EXPECT_EQ(applied, 1);
+    // A long deletion: its pattern is found by its two ends.
+    const std::string shorter = a.substr(0, 40) + "x" + a.substr(a.size() - 40);
+    EXPECT_EQ(patched(a, shorter, "prefix " + a, &applied), "prefix " + shorter);
+    EXPECT_EQ(applied, 1);
+    // A patch whose only context is the padding must not leave padding bytes in the text.
+    std::string out = patched(a, "x", "prefix " + a, &applied);
+    EXPECT_EQ(out.find_first_of("\x01\x02\x03\x04"), std::string::npos);
+    if (!applied) {
+        EXPECT_EQ(out, "prefix " + a);
+    }
+}
+
+TEST(DmpPatch, RandomPatchesRebuildTheTarget)
+{
+    std::mt19937 rng(99);
+    for (int round = 0; round < 500; round++) {
+        std::string a = random_utf8(rng, 120);
+        std::string b = round % 3 ? mutate_utf8(rng, a) : random_utf8(rng, 120);
+        unsigned char applied = 0;
+        ASSERT_EQ(patched(a, b, a, &applied), b) << "round " << round;
+        ASSERT_EQ(applied, 1) << "round " << round;
+    }
+}
+
+TEST(DmpMatch, ScoresAndThreshold)
+{
+    Options o = options();
+    EXPECT_EQ(match("abcdef", "abcdef", 3, o.get()), 0);
+    EXPECT_EQ(match("abcdef", "de", 3, o.get()), 3);
+    EXPECT_EQ(match("abcdefghijk", "fgh", 5, o.get()), 5);
+    EXPECT_EQ(match("abcdefghijk", "fgh", 0, o.get()), 5);
+    EXPECT_EQ(match("abcdefghijk", "efxhi", 0, o.get()), 4);
+    EXPECT_EQ(match("abcdefghijk", "bxy", 1, o.get()), -1);
+    EXPECT_DOUBLE_EQ(bitap_score(1, 10, 10, 10, 1000), 0.1);
+    EXPECT_DOUBLE_EQ(bitap_score(0, 12, 10, 5, 0), 1.0);
+    EXPECT_DOUBLE_EQ(bitap_score(2, 10, 10, 4, 0), 0.5);
+
+    // Threshold 0.1: a 10-byte pattern one error away matches exactly at the
+    // expected place (0.1 + 0/1000) and not one byte further (0.101).
+    o->match_threshold = 0.1f;
+    const std::string text = "xxxxxxxxxxabcdeXghijxxxxxxxxxx";
+    EXPECT_EQ(match(text, "abcdefghij", 10, o.get()), 10);
+    EXPECT_EQ(match(text, "abcdefghij", 9, o.get()), -1);
+    EXPECT_EQ(match(text, "abcdefghij", 11, o.get()), -1);
+}
+
+TEST(DmpMatch, BitapSearches)
+{
+    const char *text = "abcXabcYabc";
+    EXPECT_EQ(bitap_find_string(text, "abc"), text);
+    EXPECT_EQ(bitap_find_string(text, "cY"), text + 6);
+    EXPECT_EQ(bitap_find_string(text, ""), text);
+    EXPECT_EQ(bitap_find_string(text, "zz"), nullptr);
+    EXPECT_EQ(bitap_find_last_string(text, "abc"), text + 8);
+    EXPECT_EQ(bitap_find_last_string(text, "X"), text + 3);
+    EXPECT_EQ(bitap_find_fuzzy_string(text, "aXc", 1), text);
+    // A forward hit is found at its end; its start is counted back by the pattern length.
+    const char *z = "zzzabdzz";
+    EXPECT_EQ(bitap_find_fuzzy_string(z, "abc", 1), z + 2);
+    EXPECT_EQ(bitap_find_fuzzy_last_string(text, "aXc", 1), text + 8);
+    EXPECT_EQ(bitap_find_fuzzy_last_string(text, "", 1), text + strlen(text));
+    EXPECT_EQ(bitap_find_fuzzy_string("qqqq", "abc", 1), nullptr);
+}
+
+TEST(DmpMatch, Diagnostics)
+{
+    CaptureStderr();
+    EXPECT_EQ(dmp_find_match("abc", 3, nullptr, 0, 0, nullptr), -1);
+    EXPECT_EQ(GetCapturedStderr(), "Invalid match request.\n");
+
+    CaptureStderr();
+    EXPECT_EQ(dmp_find_match("", 0, "a", 1, 0, nullptr), -1);
+    EXPECT_EQ(GetCapturedStderr(), "Empty text for match.\n");
+
+    const std::string pattern(32, 'p');
+    CaptureStderr();
+    EXPECT_EQ(bitap_find_string("text", pattern.c_str()), nullptr);
+    EXPECT_EQ(GetCapturedStderr(), "bitap search pattern > 31 characters.\n");
+
+    // Only the exact search works for a long pattern; the bitap scans refuse.
+    const std::string text = "0123" + pattern + "4567";
+    CaptureStderr();
+    const char *hit = bitap_match_near_string(text.c_str(), pattern.c_str(), 2, 1000, nullptr);
+    std::string err = GetCapturedStderr();
+    EXPECT_EQ(hit, text.c_str() + 4);
+    EXPECT_EQ(err.rfind("bitap search pattern > 31 characters.\n", 0), 0u);
+}
+
+TEST(DmpPatch, CompactKeepsOnlyTheChanges)
+{
+    // Leading context is cut to 15 bytes and the interior equality splits the patch.
+    const std::string digits = "0123456789012345678901234567890123456789";
+    const std::string before = digits + " one two three four";
+    const std::string after = digits + " one 2 three 4";
+    dmp_patch *p = dmp_patch_new();
+    p->diffs = dmp_diff_texts(before.c_str(), after.c_str());
+    p->length1 = before.size();
+    p->length2 = after.size();
+    p = dmp_patch_list_compact(p);
+    ASSERT_NE(p, nullptr);
+    EXPECT_EQ(items_of(p->diffs), (std::vector<DiffItem>{{DMP_DIFF_EQUAL, "0123456789 one "},
+                                                         {DMP_DIFF_DELETE, "two"},
+                                                         {DMP_DIFF_INSERT, "2"}}));
+    EXPECT_EQ(p->start1, 30u);
+    EXPECT_EQ(p->start2, 30u);
+    EXPECT_EQ(p->length1, 18u);
+    EXPECT_EQ(p->length2, 16u);
+    ASSERT_NE(p->next, nullptr);
+    const dmp_patch *q = p->next;
+    EXPECT_EQ(items_of(q->diffs),
+              (std::vector<DiffItem>{{DMP_DIFF_DELETE, "four"}, {DMP_DIFF_INSERT, "4"}}));
+    EXPECT_EQ(q->start1, 53u);
+    EXPECT_EQ(q->start2, 53u);
+    EXPECT_EQ(q->length1, 4u);
+    EXPECT_EQ(q->length2, 1u);
+    EXPECT_EQ(q->next, nullptr);
+    dmp_patch_list_free(p);
+}

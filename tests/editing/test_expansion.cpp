@@ -1,0 +1,347 @@
+// Expansions typed through the replace pipeline, their JSON files, and the
+// placeholders of expansion texts.
+#include <clocale>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "editing/tst.h"
+#include "editing/vx_expansion.h"
+#include "typing_support.hpp"
+
+namespace
+{
+using typing::backspace;
+
+// Every case types into a context that read its keys from one file.
+struct ExpansionCase {
+    const char *name;
+    std::string start;
+    uint64_t options;
+    std::vector<std::string> keys;
+    std::string expected;
+};
+
+void PrintTo(const ExpansionCase &c, std::ostream *out)
+{
+    *out << c.name;
+}
+
+class Expansion : public testing::TestWithParam<ExpansionCase>
+{
+};
+
+TEST_P(Expansion, LeavesTextAndSelection)
+{
+    const ExpansionCase &c = GetParam();
+    typing::Marked start = typing::parse(c.start);
+    Context ctx = make_context(start.text, c.options);
+    vx_load_expansions_file(ctx.get(), JW_TEST_DATA "/typing_expansions.json");
+    ASSERT_NE(ctx->expansions, nullptr);
+    EXPECT_EQ(typing::type_keys(ctx.get(), start.selection, c.keys), c.expected);
+}
+
+constexpr uint64_t kOn = SMART_EXPANSION;
+constexpr uint64_t kDelimited = SMART_EXPANSION | REQUIRE_DELIMITER;
+
+// clang-format off
+const ExpansionCase kTypingCases[] = {
+    {"key_expands", "‸", kOn, {"t", "e", "h"}, "the‸"},
+    {"key_at_end_of_word", "‸", kOn, {"o", "t", "e", "h"}, "othe‸"},
+    {"key_in_the_middle", "a‸b", kOn, {" ", "t", "e", "h"}, "a the‸b"},
+    {"long_key", "‸", kOn, {"q", "r", "s", "t", "u", "v"}, "alphabet‸"},
+    {"one_letter_key_while_typing", "‸", kOn, {"a", "x"}, "aex‸"},
+    {"not_first_after_caret_move", "a‸", kOn, {"x"}, "ax‸"},
+    {"not_when_run_began_after_key", "te‸", kOn, {"h"}, "teh‸"},
+    {"backspace_keeps_run", "‸", kOn, {"t", "e", "o", backspace, "h"}, "the‸"},
+    {"paste_does_not_expand", "‸", kOn, {"teh"}, "teh‸"},
+    {"option_off", "‸", 0, {"t", "e", "h"}, "teh‸"},
+    {"longer_key_wins", "‸", kOn, {"c", "a", "b"}, "long‸"},
+    {"shorter_key_alone", "‸", kOn, {"o", "a", "b"}, "oshort‸"},
+    {"waits_for_delimiter", "‸", kDelimited, {"t", "e", "h"}, "teh‸"},
+    {"delimiter_dropped", "‸", kDelimited, {"t", "e", "h", " "}, "the‸"},
+    {"delimiter_kept", "‸", kDelimited | PRESERVE_DELIMITER, {"t", "e", "h", " "}, "the ‸"},
+    {"punctuation_delimits", "‸", kDelimited | PRESERVE_DELIMITER, {"t", "e", "h", ","},
+     "the,‸"},
+    {"longer_key_wins_delimited", "‸", kDelimited, {"c", "a", "b", " "}, "long‸"},
+    {"delimiter_alone", "‸", kDelimited, {" "}, " ‸"},
+    {"replaces_selection", "a «word» b", kOn, {"["}, "a [word]‸ b"},
+    {"selected_text_stays_literal", "«%Y %replaced»", kOn, {"["}, "[%Y %replaced]‸"},
+    {"first_mark_selected", "‸", kOn, {"f", "n"}, "f(«%|», %|)"},
+    {"tab_to_second_mark", "‸", kOn | SMART_TAB_MARK, {"f", "n", "\t", "a"}, "f(%|, a‸)"},
+    {"snippet_inside", "‸", kOn, {"s", "i", "g"}, "-- Ann‸"},
+    {"script_result", "a‸", kOn, {"b", "l", "u", "a"}, "abx‸"},
+};
+// clang-format on
+
+INSTANTIATE_TEST_SUITE_P(Typing, Expansion, testing::ValuesIn(kTypingCases),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+const char *expansion_of(const Vexlo *ctx, const char *key)
+{
+    return static_cast<const char *>(vx_tst_get_reversed(ctx->expansions, key));
+}
+
+TEST(ExpansionFile, LoadsValidEntriesOnly)
+{
+    Context ctx = make_context("", kOn);
+    testing::internal::CaptureStderr();
+    vx_load_expansions_file(ctx.get(), JW_TEST_DATA "/expansions.json");
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "Payload already set for TST node\n");
+    EXPECT_STREQ(expansion_of(ctx.get(), "teh"), "the"); // the first one stays
+    EXPECT_STREQ(expansion_of(ctx.get(), "cab"), "long");
+    EXPECT_EQ(expansion_of(ctx.get(), "nokey"), nullptr);
+    EXPECT_EQ(expansion_of(ctx.get(), "5"), nullptr);
+    EXPECT_EQ(typing::type_keys(ctx.get(), range{0, 0}, {"t", "e", "h"}), "the‸");
+}
+
+TEST(ExpansionFile, InvalidJsonAddsNothing)
+{
+    Context ctx = make_context("", kOn);
+    testing::internal::CaptureStderr();
+    vx_load_expansions_string(ctx.get(), R"({"expansions": [{"key": "ab", "expansion": "x"})");
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "Invalid JSON...\n");
+    EXPECT_EQ(ctx->expansions, nullptr);
+    EXPECT_EQ(typing::type_keys(ctx.get(), range{0, 0}, {"a", "b"}), "ab‸");
+}
+
+TEST(ExpansionFile, OtherShapesAddNothingSilently)
+{
+    Context ctx = make_context("", kOn);
+    testing::internal::CaptureStderr();
+    for (const char *json : {"[1, 2]", "{}", R"({"expansions": 5})", R"({"expansions": {}})",
+                             R"("text")", R"({"expansions": [[], null, 3]})"})
+        vx_load_expansions_string(ctx.get(), json);
+    vx_load_expansions_file(ctx.get(), JW_TEST_DATA "/no such file.json");
+    vx_load_expansions_string(ctx.get(), nullptr);
+    vx_load_expansions_string(nullptr, "{}");
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    EXPECT_EQ(ctx->expansions, nullptr);
+}
+
+TEST(ExpansionKeys, AddTrigger)
+{
+    Context ctx = make_context("", kOn);
+    EXPECT_FALSE(vx_add_trigger(nullptr, "a", "b"));
+    EXPECT_FALSE(vx_add_trigger(ctx.get(), nullptr, "b"));
+    EXPECT_FALSE(vx_add_trigger(ctx.get(), "a", nullptr));
+    EXPECT_FALSE(vx_add_trigger(ctx.get(), "", "b"));
+    EXPECT_TRUE(vx_add_trigger(ctx.get(), "teh", "the"));
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(vx_add_trigger(ctx.get(), "teh", "other"));
+    testing::internal::GetCapturedStderr();
+    EXPECT_STREQ(expansion_of(ctx.get(), "teh"), "the");
+}
+
+TEST(ExpansionKeys, TriggerTableRecordsTheLastBytes)
+{
+    Context plain = make_context("", kOn);
+    vx_add_trigger(plain.get(), "wxyz!", "");
+    const unsigned char *t = plain->triggers;
+    EXPECT_EQ(t[static_cast<unsigned char>('!')], 0x01); // distance 0
+    EXPECT_EQ(t[static_cast<unsigned char>('z')], 0x04); // distance 1
+    EXPECT_EQ(t[static_cast<unsigned char>('y')], 0x10); // distance 2
+    EXPECT_EQ(t[static_cast<unsigned char>('x')], 0x40); // distance 3
+    EXPECT_EQ(t[static_cast<unsigned char>('w')], 0x00); // not recorded
+    vx_add_trigger(plain.get(), "q", "");
+    EXPECT_EQ(t[static_cast<unsigned char>('q')], 0x02); // complete at distance 0
+
+    Context delimited = make_context("", kDelimited);
+    vx_add_trigger(delimited.get(), "ab", "");
+    t = delimited->triggers;
+    EXPECT_EQ(t[static_cast<unsigned char>(' ')], 0x01);
+    EXPECT_EQ(t[static_cast<unsigned char>('\0')], 0x01);
+    EXPECT_EQ(t[static_cast<unsigned char>('b')], 0x04);
+    EXPECT_EQ(t[static_cast<unsigned char>('a')], 0x20); // complete at distance 2
+}
+
+TEST(ExpansionKeys, HandlersRefuseBadArguments)
+{
+    Context ctx = make_context("ab", kOn);
+    range edit = {2, 0};
+    DString *text = d_string_new("x");
+    EXPECT_EQ(vx_check_expansion(nullptr, &edit, text), no_range);
+    EXPECT_EQ(vx_expansion_may_match(ctx.get(), nullptr, text), no_range);
+    EXPECT_EQ(vx_expand_at(ctx.get(), &edit, nullptr), no_range);
+    EXPECT_EQ(vx_expand_at(ctx.get(), &edit, text), no_range); // no keys, no run
+    range outside = {3, 0};
+    EXPECT_EQ(vx_check_expansion(ctx.get(), &outside, text), no_range);
+    d_string_free(text, true);
+}
+
+TEST(ExpansionKeys, ReplacedText)
+{
+    Context ctx = make_context("word", kOn);
+    EXPECT_STREQ(vx_save_replaced_text(ctx.get(), 1, 2), "or");
+    EXPECT_EQ(vx_save_replaced_text(ctx.get(), 3, 5), nullptr);
+    EXPECT_EQ(ctx->replaced_text, nullptr);
+    vx_save_replaced_text(ctx.get(), 0, 4);
+    vx_free_replaced_text(ctx.get());
+    EXPECT_EQ(ctx->replaced_text, nullptr);
+    vx_free_replaced_text(nullptr);
+    EXPECT_EQ(vx_save_replaced_text(nullptr, 0, 0), nullptr);
+}
+
+// Placeholders, with the time zone and the locale of dates pinned.
+class Placeholders : public testing::Test
+{
+  protected:
+    void SetUp() override
+    {
+        const char *tz = getenv("TZ");
+        saved_tz_ = tz ? std::optional<std::string>(tz) : std::nullopt;
+        setenv("TZ", "UTC", 1);
+        tzset();
+        saved_locale_ = setlocale(LC_TIME, nullptr);
+        setlocale(LC_TIME, "C");
+        ctx_ = make_context("", kOn);
+        vx_add_trigger(ctx_.get(), "name", "Ann");
+    }
+
+    void TearDown() override
+    {
+        if (saved_tz_)
+            setenv("TZ", saved_tz_->c_str(), 1);
+        else
+            unsetenv("TZ");
+        tzset();
+        setlocale(LC_TIME, saved_locale_.c_str());
+    }
+
+    std::string fill(const std::string &text)
+    {
+        DString *s = d_string_new(nullptr);
+        d_string_append_bytes(s, text.data(), text.size());
+        vx_fill_placeholders(ctx_.get(), s);
+        std::string filled(s->text, s->length);
+        d_string_free(s, true);
+        return filled;
+    }
+
+    static std::string now(const char *format)
+    {
+        time_t t = time(nullptr);
+        struct tm parts;
+        gmtime_r(&t, &parts);
+        char out[64];
+        return std::string(out, strftime(out, sizeof out, format, &parts));
+    }
+
+    Context ctx_;
+
+  private:
+    std::optional<std::string> saved_tz_;
+    std::string saved_locale_;
+};
+
+TEST_F(Placeholders, FixedTexts)
+{
+    const std::pair<const char *, const char *> cases[] = {
+        {"100%%", "100%"},
+        {"%%Y", "%Y"},
+        {"\\%Y", "\\%Y"},
+        {"a\\%%%", "a\\%%"},
+        {"%q and %E", "%q and %E"},
+        {"a %| b", "a %| b"},
+        {"end %", "end %"},
+        {"%n%t", "\n\t"},
+        {"%Z %z", "UTC +0000"},
+        {"%clipboard", "%clipboard"},
+        {"[%replaced]", "[]"},
+        {"%snippet:name%", "Ann"},
+        {"%snippet:surname%", "Ann"},
+        {"(%snippet:nobody%)", "()"},
+        {"%snippet:name", "%snippet:name"},
+        {"%snippet:name% and %snippet:name", "Ann and %snippet:name"},
+        {"%snippet:name %Y", "Y"}, // the name runs to the next "%"
+    };
+    for (const auto &[text, filled] : cases)
+        EXPECT_EQ(fill(text), filled) << text;
+}
+
+TEST_F(Placeholders, DateAndTime)
+{
+    const char *format = "%Y-%m-%d %a %b %H %p";
+    std::string before = now(format);
+    std::string filled = fill(format);
+    std::string after = now(format);
+    EXPECT_TRUE(filled == before || filled == after) << filled;
+    EXPECT_EQ(fill("%Y").size(), 4u);
+}
+
+bool clipboard_with_placeholder(char **out_text, size_t *out_length)
+{
+    *out_text = strdup("clip %Y");
+    *out_length = strlen(*out_text);
+    return true;
+}
+
+bool clipboard_empty(char **, size_t *)
+{
+    return false;
+}
+
+bool clipboard_broken(char **out_text, size_t *)
+{
+    *out_text = nullptr;
+    return true;
+}
+
+TEST_F(Placeholders, Clipboard)
+{
+    vx_set_clipboard_callback(ctx_.get(), clipboard_with_placeholder);
+    EXPECT_EQ(fill("[%clipboard] %Z"), "[clip %Y] UTC"); // inserted, not scanned
+    vx_set_clipboard_callback(ctx_.get(), clipboard_empty);
+    EXPECT_EQ(fill("[%clipboard]"), "[%clipboard]");
+    vx_set_clipboard_callback(ctx_.get(), clipboard_broken);
+    EXPECT_EQ(fill("[%clipboard]"), "[%clipboard]");
+
+    vx_set_clipboard_data(ctx_.get(), 42);
+    EXPECT_EQ(ctx_->clipboard_data, 42u);
+    EXPECT_EQ(vx_clipboard_reset(ctx_.get()), 0);
+    EXPECT_EQ(ctx_->clipboard_callback, nullptr);
+    EXPECT_EQ(ctx_->clipboard_data, 0u);
+    EXPECT_EQ(fill("%clipboard"), "%clipboard");
+    vx_set_clipboard_callback(nullptr, clipboard_empty);
+    EXPECT_EQ(vx_clipboard_reset(nullptr), 0);
+}
+
+TEST_F(Placeholders, ReplacedTextIsLiteral)
+{
+    Context ctx = make_context("%replaced %Y", kOn);
+    vx_save_replaced_text(ctx.get(), 0, 12);
+    DString *s = d_string_new("<%replaced>");
+    vx_fill_placeholders(ctx.get(), s);
+    EXPECT_STREQ(s->text, "<%replaced %Y>");
+    d_string_free(s, true);
+}
+
+TEST_F(Placeholders, SelfIncludingSnippetsEnd)
+{
+    vx_add_trigger(ctx_.get(), "loop", "a%snippet:loop%");
+    EXPECT_EQ(fill("%snippet:loop%"), std::string(8, 'a') + "%snippet:loop%");
+
+    std::string ten;
+    for (int i = 0; i < 10; i++)
+        ten += "%snippet:ten%";
+    vx_add_trigger(ctx_.get(), "ten", ("b" + ten).c_str());
+    std::string filled = fill("%snippet:ten%");
+    EXPECT_LT(filled.size(), 1000000u);
+    EXPECT_EQ(filled.compare(0, 8, "bbbbbbbb"), 0);
+}
+
+TEST_F(Placeholders, NullArguments)
+{
+    DString *s = d_string_new("%%");
+    vx_fill_placeholders(nullptr, s);
+    EXPECT_STREQ(s->text, "%%");
+    vx_fill_placeholders(ctx_.get(), nullptr);
+    d_string_free(s, true);
+}
+} // namespace

@@ -1,0 +1,367 @@
+// The undo history: recording, coalescing, both modes, the safety check of
+// undo and redo, and random sequences checked against a rebuild.
+#include "editing/vx_count.h"
+#include "editing/vx_history.h"
+#include "editing/vx_replace.h"
+#include "editing/vx_text.h"
+#include "vx_test_support.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <random>
+#include <vector>
+
+using testing::internal::CaptureStderr;
+using testing::internal::GetCapturedStderr;
+
+namespace
+{
+
+constexpr uint64_t kRecord = SMART_RECORD_HISTORY | SMART_COUNT;
+
+Context history_context(const std::string &text, int level, uint64_t extra = 0)
+{
+    Context ctx = make_context(text, kRecord | extra);
+    vx_set_undo_coalesce_level(ctx.get(), static_cast<int16_t>(level));
+    return ctx;
+}
+
+// Entries after the root.
+size_t entry_count(const Vexlo *ctx)
+{
+    size_t n = 0;
+    for (const vx_history_entry *e = ctx->history_root; e && e->next; e = e->next)
+        n++;
+    return n;
+}
+
+void type(Vexlo *ctx, uint64_t at, const std::string &text)
+{
+    for (char c : text)
+        vx_replace(ctx, at++, 0, &c, 1);
+}
+
+void backspace(Vexlo *ctx, uint64_t at, int times)
+{
+    for (int i = 0; i < times; i++)
+        vx_replace(ctx, --at, 1, "", 0);
+}
+
+std::string take(char *text)
+{
+    std::string s = text ? text : "";
+    free(text);
+    return s;
+}
+
+// Counts and display copy equal a fresh count and a fresh build.
+void expect_in_step(const Vexlo *ctx)
+{
+    const std::string text = text_of(ctx);
+    uint64_t c, w, l, p;
+    vx_count_text(text.c_str(), text.size(), &c, &w, &l, &p);
+    EXPECT_EQ(static_cast<uint64_t>(vx_char_count(ctx)), c);
+    EXPECT_EQ(static_cast<uint64_t>(vx_word_count(ctx)), w);
+    EXPECT_EQ(static_cast<uint64_t>(vx_line_count(ctx)), l);
+    EXPECT_EQ(static_cast<uint64_t>(vx_para_count(ctx)), p);
+    DString *display = vx_display_text_build(text.c_str());
+    EXPECT_EQ(display_of(ctx), std::string(display->text, display->length));
+    d_string_free(display, true);
+}
+
+} // namespace
+
+TEST(History, CoalescingAtLevelOne)
+{
+    Context ctx = history_context("", 1);
+    type(ctx.get(), 0, "abc");
+    EXPECT_EQ(entry_count(ctx.get()), 1u);
+
+    ctx = history_context("", 1);
+    type(ctx.get(), 0, "ab cd");
+    EXPECT_EQ(entry_count(ctx.get()), 2u); // the space starts the second
+    EXPECT_TRUE(vx_undo(ctx.get()));
+    EXPECT_EQ(text_of(ctx.get()), "ab");
+
+    ctx = history_context("words", 1);
+    backspace(ctx.get(), 5, 3);
+    EXPECT_EQ(text_of(ctx.get()), "wo");
+    EXPECT_EQ(entry_count(ctx.get()), 1u);
+    EXPECT_TRUE(vx_undo(ctx.get()));
+    EXPECT_EQ(text_of(ctx.get()), "words");
+    EXPECT_EQ(vx_last_edit_range_before(ctx.get()), vx_range_make(2, 0));
+    EXPECT_EQ(vx_last_edit_range_after(ctx.get()), vx_range_make(2, 3));
+    EXPECT_TRUE(vx_redo(ctx.get()));
+    EXPECT_EQ(text_of(ctx.get()), "wo");
+}
+
+TEST(History, LevelsAndClasses)
+{
+    struct Case {
+        int level;
+        const char *typed;
+        size_t entries;
+    } cases[] = {
+        // A byte of a higher class starts a new entry, which what follows joins.
+        {0, "abc", 3}, {1, "a.b", 2},   {1, "a.b.c", 3}, {2, "ab cd", 1},
+        {2, "a.b", 2}, {3, "a.b c", 1}, {3, "a\nb", 2},  {255, "a\nb", 1},
+    };
+    for (const Case &c : cases) {
+        Context ctx = history_context("", c.level);
+        type(ctx.get(), 0, c.typed);
+        EXPECT_EQ(entry_count(ctx.get()), c.entries) << c.level << " " << c.typed;
+    }
+}
+
+TEST(History, LinearModeDropsTheRedoTail)
+{
+    Context ctx = history_context("", 0);
+    type(ctx.get(), 0, "ab");
+    EXPECT_TRUE(vx_undo(ctx.get()));
+    EXPECT_TRUE(vx_can_redo(ctx.get(), 0));
+    type(ctx.get(), 1, "x");
+    EXPECT_EQ(text_of(ctx.get()), "ax");
+    EXPECT_FALSE(vx_can_redo(ctx.get(), 0));
+    EXPECT_FALSE(vx_redo(ctx.get()));
+    EXPECT_TRUE(vx_undo(ctx.get()));
+    EXPECT_TRUE(vx_undo(ctx.get()));
+    EXPECT_EQ(text_of(ctx.get()), "");
+    EXPECT_FALSE(vx_undo(ctx.get()));
+}
+
+TEST(History, HistoryModeWalksBackThroughUndos)
+{
+    Context ctx = history_context("", 0, SMART_HISTORY_UNDO);
+    vx_replace(ctx.get(), 0, 0, "one ", -1);
+    vx_replace(ctx.get(), 4, 0, "two", -1);
+    EXPECT_TRUE(vx_undo(ctx.get()));
+    EXPECT_TRUE(vx_undo(ctx.get()));
+    EXPECT_EQ(text_of(ctx.get()), "");
+    vx_replace(ctx.get(), 0, 0, "new", -1);
+
+    EXPECT_TRUE(vx_undo(ctx.get())); // takes back the typing
+    EXPECT_EQ(text_of(ctx.get()), "");
+    EXPECT_TRUE(vx_undo(ctx.get())); // re-applies the first edit
+    EXPECT_EQ(text_of(ctx.get()), "one ");
+    EXPECT_TRUE(vx_undo(ctx.get())); // re-applies the second edit
+    EXPECT_EQ(text_of(ctx.get()), "one two");
+    // Nothing is lost: undo keeps walking back to the empty start.
+    while (vx_undo(ctx.get())) {
+    }
+    EXPECT_EQ(text_of(ctx.get()), "");
+}
+
+TEST(History, RedoInHistoryModeRemovesTheInverse)
+{
+    Context ctx = history_context("", 0, SMART_HISTORY_UNDO);
+    vx_replace(ctx.get(), 0, 0, "a", -1);
+    EXPECT_TRUE(vx_undo(ctx.get()));
+    EXPECT_EQ(entry_count(ctx.get()), 2u);
+    EXPECT_TRUE(vx_redo(ctx.get()));
+    EXPECT_EQ(text_of(ctx.get()), "a");
+    EXPECT_EQ(entry_count(ctx.get()), 1u);
+    EXPECT_FALSE(vx_can_redo(ctx.get(), 0));
+}
+
+TEST(History, UndosOfHistoryModeDoNotCoalesce)
+{
+    // Two undos in a row would merge at level 1; each must stay redoable.
+    Context ctx = history_context("", 1, SMART_HISTORY_UNDO);
+    type(ctx.get(), 0, "a ");
+    EXPECT_TRUE(vx_undo(ctx.get()));
+    EXPECT_TRUE(vx_undo(ctx.get()));
+    EXPECT_EQ(text_of(ctx.get()), "");
+    EXPECT_TRUE(vx_redo(ctx.get()));
+    EXPECT_TRUE(vx_redo(ctx.get()));
+    EXPECT_EQ(text_of(ctx.get()), "a ");
+    while (vx_undo(ctx.get())) {
+    }
+    EXPECT_EQ(text_of(ctx.get()), "");
+}
+
+TEST(History, LongReplacementStoresOnlyTheChanges)
+{
+    const std::string prefix = "0123456789012345678901234567890123456789"; // 40 bytes
+    const std::string old_middle = "AAAAAAAAAA", new_middle = "BBBBBBBBBBBBBBBBBBBB";
+    const std::string tail = "9876543210";
+    const std::string before = prefix + old_middle + tail; // 60 bytes
+    const std::string after = prefix + new_middle + tail;  // 70 bytes
+    Context ctx = history_context("<" + before + ">", 0);
+    vx_replace(ctx.get(), 1, before.size(), after.c_str(), -1);
+    ASSERT_EQ(entry_count(ctx.get()), 1u);
+    const dmp_patch *p = ctx->history_current->patches;
+    ASSERT_NE(p, nullptr);
+    EXPECT_EQ(p->next, nullptr);
+    EXPECT_EQ(p->start1, 1 + prefix.size() - 15);
+    ASSERT_NE(p->diffs, nullptr);
+    EXPECT_EQ(p->diffs->op, DMP_DIFF_EQUAL);
+    EXPECT_EQ(std::string(p->diffs->text), prefix.substr(prefix.size() - 15));
+    EXPECT_EQ(take(vx_patch_to_critic(p)), "{~~" + prefix.substr(25) + old_middle + "~>" +
+                                               prefix.substr(25) + new_middle + "~~}");
+    EXPECT_TRUE(vx_undo(ctx.get()));
+    EXPECT_EQ(text_of(ctx.get()), "<" + before + ">");
+    EXPECT_TRUE(vx_redo(ctx.get()));
+    EXPECT_EQ(text_of(ctx.get()), "<" + after + ">");
+}
+
+TEST(History, StepsCoverWholeCharacters)
+{
+    // é (C3 A9) to è (C3 A8) is stored as one changed byte; undo reports and
+    // updates the whole character.
+    Context ctx = history_context("caf\xC3\xA9 ok", 0);
+    vx_replace(ctx.get(), 3, 2, "\xC3\xA8", -1);
+    EXPECT_TRUE(vx_undo(ctx.get()));
+    EXPECT_EQ(text_of(ctx.get()), "caf\xC3\xA9 ok");
+    EXPECT_EQ(vx_last_edit_range_before(ctx.get()), vx_range_make(3, 2));
+    EXPECT_EQ(vx_last_edit_range_after(ctx.get()), vx_range_make(3, 2));
+    expect_in_step(ctx.get());
+    EXPECT_TRUE(vx_redo(ctx.get()));
+    EXPECT_EQ(text_of(ctx.get()), "caf\xC3\xA8 ok");
+    expect_in_step(ctx.get());
+}
+
+TEST(History, StepsFailWhenTheTextChangedPastTheHistory)
+{
+    Context ctx = history_context("hello world", 0);
+    vx_replace(ctx.get(), 6, 5, "there", -1);
+    // An edit that bypasses the history changes the bytes the undo would delete.
+    vx_disable_options(ctx.get(), SMART_RECORD_HISTORY);
+    vx_replace(ctx.get(), 6, 5, "THERE", -1);
+    vx_enable_options(ctx.get(), SMART_RECORD_HISTORY);
+    EXPECT_FALSE(vx_undo(ctx.get()));
+    EXPECT_EQ(text_of(ctx.get()), "hello THERE");
+    expect_in_step(ctx.get());
+
+    // The same for redo.
+    ctx = history_context("abc", 0);
+    vx_replace(ctx.get(), 1, 1, "X", -1);
+    EXPECT_TRUE(vx_undo(ctx.get()));
+    vx_disable_options(ctx.get(), SMART_RECORD_HISTORY);
+    vx_replace(ctx.get(), 1, 1, "Q", -1);
+    vx_enable_options(ctx.get(), SMART_RECORD_HISTORY);
+    EXPECT_FALSE(vx_redo(ctx.get()));
+    EXPECT_EQ(text_of(ctx.get()), "aQc");
+}
+
+TEST(History, EdgesAndDiagnostics)
+{
+    Context ctx = history_context("abc", 1);
+    CaptureStderr();
+    EXPECT_FALSE(vx_undo(ctx.get())); // the root is current: silent
+    EXPECT_FALSE(vx_redo(ctx.get()));
+    EXPECT_EQ(GetCapturedStderr(), "");
+    EXPECT_FALSE(vx_undo(nullptr));
+    EXPECT_FALSE(vx_can_undo(nullptr, 0));
+
+    // Without a list at all every step reports it.
+    vx_history_list_free(ctx->history_root);
+    ctx->history_root = ctx->history_current = nullptr;
+    CaptureStderr();
+    EXPECT_FALSE(vx_undo(ctx.get()));
+    EXPECT_FALSE(vx_redo(ctx.get()));
+    EXPECT_FALSE(vx_can_undo(ctx.get(), 0));
+    EXPECT_EQ(GetCapturedStderr(), "Vexlo String: Attempt to undo without a stack.\n"
+                                   "Vexlo String: Attempt to redo without a stack.\n"
+                                   "Vexlo String: Attempt to undo without a stack.\n");
+    vx_reset_undo_stack(ctx.get());
+    ASSERT_NE(ctx->history_root, nullptr);
+    EXPECT_EQ(ctx->history_root->kind, 0u);
+
+    // Without recording nothing is recorded.
+    Context quiet = make_context("abc");
+    vx_replace(quiet.get(), 0, 0, "x", -1);
+    EXPECT_EQ(entry_count(quiet.get()), 0u);
+    EXPECT_FALSE(vx_undo(quiet.get()));
+}
+
+TEST(History, DescribeAndCollapse)
+{
+    Context ctx = history_context("", 0);
+    vx_replace(ctx.get(), 0, 0, "a", -1);
+    std::string text = take(vx_history_describe(ctx.get()));
+    EXPECT_EQ(text.rfind("* \xE2\x80\xA2 {++a++} (1)[", 0), 0u) << text;
+    EXPECT_NE(text.find("\n  \xE2\x80\xA2  (0)["), std::string::npos) << text;
+
+    vx_history_entry *mark = vx_undo_stack_pointer(ctx.get());
+    vx_replace(ctx.get(), 1, 0, "b", -1);
+    vx_replace(ctx.get(), 2, 0, "c", -1);
+    vx_replace(ctx.get(), 0, 1, "", -1);
+    vx_collapse_undo_stack(ctx.get(), mark);
+    EXPECT_EQ(entry_count(ctx.get()), 2u);
+    EXPECT_TRUE(vx_undo(ctx.get()));
+    EXPECT_EQ(text_of(ctx.get()), "a");
+}
+
+TEST(History, RandomSequencesRoundTrip)
+{
+    std::mt19937 rng(4242);
+    static const char *const pieces[] = {
+        "a", "b", " ", "\n", ".", "\xC3\xA9", "\xF0\x9F\x98\x80", "word ", "\n\n", "xyz"};
+    auto random_piece = [&] {
+        std::string s;
+        for (int n = std::uniform_int_distribution<int>(0, 3)(rng); n > 0; n--)
+            s += pieces[std::uniform_int_distribution<size_t>(0, 9)(rng)];
+        return s;
+    };
+    // An edit at character boundaries of the current text.
+    auto random_edit = [&](Vexlo *ctx) {
+        const std::string text = text_of(ctx);
+        auto boundary = [&](size_t at) {
+            while (at < text.size() && (static_cast<unsigned char>(text[at]) & 0xC0) == 0x80)
+                at++;
+            return at;
+        };
+        size_t from = boundary(std::uniform_int_distribution<size_t>(0, text.size())(rng));
+        size_t to = boundary(
+            std::min(text.size(), from + std::uniform_int_distribution<size_t>(0, 6)(rng)));
+        std::string piece = random_piece();
+        if (piece.empty() && to == from) piece = "a"; // an empty edit records nothing
+        vx_replace(ctx, from, to - from, piece.c_str(), -1);
+    };
+
+    for (int mode = 0; mode < 2; mode++) {
+        for (int level : {0, 1, 255}) {
+            for (int round = 0; round < 20; round++) {
+                const std::string start = random_piece() + random_piece();
+                Context ctx = history_context(start, level, mode ? SMART_HISTORY_UNDO : 0);
+                // Level 0 in linear mode: one state per entry, checked exactly.
+                std::vector<std::string> states{start};
+                size_t at = 0;
+                for (int step = 0; step < 40; step++) {
+                    int action = std::uniform_int_distribution<int>(0, 3)(rng);
+                    if (action <= 1) {
+                        random_edit(ctx.get());
+                        states.resize(at + 1);
+                        states.push_back(text_of(ctx.get()));
+                        at++;
+                    } else if (action == 2) {
+                        bool done = vx_undo(ctx.get());
+                        if (done && at > 0) at--;
+                    } else {
+                        bool done = vx_redo(ctx.get());
+                        if (done && at + 1 < states.size()) at++;
+                    }
+                    if (mode == 0 && level == 0) {
+                        ASSERT_EQ(text_of(ctx.get()), states[at]);
+                    }
+                    expect_in_step(ctx.get());
+                    if (HasFailure()) return;
+                }
+                // Linear mode: undoing everything gives the start back, and
+                // redoing everything the newest text again.
+                if (mode == 1) continue;
+                const std::string newest = text_of(ctx.get());
+                const bool at_newest = ctx->history_current->next == nullptr;
+                while (vx_undo(ctx.get()))
+                    expect_in_step(ctx.get());
+                ASSERT_EQ(text_of(ctx.get()), start) << "level " << level;
+                while (vx_redo(ctx.get()))
+                    expect_in_step(ctx.get());
+                if (at_newest) {
+                    ASSERT_EQ(text_of(ctx.get()), newest) << "level " << level;
+                }
+            }
+        }
+    }
+}

@@ -1,0 +1,167 @@
+// Smart pairs and Tab to mark, typed through the replace pipeline.
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "editing/vx_pairs.h"
+#include "typing_support.hpp"
+
+namespace
+{
+using typing::backspace;
+using typing::type_keys;
+
+// A key, or a paste when it starts with "paste:".
+struct PairsCase {
+    const char *name;
+    std::string start;
+    uint64_t options;
+    std::vector<std::string> keys;
+    std::string expected;
+    const char *pair_string; // the editor's own pairs, or NULL for the defaults
+};
+
+void PrintTo(const PairsCase &c, std::ostream *out)
+{
+    *out << c.name;
+}
+
+std::string run(const PairsCase &c)
+{
+    typing::Marked start = typing::parse(c.start);
+    Context ctx = make_context(start.text, c.options);
+    if (c.pair_string) vx_assign_smart_pairs(ctx.get(), c.pair_string);
+    range selection = start.selection;
+    const std::string paste = "paste:";
+    for (const std::string &key : c.keys) {
+        if (key.compare(0, paste.size(), paste) == 0)
+            selection = typing::paste(ctx.get(), selection, key.substr(paste.size()));
+        else
+            selection = typing::press(ctx.get(), selection, key);
+    }
+    return typing::render(ctx.get(), selection);
+}
+
+class Pairs : public testing::TestWithParam<PairsCase>
+{
+};
+
+TEST_P(Pairs, LeaveTextAndSelection)
+{
+    EXPECT_EQ(run(GetParam()), GetParam().expected);
+}
+
+constexpr uint64_t kPairs = SMART_PAIRS;
+
+// clang-format off
+const PairsCase kPairsCases[] = {
+    {"opener_inserts_closer", "‸", kPairs, {"("}, "(‸)", nullptr},
+    {"closer_steps_over", "‸", kPairs, {"(", ")"}, "()‸", nullptr},
+    {"closer_steps_over_typed_one", "a‸)", kPairs, {")"}, "a)‸", nullptr},
+    {"no_pair_before_letter", "‸x", kPairs, {"("}, "(‸x", nullptr},
+    {"pair_before_space", "‸ x", kPairs, {"{"}, "{‸} x", nullptr},
+    {"pair_before_punctuation", "‸,", kPairs, {"<"}, "<‸>,", nullptr},
+    {"quote_after_quote_is_single", "\"‸", kPairs, {"\""}, "\"\"‸", nullptr},
+    {"quotes_pair_and_step_over", "say ‸", kPairs, {"\"", "h", "i", "\""}, "say \"hi\"‸", nullptr},
+    {"wraps_selection", "a «word» b", kPairs, {"("}, "a (word)‸ b", nullptr},
+    {"wraps_selection_in_quotes", "«word»", kPairs, {"'"}, "'word'‸", nullptr},
+    {"closer_over_selection_replaces", "«word»", kPairs, {")"}, ")‸", nullptr},
+    {"backspace_deletes_pair", "x‸", kPairs, {"(", backspace}, "x‸", nullptr},
+    {"backspace_elsewhere_deletes_one", "(a)‸", kPairs, {backspace}, "(a‸", nullptr},
+    {"backspace_after_typing_inside", "‸", kPairs, {"(", "a", backspace}, "(‸)", nullptr},
+    {"paste_then_backspace", "‸", kPairs, {"(", "paste:abc", backspace}, "(ab‸)", nullptr},
+    {"paste_then_space", "‸", kPairs, {"(", "paste:abc", " "}, "(abc ‸)", nullptr},
+    {"possessive_s", "John‸", kPairs, {"'", "s"}, "John's‸", nullptr},
+    {"possessive_capital_s", "JOHN‸", kPairs, {"'", "S"}, "JOHN'S‸", nullptr},
+    {"s_without_pending_pair", "John'‸'", kPairs, {"s"}, "John's‸'", nullptr},
+    {"space_replaces_closer", "‸", kPairs, {"(", " "}, "( ‸", nullptr},
+    {"tab_replaces_closer", "‸", kPairs, {"(", "\t"}, "(\t‸", nullptr},
+    {"period_steps_over", "a‸.", SMART_PAIRS | SMART_PERIOD, {"."}, "a.‸", nullptr},
+    {"period_alone_inserts", "a‸.", SMART_PERIOD, {"."}, "a.‸.", nullptr},
+    {"period_alone_pairs_nothing", "‸", SMART_PERIOD, {"("}, "(‸", nullptr},
+    {"pairs_off", "‸", SMART_COUNT, {"("}, "(‸", nullptr},
+    {"square_brackets_not_default", "‸", kPairs, {"["}, "[‸", nullptr},
+    {"custom_square_bracket", "‸", kPairs, {"["}, "[‸]", "[]**"},
+    {"custom_drops_parenthesis", "‸", kPairs, {"("}, "(‸", "[]**"},
+    {"custom_asterisks", "‸", kPairs, {"*"}, "*‸*", "[]**"},
+    {"custom_odd_length", "‸", kPairs, {"`"}, "`‸", "[]`"},
+    {"custom_keeps_period", "a‸.", SMART_PAIRS | SMART_PERIOD, {"."}, "a.‸", "[]"},
+    {"multi_byte_text_is_plain", "‸", kPairs, {"\u00e9"}, "\u00e9‸", nullptr},
+};
+
+const PairsCase kTabToMarkCases[] = {
+    {"selects_next_mark", "a %| b‸ %| c", SMART_TAB_MARK, {"\t"}, "a %| b «%|» c", nullptr},
+    {"wraps_to_first_mark", "a %| b‸", SMART_TAB_MARK, {"\t"}, "a «%|» b", nullptr},
+    {"from_selected_mark_to_next", "«%|» %|", SMART_TAB_MARK, {"\t"}, "%| «%|»", nullptr},
+    {"typing_replaces_mark", "f(%|, %|)‸", SMART_TAB_MARK, {"\t", "x", "\t", "y"},
+     "f(x, y‸)", nullptr},
+    {"no_mark_inserts_tab", "a‸ b", SMART_TAB_MARK, {"\t"}, "a\t‸ b", nullptr},
+    {"only_lone_tab", "a %| b‸", SMART_TAB_MARK, {"\t\t"}, "a %| b\t\t‸", nullptr},
+    {"option_off", "a %| b‸", SMART_PAIRS, {"\t"}, "a %| b\t‸", nullptr},
+};
+// clang-format on
+
+INSTANTIATE_TEST_SUITE_P(Typing, Pairs, testing::ValuesIn(kPairsCases),
+                         [](const auto &info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(TabToMark, Pairs, testing::ValuesIn(kTabToMarkCases),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+TEST(PairTables, DefaultsFollowTheOptions)
+{
+    Context both = make_context("", SMART_PAIRS | SMART_PERIOD);
+    EXPECT_EQ(both->pair_closers[static_cast<unsigned char>('(')], ')');
+    EXPECT_EQ(both->pair_openers[static_cast<unsigned char>(')')], '(');
+    EXPECT_EQ(both->pair_openers[static_cast<unsigned char>('.')], '.');
+    EXPECT_EQ(both->pair_closers[static_cast<unsigned char>('.')], 0);
+    EXPECT_EQ(both->pair_closers[static_cast<unsigned char>('[')], 0);
+
+    Context period = make_context("", SMART_PERIOD);
+    EXPECT_EQ(period->pair_closers[static_cast<unsigned char>('(')], 0);
+    EXPECT_EQ(period->pair_openers[static_cast<unsigned char>('.')], '.');
+
+    // The tables keep the options they were built with.
+    vx_disable_options(both.get(), SMART_PERIOD);
+    EXPECT_EQ(both->pair_openers[static_cast<unsigned char>('.')], '.');
+    EXPECT_EQ(vx_smart_pairs_defaults(both.get()), 0);
+    EXPECT_EQ(both->pair_openers[static_cast<unsigned char>('.')], 0);
+}
+
+TEST(PairTables, PendingFlag)
+{
+    Context ctx = make_context("", SMART_PAIRS);
+    range caret = vx_replace(ctx.get(), 0, 0, "(", 1);
+    EXPECT_TRUE(ctx->pair_pending);
+    vx_assign_smart_pairs(ctx.get(), "()");
+    EXPECT_TRUE(ctx->pair_pending); // assigning pairs keeps it
+    vx_replace(ctx.get(), caret.location, 0, "x", 1);
+    EXPECT_FALSE(ctx->pair_pending);
+    vx_smart_pairs_defaults(nullptr);
+    vx_assign_smart_pairs(nullptr, "()");
+    vx_assign_smart_pairs(ctx.get(), nullptr);
+    vx_smart_pairs_release(nullptr);
+}
+
+TEST(PairTables, TypingIntoEveryCaretPairsEach)
+{
+    // One "(" typed into two carets pairs in both.
+    Context ctx = make_context("a b", SMART_PAIRS);
+    range carets[] = {{1, 0}, {3, 0}};
+    vx_set_selected_ranges(ctx.get(), carets, 2);
+    vx_replace_selections(ctx.get(), "(", 1);
+    EXPECT_EQ(text_of(ctx.get()), "a() b()");
+}
+
+TEST(PairHandlers, RefuseNullArguments)
+{
+    Context ctx = make_context("ab", SMART_PAIRS | SMART_TAB_MARK);
+    range edit = {0, 0};
+    DString *text = d_string_new("\t");
+    EXPECT_EQ(vx_smart_pairs_handle(nullptr, &edit, text), no_range);
+    EXPECT_EQ(vx_smart_pairs_handle(ctx.get(), nullptr, text), no_range);
+    EXPECT_EQ(vx_tab_to_mark(ctx.get(), &edit, nullptr), no_range);
+    range outside = {1, 5};
+    EXPECT_EQ(vx_tab_to_mark(ctx.get(), &outside, text), no_range);
+    d_string_free(text, true);
+}
+} // namespace

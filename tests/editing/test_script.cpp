@@ -1,0 +1,292 @@
+// Script expansions: the sandbox, the context's functions, results and the
+// limits that keep a script from freezing the editor.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "editing/vx_expansion.h"
+#include "editing/vx_replace.h"
+#include "editing/vx_script.h"
+#include "vx_test_support.hpp"
+
+namespace
+{
+const std::string kInstructionLimit = "Error: script exceeded its instruction limit.";
+const std::string kMemoryLimit = "Error: script exceeded its memory limit.";
+
+// The result of a run, nullopt for NULL; nothing may reach standard error.
+std::optional<std::string> run(Vexlo *ctx, const std::string &script, uint64_t offset = 0,
+                               uint64_t length = 0)
+{
+    testing::internal::CaptureStderr();
+    char *result = vx_run_script(ctx, script.c_str(), offset, length);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "") << script;
+    if (!result) return std::nullopt;
+    std::string text(result);
+    free(result);
+    return text;
+}
+
+const char *clipboard_text = nullptr;
+
+bool fake_clipboard(char **out_text, size_t *out_length)
+{
+    if (!clipboard_text) return false;
+    *out_text = strdup(clipboard_text);
+    *out_length = strlen(clipboard_text);
+    return true;
+}
+
+TEST(Script, ClipboardThroughTheCallback)
+{
+    Context ctx = make_context("text");
+    EXPECT_EQ(run(ctx.get(), "return '[' .. vx_get_clipboard() .. ']'"), "[]") << "no callback";
+    vx_set_clipboard_callback(ctx.get(), fake_clipboard);
+    clipboard_text = "hello, clip";
+    EXPECT_EQ(run(ctx.get(), "return string.upper(vx_get_clipboard())"), "HELLO, CLIP");
+    clipboard_text = nullptr;
+    EXPECT_EQ(run(ctx.get(), "return '[' .. vx_get_clipboard() .. ']'"), "[]") << "callback false";
+}
+
+TEST(Script, RetrievesTheReplacedKey)
+{
+    Context ctx = make_context("say btw now");
+    EXPECT_EQ(run(ctx.get(), "return vx_retrieve_text(_VX_REPLACE_OFFSET, _VX_REPLACE_LEN)", 4, 3),
+              "btw");
+    EXPECT_EQ(run(ctx.get(), "return _VX_REPLACE_OFFSET .. ' ' .. _VX_REPLACE_LEN", 4, 3),
+              "4.0 3.0")
+        << "numbers reach the script as floats";
+    EXPECT_EQ(run(ctx.get(), "return vx_length()"), "11.0");
+    EXPECT_EQ(run(ctx.get(), "return vx_retrieve_text(0, '3')"), "say") << "numeric text";
+    EXPECT_EQ(run(ctx.get(), "return vx_retrieve_text(11, 0)"), "");
+}
+
+TEST(Script, SelectionIsTheLastOneLeft)
+{
+    Context ctx = make_context("abc");
+    vx_replace(ctx.get(), 3, 0, "d", VX_NONE);
+    EXPECT_EQ(run(ctx.get(), "local a, b = vx_get_selection() return a .. ',' .. b"), "4.0,0.0");
+    EXPECT_EQ(run(ctx.get(), "return select"), std::nullopt) << "select is not whitelisted";
+    EXPECT_EQ(run(ctx.get(), "return type(vx_get_selection)"), "function");
+}
+
+TEST(Script, ArgumentErrorsBecomeTheExpansion)
+{
+    Context ctx = make_context("say btw now");
+    const std::string offset = "Error: `offset` argument to `vx_retrieve_text` is not a number.";
+    const std::string length = "Error: `length` argument to `vx_retrieve_text` is not a number.";
+    const std::string failed = "`vx_retrieve_text` failed to retrieve text.";
+    struct {
+        const char *script;
+        std::string message;
+    } const cases[] = {
+        {"return vx_retrieve_text(1)", "Incorrect number of arguments to `vx_retrieve_text`"},
+        {"return vx_retrieve_text(1, 2, 3)", "Incorrect number of arguments to `vx_retrieve_text`"},
+        {"return vx_retrieve_text(0, 'x')", length},
+        {"return vx_retrieve_text({}, 1)", offset},
+        {"return vx_length(1)", "Incorrect number of arguments to `vx_length`"},
+        {"return vx_get_selection(nil)", "Incorrect number of arguments to `vx_get_selection`"},
+        {"return vx_get_clipboard('x')", "Incorrect number of arguments to `vx_get_clipboard`"},
+        // Only finite, non-negative whole numbers are byte positions.
+        {"return vx_retrieve_text(-1, 1)", offset},
+        {"return vx_retrieve_text(0.5, 1)", offset},
+        {"return vx_retrieve_text(0, -1)", length},
+        {"return vx_retrieve_text(0, 1/0)", length},
+        {"return vx_retrieve_text(0, 0/0)", length},
+        {"return vx_retrieve_text(2^64, 1)", offset},
+        {"return vx_retrieve_text(-2^63, 1)", offset},
+        // Past the text, also where offset plus length would wrap around.
+        {"return vx_retrieve_text(12, 0)", failed},
+        {"return vx_retrieve_text(4, 8)", failed},
+        {"return vx_retrieve_text(5, 9223372036854775807)", failed},
+        {"return vx_retrieve_text(5, 2^64 - 2^11)", failed},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(run(ctx.get(), c.script), c.message) << c.script;
+}
+
+TEST(Script, OnlyTheWhitelistIsReachable)
+{
+    Context ctx = make_context("");
+    EXPECT_EQ(run(ctx.get(), "print('x')"),
+              "[string \"print('x')\"]:1: attempt to call a nil value (global 'print')");
+    EXPECT_EQ(run(ctx.get(), "return io.open('/etc/passwd')"),
+              "[string \"return io.open('/etc/passwd')\"]:1: attempt to index a nil value "
+              "(global 'io')");
+    EXPECT_EQ(run(ctx.get(), "return os.execute('true')"),
+              "[string \"return os.execute('true')\"]:1: attempt to call a nil value "
+              "(field 'execute')");
+
+    const char *unreachable[] = {
+        "print",        "require",    "load",        "loadstring",
+        "dofile",       "io",         "debug",       "package",
+        "_G",           "_VX",        "run_sandbox", "setmetatable",
+        "rawget",       "error",      "select",      "collectgarbage",
+        "os.getenv",    "os.date",    "os.exit",     "unpack",
+        "table.concat", "table.maxn", "string.dump", "coroutine.yield",
+    };
+    for (const char *name : unreachable)
+        EXPECT_EQ(run(ctx.get(), std::string("return type(") + name + ")"), "nil") << name;
+    const char *reachable[] = {
+        "ipairs",
+        "next",
+        "pairs",
+        "pcall",
+        "tonumber",
+        "tostring",
+        "type",
+        "string.upper",
+        "string.gsub",
+        "utf8.char",
+        "utf8.len",
+        "table.insert",
+        "table.sort",
+        "math.floor",
+        "math.pow",
+        "math.atan2",
+        "math.log10",
+        "os.time",
+        "os.clock",
+        "os.difftime",
+        "coroutine.wrap",
+        "vx_length",
+        "vx_retrieve_text",
+    };
+    for (const char *name : reachable)
+        EXPECT_EQ(run(ctx.get(), std::string("return type(") + name + ")"), "function") << name;
+    EXPECT_EQ(run(ctx.get(), "return utf8.charpattern"), "[\x00-\x7F\xC2-\xF4][\x80-\xBF]*");
+    EXPECT_EQ(run(ctx.get(), "return math.pi > 3"), std::nullopt) << "a boolean gives none";
+}
+
+TEST(Script, TheLastValueIsTheResult)
+{
+    Context ctx = make_context("");
+    struct {
+        const char *script;
+        std::optional<std::string> result;
+    } const cases[] = {
+        {"return 1, 2", "2"},
+        {"return 'a', 'b'", "b"},
+        {"return 6 * 2", "12"},
+        {"return 6 * 2.0", "12.0"},
+        {"return 1 / 4", "0.25"},
+        {"return ('%d-%02d'):format(2024, 3)", "2024-03"},
+        {"return 'x', nil", std::nullopt},
+        {"return true", std::nullopt},
+        {"return {}", std::nullopt},
+        {"local x = 1", std::nullopt},
+        {"", std::nullopt},
+        {"return (", "[string \"return (\"]:1: unexpected symbol near <eof>"},
+        {"local t = nil; return t.x",
+         "[string \"local t = nil; return t.x\"]:1: attempt to index a nil value (local 't')"},
+        {"x = 1", std::nullopt},
+        {"return x", std::nullopt}, // nothing survives a run
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(run(ctx.get(), c.script), c.result) << c.script;
+    EXPECT_EQ(vx_run_script(nullptr, "return 1", 0, 0), nullptr);
+    EXPECT_EQ(vx_run_script(ctx.get(), nullptr, 0, 0), nullptr);
+}
+
+TEST(Script, RunawayScriptsStopAtTheirLimits)
+{
+    Context ctx = make_context("text");
+    struct {
+        const char *script;
+        const std::string &message;
+    } const cases[] = {
+        {"while true do end", kInstructionLimit},
+        {"local function f() return f() end return f()", kInstructionLimit},
+        // A pcall catches the stop once, but the next instruction raises it
+        // again.
+        {"while true do pcall(function() while true do end end) end", kInstructionLimit},
+        {"while true do pcall(coroutine.wrap(function() while true do end end)) end",
+         kInstructionLimit},
+        {"local n = 0 repeat n = n + 1 until false", kInstructionLimit},
+        // Short coroutines end before their own thread would count them.
+        {"while true do coroutine.wrap(function() for i = 1, 300 do end end)() end",
+         kInstructionLimit},
+        {"local t = {} while true do t[#t + 1] = string.rep('x', 1 << 20) .. #t end", kMemoryLimit},
+        {"while true do pcall(function() local s = 'x' while true do s = s .. s end end) end",
+         kMemoryLimit},
+        {"return string.rep('x', 1 << 30)", kMemoryLimit},
+        {"local ok = pcall(string.rep, 'x', 1 << 30) return 'carried on'", kMemoryLimit},
+        {"local co = coroutine.wrap(function() local t = {} while true do t[#t + 1] = {} end end)"
+         " pcall(co) return 'carried on'",
+         kMemoryLimit},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(run(ctx.get(), c.script), c.message) << c.script;
+
+    // Loops inside the library that no hook sees are guarded.
+    EXPECT_EQ(run(ctx.get(), "return #string.rep('', 2^62)"), "0");
+    EXPECT_EQ(run(ctx.get(), "return #(''):rep(2^62)"), "0");
+    EXPECT_EQ(run(ctx.get(), "return string.rep('ab', 3, ',')"), "ab,ab,ab");
+    EXPECT_EQ(run(ctx.get(), "return string.rep('', 3, ',')"), ",,");
+    EXPECT_EQ(run(ctx.get(), "return string.rep('x', 0)"), "");
+    EXPECT_EQ(run(ctx.get(), "return string.rep()"),
+              "[string \"return string.rep()\"]:1: bad argument #1 to 'rep' (string expected, got "
+              "no value)");
+
+    // Work within the budget finishes, and a stop does not outlive its run.
+    EXPECT_EQ(run(ctx.get(), "local n = 0 for i = 1, 1000000 do n = n + i end return n"),
+              "500000500000");
+    EXPECT_EQ(run(ctx.get(), "return #string.rep('x', 1 << 23)"), "8388608");
+}
+
+// Keys typed one byte at a time at the end of the text, as the editor
+// sends them; the text that results.
+std::string type_at_end(Vexlo *ctx, const std::string &keys)
+{
+    range caret = {vx_byte_length(ctx), 0};
+    for (char key : keys)
+        caret = vx_replace(ctx, caret.location, caret.length, &key, 1);
+    return text_of(ctx);
+}
+
+TEST(ScriptExpansion, TheResultReplacesTheKey)
+{
+    const char *upper_key =
+        "%script:return vx_retrieve_text(_VX_REPLACE_OFFSET, _VX_REPLACE_LEN):upper()";
+    const uint64_t on = SMART_EXPANSION, delimited = SMART_EXPANSION | REQUIRE_DELIMITER;
+    struct {
+        const char *expansion;
+        uint64_t options;
+        const char *keys;
+        std::string text;
+    } const cases[] = {
+        {upper_key, delimited, "say lua ", "say LUA"},
+        {upper_key, delimited | PRESERVE_DELIMITER, "say lua.", "say LUA."},
+        {"%script:return 6 * 7", on, "x lua", "x 42"},
+        {"%script:return 1, 'last'", on, "x lua", "x last"},
+        {"%script:return nil", on, "x lua", "x "},
+        {"%script:return '100%%'", on, "x lua", "x 100%"}, // the result's placeholders
+        {"%script:return vx_retrieve_text(0)", on, "x lua",
+         "x Incorrect number of arguments to `vx_retrieve_text`"},
+        {"%script:while true do end", on, "x lua", "x " + kInstructionLimit},
+        {"%script:local s = 'x' while true do s = s .. s end", on, "x lua", "x " + kMemoryLimit},
+    };
+    for (const auto &c : cases) {
+        Context ctx = make_context("", c.options);
+        ASSERT_TRUE(vx_add_trigger(ctx.get(), "lua", c.expansion));
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(type_at_end(ctx.get(), c.keys), c.text) << c.expansion;
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), "") << c.expansion;
+    }
+}
+
+TEST(ScriptExpansion, ClipboardThroughTheHost)
+{
+    Context ctx = make_context("", SMART_EXPANSION);
+    vx_set_clipboard_callback(ctx.get(), fake_clipboard);
+    ASSERT_TRUE(
+        vx_add_trigger(ctx.get(), "cb", "%script:return '<' .. vx_get_clipboard():upper() .. '>'"));
+    clipboard_text = "pasted";
+    EXPECT_EQ(type_at_end(ctx.get(), "a cb"), "a <PASTED>");
+    clipboard_text = nullptr;
+}
+} // namespace

@@ -1,0 +1,220 @@
+// Smart Return and table Tab, through the replace pipeline as the editor
+// types: (text, selection, options, keys) -> (text, selection).
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "editing/vx_smart_return.h"
+#include "typing_support.hpp"
+
+namespace
+{
+using typing::type_keys;
+
+struct TypingCase {
+    const char *name;
+    std::string start;
+    uint64_t options;
+    std::vector<std::string> keys;
+    std::string expected;
+};
+
+void PrintTo(const TypingCase &c, std::ostream *out)
+{
+    *out << c.name;
+}
+
+class SmartReturn : public testing::TestWithParam<TypingCase>
+{
+};
+
+TEST_P(SmartReturn, LeavesTextAndSelection)
+{
+    const TypingCase &c = GetParam();
+    EXPECT_EQ(type_keys(c.start, c.options, c.keys), c.expected);
+}
+
+constexpr uint64_t kList = SMART_ENTER | SMART_ENTER_LIST;
+constexpr uint64_t kHeader = SMART_ENTER | SMART_ENTER_HEADER;
+constexpr uint64_t kTable = SMART_ENTER | SMART_ENTER_TABLE;
+constexpr uint64_t kQuote = SMART_ENTER | SMART_ENTER_BLOCKQUOTE;
+constexpr uint64_t kIndent = SMART_ENTER | SMART_ENTER_INDENT;
+const std::vector<std::string> kReturn = {"\n"};
+
+// clang-format off
+const TypingCase kListCases[] = {
+    {"bullet", "- item‸", kList, kReturn, "- item\n- ‸"},
+    {"enumerator", "1. item‸", kList, kReturn, "1. item\n2. ‸"},
+    {"indented_star", "   * item‸", kList, kReturn, "   * item\n   * ‸"},
+    {"nine_becomes_ten", "9. item‸", kList, kReturn, "9. item\n10. ‸"},
+    {"twelve_digit_number", "999999999999. item‸", kList, kReturn,
+     "999999999999. item\n1000000000000. ‸"},
+    {"bare_enumerator_is_empty", "x\n1.‸", kList, kReturn, "x\n‸"},
+    {"tab_after_marker", "-\titem‸", kList, kReturn, "-\titem\n-\t‸"},
+    {"middle_of_item", "- it‸em", kList, kReturn, "- it\n- ‸em"},
+    {"crlf_typed", "- item‸", kList, {"\r\n"}, "- item\r\n- ‸"},
+    {"empty_item_ends_list", "- a\n- ‸", kList, kReturn, "- a\n‸"},
+    {"empty_item_spaces_outdent", "- a\n  - ‸", kList, kReturn, "- a\n- ‸"},
+    {"empty_item_six_spaces_outdent", "      - ‸", kList, kReturn, "  - ‸"},
+    {"empty_item_tab_outdent", "- a\n\t- ‸", kList, kReturn, "- a\n- ‸"},
+    {"empty_item_judged_to_line_end", "- ‸x", kList, kReturn, "- \n- ‸x"},
+    {"double_spaced", "- one‸", kList | SMART_ENTER_LIST_2X, kReturn, "- one\n\n- ‸"},
+    {"same_spacing_loose", "- one\n\n- two‸", kList | SMART_ENTER_LIST_SAME, kReturn,
+     "- one\n\n- two\n\n- ‸"},
+    {"same_spacing_tight", "- one\n- two‸", kList | SMART_ENTER_LIST_SAME, kReturn,
+     "- one\n- two\n- ‸"},
+    {"same_spacing_after_paragraph", "para\n\n- two‸", kList | SMART_ENTER_LIST_SAME, kReturn,
+     "para\n\n- two\n- ‸"},
+    {"same_spacing_after_paragraph_2x", "para\n\n- two‸",
+     kList | SMART_ENTER_LIST_SAME | SMART_ENTER_LIST_2X, kReturn, "para\n\n- two\n\n- ‸"},
+    {"same_spacing_over_blank_lines", "- one\n \n\n- two‸", kList | SMART_ENTER_LIST_SAME,
+     kReturn, "- one\n \n\n- two\n\n- ‸"},
+    {"list_off", "- item‸", SMART_ENTER | SMART_ENTER_BLOCKQUOTE, kReturn, "- item\n‸"},
+};
+
+const TypingCase kHeaderCases[] = {
+    {"rewritten", "## Title‸", kHeader, kReturn, "## Title\n\n‸"},
+    {"trailing_spaces_go", "## Title  \t‸", kHeader, kReturn, "## Title\n\n‸"},
+    {"closing_hashes", "## Title‸", kHeader | SMART_ENTER_HEADER_HASH, kReturn,
+     "## Title ##\n\n‸"},
+    {"closing_hashes_not_doubled", "## Title ##‸", kHeader | SMART_ENTER_HEADER_HASH, kReturn,
+     "## Title ##\n\n‸"},
+    {"empty_header_cleared", "x\n## ‸", kHeader, kReturn, "x\n‸"},
+    {"title_case", "## the lord of the rings‸", kHeader | SMART_ENTER_HEADER_TC, kReturn,
+     "## The Lord of the Rings\n\n‸"},
+    {"title_case_keeps_brackets", "# see [the docs] and more‸", kHeader | SMART_ENTER_HEADER_TC,
+     kReturn, "# See [the docs] and More\n\n‸"},
+    {"title_case_unclosed_bracket", "# a [b c‸", kHeader | SMART_ENTER_HEADER_TC, kReturn,
+     "# A [B C\n\n‸"},
+    // The first word's capital is longer (U+2C6F) or shorter ("I") in UTF-8
+    // than its small letter: bracketed text is still restored whole.
+    {"title_case_longer_capital", "## \u0250bc [x] y‸", kHeader | SMART_ENTER_HEADER_TC,
+     kReturn, "## \u2c6fbc [x] Y\n\n‸"},
+    {"title_case_shorter_capital", "## \u0131x [ab] c‸", kHeader | SMART_ENTER_HEADER_TC,
+     kReturn, "## Ix [ab] C\n\n‸"},
+    {"middle_of_header", "## Hello‸ world", kHeader, kReturn, "## Hello\n\n‸ world"},
+    {"caret_inside_hashes", "#‸# Title", kHeader, kReturn, "#\n‸# Title"},
+    {"caret_inside_spacing", "## ‸ Title", kHeader, kReturn, "## \n‸ Title"},
+    {"caret_right_after_spacing", "## ‸Title", kHeader, kReturn, "## \n\n‸Title"},
+    {"indented_header_not_tidied", "  ## Title‸", kHeader, kReturn, "  ## Title\n‸"},
+    {"indented_header_keeps_indent", "  ## Title‸", kHeader | SMART_ENTER_INDENT, kReturn,
+     "  ## Title\n  ‸"},
+};
+
+const TypingCase kTableQuoteIndentCases[] = {
+    {"first_row", "| a | b |‸", kTable, kReturn, "| a | b |\n| -\t| -\t| \n| ‸"},
+    {"first_row_after_blank_line", "x\n\n| a |‸", kTable, kReturn, "x\n\n| a |\n| -\t| \n| ‸"},
+    {"later_row", "| a | b |\n| -\t| -\t|\n| c | d |‸", kTable, kReturn,
+     "| a | b |\n| -\t| -\t|\n| c | d |\n| ‸"},
+    {"lone_pipe_ends_table", "| a |\n|---|\n|‸", kTable, kReturn, "| a |\n|---|\n‸"},
+    {"pipe_and_space_ends_table", "| a |\n|---|\n| ‸", kTable, kReturn, "| a |\n|---|\n‸"},
+    {"quote", "> text‸", kQuote, kReturn, "> text\n> ‸"},
+    {"quote_two_levels", "> > text‸", kQuote, kReturn, "> > text\n> > ‸"},
+    {"empty_quote_cleared", "> ‸", kQuote, kReturn, "‸"},
+    {"empty_quote_two_levels", "> > ‸", kQuote, kReturn, "> ‸"},
+    {"empty_quote_tight_markers", ">> ‸", kQuote, kReturn, "> ‸"},
+    {"empty_indented_quote", "  > ‸", kQuote, kReturn, "  ‸"},
+    {"indent_copied", "    word‸", kIndent, kReturn, "    word\n    ‸"},
+    {"indent_only_line_cleared", "    ‸", kIndent, kReturn, "‸"},
+    {"indent_two_tabs", "\t\t‸", kIndent, kReturn, "\t‸"},
+    {"hard_break_kept", "first  \nsecond‸", SMART_ENTER | SMART_ENTER_LINEBREAK, kReturn,
+     "first  \nsecond  \n‸"},
+    {"hard_break_with_list", "- a  \n- b‸", kList | SMART_ENTER_LINEBREAK, kReturn,
+     "- a  \n- b  \n- ‸"},
+    {"not_at_line_start", "‸- item", kList, kReturn, "\n‸- item"},
+    {"not_over_selection", "- «item»", kList, kReturn, "- \n‸"},
+    {"not_for_other_text", "- item‸", kList, {"x"}, "- itemx‸"},
+    {"enter_off", "- item‸", SMART_ENTER_LIST, kReturn, "- item\n‸"},
+};
+
+const TypingCase kTableTabCases[] = {
+    {"opens_cell", "| a | b‸", SMART_PERIOD, {"\t"}, "| a | b\t| ‸"},
+    {"opens_cell_inside_row", "| a‸ | b", SMART_PERIOD, {"\t"}, "| a\t| ‸ | b"},
+    {"indents_new_item", "- item‸", SMART_PERIOD | kList, {"\n", "\t"}, "- item\n\t- ‸"},
+    {"indents_item_again", "- item‸", SMART_PERIOD | kList, {"\n", "\t", "\t"},
+     "- item\n\t\t- ‸"},
+    {"not_after_letter", "- item‸", SMART_PERIOD | kList, {"\n", "x", "\t"},
+     "- item\n- x\t‸"},
+    {"not_at_line_start", "- it‸em", SMART_PERIOD, {"\n", "\t"}, "- it\n\t‸em"},
+    {"no_table", "plain‸", SMART_PERIOD, {"\t"}, "plain\t‸"},
+    {"needs_period_option", "| a‸", SMART_PAIRS, {"\t"}, "| a\t‸"},
+};
+// clang-format on
+
+INSTANTIATE_TEST_SUITE_P(List, SmartReturn, testing::ValuesIn(kListCases),
+                         [](const auto &info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Header, SmartReturn, testing::ValuesIn(kHeaderCases),
+                         [](const auto &info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(TableQuoteIndent, SmartReturn, testing::ValuesIn(kTableQuoteIndentCases),
+                         [](const auto &info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(TableTab, SmartReturn, testing::ValuesIn(kTableTabCases),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+std::string take(char *text)
+{
+    std::string copy = text ? text : "(null)";
+    free(text);
+    return copy;
+}
+
+TEST(HeaderTidy, TrimsAndTitleCases)
+{
+    const std::string typed = "the end ## \t";
+    EXPECT_EQ(take(vx_header_tidy(typed.data(), typed.size(), 0)), "the end ##");
+    EXPECT_EQ(take(vx_header_tidy(typed.data(), typed.size(), SMART_ENTER_HEADER_HASH)), "the end");
+    EXPECT_EQ(take(vx_header_tidy(typed.data(), typed.size(),
+                                  SMART_ENTER_HEADER_HASH | SMART_ENTER_HEADER_TC)),
+              "The End");
+    EXPECT_EQ(take(vx_header_tidy("", 0, SMART_ENTER_HEADER_TC)), "");
+    // Only the given length counts, whatever follows it.
+    EXPECT_EQ(take(vx_header_tidy("a tale of", 6, SMART_ENTER_HEADER_TC)), "A Tale");
+    EXPECT_EQ(vx_header_tidy(nullptr, 3, 0), nullptr);
+}
+
+TEST(HeaderTidy, BracketsKeepTheirCase)
+{
+    const std::string typed = "notes on [smith 2001] and [[a page]]";
+    EXPECT_EQ(take(vx_header_tidy(typed.data(), typed.size(), SMART_ENTER_HEADER_TC)),
+              "Notes on [smith 2001] and [[a page]]");
+}
+
+TEST(TableSeparatorRow, FollowsTheRowsPipes)
+{
+    const std::string row = "| a | b |\n";
+    EXPECT_EQ(take(vx_table_separator_row(row.data(), row.size())), "| -\t| -\t| ");
+    const std::string tight = "a|b||c";
+    EXPECT_EQ(take(vx_table_separator_row(tight.data(), tight.size())), "\t|\t|| ");
+    EXPECT_EQ(vx_table_separator_row(nullptr, 4), nullptr);
+}
+
+TEST(LinesAbove, BlankAndList)
+{
+    const char *text = "- a\n\npara\n\n\nnext";
+    EXPECT_TRUE(vx_previous_line_blank(text, 0));
+    EXPECT_FALSE(vx_previous_line_blank(text, 4)); // above: "- a"
+    EXPECT_TRUE(vx_previous_line_blank(text, 5));  // above: the empty line
+    EXPECT_TRUE(vx_previous_line_blank("a\r\n\r\nb", 5));
+    EXPECT_FALSE(vx_previous_line_blank("a\r\nb", 3));
+
+    Context ctx = make_context(text);
+    EXPECT_FALSE(vx_previous_line_not_list(ctx.get(), 5)); // "- a" over the blank line
+    EXPECT_TRUE(vx_previous_line_not_list(ctx.get(), 13)); // "para" over two blank lines
+    EXPECT_TRUE(vx_previous_line_not_list(ctx.get(), 1));  // nothing above
+    EXPECT_FALSE(vx_previous_line_not_list(nullptr, 0));
+}
+
+TEST(ReturnHandlers, RefuseNullArguments)
+{
+    Context ctx = make_context("- a");
+    range edit = {3, 0};
+    DString *text = d_string_new("\n");
+    EXPECT_EQ(vx_smart_return(nullptr, &edit, text), no_range);
+    EXPECT_EQ(vx_smart_return(ctx.get(), nullptr, text), no_range);
+    EXPECT_EQ(vx_table_tab(ctx.get(), &edit, nullptr), no_range);
+    range outside = {9, 0};
+    EXPECT_EQ(vx_smart_return(ctx.get(), &outside, text), no_range);
+    d_string_free(text, true);
+}
+} // namespace
