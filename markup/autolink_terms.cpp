@@ -46,8 +46,8 @@ bool descends(uint16_t type)
 
 bool is_word_byte(unsigned char c)
 {
-    return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') ||
-           c == '_' || c >= 0x80;
+    return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_' ||
+           c >= 0x80;
 }
 
 // A match inside a longer word ("AI" in "MAIN") is no use of the term.
@@ -68,12 +68,10 @@ token *tag_text(const char *source, token *text, trie *terms)
 {
     size_t end = text->start + text->len;
     trie_match *head = trie_search_all(terms, source, text->start, text->len);
-    if (!head)
-        return text;
+    if (!head) return text;
     for (trie_match *m = head->next; m;) {
         trie_match *next = m->next;
-        if (!is_whole_word(source, m))
-            trie_match_remove(m);
+        if (!is_whole_word(source, m)) trie_match_remove(m);
         m = next;
     }
     trie_matches_keep_leftmost_longest(head);
@@ -81,12 +79,10 @@ token *tag_text(const char *source, token *text, trie *terms)
     for (trie_match *m = head->next; m && current; m = m->next) {
         while (current && current->start + current->len <= m->start)
             current = current->next;
-        if (!current || current->type != TOKEN_TEXT)
-            break;
+        if (!current || current->type != TOKEN_TEXT) break;
         token_split_range(current, m->start, m->len, m->match_type);
         token *middle = current->start == m->start ? current : current->next;
-        if (!middle || middle->type != m->match_type)
-            break;
+        if (!middle || middle->type != m->match_type) break;
         current = middle->next;
     }
     trie_match_list_destroy(head);
@@ -98,8 +94,7 @@ token *tag_text(const char *source, token *text, trie *terms)
 
 void walk(cvl_engine *engine, token *first, trie *terms, uint16_t depth)
 {
-    if (depth >= max_depth)
-        return;
+    if (depth >= max_depth) return;
     const char *source = engine->source->text;
     for (token *t = first; t; t = t->next) {
         if (t->type == TOKEN_TEXT)
@@ -130,13 +125,10 @@ bool is_empty(const stack *s)
 
 extern "C" void cvl_autolink_terms(cvl_engine *engine)
 {
-    if (!engine || !engine->source)
-        return;
-    if (is_empty(engine->abbreviation_stack) && is_empty(engine->glossary_stack))
-        return;
+    if (!engine || !engine->source) return;
+    if (is_empty(engine->abbreviation_stack) && is_empty(engine->glossary_stack)) return;
     trie *terms = trie_create(0);
-    if (!terms)
-        return;
+    if (!terms) return;
     insert_keys(terms, engine->abbreviation_stack, true);
     insert_keys(terms, engine->glossary_stack, false);
     trie_prepare(terms);
@@ -146,8 +138,7 @@ extern "C" void cvl_autolink_terms(cvl_engine *engine)
 
 extern "C" void cvl_autolink_walk(cvl_engine *engine, token *first, trie *terms)
 {
-    if (engine && engine->source && terms)
-        walk(engine, first, terms, 0);
+    if (engine && engine->source && terms) walk(engine, first, terms, 0);
 }
 
 extern "C" void cvl_autolink_token(cvl_engine *engine, token *text, trie *terms)

@@ -6,15 +6,13 @@
 
 extern "C" cvl_asset *cvl_asset_find(cvl_writer_state *state, const char *url)
 {
-    if (!state || !url || !state->assets)
-        return nullptr;
+    if (!state || !url || !state->assets) return nullptr;
     return cvl_asset_table_find(state->assets, url);
 }
 
 extern "C" void cvl_asset_store(cvl_writer_state *state, const char *url)
 {
-    if (!state || !url || cvl_asset_find(state, url))
-        return;
+    if (!state || !url || cvl_asset_find(state, url)) return;
     if (!state->assets && !(state->assets = cvl_asset_table_create())) {
         fputs("Out of memory for the asset table.\n", stderr);
         exit(-1);

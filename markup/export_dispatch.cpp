@@ -29,14 +29,12 @@ void prepare_definitions(cvl_engine *engine)
 void write_html(DString *out, const char *source, token *root, cvl_writer_state *state,
                 bool complete)
 {
-    if (complete)
-        cvl_html_document_start(out, source, state);
+    if (complete) cvl_html_document_start(out, source, state);
     cvl_html_export_chain(out, source, root, state);
     cvl_html_footnotes(out, source, state);
     cvl_html_glossary(out, source, state);
     cvl_html_citations(out, source, state);
-    if (complete)
-        cvl_html_document_end(out, source, state);
+    if (complete) cvl_html_document_end(out, source, state);
 }
 
 // Formats whose writers are not part of this build.
@@ -66,16 +64,13 @@ const char *missing_writer(uint16_t format)
 
 extern "C" bool cvl_export_tree(DString *out, cvl_engine *engine, short format)
 {
-    if (!out || !engine || !engine->source)
-        return false;
+    if (!out || !engine || !engine->source) return false;
     const char *source = engine->source->text;
     prepare_definitions(engine);
     cvl_writer_state *state = cvl_writer_state_create(engine, format);
-    if (!state)
-        return false;
+    if (!state) return false;
     cvl_apply_metadata_settings(engine, state);
-    if (!(engine->extensions & EXT_COMPATIBILITY))
-        cvl_autolink_terms(engine);
+    if (!(engine->extensions & EXT_COMPATIBILITY)) cvl_autolink_terms(engine);
 
     bool written = true;
     bool complete = state->extensions & EXT_COMPLETE;
@@ -96,8 +91,7 @@ extern "C" bool cvl_export_tree(DString *out, cvl_engine *engine, short format)
         break;
     }
 
-    if (engine->assets != state->assets)
-        cvl_asset_table_destroy(engine->assets);
+    if (engine->assets != state->assets) cvl_asset_table_destroy(engine->assets);
     engine->assets = state->assets;
     state->assets = nullptr;
     engine->label_seed = state->label_seed;

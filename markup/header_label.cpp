@@ -9,8 +9,7 @@
 
 extern "C" char *cvl_header_label(const char *source, token *header, cvl_writer_state *state)
 {
-    if (!source || !header)
-        return nullptr;
+    if (!source || !header) return nullptr;
     if (token *manual = cvl_header_manual_label(header, source))
         return cvl_label_from_token(source, manual);
     if (state && (state->extensions & EXT_RANDOM_LABELS)) {

@@ -30,8 +30,7 @@ void cvl_html_print_text(DString *out, const char *text, bool obfuscate, bool li
 void cvl_html_print_smart(DString *out, uint16_t type, cvl_writer_state *state);
 
 /* Token writer. */
-void cvl_html_export_chain(DString *out, const char *source, token *first,
-                           cvl_writer_state *state);
+void cvl_html_export_chain(DString *out, const char *source, token *first, cvl_writer_state *state);
 void cvl_html_export_token(DString *out, const char *source, token *t, cvl_writer_state *state);
 void cvl_html_export_code_token(DString *out, const char *source, token *t,
                                 cvl_writer_state *state);

@@ -43,8 +43,7 @@ using namespace corvelle_html;
 
 extern "C" void cvl_html_print_char(DString *out, int ch, bool obfuscate, bool line_breaks)
 {
-    if (!out)
-        return;
+    if (!out) return;
     switch (ch) {
     case '\n':
     case '\r':
@@ -81,16 +80,14 @@ extern "C" void cvl_html_print_char(DString *out, int ch, bool obfuscate, bool l
 extern "C" void cvl_html_print_text(DString *out, const char *text, bool obfuscate,
                                     bool line_breaks)
 {
-    if (!text)
-        return;
+    if (!text) return;
     for (const char *p = text; *p; p++)
         cvl_html_print_char(out, static_cast<signed char>(*p), obfuscate, line_breaks);
 }
 
 extern "C" void cvl_html_print_smart(DString *out, uint16_t type, cvl_writer_state *state)
 {
-    if (!out || !state)
-        return;
+    if (!out || !state) return;
     switch (type) {
     case TOKEN_MARK_APOSTROPHE:
         d_string_append(out, "&#8217;");
@@ -108,8 +105,8 @@ extern "C" void cvl_html_print_smart(DString *out, uint16_t type, cvl_writer_sta
     case 161:
     case 162:
     case 163:
-        d_string_append(out, quote_entity(static_cast<quote_role>(type - 160),
-                                          state->quotes_language));
+        d_string_append(out,
+                        quote_entity(static_cast<quote_role>(type - 160), state->quotes_language));
         return;
     default:
         return;

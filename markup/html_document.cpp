@@ -14,17 +14,16 @@ namespace
 
 // Keys that the head leaves out: settings read by the writers themselves.
 const char *const silent_keys[] = {
-    "baseheaderlevel", "bibliostyle",  "bibtex",         "htmlfooter",     "htmlheaderlevel",
-    "language",        "latexbegin",   "latexconfig",    "latexfooter",    "latexheader",
+    "baseheaderlevel",  "bibliostyle", "bibtex",         "htmlfooter",     "htmlheaderlevel",
+    "language",         "latexbegin",  "latexconfig",    "latexfooter",    "latexheader",
     "latexheaderlevel", "latexinput",  "latexleader",    "latexmode",      "cvlfooter",
-    "cvlheader",       "odfheader",    "quoteslanguage", "transcludebase", "xhtmlheaderlevel",
+    "cvlheader",        "odfheader",   "quoteslanguage", "transcludebase", "xhtmlheaderlevel",
 };
 
 bool is_silent(const char *key)
 {
     for (const char *silent : silent_keys)
-        if (strcmp(key, silent) == 0)
-            return true;
+        if (strcmp(key, silent) == 0) return true;
     return false;
 }
 
@@ -71,8 +70,7 @@ size_t paragraphs_in_chain(const token *first)
 {
     size_t n = 0;
     for (const token *t = first; t; t = t->next)
-        if (t->type == TOKEN_BLOCK_PARA)
-            n++;
+        if (t->type == TOKEN_BLOCK_PARA) n++;
     return n;
 }
 
@@ -89,8 +87,7 @@ void write_note_list(DString *out, const char *source, cvl_writer_state *state, 
                                            "<div class=\"citations\">\n<hr />\n<ol>"};
     static const char *const items[] = {"<li id=\"fn:%d\">\n", "<li id=\"gn:%d\">\n",
                                         "<li id=\"cn:%d\">\n"};
-    if (!used || used->count == 0)
-        return;
+    if (!used || used->count == 0) return;
     cvl_writer_pad(out, 2, state);
     d_string_append(out, openings[kind]);
     state->newline_run = 0;
@@ -125,8 +122,7 @@ void write_note_list(DString *out, const char *source, cvl_writer_state *state, 
 extern "C" void cvl_html_document_start(DString *out, const char *source, cvl_writer_state *state)
 {
     (void)source;
-    if (!out || !state)
-        return;
+    if (!out || !state) return;
     d_string_append(out, "<!DOCTYPE html>\n<html xmlns=\"http://www.w3.org/1999/xhtml\"");
     cvl_meta *language = cvl_metadata_entry_find(state, "language");
     d_string_append(out, " lang=\"");
@@ -144,8 +140,7 @@ extern "C" void cvl_html_document_start(DString *out, const char *source, cvl_wr
 extern "C" void cvl_html_document_end(DString *out, const char *source, cvl_writer_state *state)
 {
     (void)source;
-    if (!out || !state)
-        return;
+    if (!out || !state) return;
     size_t count = cvl_meta_table_count(state->meta);
     for (size_t i = 0; i < count; i++) {
         cvl_meta *meta = cvl_meta_table_at(state->meta, i);
@@ -159,18 +154,15 @@ extern "C" void cvl_html_document_end(DString *out, const char *source, cvl_writ
 
 extern "C" void cvl_html_footnotes(DString *out, const char *source, cvl_writer_state *state)
 {
-    if (out && state)
-        write_note_list(out, source, state, FOOTNOTES);
+    if (out && state) write_note_list(out, source, state, FOOTNOTES);
 }
 
 extern "C" void cvl_html_glossary(DString *out, const char *source, cvl_writer_state *state)
 {
-    if (out && state)
-        write_note_list(out, source, state, GLOSSARY);
+    if (out && state) write_note_list(out, source, state, GLOSSARY);
 }
 
 extern "C" void cvl_html_citations(DString *out, const char *source, cvl_writer_state *state)
 {
-    if (out && state)
-        write_note_list(out, source, state, CITATIONS);
+    if (out && state) write_note_list(out, source, state, CITATIONS);
 }

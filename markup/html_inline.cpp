@@ -204,14 +204,12 @@ void write_code_span(DString *out, const char *source, token *t, cvl_writer_stat
         }
     }
     opener->type = TOKEN_BLOCK_EMPTY_LINE;
-    if (closer)
-        closer->type = TOKEN_BLOCK_EMPTY_LINE;
+    if (closer) closer->type = TOKEN_BLOCK_EMPTY_LINE;
     if (t->next && t->next->type == TOKEN_SPAN_RAW_FILTER) {
         if (cvl_raw_token_accepts(t->next, source, OUT_HTML)) {
             size_t from = opener->start + opener->len;
             size_t to = closer ? closer->start : t->start + t->len;
-            if (to > from)
-                d_string_append_bytes(out, source + from, to - from);
+            if (to > from) d_string_append_bytes(out, source + from, to - from);
         }
         state->skip_count = 1;
         return;
@@ -303,14 +301,11 @@ void write_critic_content(DString *out, const char *source, token *t, cvl_writer
 {
     if (t->child) {
         t->child->type = TOKEN_BLOCK_EMPTY_LINE;
-        if (t->child->partner)
-            t->child->partner->type = TOKEN_BLOCK_EMPTY_LINE;
+        if (t->child->partner) t->child->partner->type = TOKEN_BLOCK_EMPTY_LINE;
     }
-    if (open)
-        d_string_append(out, open);
+    if (open) d_string_append(out, open);
     write_children(out, source, t, state);
-    if (close)
-        d_string_append(out, close);
+    if (close) d_string_append(out, close);
 }
 
 void write_critic(DString *out, const char *source, token *t, cvl_writer_state *state)
@@ -321,24 +316,21 @@ void write_critic(DString *out, const char *source, token *t, cvl_writer_state *
         stack_push(state->critic_changes, t);
     switch (t->type) {
     case TOKEN_SPAN_CRITIC_ADD:
-        if (reject)
-            return;
+        if (reject) return;
         if (accept)
             write_critic_content(out, source, t, state, nullptr, nullptr);
         else
             write_critic_content(out, source, t, state, "<ins>", "</ins>");
         return;
     case TOKEN_SPAN_CRITIC_DEL:
-        if (accept)
-            return;
+        if (accept) return;
         if (reject)
             write_critic_content(out, source, t, state, nullptr, nullptr);
         else
             write_critic_content(out, source, t, state, "<del>", "</del>");
         return;
     case TOKEN_SPAN_CRITIC_COMMENT:
-        if (accept || reject)
-            return;
+        if (accept || reject) return;
         write_critic_content(out, source, t, state, "<span class=\"critic comment\">", "</span>");
         return;
     case TOKEN_SPAN_CRITIC_SUB_OLD:
@@ -346,8 +338,7 @@ void write_critic(DString *out, const char *source, token *t, cvl_writer_state *
             write_children(out, source, t, state);
             return;
         }
-        if (accept)
-            return;
+        if (accept) return;
         if (reject)
             write_critic_content(out, source, t, state, nullptr, nullptr);
         else
@@ -358,8 +349,7 @@ void write_critic(DString *out, const char *source, token *t, cvl_writer_state *
             write_children(out, source, t, state);
             return;
         }
-        if (reject)
-            return;
+        if (reject) return;
         if (accept)
             write_critic_content(out, source, t, state, nullptr, nullptr);
         else
@@ -396,8 +386,7 @@ bool export_inline(DString *out, const char *source, token *t, cvl_writer_state 
         }
         return true;
     case TOKEN_MARK_LINE_END:
-        if (!is_last_child(t))
-            d_string_append_char(out, '\n');
+        if (!is_last_child(t)) d_string_append_char(out, '\n');
         return true;
     case TOKEN_SPAN_BRACKET_VARIABLE:
         write_variable(out, source, t, state);
@@ -450,8 +439,7 @@ bool export_inline(DString *out, const char *source, token *t, cvl_writer_state 
 extern "C" void cvl_html_export_code_token(DString *out, const char *source, token *t,
                                            cvl_writer_state *state)
 {
-    if (!out || !t || !state)
-        return;
+    if (!out || !t || !state) return;
     t->emit_start = out->length;
     switch (t->type) {
     case 89:
@@ -486,14 +474,12 @@ extern "C" void cvl_html_export_code_token(DString *out, const char *source, tok
         d_string_append_char(out, '\\');
         char escaped = t->len > 1 ? source[t->start + 1] : '\0';
         bool dropped = escaped == ' ' && t->next && t->next->type == TOKEN_BLOCK_EMPTY_LINE;
-        if (!dropped)
-            cvl_html_print_char(out, static_cast<signed char>(escaped), false, false);
+        if (!dropped) cvl_html_print_char(out, static_cast<signed char>(escaped), false, false);
         break;
     }
     case TOKEN_MARK_HTML_ENTITY:
         d_string_append(out, "&amp;");
-        if (t->len > 1)
-            d_string_append_bytes(out, source + t->start + 1, t->len - 1);
+        if (t->len > 1) d_string_append_bytes(out, source + t->start + 1, t->len - 1);
         break;
     case 167:
         d_string_append(out, "&lt;!--");
@@ -538,8 +524,7 @@ extern "C" void cvl_html_export_code_token(DString *out, const char *source, tok
         break;
     }
     case TOKEN_MARK_FENCE:
-        if (t->next)
-            t->next->type = TOKEN_BLOCK_EMPTY_LINE;
+        if (t->next) t->next->type = TOKEN_BLOCK_EMPTY_LINE;
         break;
     case TOKEN_BLOCK_EMPTY_LINE:
         break;
@@ -556,8 +541,7 @@ extern "C" void cvl_html_export_code_token(DString *out, const char *source, tok
 extern "C" void cvl_html_export_code_chain(DString *out, const char *source, token *first,
                                            cvl_writer_state *state)
 {
-    if (!state)
-        return;
+    if (!state) return;
     for (token *t = first; t; t = t->next) {
         if (state->skip_count > 0)
             state->skip_count--;
@@ -569,8 +553,7 @@ extern "C" void cvl_html_export_code_chain(DString *out, const char *source, tok
 extern "C" void cvl_html_export_math_token(DString *out, const char *source, token *t,
                                            cvl_writer_state *state)
 {
-    if (!out || !t || !state)
-        return;
+    if (!out || !t || !state) return;
     switch (t->type) {
     case 170:
     case 171:
@@ -604,8 +587,7 @@ extern "C" void cvl_html_export_math_token(DString *out, const char *source, tok
 extern "C" void cvl_html_export_math_chain(DString *out, const char *source, token *first,
                                            cvl_writer_state *state)
 {
-    if (!state)
-        return;
+    if (!state) return;
     for (token *t = first; t; t = t->next) {
         if (state->skip_count > 0)
             state->skip_count--;

@@ -29,19 +29,15 @@ size_t count_of(const stack *s)
 
 void consume_markers(token *reference)
 {
-    if (!reference->child)
-        return;
+    if (!reference->child) return;
     reference->child->type = TOKEN_BLOCK_EMPTY_LINE;
-    if (reference->child->partner)
-        reference->child->partner->type = TOKEN_BLOCK_EMPTY_LINE;
+    if (reference->child->partner) reference->child->partner->type = TOKEN_BLOCK_EMPTY_LINE;
 }
 
 // The children after the opening marker, as the writer writes them.
-void write_children_after_first(DString *out, const char *source, token *t,
-                                cvl_writer_state *state)
+void write_children_after_first(DString *out, const char *source, token *t, cvl_writer_state *state)
 {
-    if (t->child)
-        cvl_html_export_chain(out, source, t->child->next, state);
+    if (t->child) cvl_html_export_chain(out, source, t->child->next, state);
 }
 
 // A reference's text: its children, or its source when automatic linking
@@ -56,15 +52,11 @@ void write_reference_text(DString *out, const char *source, token *t, cvl_writer
 
 bool is_alone(const token *image)
 {
-    if (image->prev)
-        return false;
+    if (image->prev) return false;
     const token *t = image->next;
-    if (t && (t->type == TOKEN_SPAN_PAREN || t->type == TOKEN_SPAN_BRACKET))
-        t = t->next;
-    if (t && t->type == TOKEN_MARK_LINE_END)
-        t = t->next;
-    if (t && t->type == TOKEN_MARK_LINE_BREAK && !t->next)
-        t = t->next;
+    if (t && (t->type == TOKEN_SPAN_PAREN || t->type == TOKEN_SPAN_BRACKET)) t = t->next;
+    if (t && t->type == TOKEN_MARK_LINE_END) t = t->next;
+    if (t && t->type == TOKEN_MARK_LINE_BREAK && !t->next) t = t->next;
     return t == nullptr;
 }
 
@@ -87,9 +79,9 @@ void write_citation(DString *out, const char *source, token *bracket, token *cit
 
 void write_autolink(DString *out, const char *source, token *t, cvl_writer_state *state)
 {
-    char *address = t->len >= 2 ? cvl_link_destination(source, t->start + 1, t->len - 2,
-                                                       nullptr, true)
-                                : nullptr;
+    char *address = t->len >= 2
+                        ? cvl_link_destination(source, t->start + 1, t->len - 2, nullptr, true)
+                        : nullptr;
     if (!address) {
         if (cvl_scan_html_tag(source + t->start))
             append_source(out, source, t);
@@ -100,8 +92,7 @@ void write_autolink(DString *out, const char *source, token *t, cvl_writer_state
     bool email = cvl_scan_email(address) > 0;
     bool prefix = email && strncmp(address, "mailto:", 7) != 0;
     d_string_append(out, "<a href=\"");
-    if (prefix)
-        cvl_html_print_text(out, "mailto:", true, false);
+    if (prefix) cvl_html_print_text(out, "mailto:", true, false);
     cvl_html_print_text(out, address, email, false);
     d_string_append(out, "\">");
     cvl_html_print_text(out, address, email, false);
@@ -235,20 +226,17 @@ void write_citation(DString *out, const char *source, token *bracket, token *cit
     cvl_resolve_citation(source, state, citation, &number);
     if (number < 1) {
         // An unresolved key is cited by its text; a locator stays as written.
-        if (bracket)
-            write_children(out, source, bracket, state);
+        if (bracket) write_children(out, source, bracket, state);
         d_string_append(out, "[#");
         write_children_after_first(out, source, citation, state);
         d_string_append(out, "]");
-        if (bracket)
-            state->skip_count = 1;
+        if (bracket) state->skip_count = 1;
         return;
     }
     if (printed) {
         bool first_use = count_of(state->citations_used) > used_before;
         d_string_append_format(out, "<a href=\"#cn:%d\"", number);
-        if (first_use)
-            d_string_append_format(out, " id=\"cnref:%d\"", number);
+        if (first_use) d_string_append_format(out, " id=\"cnref:%d\"", number);
         d_string_append_format(out, " title=\"%s\" class=\"citation\">(", phrase(2, state));
         if (!locator.empty()) {
             print_escaped(out, locator.c_str());
@@ -256,8 +244,7 @@ void write_citation(DString *out, const char *source, token *bracket, token *cit
         }
         d_string_append_format(out, "%d)</a>", number);
     }
-    if (bracket)
-        state->skip_count = 1;
+    if (bracket) state->skip_count = 1;
 }
 
 void write_bracket(DString *out, const char *source, token *t, cvl_writer_state *state)
@@ -280,8 +267,7 @@ void write_bracket(DString *out, const char *source, token *t, cvl_writer_state 
         cvl_html_export_image(out, source, t, link, state, is_alone(t));
     else
         cvl_html_export_link(out, source, t, link, state);
-    if (is_inline)
-        cvl_link_destroy(link);
+    if (is_inline) cvl_link_destroy(link);
     state->skip_count = consumed;
 }
 
@@ -334,8 +320,7 @@ bool export_link_family(DString *out, const char *source, token *t, cvl_writer_s
 extern "C" void cvl_html_export_link(DString *out, const char *source, token *bracket,
                                      cvl_link *link, cvl_writer_state *state)
 {
-    if (!out || !link || !state)
-        return;
+    if (!out || !link || !state) return;
     d_string_append(out, "<a href=\"");
     print_escaped(out, link->url);
     d_string_append(out, "\"");
@@ -361,15 +346,13 @@ extern "C" void cvl_html_export_link(DString *out, const char *source, token *br
 extern "C" void cvl_html_export_image(DString *out, const char *source, token *bracket,
                                       cvl_link *link, cvl_writer_state *state, bool alone)
 {
-    if (!out || !link || !state)
-        return;
+    if (!out || !link || !state) return;
     // The figure replaces the paragraph's "<p>", so only when it is really
     // there (not in a tight list item or definition).
     bool figure = alone && !(state->extensions & EXT_COMPATIBILITY) && ends_with(out, "<p>");
     if (figure) {
         d_string_erase(out, out->length - 3, 3);
-        if (bracket)
-            bracket->emit_start = out->length;
+        if (bracket) bracket->emit_start = out->length;
         d_string_append(out, "<figure>\n");
         state->end_para = 0;
     }
@@ -399,8 +382,7 @@ extern "C" void cvl_html_export_image(DString *out, const char *source, token *b
         write_attribute(out, "id", id ? id : "");
         free(id);
     }
-    if (link->title && link->title[0])
-        write_attribute(out, "title", link->title);
+    if (link->title && link->title[0]) write_attribute(out, "title", link->title);
     const char *width = nullptr;
     const char *height = nullptr;
     for (cvl_attr *a = link->attributes; a; a = a->next) {
@@ -411,8 +393,7 @@ extern "C" void cvl_html_export_image(DString *out, const char *source, token *b
             continue;
         }
         size_t digits = digit_run(a->value);
-        if (strcmp(a->value + digits, "px") == 0)
-            a->value[digits] = '\0';
+        if (strcmp(a->value + digits, "px") == 0) a->value[digits] = '\0';
         if (a->value[digits] == '\0') {
             write_attribute(out, a->key, a->value);
             (is_width ? width : height) = nullptr;

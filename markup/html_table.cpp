@@ -2,9 +2,9 @@
 #include <cstdlib>
 
 #include "markup/definitions.h"
+#include "markup/header_label.h"
 #include "markup/html.h"
 #include "markup/html_vocabulary.hpp"
-#include "markup/header_label.h"
 #include "markup/labels.h"
 
 using namespace corvelle_html;
@@ -53,8 +53,7 @@ void write_table(DString *out, const char *source, token *t, cvl_writer_state *s
         free(id);
         if (caption->child) {
             caption->child->type = TOKEN_BLOCK_EMPTY_LINE;
-            if (caption->child->partner)
-                caption->child->partner->type = TOKEN_BLOCK_EMPTY_LINE;
+            if (caption->child->partner) caption->child->partner->type = TOKEN_BLOCK_EMPTY_LINE;
         }
         write_children(out, source, caption, state);
         d_string_append(out, "</caption>\n");
@@ -105,8 +104,7 @@ void write_cell(DString *out, const char *source, token *t, cvl_writer_state *st
 
 void write_toc(DString *out, const char *source, token *t, cvl_writer_state *state)
 {
-    if (state->format == OUT_EPUB)
-        return;
+    if (state->format == OUT_EPUB) return;
     cvl_writer_pad(out, 2, state);
     d_string_append(out, "<div class=\"TOC\">\n");
     short min_level = 1;
@@ -173,11 +171,9 @@ bool export_table_family(DString *out, const char *source, token *t, cvl_writer_
 } // namespace corvelle_html
 
 extern "C" void cvl_html_toc_list(DString *out, const char *source, cvl_writer_state *state,
-                                  size_t *index, short list_level, short min_level,
-                                  short max_level)
+                                  size_t *index, short list_level, short min_level, short max_level)
 {
-    if (!out || !state || !index || !state->headers)
-        return;
+    if (!out || !state || !index || !state->headers) return;
     stack *headers = state->headers;
     d_string_append(out, "\n<ul>\n");
     while (*index < headers->count) {
@@ -214,8 +210,7 @@ extern "C" void cvl_html_toc_list(DString *out, const char *source, cvl_writer_s
 extern "C" void cvl_html_toc(DString *out, const char *source, cvl_writer_state *state,
                              short min_level, short max_level)
 {
-    if (!out || !state)
-        return;
+    if (!out || !state) return;
     size_t index = 0;
     cvl_html_toc_list(out, source, state, &index, 0, min_level, max_level);
     state->label_count = 0;

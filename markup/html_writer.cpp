@@ -5,9 +5,9 @@
 
 #include "markup/definitions.h"
 #include "markup/export.h"
+#include "markup/header_label.h"
 #include "markup/html.h"
 #include "markup/html_vocabulary.hpp"
-#include "markup/header_label.h"
 #include "markup/labels.h"
 #include "markup/random.h"
 
@@ -23,8 +23,7 @@ void print_escaped(DString *out, const char *text)
 
 void write_children(DString *out, const char *source, token *t, cvl_writer_state *state)
 {
-    if (state->depth >= max_depth)
-        return;
+    if (state->depth >= max_depth) return;
     state->depth++;
     for (token *child = t->child; child; child = child->next) {
         if (state->skip_count > 0)
@@ -37,8 +36,7 @@ void write_children(DString *out, const char *source, token *t, cvl_writer_state
 
 int footnote_anchor(long n, const cvl_writer_state *state)
 {
-    if (!(state->extensions & EXT_RANDOM_FOOT))
-        return static_cast<int>(n);
+    if (!(state->extensions & EXT_RANDOM_FOOT)) return static_cast<int>(n);
     int r = cvl_rand_reseed_draw(static_cast<unsigned>(n + state->footnote_seed));
     return r % 32000 + 1;
 }
@@ -77,8 +75,7 @@ void pad(DString *out, short lines, cvl_writer_state *state)
 void write_paragraph(DString *out, const char *source, token *t, cvl_writer_state *state)
 {
     pad(out, 2, state);
-    if (!state->tight)
-        d_string_append(out, "<p>");
+    if (!state->tight) d_string_append(out, "<p>");
     write_children(out, source, t, state);
     write_note_back_references(out, state);
     if (state->end_para == 0)
@@ -104,8 +101,7 @@ void write_header(DString *out, const char *source, token *t, cvl_writer_state *
         free(label);
     }
     write_children(out, source, t, state);
-    if (atx)
-        cvl_trim_trailing_whitespace(out);
+    if (atx) cvl_trim_trailing_whitespace(out);
     d_string_append_format(out, "</h%1d>", level);
     state->newline_run = 0;
 }
@@ -113,7 +109,8 @@ void write_header(DString *out, const char *source, token *t, cvl_writer_state *
 void write_list(DString *out, const char *source, token *t, cvl_writer_state *state)
 {
     uint16_t saved_tight = state->tight;
-    bool bulleted = t->type == TOKEN_BLOCK_LIST_BULLETED || t->type == TOKEN_BLOCK_LIST_BULLETED_LOOSE;
+    bool bulleted =
+        t->type == TOKEN_BLOCK_LIST_BULLETED || t->type == TOKEN_BLOCK_LIST_BULLETED_LOOSE;
     state->tight = (t->type == TOKEN_BLOCK_LIST_BULLETED || t->type == TOKEN_BLOCK_LIST_ENUMERATED);
     pad(out, 2, state);
     d_string_append(out, bulleted ? "<ul>" : "<ol>");
@@ -130,8 +127,7 @@ void write_list_item(DString *out, const char *source, token *t, cvl_writer_stat
     bool paragraph_item = t->type == TOKEN_BLOCK_LIST_ITEM;
     pad(out, 1, state);
     d_string_append(out, "<li>");
-    if (!paragraph_item && !state->tight)
-        d_string_append(out, "<p>");
+    if (!paragraph_item && !state->tight) d_string_append(out, "<p>");
     state->newline_run = 2;
     write_children(out, source, t, state);
     if (!paragraph_item) {
@@ -152,8 +148,7 @@ void write_definition(DString *out, const char *source, token *t, cvl_writer_sta
     if (t->child) {
         token *after = t->child->next;
         bool separated = after && after->type == TOKEN_BLOCK_BLANK_LINES && after->next;
-        if (!separated)
-            state->tight = 1;
+        if (!separated) state->tight = 1;
         write_children(out, source, t, state);
     }
     d_string_append(out, "</dd>");
@@ -164,13 +159,11 @@ void write_definition(DString *out, const char *source, token *t, cvl_writer_sta
 void write_definition_list(DString *out, const char *source, token *t, cvl_writer_state *state)
 {
     pad(out, 2, state);
-    if (!t->prev || t->prev->type != TOKEN_BLOCK_DEFLIST)
-        d_string_append(out, "<dl>\n");
+    if (!t->prev || t->prev->type != TOKEN_BLOCK_DEFLIST) d_string_append(out, "<dl>\n");
     state->newline_run = 2;
     write_children(out, source, t, state);
     pad(out, 1, state);
-    if (!t->next || t->next->type != TOKEN_BLOCK_DEFLIST)
-        d_string_append(out, "</dl>\n");
+    if (!t->next || t->next->type != TOKEN_BLOCK_DEFLIST) d_string_append(out, "</dl>\n");
     state->newline_run = 1;
 }
 
@@ -206,10 +199,8 @@ void write_fenced_code(DString *out, const char *source, token *t, cvl_writer_st
             size_t from = first_line->start + first_line->len;
             size_t to = t->start + t->len;
             bool closed = last != first_line && is_closing_fence(last);
-            if (closed)
-                to = last->start;
-            if (to > from)
-                d_string_append_bytes(out, source + from, to - from);
+            if (closed) to = last->start;
+            if (to > from) d_string_append_bytes(out, source + from, to - from);
             state->newline_run = closed ? 1 : 0;
         }
         free(word);
@@ -223,8 +214,7 @@ void write_fenced_code(DString *out, const char *source, token *t, cvl_writer_st
     }
     d_string_append(out, ">");
     free(word);
-    if (first_line)
-        write_code_lines(out, source, first_line->next, state);
+    if (first_line) write_code_lines(out, source, first_line->next, state);
     d_string_append(out, "</code></pre>");
     state->newline_run = 0;
 }
@@ -378,8 +368,7 @@ bool export_plain(DString *out, const char *source, token *t, cvl_writer_state *
 extern "C" void cvl_html_export_chain(DString *out, const char *source, token *first,
                                       cvl_writer_state *state)
 {
-    if (!out || !state || state->depth >= max_depth)
-        return;
+    if (!out || !state || state->depth >= max_depth) return;
     state->depth++;
     for (token *t = first; t; t = t->next) {
         if (state->skip_count > 0)
@@ -393,14 +382,13 @@ extern "C" void cvl_html_export_chain(DString *out, const char *source, token *f
 extern "C" void cvl_html_export_token(DString *out, const char *source, token *t,
                                       cvl_writer_state *state)
 {
-    if (!out || !t || !state)
-        return;
+    if (!out || !t || !state) return;
     t->emit_start = out->length;
-    bool known = t->type < 221 &&
-                 (export_plain(out, source, t, state) || export_block(out, source, t, state) ||
-                  export_table_family(out, source, t, state) ||
-                  export_inline(out, source, t, state) ||
-                  export_link_family(out, source, t, state));
+    bool known =
+        t->type < 221 &&
+        (export_plain(out, source, t, state) || export_block(out, source, t, state) ||
+         export_table_family(out, source, t, state) || export_inline(out, source, t, state) ||
+         export_link_family(out, source, t, state));
     if (!known) {
         fprintf(stderr, "Unknown token type: %d (%lu:%lu)\n", t->type,
                 static_cast<unsigned long>(t->start), static_cast<unsigned long>(t->len));
@@ -408,7 +396,6 @@ extern "C" void cvl_html_export_token(DString *out, const char *source, token *t
     }
     // Bytes may have been removed (a figure replacing "<p>"); the range never
     // reaches before the start of the output.
-    if (t->emit_start > out->length)
-        t->emit_start = out->length;
+    if (t->emit_start > out->length) t->emit_start = out->length;
     t->emit_len = out->length - t->emit_start;
 }

@@ -6,10 +6,8 @@
 
 extern "C" bool cvl_raw_filter_accepts(const char *filter, short format)
 {
-    if (!filter)
-        return false;
-    if (strcmp(filter, "*") == 0 || strcmp(filter, "{=*}") == 0)
-        return true;
+    if (!filter) return false;
+    if (strcmp(filter, "*") == 0 || strcmp(filter, "{=*}") == 0) return true;
     switch (format) {
     case OUT_HTML:
         return strstr(filter, "html") != nullptr;
@@ -34,8 +32,7 @@ extern "C" bool cvl_raw_token_accepts(token *raw, const char *source, short form
         return false;
     size_t from = raw->child->start + 2;
     size_t to = raw->child->partner->start;
-    if (to < from)
-        return false;
+    if (to < from) return false;
     std::string filter(source + from, strnlen(source + from, to - from));
     return cvl_raw_filter_accepts(filter.c_str(), format);
 }

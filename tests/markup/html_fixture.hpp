@@ -39,17 +39,17 @@ rendered render_with(const std::string &text, unsigned long extensions, short fo
 inline std::string render(const std::string &text, unsigned long extensions = 0,
                           short format = OUT_HTML, short language = 0)
 {
-    return render_with(text, extensions, format, [](cvl_engine *) {}, language).html;
+    return render_with(
+               text, extensions, format, [](cvl_engine *) {}, language)
+        .html;
 }
 
 // Every written token's output range lies inside its parent's.
 inline void expect_ranges_nested(token *parent, size_t output_length, int depth = 0)
 {
-    if (depth > 200)
-        return;
+    if (depth > 200) return;
     for (token *t = parent->child; t; t = t->next) {
-        if (t->emit_len == 0)
-            continue;
+        if (t->emit_len == 0) continue;
         EXPECT_LE(t->emit_start + t->emit_len, output_length);
         if (parent->emit_len != 0) {
             EXPECT_GE(t->emit_start, parent->emit_start) << "token type " << t->type;

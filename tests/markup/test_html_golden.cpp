@@ -40,8 +40,7 @@ TEST_P(HtmlGolden, MatchesExpectedPage)
     std::string expected = read_file(dir + c.name + ".html");
     ASSERT_FALSE(note.empty()) << c.name;
     rendered page = render_with(note, c.extensions, OUT_HTML, [&](cvl_engine *engine) {
-        if (c.ranges_nest)
-            expect_ranges_nested(engine->root, 1u << 30);
+        if (c.ranges_nest) expect_ranges_nested(engine->root, 1u << 30);
     });
     EXPECT_TRUE(page.written);
     EXPECT_EQ(page.html + "\n", expected);
@@ -49,6 +48,7 @@ TEST_P(HtmlGolden, MatchesExpectedPage)
 
 const golden_case cases[] = {
     {"paragraphs", 0, true},
+    {"blocks", 0, true},
     {"headers", 0, true},
     {"headers_no_labels", EXT_NO_LABELS, true},
     {"headers_base_level", 0, true},

@@ -1,0 +1,164 @@
+// The export entry: formats, raw filters, automatic linking of defined
+// terms and the asset table.
+#include <algorithm>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "tests/markup/html_fixture.hpp"
+
+using namespace corvelle_test;
+
+namespace
+{
+
+TEST(RawFilter, AcceptsByFormat)
+{
+    struct row {
+        const char *filter;
+        const char *accepted; // one letter per format 0-11: y or n
+    };
+    const row rows[] = {
+        {"*", "yyyyyyyyyyyy"},        {"{=*}", "yyyyyyyyyyyy"},     {"html", "ynnnnnnnnnnn"},
+        {"{=xhtml}", "ynnnnnnnnnnn"}, {"epub", "nynnnnnnnnnn"},     {"latex", "nnyyynnnnnnn"},
+        {"{=odt}", "nnnnnyynnnnn"},   {"markdown", "nnnnnnnnnnnn"},
+    };
+    for (const row &r : rows)
+        for (short format = 0; format < 12; format++)
+            EXPECT_EQ(cvl_raw_filter_accepts(r.filter, format), r.accepted[format] == 'y')
+                << r.filter << " for format " << format;
+    EXPECT_FALSE(cvl_raw_filter_accepts(nullptr, OUT_HTML));
+}
+
+TEST(RawFilter, TokenMustBeARawAttribute)
+{
+    const char *source = "{=html}";
+    token *raw = token_create(TOKEN_SPAN_RAW_FILTER, 0, 7);
+    token *open = token_create(TOKEN_MARK_RAW_FILTER_LEFT, 0, 2);
+    token *close = token_create(TOKEN_MARK_BRACE_RIGHT, 6, 1);
+    token_add_child(raw, open);
+    token_add_child(raw, token_create(TOKEN_TEXT, 2, 4));
+    token_add_child(raw, close);
+    token_set_partners(open, close);
+    EXPECT_TRUE(cvl_raw_token_accepts(raw, source, OUT_HTML));
+    EXPECT_FALSE(cvl_raw_token_accepts(raw, source, OUT_LATEX));
+    raw->type = TOKEN_SPAN_BRACE;
+    EXPECT_FALSE(cvl_raw_token_accepts(raw, source, OUT_HTML));
+    token_destroy(raw);
+}
+
+TEST(Export, FragmentOrCompleteByFormat)
+{
+    std::string fragment = render("Hello\n");
+    EXPECT_EQ(fragment, "<p>Hello</p>");
+    std::string epub = render("Hello\n", 0, OUT_EPUB);
+    EXPECT_EQ(epub.rfind("<!DOCTYPE html>\n", 0), 0u);
+    EXPECT_NE(epub.find("<p>Hello</p>"), std::string::npos);
+    EXPECT_EQ(render("Hello\n", EXT_COMPLETE), render("Hello\n", 0, OUT_TEXTPACK));
+}
+
+TEST(Export, FormatsWithoutAWriterWriteNothingAndSaySo)
+{
+    for (short format :
+         {OUT_LATEX, OUT_BEAMER, OUT_MEMOIR, OUT_FODT, OUT_ODT, OUT_OPML, OUT_ITMZ}) {
+        ::testing::internal::CaptureStderr();
+        rendered page = render_with("Hello\n", 0, format, [](cvl_engine *) {});
+        std::string message = ::testing::internal::GetCapturedStderr();
+        EXPECT_FALSE(page.written) << format;
+        EXPECT_EQ(page.html, "");
+        EXPECT_EQ(std::count(message.begin(), message.end(), '\n'), 1) << message;
+    }
+    EXPECT_FALSE(render_with("Hello\n", 0, 42, [](cvl_engine *) {}).written);
+}
+
+TEST(Export, LanguageMetadataWritesItsValue)
+{
+    EXPECT_NE(render("Hallo\n", EXT_COMPLETE, OUT_HTML, 2).find(" lang=\"de\">"),
+              std::string::npos);
+    std::string page = render("Language: pt\n\nOla\n", EXT_COMPLETE);
+    EXPECT_NE(page.find(" lang=\"pt\">"), std::string::npos);
+    EXPECT_EQ(page.find("name=\"language\""), std::string::npos);
+}
+
+// Types of the tokens directly inside the blocks of the root.
+std::vector<std::vector<int>> child_types(token *root)
+{
+    std::vector<std::vector<int>> blocks;
+    for (token *block = root->child; block; block = block->next) {
+        blocks.emplace_back();
+        for (token *t = block->child; t; t = t->next)
+            blocks.back().push_back(t->type);
+    }
+    return blocks;
+}
+
+bool has_type(const std::vector<int> &types, int type)
+{
+    return std::find(types.begin(), types.end(), type) != types.end();
+}
+
+TEST(Autolink, TagsAbbreviationsInParagraphsNotHeaders)
+{
+    const char *note = "# AI in MAIN\n\nAI and MAIN and AIs.\n\n[>AI]: Artificial Intelligence\n";
+    std::vector<std::vector<int>> blocks;
+    rendered page = render_with(note, EXT_NOTES, OUT_HTML,
+                                [&](cvl_engine *engine) { blocks = child_types(engine->root); });
+    ASSERT_GE(blocks.size(), 3u);
+    EXPECT_FALSE(has_type(blocks[0], TOKEN_SPAN_BRACKET_ABBREVIATION));
+    EXPECT_EQ(std::count(blocks[2].begin(), blocks[2].end(), TOKEN_SPAN_BRACKET_ABBREVIATION), 1);
+    EXPECT_EQ(page.html, "<h1 id=\"aiinmain\">AI in MAIN</h1>\n\n"
+                         "<p>Artificial Intelligence (<abbr title=\"Artificial Intelligence\">AI"
+                         "</abbr>) and MAIN and AIs.</p>");
+}
+
+TEST(Autolink, NothingUnderCompatibility)
+{
+    std::vector<std::vector<int>> blocks;
+    render_with("AI here.\n\n[>AI]: Artificial Intelligence\n", EXT_NOTES | EXT_COMPATIBILITY,
+                OUT_HTML, [&](cvl_engine *engine) { blocks = child_types(engine->root); });
+    ASSERT_FALSE(blocks.empty());
+    EXPECT_FALSE(has_type(blocks[0], TOKEN_SPAN_BRACKET_ABBREVIATION));
+}
+
+TEST(Autolink, GlossaryTermsBecomeReferences)
+{
+    std::string page = render("The term and a terminal.\n\n[?term]: A word.\n", EXT_NOTES);
+    EXPECT_NE(page.find("The <a href=\"#gn:1\" id=\"gnref:1\" title=\"see glossary\" "
+                        "class=\"glossary\">term</a> and a terminal."),
+              std::string::npos)
+        << page;
+    EXPECT_NE(page.find("<li id=\"gn:1\">\nterm: <p>A word."), std::string::npos) << page;
+}
+
+TEST(Assets, RepeatedUrlIsStoredOnce)
+{
+    size_t stored = 0;
+    std::string name;
+    rendered page = render_with("![a](p.png) and ![b](p.png) and ![c](q.png)\n", 0, OUT_EPUB,
+                                [&](cvl_engine *engine) {
+                                    stored = cvl_asset_table_count(engine->assets);
+                                    name = cvl_asset_table_at(engine->assets, 0)->stored_name;
+                                });
+    EXPECT_EQ(stored, 2u);
+    EXPECT_EQ(name.size(), 36u);
+    std::string src = "<img src=\"assets/" + name + "\"";
+    size_t first = page.html.find(src);
+    ASSERT_NE(first, std::string::npos);
+    EXPECT_NE(page.html.find(src, first + 1), std::string::npos);
+    EXPECT_EQ(page.html.find("p.png"), std::string::npos);
+}
+
+TEST(Assets, StylesheetOfAPackageIsAnAsset)
+{
+    size_t stored = 0;
+    rendered page =
+        render_with("CSS: style.css\n\nx\n", 0, OUT_TEXTBUNDLE,
+                    [&](cvl_engine *engine) { stored = cvl_asset_table_count(engine->assets); });
+    EXPECT_EQ(stored, 1u);
+    EXPECT_NE(page.html.find("rel=\"stylesheet\" href=\"assets/"), std::string::npos);
+    EXPECT_EQ(render("CSS: style.css\n\nx\n").find("assets/"), std::string::npos);
+}
+
+} // namespace

@@ -1,0 +1,106 @@
+// Inline HTML: smart typography by quotes language, code spans with raw
+// tails, math, escapes, CriticMarkup under each option, metadata variables.
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "tests/markup/html_fixture.hpp"
+
+using namespace corvelle_test;
+
+namespace
+{
+
+const char *const quoted = "She said \"hi\" and 'yes', don't -- wait --- ok...\n";
+
+struct quotes_case {
+    const char *language;
+    const char *expected;
+};
+
+TEST(HtmlInline, SmartTypographyInEveryQuotesLanguage)
+{
+    const quotes_case cases[] = {
+        {"english", "&#8220;hi&#8221; and &#8216;yes&#8217;"},
+        {"dutch", "&#8222;hi&#8221; and &#8216;yes&#8217;"},
+        {"french", "&#171;hi&#187; and &#39;yes&#8217;"},
+        {"german", "&#8222;hi&#8220; and &#8218;yes&#8216;"},
+        {"germanguillemets", "&#187;hi&#171; and &#8250;yes&#8249;"},
+        {"spanish", "&#171;hi&#187; and &#8216;yes&#8217;"},
+        {"swedish", "&#8221;hi&#8221; and &#8217;yes&#8217;"},
+    };
+    for (const quotes_case &c : cases) {
+        std::string note = std::string("Quotes Language: ") + c.language + "\n\n" + quoted;
+        EXPECT_EQ(render(note, EXT_SMART), std::string("<p>She said ") + c.expected +
+                                               ", don&#8217;t &#8211; wait &#8212; ok&#8230;</p>")
+            << c.language;
+    }
+}
+
+TEST(HtmlInline, WithoutSmartTypographyMarksStayPlain)
+{
+    EXPECT_EQ(render(std::string(quoted) + "``x''\n"),
+              "<p>She said &quot;hi&quot; and 'yes', don't -- wait --- ok...\n"
+              "``x''</p>");
+    EXPECT_EQ(render("``x''\n", EXT_SMART), "<p>&#8220;x&#8221;</p>");
+}
+
+struct inline_case {
+    const char *note;
+    unsigned long extensions;
+    const char *expected;
+};
+
+class HtmlInlineCases : public ::testing::TestWithParam<inline_case>
+{
+};
+
+TEST_P(HtmlInlineCases, Renders)
+{
+    const inline_case &c = GetParam();
+    rendered page = render_with(c.note, c.extensions, OUT_HTML, [](cvl_engine *engine) {
+        expect_ranges_nested(engine->root, 1u << 30);
+    });
+    EXPECT_EQ(page.html, c.expected) << c.note;
+}
+
+const inline_case inline_cases[] = {
+    // Code spans: edge blanks dropped, metacharacters escaped, entities literal.
+    {"A `` code & <b> &amp; &copy; `` end\n", 0,
+     "<p>A <code>code &amp; &lt;b&gt; &amp;amp; &amp;copy;</code> end</p>"},
+    // A raw tail copies the span unchanged for HTML and drops it elsewhere.
+    {"A ` x `{=html} and `y`{=latex}.\n", 0, "<p>A  x  and .</p>"},
+    {"Math $x$ and $$y$$ and \\\\(z\\\\) and a lone $ sign.\n", 0,
+     "<p>Math <span class=\"math\">\\(x\\)</span> and <span class=\"math\">\\[y\\]</span> and "
+     "<span class=\"math\">\\(z\\)</span> and a lone $ sign.</p>"},
+    {"Esc \\* and \\ space and \\<.\n", 0, "<p>Esc * and &nbsp;space and &lt;.</p>"},
+    {"Esc \\ space.\n", EXT_COMPATIBILITY, "<p>Esc  space.</p>"},
+    {"x^2 y and H~2~O and <!-- c -->\n", 0,
+     "<p>x<sup>2</sup> y and H<sub>2</sub>O and <!-- c --></p>"},
+    // CriticMarkup with no option, accept, reject and both.
+    {"A {++add++} {--del--} {~~old~>new~~} {>>note<<} {==mark==}{>>c<<}.\n", EXT_CRITIC,
+     "<p>A <ins>add</ins> <del>del</del> <del>old</del><ins>new</ins> "
+     "<span class=\"critic comment\">note</span> <mark>mark</mark>"
+     "<span class=\"critic comment\">c</span>.</p>"},
+    {"A {++add++} {--del--} {~~old~>new~~} {>>note<<} {==mark==}{>>c<<}.\n",
+     EXT_CRITIC | EXT_CRITIC_ACCEPT, "<p>A add  new  mark.</p>"},
+    {"A {++add++} {--del--} {~~old~>new~~} {>>note<<} {==mark==}{>>c<<}.\n",
+     EXT_CRITIC | EXT_CRITIC_REJECT, "<p>A  del old  mark.</p>"},
+    {"A {++add++} {--del--} {~~old~>new~~} {>>note<<} {==mark==}{>>c<<}.\n",
+     EXT_CRITIC | EXT_CRITIC_ACCEPT | EXT_CRITIC_REJECT, "<p>A     mark.</p>"},
+    // Metadata variables; an undefined one keeps its brackets and key.
+    {"Title Level: 2\nAuthor: A & B\n\nBy [%author], [%Title Level] and [%nothing].\n", EXT_SNIPPET,
+     "<p>By A &amp; B, 2 and [%nothing].</p>"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Spans, HtmlInlineCases, ::testing::ValuesIn(inline_cases));
+
+TEST(HtmlInline, CriticChangesAreListedForTheEngine)
+{
+    size_t changes = 0;
+    render_with("A {++add++} {==mark==} {--del--}\n", EXT_CRITIC, OUT_HTML,
+                [&](cvl_engine *engine) { changes = engine->writer_definition_stack->count; });
+    EXPECT_EQ(changes, 2u); // highlights are not changes
+}
+
+} // namespace

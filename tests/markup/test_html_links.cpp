@@ -1,0 +1,135 @@
+// Links, images, autolinks and note references in HTML.
+#include <cstdio>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "markup/random.h"
+#include "tests/markup/html_fixture.hpp"
+
+using namespace corvelle_test;
+
+namespace
+{
+
+std::string obfuscated(const std::string &text)
+{
+    std::string out;
+    for (char c : text) {
+        char reference[16];
+        snprintf(reference, sizeof reference, (cvl_rng_next() & 1) ? "&#x%x;" : "&#%d;", c);
+        out += reference;
+    }
+    return out;
+}
+
+TEST(HtmlLinks, EmailAutolinkIsObfuscatedWebAddressIsNot)
+{
+    cvl_rng_seed(314159);
+    std::string page = render("Write <me@ex.io> or <http://a.b/c?d=1&e=2>.\n");
+    cvl_rng_seed(314159);
+    std::string href = obfuscated("mailto:");
+    href += obfuscated("me@ex.io");
+    std::string text = obfuscated("me@ex.io");
+    EXPECT_EQ(page, "<p>Write <a href=\"" + href + "\">" + text +
+                        "</a> or <a href=\"http://a.b/c?d=1&amp;e=2\">http://a.b/c?d=1&amp;e=2"
+                        "</a>.</p>");
+}
+
+TEST(HtmlLinks, AngleBracketsThatAreNoAddress)
+{
+    EXPECT_EQ(render("A <b>tag</b> and <3 and 4>.\n"), "<p>A <b>tag</b> and &lt;3 and 4&gt;.</p>");
+}
+
+TEST(HtmlLinks, ValuesFromTheNoteAreEscapedInAttributes)
+{
+    EXPECT_EQ(render("```a\"b\nx\n```\n"), "<pre><code class=\"a&quot;b\">x\n</code></pre>");
+    EXPECT_EQ(render("A ![x\"y](p\"q.png \"t&u\") and [l](u data-x=\"1&2\").\n"),
+              "<p>A <img src=\"p&quot;q.png\" alt=\"x&quot;y\" title=\"t&amp;u\" /> and "
+              "<a href=\"u\" data-x=\"1&amp;2\">l</a>.</p>");
+    std::string cited = render("See [p\"4][#k].\n\n[#k]: K.\n", EXT_NOTES);
+    EXPECT_NE(cited.find("class=\"citation\">(p&quot;4, 1)</a>"), std::string::npos) << cited;
+    std::string page = render("Language: x\" onload=\"y\n\nz\n", EXT_COMPLETE);
+    EXPECT_NE(page.find(" lang=\"x&quot; onload=&quot;y\">"), std::string::npos) << page;
+}
+
+TEST(HtmlLinks, ImageSizes)
+{
+    struct size_case {
+        const char *attributes;
+        const char *expected;
+    };
+    const size_case cases[] = {
+        {"width=300px", " width=\"300\" />"},
+        {"width=\"50%\"", " style=\"width:50%;\" />"},
+        {"width=300 height=10em", " width=\"300\" style=\"height:10em;\" />"},
+        {"width=\"1em\" width=20", " width=\"20\" />"},
+    };
+    for (const size_case &c : cases) {
+        std::string page = render(std::string("A ![i](p.png ") + c.attributes + ") b\n");
+        EXPECT_EQ(page, std::string("<p>A <img src=\"p.png\" alt=\"i\"") + c.expected + " b</p>")
+            << c.attributes;
+    }
+}
+
+TEST(HtmlLinks, LoneImageBecomesAFigureOnlyAfterAParagraphTag)
+{
+    EXPECT_EQ(render("![Cap](p.png)\n"), "<figure>\n<img src=\"p.png\" alt=\"Cap\" />\n"
+                                         "<figcaption>Cap</figcaption>\n</figure>");
+    EXPECT_EQ(render("![Cap](p.png)\n", EXT_COMPATIBILITY),
+              "<p><img src=\"p.png\" alt=\"Cap\" /></p>");
+    // In a tight list item no "<p>" precedes it, so nothing is removed.
+    EXPECT_EQ(render("* ![a](a.png)\n* b\n"),
+              "<ul>\n<li><img src=\"a.png\" alt=\"a\" /></li>\n<li>b</li>\n</ul>");
+}
+
+TEST(HtmlLinks, ReferenceImageIdUnlessCompatible)
+{
+    const char *note = "A ![Logo] b\n\n[Logo]: logo.png\n";
+    EXPECT_EQ(render(note), "<p>A <img src=\"logo.png\" alt=\"Logo\" id=\"logo\" /> b</p>");
+    EXPECT_EQ(render(note, EXT_COMPATIBILITY), "<p>A <img src=\"logo.png\" alt=\"Logo\" /> b</p>");
+}
+
+TEST(HtmlLinks, RandomFootnoteIdsAgree)
+{
+    std::string page = render("A[^x] and B[^x].\n\n[^x]: Note.\n", EXT_NOTES | EXT_RANDOM_FOOT);
+    size_t at = page.find("<a href=\"#fn:");
+    ASSERT_NE(at, std::string::npos);
+    std::string id = page.substr(at + 13, page.find('"', at + 13) - at - 13);
+    int n = std::stoi(id);
+    EXPECT_GE(n, 1);
+    EXPECT_LE(n, 32000);
+    EXPECT_NE(page.find("id=\"fnref:" + id + "\""), std::string::npos);
+    EXPECT_NE(page.find("<li id=\"fn:" + id + "\">"), std::string::npos);
+    EXPECT_NE(page.find("<a href=\"#fnref:" + id + "\" title=\"return to body\""),
+              std::string::npos);
+    EXPECT_NE(page.find("<sup>1</sup>"), std::string::npos);
+}
+
+TEST(HtmlLinks, FootnoteInsideABlockQuoteCountsItsParagraphs)
+{
+    std::string page = render("A[^n].\n\n[^n]: One.\n\n    > Two.\n\n    Three.\n", EXT_NOTES);
+    std::string back = " <a href=\"#fnref:1\"";
+    size_t at = page.find(back);
+    ASSERT_NE(at, std::string::npos) << page;
+    EXPECT_EQ(page.find(back, at + 1), std::string::npos);
+    EXPECT_LT(page.find("Two."), at);
+    EXPECT_GT(page.find("Three."), at);
+}
+
+TEST(HtmlLinks, WideTableStaysInBounds)
+{
+    std::string note = "|", rule = "|", row = "|";
+    for (int i = 0; i < 50; i++) {
+        note += " h |";
+        rule += ":-:|";
+        row += " x |";
+    }
+    std::string page = render(note + "\n" + rule + "\n" + row + "\n");
+    size_t cells = 0;
+    for (size_t at = page.find("<td"); at != std::string::npos; at = page.find("<td", at + 1))
+        cells++;
+    EXPECT_EQ(cells, 50u);
+}
+
+} // namespace
