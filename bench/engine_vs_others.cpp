@@ -111,9 +111,10 @@ struct engine_entry {
     const char *name;
     size_t (*render)(const std::string &);
 };
-const engine_entry engines[] = {
-    {"corvelle", render_corvelle}, {"cmark", render_cmark}, {"md4c", render_md4c},
-    {"none", read_only}};
+const engine_entry engines[] = {{"corvelle", render_corvelle},
+                                {"cmark", render_cmark},
+                                {"md4c", render_md4c},
+                                {"none", read_only}};
 
 // The peak resident size of this process image in kilobytes (VmHWM: unlike
 // the resource usage of a spawned child it does not include the parent's
@@ -203,9 +204,18 @@ void run(benchmark::State &state, const char *engine, size_t (*render)(const std
     state.counters["peak_rss_MB"] = peak_above_reading(engine, text);
 }
 
-void BM_Corvelle(benchmark::State &state) { run(state, "corvelle", render_corvelle); }
-void BM_Cmark(benchmark::State &state) { run(state, "cmark", render_cmark); }
-void BM_Md4c(benchmark::State &state) { run(state, "md4c", render_md4c); }
+void BM_Corvelle(benchmark::State &state)
+{
+    run(state, "corvelle", render_corvelle);
+}
+void BM_Cmark(benchmark::State &state)
+{
+    run(state, "cmark", render_cmark);
+}
+void BM_Md4c(benchmark::State &state)
+{
+    run(state, "md4c", render_md4c);
+}
 
 BENCHMARK(BM_Corvelle)->Arg(5)->Arg(10)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Cmark)->Arg(5)->Arg(10)->Unit(benchmark::kMillisecond);

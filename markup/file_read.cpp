@@ -25,8 +25,7 @@ void append_stream(DString *text, FILE *in)
 
 void strip_prefix(DString *text, const char *mark, size_t len)
 {
-    if (text->length >= len && memcmp(text->text, mark, len) == 0)
-        d_string_erase(text, 0, len);
+    if (text->length >= len && memcmp(text->text, mark, len) == 0) d_string_erase(text, 0, len);
 }
 
 // Opens without blocking (a FIFO would wait for a writer), then keeps the

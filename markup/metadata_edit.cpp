@@ -49,8 +49,8 @@ size_t entries_end(const DString *source, size_t end)
     std::string line(source->text + line_start, line_end - line_start);
     while (!line.empty() && (line.back() == ' ' || line.back() == '\t' || line.back() == '\r'))
         line.pop_back();
-    bool rule = line == "..." ||
-                (line.size() >= 3 && line.find_first_not_of('-') == std::string::npos);
+    bool rule =
+        line == "..." || (line.size() >= 3 && line.find_first_not_of('-') == std::string::npos);
     return rule ? line_start : end;
 }
 

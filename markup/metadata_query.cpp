@@ -31,10 +31,9 @@ class stack_counts
 {
   public:
     explicit stack_counts(cvl_engine *e)
-        : e_(e), abbreviations_(e->abbreviation_stack->count),
-          citations_(e->citation_stack->count), footnotes_(e->footnote_stack->count),
-          glossary_(e->glossary_stack->count), links_(e->link_stack->count),
-          definition_blocks_(e->definition_block_stack->count),
+        : e_(e), abbreviations_(e->abbreviation_stack->count), citations_(e->citation_stack->count),
+          footnotes_(e->footnote_stack->count), glossary_(e->glossary_stack->count),
+          links_(e->link_stack->count), definition_blocks_(e->definition_block_stack->count),
           headers_(e->header_stack->count), tables_(e->table_stack->count)
     {
     }

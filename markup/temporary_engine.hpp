@@ -14,8 +14,7 @@ class temporary_engine
         cvl_engine_set_language(engine_, language);
     }
     temporary_engine(DString *text, unsigned long extensions, short language = 0)
-        : engine_(text ? cvl_engine_from_dstring(text, extensions) : nullptr),
-          owns_source_(false)
+        : engine_(text ? cvl_engine_from_dstring(text, extensions) : nullptr), owns_source_(false)
     {
         cvl_engine_set_language(engine_, language);
     }

@@ -84,9 +84,8 @@ void drop_metadata_block(DString *text)
 
 } // namespace
 
-extern "C" void cvl_transclude(DString *source, const char *search_path,
-                               const char *source_path, short format, stack *in_progress,
-                               stack *manifest)
+extern "C" void cvl_transclude(DString *source, const char *search_path, const char *source_path,
+                               short format, stack *in_progress, stack *manifest)
 {
     if (!source || !source_path) return;
     char *folder_text = nullptr;

@@ -17,8 +17,8 @@ extern "C" {
  * ".*". in_progress (borrowed paths) is the chain of files being included,
  * NULL for a new one; manifest, when given, receives a copy of every path
  * tried, once. Unreadable files and cycles keep their markers. */
-void cvl_transclude(DString *source, const char *search_path, const char *source_path,
-                    short format, stack *in_progress, stack *manifest);
+void cvl_transclude(DString *source, const char *search_path, const char *source_path, short format,
+                    stack *in_progress, stack *manifest);
 /* Inserts "\n\n" and the "cvlheader" value after the metadata block. */
 void cvl_insert_header_file(DString *source);
 /* Appends "\n\n" and the "cvlfooter" value. */

@@ -182,8 +182,7 @@ TEST(ApiMetadata, SetValueTable)
         {"Title: x", "Date", "y", "Title: x\nDate:\ty\n"},
     };
     for (const auto &c : cases) {
-        EXPECT_EQ(take(cvl_text_set_metadata_value(c.text, c.key, c.value)), c.expected)
-            << c.text;
+        EXPECT_EQ(take(cvl_text_set_metadata_value(c.text, c.key, c.value)), c.expected) << c.text;
         DString *mine = d_string_new(c.text);
         cvl_dstring_set_metadata_value(mine, c.key, c.value);
         EXPECT_EQ(take(mine), c.expected) << c.text;

@@ -34,11 +34,15 @@ TEST(FileRead, StripsByteOrderMarksInOrder)
         {"", ""},
         {"\xEF\xBB\xBF", ""},
         {"\xEF\xBB\xBFtext", "text"},
-        {"\xEF\xBB\xBF\xFF\xFE", ""},               // the UTF-8 mark, then the little-endian one
-        {"\xFE\xFF" "a\0b"sv, "a\0b"sv},              // big-endian mark; the units stay
-        {"\xFF\xFE" "a", "a"},
-        {"\xFF\xFE\xEF\xBB\xBF", "\xEF\xBB\xBF"},      // the UTF-8 test ran first
-        {"a\xEF\xBB\xBF", "a\xEF\xBB\xBF"},            // only at the start
+        {"\xEF\xBB\xBF\xFF\xFE", ""}, // the UTF-8 mark, then the little-endian one
+        {"\xFE\xFF"
+         "a\0b"sv,
+         "a\0b"sv}, // big-endian mark; the units stay
+        {"\xFF\xFE"
+         "a",
+         "a"},
+        {"\xFF\xFE\xEF\xBB\xBF", "\xEF\xBB\xBF"}, // the UTF-8 test ran first
+        {"a\xEF\xBB\xBF", "a\xEF\xBB\xBF"},       // only at the start
     };
     int n = 0;
     for (const auto &c : cases) {
@@ -104,11 +108,8 @@ TEST(PathSplit, Table)
     struct {
         const char *path, *directory, *name;
     } cases[] = {
-        {"a/b/c.md", "a/b/", "c.md"},
-        {"/a/b", "/a/", "b"},
-        {"a/b/", "a/b/", ""},
-        {"name", "", "name"},
-        {"/x", "", "/x"},
+        {"a/b/c.md", "a/b/", "c.md"}, {"/a/b", "/a/", "b"}, {"a/b/", "a/b/", ""},
+        {"name", "", "name"},         {"/x", "", "/x"},
     };
     for (const auto &c : cases) {
         char *directory = nullptr, *name = nullptr;

@@ -29,8 +29,8 @@ class Transclusion : public ::testing::Test
     {
         DString *source = d_string_new(text.c_str());
         std::string main = dir / "main.md";
-        cvl_transclude(source, search ? search : dir.path().c_str(), main.c_str(), format,
-                       nullptr, nullptr);
+        cvl_transclude(source, search ? search : dir.path().c_str(), main.c_str(), format, nullptr,
+                       nullptr);
         std::string result(source->text, source->length);
         d_string_free(source, true);
         return result;
@@ -79,10 +79,9 @@ TEST_F(Transclusion, WildcardExtensionFollowsTheFormat)
         short format;
         const char *expected;
     } cases[] = {
-        {OUT_HTML, "html"}, {OUT_EPUB, "html"},       {OUT_LATEX, "tex"},
-        {OUT_BEAMER, "tex"}, {OUT_MEMOIR, "tex"},     {OUT_FODT, "fodt"},
-        {OUT_ODT, "fodt"},  {OUT_TEXTBUNDLE, "txt"},  {OUT_OPML, "txt"},
-        {OUT_ITMZ, "txt"},  {OUT_CVL, "*"},
+        {OUT_HTML, "html"},  {OUT_EPUB, "html"}, {OUT_LATEX, "tex"}, {OUT_BEAMER, "tex"},
+        {OUT_MEMOIR, "tex"}, {OUT_FODT, "fodt"}, {OUT_ODT, "fodt"},  {OUT_TEXTBUNDLE, "txt"},
+        {OUT_OPML, "txt"},   {OUT_ITMZ, "txt"},  {OUT_CVL, "*"},
     };
     for (const auto &c : cases)
         EXPECT_EQ(transclude("{{chapter.*}}", c.format), c.expected) << c.format;
@@ -93,8 +92,7 @@ TEST_F(Transclusion, CycleStopsAfterOneRound)
     dir.write("A.md", "A[{{B.md}}]");
     dir.write("B.md", "B[{{A.md}}]");
     DString *source = d_string_new("A[{{B.md}}]");
-    cvl_transclude(source, dir.path().c_str(), (dir / "A.md").c_str(), OUT_HTML, nullptr,
-                   nullptr);
+    cvl_transclude(source, dir.path().c_str(), (dir / "A.md").c_str(), OUT_HTML, nullptr, nullptr);
     EXPECT_STREQ(source->text, "A[B[A[{{B.md}}]]]");
     d_string_free(source, true);
 }
@@ -117,8 +115,7 @@ TEST_F(Transclusion, CallersChainIsRespectedAndRestored)
     stack *chain = stack_new(0);
     stack_push(chain, a.data());
     DString *source = d_string_new("{{a.md}}");
-    cvl_transclude(source, dir.path().c_str(), (dir / "main.md").c_str(), OUT_HTML, chain,
-                   nullptr);
+    cvl_transclude(source, dir.path().c_str(), (dir / "main.md").c_str(), OUT_HTML, chain, nullptr);
     EXPECT_STREQ(source->text, "{{a.md}}");
     EXPECT_EQ(chain->count, 1u);
     d_string_free(source, true);
@@ -174,8 +171,7 @@ TEST_F(Transclusion, ManifestListsEveryTriedPathOnce)
     const char *text = "{{a.md}} {{a.md}} {{gone.md}} {{TOC}}";
     std::string main = dir / "main.md";
     std::vector<std::string> expected = {dir / "a.md", dir / "b.md", dir / "gone.md"};
-    EXPECT_EQ(drain(cvl_text_transclusion_list(text, dir.path().c_str(), main.c_str())),
-              expected);
+    EXPECT_EQ(drain(cvl_text_transclusion_list(text, dir.path().c_str(), main.c_str())), expected);
 
     cvl_engine *engine = cvl_engine_from_text(text, 0);
     EXPECT_EQ(drain(cvl_engine_transclusion_list(engine, dir.path().c_str(), main.c_str())),
