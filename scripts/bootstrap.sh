@@ -9,6 +9,7 @@ packages=(
   libsqlite3-dev libutf8proc-dev liblua5.3-dev nlohmann-json3-dev
   libzip-dev libcurl4-openssl-dev
   re2c lemon unicode-data
+  libcmark-dev libmd4c-html0-dev
 )
 
 missing=()

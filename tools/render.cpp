@@ -1,31 +1,22 @@
-// jotwell-render: reads a note (a file, or standard input for "-") and
-// renders it to a complete HTML document on standard output.
+// jotwell-render: renders a note (a file, or standard input for "-") to a
+// complete HTML page on standard output through the engine's programming
+// interface, prepared as the editor prepares a note for its preview: the
+// "cvlheader" and "cvlfooter" texts, then transclusion relative to the
+// note's folder.
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
-#include "markup/core/d_string.h"
-#include "markup/engine.h"
-#include "markup/export.h"
+#include "markup/api.h"
+#include "markup/files.h"
+#include "markup/transclude.h"
 
 namespace
 {
 
-// Reads the whole stream into a new string; NULL on a read error.
-DString *read_all(FILE *in)
-{
-    DString *text = d_string_new(nullptr);
-    if (!text) return nullptr;
-    char chunk[65536];
-    size_t got;
-    while ((got = fread(chunk, 1, sizeof chunk, in)) > 0)
-        d_string_append_bytes(text, chunk, got);
-    if (ferror(in)) {
-        d_string_free(text, true);
-        return nullptr;
-    }
-    return text;
-}
+constexpr unsigned long render_extensions =
+    EXT_COMPLETE | EXT_NOTES | EXT_SMART | EXT_CRITIC | EXT_TRANSCLUDE;
 
 } // namespace
 
@@ -37,27 +28,29 @@ int main(int argc, char **argv)
     }
     const char *path = argv[1];
     bool from_stdin = strcmp(path, "-") == 0;
-    FILE *in = from_stdin ? stdin : fopen(path, "rb");
-    if (!in) {
-        fprintf(stderr, "jotwell-render: %s: %s\n", path, strerror(errno));
-        return 1;
-    }
-    DString *note = read_all(in);
-    if (!from_stdin) fclose(in);
+    errno = 0;
+    DString *note = from_stdin ? cvl_stdin_read() : cvl_file_read(path);
     if (!note) {
-        fprintf(stderr, "jotwell-render: %s: could not read the note\n", path);
+        fprintf(stderr, "jotwell-render: %s: %s\n", path,
+                errno ? strerror(errno) : "not a readable file");
         return 1;
     }
-    cvl_engine *engine = cvl_engine_from_dstring(note, EXT_COMPLETE | EXT_NOTES | EXT_SMART);
-    DString *html = d_string_new(nullptr);
-    if (!engine || !html) {
-        fprintf(stderr, "jotwell-render: out of memory\n");
-        return 1;
+
+    cvl_insert_header_file(note);
+    cvl_append_footer_file(note);
+    char *folder = nullptr;
+    if (!from_stdin) {
+        char *absolute = cvl_path_absolute(path);
+        cvl_path_split(absolute ? absolute : path, &folder, nullptr);
+        cvl_transclude(note, folder, absolute ? absolute : path, OUT_HTML, nullptr, nullptr);
+        free(absolute);
     }
-    cvl_engine_parse_all(engine);
-    bool written = cvl_export_tree(html, engine, OUT_HTML);
-    if (written) fwrite(html->text, 1, html->length, stdout);
+
+    DString *html = cvl_dstring_convert_to_data(note, render_extensions, OUT_HTML, 0, folder);
+    free(folder);
+    d_string_free(note, true);
+    if (!html) return 1;
+    fwrite(html->text, 1, html->length, stdout);
     d_string_free(html, true);
-    cvl_engine_destroy(engine, true);
-    return written ? 0 : 1;
+    return 0;
 }

@@ -1,0 +1,160 @@
+// Transclusion: "{{path}}" markers replaced by the contents of the named
+// files, recursively. A file is never included inside its own inclusion;
+// the chain of files being included is compared by canonical path, so that
+// another spelling of the same file ("./a.md", a symbolic link) cannot
+// recurse until the stack runs out.
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <string>
+
+#include "markup/api.h"
+#include "markup/extensions.h"
+#include "markup/files.h"
+#include "markup/output_formats.h"
+#include "markup/temporary_engine.hpp"
+#include "markup/transclude.h"
+
+namespace
+{
+
+constexpr size_t longest_marker = 1000; // "{{" to "}}", exclusive of "}}"
+
+struct malloc_deleter {
+    void operator()(char *p) const { free(p); }
+};
+using owned_text = std::unique_ptr<char, malloc_deleter>;
+
+// The canonical form of a path, or the path as written when it does not
+// resolve (such a file cannot be read anyway).
+std::string canonical(const char *path)
+{
+    owned_text resolved(cvl_path_absolute(path));
+    return resolved ? std::string(resolved.get()) : std::string(path);
+}
+
+const char *extension_for(short format)
+{
+    if (format <= OUT_EPUB) return ".html";
+    if (format <= OUT_MEMOIR) return ".tex";
+    if (format <= OUT_ODT) return ".fodt";
+    return ".txt";
+}
+
+// Where the metadata block ends, and the base folder for relative marker
+// paths (the search path, or the "transclude base" of the metadata).
+struct source_setting {
+    size_t metadata_end = 0;
+    owned_text base;
+};
+
+source_setting read_setting(DString *source, const char *search_path, const char *folder)
+{
+    source_setting setting;
+    if (search_path) setting.base.reset(cvl_path_join(search_path, nullptr));
+    temporary_engine temp(source, EXT_TRANSCLUDE);
+    if (cvl_engine_has_metadata(temp.get(), &setting.metadata_end)) {
+        const char *value = cvl_engine_metadata_value(temp.get(), "transclude base");
+        if (value) setting.base.reset(cvl_path_join(folder, value));
+    }
+    return setting;
+}
+
+bool in_chain(stack *in_progress, size_t count, const std::string &path)
+{
+    for (size_t i = 0; i < count; i++)
+        if (canonical(static_cast<const char *>(in_progress->items[i])) == path) return true;
+    return false;
+}
+
+void add_to_manifest(stack *manifest, const std::string &path)
+{
+    if (!manifest) return;
+    for (size_t i = 0; i < manifest->count; i++)
+        if (path == static_cast<const char *>(manifest->items[i])) return;
+    char *copy = strdup(path.c_str());
+    if (copy && !stack_push(manifest, copy)) free(copy);
+}
+
+void drop_metadata_block(DString *text)
+{
+    size_t end = 0;
+    if (cvl_dstring_has_metadata(text, &end)) d_string_erase(text, 0, end);
+}
+
+} // namespace
+
+extern "C" void cvl_transclude(DString *source, const char *search_path, const char *source_path,
+                               short format, stack *in_progress, stack *manifest)
+{
+    if (!source || !source_path) return;
+    char *folder_text = nullptr;
+    cvl_path_split(source_path, &folder_text, nullptr);
+    owned_text folder(folder_text);
+    source_setting setting = read_setting(source, search_path, folder.get());
+    if (!setting.base) return;
+    std::string base = setting.base.get();
+
+    stack *own_chain = in_progress ? nullptr : stack_new(0);
+    stack *chain = in_progress ? in_progress : own_chain;
+    if (!chain) return;
+    size_t entry_count = chain->count;
+
+    size_t from = setting.metadata_end;
+    while (from < source->length) {
+        const char *open = strstr(source->text + from, "{{");
+        if (!open) break;
+        size_t start = static_cast<size_t>(open - source->text);
+        const char *close = strstr(open + 2, "}}");
+        if (!close) break;
+        size_t distance = static_cast<size_t>(close - open);
+        std::string inner(open + 2, distance - 2);
+        if (distance >= longest_marker) {
+            from = start + 2;
+            continue;
+        }
+        if (inner == "TOC") {
+            from = static_cast<size_t>(close - source->text);
+            continue;
+        }
+
+        std::string path = inner;
+        if (inner.empty() || inner[0] != '/') {
+            path = base;
+            if (path.empty() || path.back() != '/') path += '/';
+            path += inner;
+        }
+        if (distance > 3 && format != OUT_CVL && inner.ends_with(".*"))
+            path.replace(path.size() - 2, 2, extension_for(format));
+
+        std::string resolved = canonical(path.c_str());
+        if (in_chain(chain, entry_count, resolved)) {
+            from = start + 2;
+            continue;
+        }
+        char *link = strdup(resolved.c_str());
+        if (!link || !stack_push(chain, link)) {
+            free(link);
+            break;
+        }
+        add_to_manifest(manifest, path);
+
+        DString *included = cvl_file_read(path.c_str());
+        if (!included) {
+            from = start + 2;
+        } else {
+            d_string_erase(source, start, distance + 2);
+            cvl_transclude(included, base.c_str(), path.c_str(), format, chain, manifest);
+            drop_metadata_block(included);
+            d_string_insert_bytes(source, start, included->text, included->length);
+            from = start + included->length;
+            d_string_free(included, true);
+        }
+        free(stack_pop(chain));
+    }
+
+    if (own_chain)
+        stack_free(own_chain);
+    else
+        chain->count = entry_count;
+}

@@ -1,0 +1,217 @@
+// The engine's programming interface: export forms, metadata queries and
+// edits, version.
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "markup/api.h"
+#include "tests/markup/temp_folder.hpp"
+
+using corvelle_test::temp_folder;
+
+namespace
+{
+
+std::string take(DString *text)
+{
+    if (!text) return "<null>";
+    std::string result(text->text, text->length);
+    d_string_free(text, true);
+    return result;
+}
+
+std::string take(char *text)
+{
+    if (!text) return "<null>";
+    std::string result = text;
+    free(text);
+    return result;
+}
+
+std::string file_text(const std::string &path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+const char *note = "# Title\n\nSome *text*.";
+const char *note_html = "<h1 id=\"title\">Title</h1>\n\n<p>Some <em>text</em>.</p>\n";
+
+TEST(ApiExport, CvlReturnsTheSourceUnchanged)
+{
+    EXPECT_EQ(take(cvl_text_convert_to_data(note, 0, OUT_CVL, 0, nullptr)), note);
+    cvl_engine *engine = cvl_engine_from_text("no *parse*", 0);
+    EXPECT_EQ(take(cvl_engine_export_data(engine, OUT_CVL, nullptr)), "no *parse*");
+    EXPECT_EQ(cvl_engine_root(engine), nullptr);
+    cvl_engine_destroy(engine, true);
+}
+
+TEST(ApiExport, HtmlToDataEndsWithOneAddedLineFeed)
+{
+    EXPECT_EQ(take(cvl_text_convert_to_data(note, 0, OUT_HTML, 0, nullptr)), note_html);
+    EXPECT_EQ(take(cvl_text_convert(note, 0, OUT_HTML, 0)), note_html);
+    DString *mine = d_string_new(note);
+    EXPECT_EQ(take(cvl_dstring_convert_to_data(mine, 0, OUT_HTML, 0, nullptr)), note_html);
+    EXPECT_STREQ(mine->text, note); // the caller's string stays the caller's
+    d_string_free(mine, true);
+}
+
+// Each export parses afresh: the writers change the tree they write.
+TEST(ApiExport, RepeatedExportsOfOneEngineAgree)
+{
+    cvl_engine *engine = cvl_engine_from_text(note, 0);
+    std::string first = take(cvl_engine_export_data(engine, OUT_HTML, nullptr));
+    EXPECT_EQ(take(cvl_engine_export_data(engine, OUT_HTML, nullptr)), first);
+    EXPECT_EQ(take(cvl_engine_convert(engine, OUT_HTML)), first);
+    EXPECT_NE(cvl_engine_root(engine), nullptr);
+    cvl_engine_destroy(engine, true);
+}
+
+TEST(ApiExport, FileFormsWriteTheTextAndALineFeed)
+{
+    temp_folder dir;
+    std::string path = dir / "out.html";
+    cvl_text_convert_to_file(note, 0, OUT_HTML, 0, nullptr, path.c_str());
+    EXPECT_EQ(file_text(path), note_html);
+    std::string cvl = dir / "out.md";
+    cvl_text_convert_to_file(note, 0, OUT_CVL, 0, nullptr, cvl.c_str());
+    EXPECT_EQ(file_text(cvl), std::string(note) + "\n");
+
+    std::string bundle = dir / "out.textbundle";
+    cvl_text_convert_to_file(note, 0, OUT_TEXTBUNDLE, 0, nullptr, bundle.c_str());
+    EXPECT_FALSE(std::filesystem::exists(bundle));
+}
+
+TEST(ApiExport, UnwritablePathIsReportedAndNothingWritten)
+{
+    temp_folder dir;
+    std::string path = dir / "no/such/folder/out.html";
+    testing::internal::CaptureStderr();
+    cvl_text_convert_to_file(note, 0, OUT_HTML, 0, nullptr, path.c_str());
+    std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(err, path + ": No such file or directory\n");
+    EXPECT_FALSE(std::filesystem::exists(path));
+}
+
+// Formats whose writers or packagers come with another part of the system
+// give nothing and one line on standard error.
+TEST(ApiExport, FormatsWithoutAWriterGiveNothing)
+{
+    for (short format : {OUT_EPUB, OUT_LATEX, OUT_BEAMER, OUT_MEMOIR, OUT_FODT, OUT_ODT,
+                         OUT_TEXTBUNDLE, OUT_TEXTPACK, OUT_OPML, OUT_ITMZ}) {
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(take(cvl_text_convert_to_data(note, 0, format, 0, nullptr)), "<null>");
+        std::string err = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << format << ": " << err;
+    }
+}
+
+TEST(ApiExport, NullsAreHarmless)
+{
+    EXPECT_EQ(cvl_engine_export_data(nullptr, OUT_HTML, nullptr), nullptr);
+    EXPECT_EQ(cvl_engine_convert(nullptr, OUT_HTML), nullptr);
+    EXPECT_EQ(cvl_text_convert(nullptr, 0, OUT_HTML, 0), nullptr);
+    EXPECT_EQ(cvl_dstring_convert_to_data(nullptr, 0, OUT_HTML, 0, nullptr), nullptr);
+    cvl_engine_export_file(nullptr, OUT_HTML, nullptr, "/tmp/never");
+    EXPECT_FALSE(cvl_engine_has_metadata(nullptr, nullptr));
+    EXPECT_EQ(cvl_engine_metadata_value(nullptr, "title"), nullptr);
+    EXPECT_EQ(cvl_engine_metadata_keys(nullptr), nullptr);
+    cvl_engine_set_metadata_value(nullptr, "k", "v");
+    EXPECT_EQ(cvl_text_set_metadata_value(nullptr, "k", "v"), nullptr);
+}
+
+TEST(ApiVersion, IsSixFourZero)
+{
+    EXPECT_EQ(take(cvl_version_string()), "6.4.0");
+}
+
+TEST(ApiMetadata, QueriesReadTheBlock)
+{
+    const char *text = "Title: My Note\nBase Header Level: 2\nAuthor: Me\n  and you\n\nBody: no";
+    size_t end = 99;
+    EXPECT_TRUE(cvl_text_has_metadata(text, &end));
+    EXPECT_EQ(end, 57u);
+    EXPECT_EQ(take(cvl_text_metadata_value(text, "title")), "My Note");
+    EXPECT_EQ(take(cvl_text_metadata_value(text, "base header level")), "2");
+    EXPECT_EQ(take(cvl_text_metadata_value(text, "BaseHeaderLevel")), "2");
+    EXPECT_EQ(take(cvl_text_metadata_value(text, "body")), "<null>");
+    EXPECT_EQ(take(cvl_text_metadata_keys(text)), "title\nbaseheaderlevel\nauthor\n");
+
+    EXPECT_FALSE(cvl_text_has_metadata("# Header\n\nTitle: x", &end));
+    EXPECT_EQ(end, 0u);
+    EXPECT_EQ(take(cvl_text_metadata_value("Plain text", "title")), "<null>");
+    EXPECT_EQ(take(cvl_text_metadata_keys("Plain text")), "<null>");
+    EXPECT_EQ(take(cvl_text_metadata_value("Title: Note", "title")), "Note");
+}
+
+TEST(ApiMetadata, ValueAfterAParseComesFromTheParse)
+{
+    cvl_engine *engine = cvl_engine_from_text("Title: Parsed\n\nText", 0);
+    cvl_engine_parse_all(engine);
+    EXPECT_STREQ(cvl_engine_metadata_value(engine, "Title"), "Parsed");
+    cvl_engine_destroy(engine, true);
+}
+
+TEST(ApiMetadata, SetValueTable)
+{
+    struct {
+        const char *text, *key, *value, *expected;
+    } cases[] = {
+        // Keys compare in label form; the line's own key text stays.
+        {"title: Old\nAuthor: Me\n\nBody", "Title", "New", "title: New\nAuthor: Me\n\nBody"},
+        {"Author: Me\ntitle: Old\n\nBody", "Title", "New", "Author: Me\ntitle: New\n\nBody"},
+        {"title:   Old\n  more\nAuthor: Me\n\nB", "Title", "New", "title:   New\nAuthor: Me\n\nB"},
+        {"Title: Old\n\nBody", "title", nullptr, "Title: \n\nBody"},
+        // A new key goes to the end of the block.
+        {"Title: T\n\nBody", "Date", "Today", "Title: T\nDate:\tToday\n\nBody"},
+        // No block: a new one at the top, with a blank line.
+        {"Body", "Title", "New", "Title:\tNew\n\nBody"},
+        {"", "Title", "New", "Title:\tNew\n\n"},
+        // A closing rule stays where it is.
+        {"---\ntitle: Old\n---\n\nBody", "title", "New", "---\ntitle: New\n---\n\nBody"},
+        {"---\ntitle: Old\n---\n\nBody", "Date", "D", "---\ntitle: Old\nDate:\tD\n---\n\nBody"},
+        // A block that ends the text without a line end.
+        {"Title: x", "Date", "y", "Title: x\nDate:\ty\n"},
+    };
+    for (const auto &c : cases) {
+        EXPECT_EQ(take(cvl_text_set_metadata_value(c.text, c.key, c.value)), c.expected) << c.text;
+        DString *mine = d_string_new(c.text);
+        cvl_dstring_set_metadata_value(mine, c.key, c.value);
+        EXPECT_EQ(take(mine), c.expected) << c.text;
+    }
+}
+
+// Entries left from an earlier parse or edit describe an older text.
+TEST(ApiMetadata, SuccessiveEditsMatchFreshEngines)
+{
+    const char *text = "Title: a\nAuthor: Me\n\nBody";
+    cvl_engine *engine = cvl_engine_from_text(text, 0);
+    cvl_engine_parse_all(engine); // entries with the offsets of the first text
+    cvl_engine_set_metadata_value(engine, "title", "a much longer title");
+    cvl_engine_set_metadata_value(engine, "author", "You");
+    cvl_engine_set_metadata_value(engine, "title", "b");
+
+    char *step1 = cvl_text_set_metadata_value(text, "title", "a much longer title");
+    char *step2 = cvl_text_set_metadata_value(step1, "author", "You");
+    char *step3 = cvl_text_set_metadata_value(step2, "title", "b");
+    EXPECT_STREQ(engine->source->text, step3);
+    EXPECT_STREQ(engine->source->text, "Title: b\nAuthor: You\n\nBody");
+    EXPECT_STREQ(cvl_engine_metadata_value(engine, "author"), "You");
+    size_t end = 0;
+    EXPECT_TRUE(cvl_engine_has_metadata(engine, &end));
+    EXPECT_EQ(end, 21u);
+    free(step1);
+    free(step2);
+    free(step3);
+    cvl_engine_destroy(engine, true);
+}
+
+} // namespace

@@ -1,0 +1,206 @@
+// Transclusion of "{{path}}" markers over fixture files in a temporary
+// folder, the transclusion manifest, and the header and footer texts.
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include <sys/stat.h>
+
+#include <gtest/gtest.h>
+
+#include "markup/api.h"
+#include "markup/transclude.h"
+#include "tests/markup/temp_folder.hpp"
+
+using corvelle_test::temp_folder;
+
+namespace
+{
+
+class Transclusion : public ::testing::Test
+{
+  protected:
+    temp_folder dir;
+
+    // The text transcluded as if it were the file main.md of the folder.
+    std::string transclude(const std::string &text, short format = OUT_HTML,
+                           const char *search = nullptr)
+    {
+        DString *source = d_string_new(text.c_str());
+        std::string main = dir / "main.md";
+        cvl_transclude(source, search ? search : dir.path().c_str(), main.c_str(), format, nullptr,
+                       nullptr);
+        std::string result(source->text, source->length);
+        d_string_free(source, true);
+        return result;
+    }
+};
+
+TEST_F(Transclusion, ReplacesMarkersAnywhereAndLeavesTheRest)
+{
+    dir.write("a.md", "alpha");
+    EXPECT_EQ(transclude("x {{a.md}} y {{a.md}}{{a.md}}"), "x alpha y alphaalpha");
+    // Also inside code spans and code blocks.
+    EXPECT_EQ(transclude("`{{a.md}}`\n\n    {{a.md}}\n"), "`alpha`\n\n    alpha\n");
+    EXPECT_EQ(transclude("{{TOC}} and {{missing.md}}"), "{{TOC}} and {{missing.md}}");
+    EXPECT_EQ(transclude("{{a.md}} then {{ no end"), "alpha then {{ no end");
+    EXPECT_EQ(transclude("{{" + dir / "a.md" + "}}", OUT_HTML, "/nonexistent"), "alpha");
+}
+
+TEST_F(Transclusion, NothingWithoutABaseFolder)
+{
+    dir.write("a.md", "alpha");
+    DString *source = d_string_new("{{a.md}}");
+    cvl_transclude(source, nullptr, (dir / "main.md").c_str(), OUT_HTML, nullptr, nullptr);
+    EXPECT_STREQ(source->text, "{{a.md}}");
+    d_string_free(source, true);
+}
+
+TEST_F(Transclusion, InnerTextOf997BytesIsTriedAnd998IsNot)
+{
+    // Relative paths of exactly 997 and 998 bytes, both readable.
+    std::string folder = std::string(200, 'd') + "/" + std::string(200, 'e') + "/" +
+                         std::string(200, 'f') + "/" + std::string(200, 'g') + "/";
+    std::string name997 = folder + std::string(997 - folder.size(), 'n');
+    std::string name998 = folder + std::string(998 - folder.size(), 'n');
+    ASSERT_EQ(name997.size(), 997u);
+    dir.write(name997, "short enough");
+    dir.write(name998, "too long");
+    EXPECT_EQ(transclude("{{" + name997 + "}}"), "short enough");
+    EXPECT_EQ(transclude("{{" + name998 + "}}"), "{{" + name998 + "}}");
+}
+
+TEST_F(Transclusion, WildcardExtensionFollowsTheFormat)
+{
+    for (const char *ext : {"html", "tex", "fodt", "txt", "*"})
+        dir.write(std::string("chapter.") + ext, ext);
+    struct {
+        short format;
+        const char *expected;
+    } cases[] = {
+        {OUT_HTML, "html"},  {OUT_EPUB, "html"}, {OUT_LATEX, "tex"}, {OUT_BEAMER, "tex"},
+        {OUT_MEMOIR, "tex"}, {OUT_FODT, "fodt"}, {OUT_ODT, "fodt"},  {OUT_TEXTBUNDLE, "txt"},
+        {OUT_OPML, "txt"},   {OUT_ITMZ, "txt"},  {OUT_CVL, "*"},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(transclude("{{chapter.*}}", c.format), c.expected) << c.format;
+}
+
+TEST_F(Transclusion, CycleStopsAfterOneRound)
+{
+    dir.write("A.md", "A[{{B.md}}]");
+    dir.write("B.md", "B[{{A.md}}]");
+    DString *source = d_string_new("A[{{B.md}}]");
+    cvl_transclude(source, dir.path().c_str(), (dir / "A.md").c_str(), OUT_HTML, nullptr, nullptr);
+    EXPECT_STREQ(source->text, "A[B[A[{{B.md}}]]]");
+    d_string_free(source, true);
+}
+
+// The same file under another spelling is still the same file.
+TEST_F(Transclusion, CycleDetectionSeesThroughSpellingsAndLinks)
+{
+    dir.write("self.md", "S({{./self.md}})");
+    EXPECT_EQ(transclude("{{self.md}}"), "S({{./self.md}})");
+
+    dir.write("sub/loop.md", "L({{sub/../sub/link.md}})");
+    ASSERT_EQ(symlink((dir / "sub/loop.md").c_str(), (dir / "sub/link.md").c_str()), 0);
+    EXPECT_EQ(transclude("{{sub/loop.md}}"), "L({{sub/../sub/link.md}})");
+}
+
+TEST_F(Transclusion, CallersChainIsRespectedAndRestored)
+{
+    dir.write("a.md", "alpha");
+    std::string a = dir / "a.md";
+    stack *chain = stack_new(0);
+    stack_push(chain, a.data());
+    DString *source = d_string_new("{{a.md}}");
+    cvl_transclude(source, dir.path().c_str(), (dir / "main.md").c_str(), OUT_HTML, chain, nullptr);
+    EXPECT_STREQ(source->text, "{{a.md}}");
+    EXPECT_EQ(chain->count, 1u);
+    d_string_free(source, true);
+    stack_free(chain);
+}
+
+TEST_F(Transclusion, MetadataOfIncludedFilesIsDroppedAndOwnBlockIsNotSearched)
+{
+    dir.write("part.md", "Title: Part\nAuthor: Someone\n\nPart body");
+    EXPECT_EQ(transclude("Title: Main\nNote: {{part.md}}\n\n{{part.md}}"),
+              "Title: Main\nNote: {{part.md}}\n\n\nPart body");
+}
+
+TEST_F(Transclusion, BaseFolderIsHandedDownUnlessMetadataResetsIt)
+{
+    dir.write("x.md", "top x");
+    dir.write("sub/x.md", "sub x");
+    dir.write("sub/inner.md", "inner {{x.md}}");
+    EXPECT_EQ(transclude("{{sub/inner.md}}"), "inner top x");
+
+    // "transclude base" is taken relative to the file that sets it.
+    dir.write("sub/based.md", "transclude base: .\n\nbased {{x.md}}");
+    EXPECT_EQ(transclude("{{sub/based.md}}"), "\nbased sub x");
+    EXPECT_EQ(transclude("transclude base: sub\n\n{{x.md}}"), "transclude base: sub\n\nsub x");
+    std::string absolute = "transclude base: " + dir / "sub" + "\n\n{{x.md}}";
+    EXPECT_EQ(transclude(absolute, OUT_HTML, "/nonexistent"),
+              "transclude base: " + dir / "sub" + "\n\nsub x");
+}
+
+// A device or a FIFO must neither grow the text for ever nor block.
+TEST_F(Transclusion, DevicesAndFifosKeepTheirMarkers)
+{
+    std::string fifo = dir / "pipe";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    EXPECT_EQ(transclude("{{/dev/zero}} {{pipe}} {{sub}}"), "{{/dev/zero}} {{pipe}} {{sub}}");
+}
+
+std::vector<std::string> drain(stack *manifest)
+{
+    std::vector<std::string> paths;
+    for (size_t i = 0; manifest && i < manifest->count; i++) {
+        paths.emplace_back(static_cast<char *>(manifest->items[i]));
+        free(manifest->items[i]);
+    }
+    stack_free(manifest);
+    return paths;
+}
+
+TEST_F(Transclusion, ManifestListsEveryTriedPathOnce)
+{
+    dir.write("a.md", "alpha {{b.md}}");
+    dir.write("b.md", "beta");
+    const char *text = "{{a.md}} {{a.md}} {{gone.md}} {{TOC}}";
+    std::string main = dir / "main.md";
+    std::vector<std::string> expected = {dir / "a.md", dir / "b.md", dir / "gone.md"};
+    EXPECT_EQ(drain(cvl_text_transclusion_list(text, dir.path().c_str(), main.c_str())), expected);
+
+    cvl_engine *engine = cvl_engine_from_text(text, 0);
+    EXPECT_EQ(drain(cvl_engine_transclusion_list(engine, dir.path().c_str(), main.c_str())),
+              expected);
+    EXPECT_STREQ(engine->source->text, text); // a copy was transcluded
+    cvl_engine_destroy(engine, true);
+    EXPECT_EQ(cvl_engine_transclusion_list(nullptr, "/", "/x"), nullptr);
+}
+
+std::string prepared(const char *text, void (*step)(DString *))
+{
+    DString *source = d_string_new(text);
+    step(source);
+    std::string result = source->text;
+    d_string_free(source, true);
+    return result;
+}
+
+TEST(HeaderFooter, InsertsTheMetadataTexts)
+{
+    EXPECT_EQ(prepared("cvlheader: Top\nTitle: T\n\nBody", cvl_insert_header_file),
+              "cvlheader: Top\nTitle: T\n\n\nTop\nBody");
+    EXPECT_EQ(prepared("Body only", cvl_insert_header_file), "Body only");
+    EXPECT_EQ(prepared("Title: T\n\nBody", cvl_insert_header_file), "Title: T\n\nBody");
+    EXPECT_EQ(prepared("cvlfooter: {{end.md}}\n\nBody", cvl_append_footer_file),
+              "cvlfooter: {{end.md}}\n\nBody\n\n{{end.md}}");
+    EXPECT_EQ(prepared("Title: T\n\nBody", cvl_append_footer_file), "Title: T\n\nBody");
+    cvl_insert_header_file(nullptr);
+    cvl_append_footer_file(nullptr);
+}
+
+} // namespace
