@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "editing/vx_replace.h"
+#include "editing/vx_selection_shift.hpp"
 
 namespace
 {
@@ -56,7 +57,8 @@ void delete_in_selections(Vexlo *ctx, bool backward)
         selections->ranges[i] = vx_replace(ctx, selection.location, selection.length, "", 0);
         int64_t delta = growth(ctx, length_before);
         for (uint64_t j = i + 1; j < selections->count; j++)
-            selections->ranges[j].location += static_cast<uint64_t>(delta);
+            selections->ranges[j] = vexlo::shift_past_edit(selections->ranges[j], selection,
+                                                           delta, vx_byte_length(ctx));
     }
 }
 } // namespace

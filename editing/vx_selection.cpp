@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "editing/vx_context.h"
+#include "editing/vx_selection_shift.hpp"
 
 namespace
 {
@@ -39,9 +40,12 @@ void set_at(vx_range_array *array, uint64_t index, range r)
     if (index < array->count) array->ranges[index] = r;
 }
 
-void shift_at(vx_range_array *array, uint64_t index, int64_t delta)
+void shift_at(vx_range_array *array, uint64_t index, range edit, int64_t delta,
+              uint64_t text_length)
 {
-    if (index < array->count) array->ranges[index].location += static_cast<uint64_t>(delta);
+    if (index < array->count)
+        array->ranges[index] =
+            vexlo::shift_past_edit(array->ranges[index], edit, delta, text_length);
 }
 } // namespace
 
@@ -109,13 +113,17 @@ void vx_store_selection_result(Vexlo *ctx, uint64_t index)
 
 void vx_shift_later_selections(Vexlo *ctx, int64_t delta, uint64_t index, uint64_t count)
 {
-    if (!ctx) return;
+    if (!ctx || !ctx->text_holder) return;
+    // The edit of selection index, as stored just before. Selections that
+    // touch or share a place may have been reached by it.
+    range edit = vx_range_array_at(ctx->edit_before, index);
+    uint64_t text_length = ctx->text_holder->text->length;
     // edit_before[j] describes the text before selection j's own edit and
     // stays as it was.
     for (uint64_t j = index + 1; j < count; j++) {
-        shift_at(ctx->selections, j, delta);
-        shift_at(ctx->edit_after, j, delta);
-        shift_at(ctx->selection_after, j, delta);
+        shift_at(ctx->selections, j, edit, delta, text_length);
+        shift_at(ctx->edit_after, j, edit, delta, text_length);
+        shift_at(ctx->selection_after, j, edit, delta, text_length);
     }
 }
 

@@ -1,5 +1,5 @@
 // Runs one selection or line command over arbitrary text with the one or
-// two selections the input picks, then checks that a single selection still
+// two selections the input picks, then checks that every selection still
 // fits the text and that one undo step per selection gives back the text as
 // it was; also asks the highlight cache about an edit and checks that the
 // answer fits the display copy.
@@ -77,9 +77,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     range *after = nullptr;
     uint64_t count = 0;
     vx_copy_selected_ranges(ctx, &after, &count);
-    // (With two selections an edit may reach into the next one, which the
-    // back-to-front bookkeeping does not follow.)
-    for (uint64_t i = 0; selection_count == 1 && i < count; i++)
+    // Every selection, also one that a neighbour's edit reached into.
+    for (uint64_t i = 0; i < count; i++)
         if (after[i].location > length || after[i].length > length - after[i].location) abort();
     free(after);
     if (command < kEditingCommands) {

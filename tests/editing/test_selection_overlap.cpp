@@ -1,0 +1,107 @@
+// Commands over the selection list when one selection's edit reaches into the
+// next one (two carets at one place, touching ranges): the later selection is
+// moved to the end of that edit and never leaves the text.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "editing/vx_emphasis.h"
+#include "editing/vx_replace.h"
+#include "vx_test_support.hpp"
+
+namespace
+{
+
+std::vector<range> selections_of(const Vexlo *ctx)
+{
+    range *ranges = nullptr;
+    uint64_t count = 0;
+    vx_copy_selected_ranges(ctx, &ranges, &count);
+    std::vector<range> out(ranges, ranges + count);
+    free(ranges);
+    return out;
+}
+
+void replace_with_x(Vexlo *ctx)
+{
+    vx_replace_selections(ctx, "x", 1);
+}
+
+struct overlap_case {
+    const char *what;
+    void (*command)(Vexlo *);
+    std::string text;
+    std::vector<range> selections;
+    std::string result;
+    std::vector<range> selections_after;
+};
+
+TEST(SelectionOverlap, LaterSelectionStaysInsideTheText)
+{
+    const overlap_case cases[] = {
+        // The first caret's toggle takes away the markers the second one
+        // inserted.
+        {"strong, two carets", vx_add_strong, "ab cd", {{3, 0}, {3, 0}}, "ab cd",
+         {{3, 0}, {3, 0}}},
+        {"strong, two carets at the start", vx_add_strong, "cd", {{0, 0}, {0, 0}}, "cd",
+         {{0, 0}, {0, 0}}},
+        // The first toggle rewrites the whole span, the second selection with it.
+        {"strong, touching ranges", vx_add_strong, "**ab** cd", {{2, 2}, {4, 2}},
+         "**ab****** cd", {{2, 6}, {10, 0}}},
+        {"delete backward, two carets", vx_delete_backward, "ab", {{1, 0}, {1, 0}}, "",
+         {{0, 0}, {0, 0}}},
+        {"delete forward, two carets", vx_delete_forward, "ab", {{0, 0}, {0, 0}}, "",
+         {{0, 0}, {0, 0}}},
+        // Edits that do not reach the later selection move it as before.
+        {"replace, two carets", replace_with_x, "abcd", {{2, 0}, {2, 0}}, "abxxcd",
+         {{3, 0}, {4, 0}}},
+        {"replace, touching ranges", replace_with_x, "abcd", {{0, 2}, {2, 2}}, "xx",
+         {{1, 0}, {2, 0}}},
+    };
+    for (const auto &c : cases) {
+        Context ctx = make_context(c.text, SMART_MULTI_SELECTION);
+        vx_set_selected_ranges(ctx.get(), c.selections.data(), c.selections.size());
+        ASSERT_EQ(selections_of(ctx.get()).size(), c.selections.size()) << c.what;
+        c.command(ctx.get());
+        EXPECT_EQ(text_of(ctx.get()), c.result) << c.what;
+        std::vector<range> after = selections_of(ctx.get());
+        EXPECT_EQ(after, c.selections_after) << c.what;
+        for (range r : after)
+            EXPECT_LE(vx_range_end(r), c.result.size()) << c.what << " " << r;
+    }
+}
+
+TEST(SelectionOverlap, ShiftClampsToTheEdit)
+{
+    Context ctx = make_context("abcdefgh");
+    const range sels[] = {{0, 2}, {2, 2}, {6, 2}};
+    vx_set_selected_ranges(ctx.get(), sels, 3);
+    // Selection 0's edit replaced (0,5) by two bytes: it covered selection 1
+    // entirely and reached into nothing else.
+    ctx->edit_before->ranges[0] = vx_range_make(0, 5);
+    ctx->edit_after->ranges[0] = vx_range_make(0, 2);
+    ctx->edit_after->ranges[1] = vx_range_make(2, 3);
+    ctx->selection_after->ranges[1] = vx_range_make(3, 0);
+    vx_shift_later_selections(ctx.get(), -3, 0, 3);
+    EXPECT_EQ(ctx->selections->ranges[1], vx_range_make(2, 0));
+    EXPECT_EQ(ctx->edit_after->ranges[1], vx_range_make(2, 0));
+    EXPECT_EQ(ctx->selection_after->ranges[1], vx_range_make(2, 0));
+    EXPECT_EQ(ctx->selections->ranges[2], vx_range_make(3, 2)) << "behind the edit: moved";
+    EXPECT_EQ(ctx->edit_after->ranges[2], no_range) << "no edit of its own stays none";
+
+    // A range the edit only partly covered keeps its part behind the edit.
+    ctx->selections->ranges[1] = vx_range_make(3, 4);
+    ctx->edit_before->ranges[0] = vx_range_make(0, 5);
+    vx_shift_later_selections(ctx.get(), -3, 0, 2);
+    EXPECT_EQ(ctx->selections->ranges[1], vx_range_make(2, 2));
+
+    // Without a stored edit a shrink still never wraps below the start.
+    ctx->edit_before->ranges[0] = no_range;
+    ctx->selections->ranges[1] = vx_range_make(1, 0);
+    vx_shift_later_selections(ctx.get(), -4, 0, 2);
+    EXPECT_EQ(ctx->selections->ranges[1], vx_range_make(0, 0));
+}
+
+} // namespace
