@@ -122,15 +122,26 @@ void write_list(DString *out, const char *source, token *t, cvl_writer_state *st
     state->tight = saved_tight;
 }
 
+// An item holds either its one line, whose text the item itself wraps in a
+// paragraph, or blocks parsed from its content, whose paragraphs write their
+// own tags; wrapping those again would nest paragraphs around blocks.
+bool item_holds_blocks(const token *item)
+{
+    if (item->type == TOKEN_BLOCK_LIST_ITEM) return true;
+    const token *first = item->child;
+    return first && first->type != TOKEN_LINE_LIST_BULLETED &&
+           first->type != TOKEN_LINE_LIST_ENUMERATED;
+}
+
 void write_list_item(DString *out, const char *source, token *t, cvl_writer_state *state)
 {
-    bool paragraph_item = t->type == TOKEN_BLOCK_LIST_ITEM;
+    bool holds_blocks = item_holds_blocks(t);
     pad(out, 1, state);
     d_string_append(out, "<li>");
-    if (!paragraph_item && !state->tight) d_string_append(out, "<p>");
+    if (!holds_blocks && !state->tight) d_string_append(out, "<p>");
     state->newline_run = 2;
     write_children(out, source, t, state);
-    if (!paragraph_item) {
+    if (!holds_blocks) {
         if (state->end_para == 0)
             state->end_para = 1;
         else if (!state->tight)

@@ -53,6 +53,7 @@ const golden_case cases[] = {
     {"headers_no_labels", EXT_NO_LABELS, true},
     {"headers_base_level", 0, true},
     {"lists", 0, true},
+    {"lists_loose_nested", 0, true},
     {"deflist", 0, true},
     {"code", 0, true},
     {"tables", 0, true},
