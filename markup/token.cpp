@@ -1,5 +1,7 @@
 #include "markup/token.h"
 
+#include "markup/token_alloc.hpp"
+
 #include <cstdlib>
 
 namespace
@@ -25,7 +27,7 @@ void free_from(token *t)
             t = child;
         } else {
             token *next = t->next;
-            free(t);
+            corvelle::token_memory_give(t);
             t = next;
         }
     }
@@ -35,8 +37,9 @@ void free_from(token *t)
 
 token *token_create(token_type type, size_t start, size_t len)
 {
-    token *t = static_cast<token *>(calloc(1, sizeof *t));
+    token *t = corvelle::token_memory_take();
     if (!t) return nullptr;
+    *t = token{};
     t->type = type;
     t->may_open = 1;
     t->may_close = 1;
@@ -47,6 +50,8 @@ token *token_create(token_type type, size_t start, size_t len)
     return t;
 }
 
+// A duplicate stays a plain allocation, as callers may free it with free();
+// token_destroy also accepts it.
 token *token_duplicate(token *t)
 {
     if (!t) return nullptr;
@@ -94,8 +99,9 @@ token *token_wrap_pair(token *first, token *last, token_type type)
 {
     if (!first || !last) return first;
     token *after = last->next;
-    token *copy = token_duplicate(first);
+    token *copy = corvelle::token_memory_take();
     if (!copy) return first;
+    *copy = *first;
     token *last_child = first == last ? copy : last;
 
     copy->prev = nullptr;
