@@ -1,7 +1,5 @@
 #include "markup/token.h"
 
-#include "markup/token_alloc.hpp"
-
 #include <cstdlib>
 
 namespace
@@ -27,7 +25,7 @@ void free_from(token *t)
             t = child;
         } else {
             token *next = t->next;
-            corvelle::token_memory_give(t);
+            free(t);
             t = next;
         }
     }
@@ -37,9 +35,8 @@ void free_from(token *t)
 
 token *token_create(token_type type, size_t start, size_t len)
 {
-    token *t = corvelle::token_memory_take();
+    token *t = static_cast<token *>(calloc(1, sizeof *t));
     if (!t) return nullptr;
-    *t = token{};
     t->type = type;
     t->may_open = 1;
     t->may_close = 1;
@@ -50,8 +47,6 @@ token *token_create(token_type type, size_t start, size_t len)
     return t;
 }
 
-// A duplicate stays a plain allocation, as callers may free it with free();
-// token_destroy also accepts it.
 token *token_duplicate(token *t)
 {
     if (!t) return nullptr;
@@ -99,9 +94,8 @@ token *token_wrap_pair(token *first, token *last, token_type type)
 {
     if (!first || !last) return first;
     token *after = last->next;
-    token *copy = corvelle::token_memory_take();
+    token *copy = token_duplicate(first);
     if (!copy) return first;
-    *copy = *first;
     token *last_child = first == last ? copy : last;
 
     copy->prev = nullptr;
