@@ -3,6 +3,7 @@
 #include <array>
 #include <cstdlib>
 #include <cstring>
+#include <thread>
 #include <vector>
 
 #include "markup/token.h"
@@ -454,3 +455,33 @@ TEST(TokenTree, DestroyLeavesSiblingsAlone)
 }
 
 } // namespace
+
+// Trees are built on one thread and freed on another (the application frees
+// old parse trees on a background queue); reused token memory must come back
+// with the creation defaults, and duplicates may be destroyed like any token.
+TEST(TokenTree, TreesFreedOnAnotherThreadAreReusedClean)
+{
+    constexpr size_t tokens_per_tree = 20000;
+    for (int round = 0; round < 20; ++round) {
+        token *root = token_create(TOKEN_BLOCK_PARA, 0, 0);
+        for (size_t i = 0; i < tokens_per_tree; ++i) {
+            token *t = token_create(TOKEN_TEXT, i, 1);
+            t->emit_start = 7;
+            t->partner = root;
+            t->may_open = 0;
+            token_add_child(root, t);
+        }
+        token *lone = token_create(TOKEN_TEXT, tokens_per_tree, 1);
+        token_add_child(root, token_duplicate(lone));
+        token_destroy(lone);
+        std::thread freeing([root] { token_destroy(root); });
+        freeing.join();
+        token *fresh = token_create(TOKEN_TEXT, 3, 4);
+        EXPECT_EQ(fresh->emit_start, 0u);
+        EXPECT_EQ(fresh->partner, nullptr);
+        EXPECT_EQ(fresh->child, nullptr);
+        EXPECT_EQ(fresh->may_open, 1);
+        EXPECT_EQ(fresh->tail, fresh);
+        token_destroy(fresh);
+    }
+}
