@@ -40,6 +40,19 @@ void write_children_after_first(DString *out, const char *source, token *t, cvl_
     if (t->child) cvl_html_export_chain(out, source, t->child->next, state);
 }
 
+// An abbreviation or glossary reference with no definition: its marker and
+// text as written, or its source when automatic linking tagged plain text.
+void write_unresolved(DString *out, const char *source, token *t, cvl_writer_state *state,
+                      const char *marker)
+{
+    d_string_append(out, marker);
+    if (t->child)
+        write_children_after_first(out, source, t, state);
+    else
+        append_source(out, source, t);
+    d_string_append(out, "]");
+}
+
 // A reference's text: its children, or its source when automatic linking
 // tagged plain text.
 void write_reference_text(DString *out, const char *source, token *t, cvl_writer_state *state)
@@ -112,12 +125,7 @@ void write_abbreviation(DString *out, const char *source, token *t, cvl_writer_s
     cvl_resolve_abbreviation(source, state, t, &number);
     cvl_note *note = used_note(state->abbreviations_used, number);
     if (!note) {
-        d_string_append(out, "[>");
-        if (t->child)
-            write_children_after_first(out, source, t, state);
-        else
-            append_source(out, source, t);
-        d_string_append(out, "]");
+        write_unresolved(out, source, t, state, "[>");
         return;
     }
     consume_markers(t);
@@ -184,12 +192,7 @@ void write_glossary(DString *out, const char *source, token *t, cvl_writer_state
     cvl_resolve_glossary(source, state, t, &number);
     cvl_note *note = used_note(state->glossary_used, number);
     if (!note) {
-        d_string_append(out, "[?");
-        if (t->child)
-            write_children_after_first(out, source, t, state);
-        else
-            append_source(out, source, t);
-        d_string_append(out, "]");
+        write_unresolved(out, source, t, state, "[?");
         return;
     }
     if (count_of(state->glossary_used) > used_before)
