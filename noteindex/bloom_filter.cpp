@@ -11,25 +11,6 @@
 namespace
 {
 
-// The i-th position of an entry: ((h1 + i * h2) mod 2^32) mod m.
-struct entry_positions {
-    uint32_t h1, h2;
-
-    entry_positions(const bloom_filter *f, const void *bytes, size_t len)
-    {
-        murmur3_x86_32(bytes, static_cast<int32_t>(len), static_cast<uint32_t>(f->seed1), &h1);
-        murmur3_x86_32(bytes, static_cast<int32_t>(len), static_cast<uint32_t>(f->seed2), &h2);
-    }
-
-    uint64_t at(uint64_t i, uint64_t m) const
-    {
-        const uint32_t p = h1 + static_cast<uint32_t>(i) * h2;
-        // A 32-bit remainder is the same value, and much cheaper, whenever m fits.
-        if (m <= UINT32_MAX) return p % static_cast<uint32_t>(m);
-        return p % m;
-    }
-};
-
 uint64_t count_bits_by_hand(const bloom_filter *f)
 {
     uint64_t n = 0;
@@ -46,6 +27,19 @@ uint64_t bits_on(const bloom_filter *f)
 }
 
 } // namespace
+
+nidx::entry_hashes::entry_hashes(int32_t seed1, int32_t seed2, const void *bytes, size_t len)
+{
+    murmur3_x86_32(bytes, static_cast<int32_t>(len), static_cast<uint32_t>(seed1), &h1);
+    murmur3_x86_32(bytes, static_cast<int32_t>(len), static_cast<uint32_t>(seed2), &h2);
+}
+
+bool nidx::has_entry(const bloom_filter *filter, const entry_hashes &hashes)
+{
+    for (uint64_t i = 0; i < filter->k; i++)
+        if (!bit_is_set(filter->bits, hashes.at(i, filter->m))) return false;
+    return true;
+}
 
 extern "C" size_t bloom_byte_count(const bloom_filter *filter)
 {
@@ -88,7 +82,7 @@ extern "C" void bloom_add(bloom_filter *filter, const void *bytes, size_t len)
     if (!filter || !bytes) return;
     if (len == static_cast<size_t>(-1)) len = strlen(static_cast<const char *>(bytes));
     if (len == 0) return;
-    const entry_positions pos(filter, bytes, len);
+    const nidx::entry_hashes pos(filter->seed1, filter->seed2, bytes, len);
     for (uint64_t i = 0; i < filter->k; i++) {
         const uint64_t p = pos.at(i, filter->m);
         if (!nidx::bit_is_set(filter->bits, p)) {
@@ -102,11 +96,8 @@ extern "C" bool bloom_check(const bloom_filter *filter, const void *bytes, size_
 {
     if (!filter || !bytes) return false;
     if (len == static_cast<size_t>(-1)) len = strlen(static_cast<const char *>(bytes));
-    if (len == 0 || filter->k == 0) return true;
-    const entry_positions pos(filter, bytes, len);
-    for (uint64_t i = 0; i < filter->k; i++)
-        if (!nidx::bit_is_set(filter->bits, pos.at(i, filter->m))) return false;
-    return true;
+    if (len == 0) return true;
+    return nidx::has_entry(filter, nidx::entry_hashes(filter->seed1, filter->seed2, bytes, len));
 }
 
 extern "C" float bloom_false_positive_rate(const bloom_filter *filter)

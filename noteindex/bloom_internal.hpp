@@ -24,6 +24,26 @@ inline void set_bit(unsigned char *bits, uint64_t p)
     bits[p / 8] |= static_cast<unsigned char>(1u << (p % 8));
 }
 
+// The two hashes of an entry under a filter's seeds; its i-th position is
+// ((h1 + i * h2) mod 2^32) mod m. A search computes them once per word and
+// seed pair instead of once per note.
+struct entry_hashes {
+    uint32_t h1, h2;
+
+    entry_hashes(int32_t seed1, int32_t seed2, const void *bytes, size_t len);
+
+    uint64_t at(uint64_t i, uint64_t m) const
+    {
+        const uint32_t p = h1 + static_cast<uint32_t>(i) * h2;
+        // A 32-bit remainder is the same value, and much cheaper, whenever m fits.
+        if (m <= UINT32_MAX) return p % static_cast<uint32_t>(m);
+        return p % m;
+    }
+};
+
+// Whether all k positions of the entry are set in the filter.
+bool has_entry(const bloom_filter *filter, const entry_hashes &hashes);
+
 // Checks a blob as bloom_deserialize does and fills view with its header,
 // its bits pointing into the blob itself: a read-only filter for one test.
 bool read_blob(const void *bytes, size_t length, bloom_filter *view);

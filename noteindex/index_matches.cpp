@@ -1,7 +1,7 @@
 // Searching: evaluating a query against every row's filter.
 #include "noteindex/bloom_internal.hpp"
 #include "noteindex/index_store.h"
-#include "noteindex/query.h"
+#include "noteindex/query_prepared.hpp"
 #include "noteindex/statement.hpp"
 
 #include <cstdio>
@@ -16,14 +16,14 @@ namespace
 // A row matches when the query is empty or evaluates to exactly 1; a row
 // whose blob cannot be read matches only the empty query. The filter is
 // tested in place in the row's blob, without a copy.
-bool row_matches(sqlite3_stmt *row, int column, const char *query, size_t len, bloom_config cfg)
+bool row_matches(sqlite3_stmt *row, int column, nidx::prepared_query &query, size_t len)
 {
     if (len == 0) return true;
     const void *blob = sqlite3_column_blob(row, column);
     const int size = sqlite3_column_bytes(row, column);
     bloom_filter view;
     if (size <= 0 || !nidx::read_blob(blob, static_cast<size_t>(size), &view)) return false;
-    return nidx_query_match(&view, query, len, cfg) == 1;
+    return query.match(&view) == 1;
 }
 
 char *copy_text(const unsigned char *text)
@@ -44,8 +44,9 @@ extern "C" stack *nidx_matching_keys(sqlite3 *db, const char *query, size_t len,
     }
     stack *keys = stack_new(0);
     if (!keys) return nullptr;
+    nidx::prepared_query prepared(query, len, cfg);
     while (select.step() == SQLITE_ROW)
-        if (row_matches(select.get(), 1, query, len, cfg)) {
+        if (row_matches(select.get(), 1, prepared, len)) {
             char *key = copy_text(sqlite3_column_text(select.get(), 0));
             if (!stack_push(keys, key)) free(key);
         }
@@ -66,10 +67,11 @@ extern "C" int nidx_update_matches(sqlite3 *db, const char *query, size_t len, b
     // over: a write under the open select would make SQLite save and seek
     // its cursor again for every changed row.
     std::vector<std::pair<sqlite3_int64, int>> changes;
+    nidx::prepared_query prepared(query, len, cfg);
     int rc;
     while ((rc = select.step()) == SQLITE_ROW) {
         const int stored = sqlite3_column_int(select.get(), 2);
-        const int wanted = row_matches(select.get(), 0, query, len, cfg) ? 1 : 0;
+        const int wanted = row_matches(select.get(), 0, prepared, len) ? 1 : 0;
         if (stored != wanted) changes.emplace_back(sqlite3_column_int64(select.get(), 1), wanted);
     }
     sqlite3_reset(select.get());

@@ -10,20 +10,20 @@
 // Every value is the token that carries it, its type's low 16 bits holding
 // the truth value; words and tags are tested when their rule is reduced.
 
-%name nidx_query_parse
+%name nidx_query_evaluate
 %token_prefix NIDX_QT_
 %token_type {nidx_token*}
-%extra_argument {nidx_query_context* context}
+%extra_argument {nidx_query_evaluation* evaluation}
 %stack_size 100
 %start_symbol query
 
 // Tokens belong to the query's token chain: discarding one frees nothing,
 // and a syntax error is not reported.
-%token_destructor { (void)$$; (void)context; }
+%token_destructor { (void)$$; (void)evaluation; }
 %syntax_error { (void)yymajor; (void)yyminor; }
 
 %include {
-#include "noteindex/query.h"
+#include "noteindex/query_evaluation.h"
 
 static int truth(const nidx_token* t)
 {
@@ -37,14 +37,12 @@ static nidx_token* set_truth(nidx_token* t, int value)
     return t;
 }
 
-static int word_value(const nidx_query_context* c, const nidx_token* w)
+static int word_value(const nidx_query_evaluation* e, const nidx_token* w, bool tag)
 {
+    nidx_query_context* c = e->context;
+    if (e->words) return nidx_prepared_word_value(e->words, c->filter, w, tag);
+    if (tag) return nidx_query_tag_matches(c->filter, c->query + w->start, w->len, c->cfg);
     return nidx_query_word_matches(c->filter, c->query + w->start, w->len, c->cfg);
-}
-
-static int tag_value(const nidx_query_context* c, const nidx_token* w)
-{
-    return nidx_query_tag_matches(c->filter, c->query + w->start, w->len, c->cfg);
 }
 }
 
@@ -56,13 +54,19 @@ _Static_assert(NIDX_QT_OR == NIDX_QUERY_OR && NIDX_QT_AND == NIDX_QUERY_AND && N
 
 void* nidx_query_parser_new(void* (*allocator)(size_t))
 {
-    return nidx_query_parseAlloc(allocator);
+    return nidx_query_evaluateAlloc(allocator);
 }
 
 void nidx_query_parser_free(void* parser, void (*deallocator)(void*))
 {
     if (parser)
-        nidx_query_parseFree(parser, deallocator);
+        nidx_query_evaluateFree(parser, deallocator);
+}
+
+void nidx_query_parse(void* parser, int token_code, nidx_token* token, nidx_query_context* context)
+{
+    nidx_query_evaluation evaluation = {context, NULL};
+    nidx_query_evaluate(parser, token_code, token, &evaluation);
 }
 }
 
@@ -73,7 +77,7 @@ void nidx_query_parser_free(void* parser, void (*deallocator)(void*))
 %nonassoc SHIFT_WINS.
 %right WORD TAG NOT LPAREN AND.
 
-query ::= expr(E).                        { context->result = truth(E); }
+query ::= expr(E).                        { evaluation->context->result = truth(E); }
 
 expr(A) ::= and(B) OR and(C).             { A = set_truth(B, truth(B) || truth(C)); }
 expr(A) ::= and(B).                       { A = B; }
@@ -86,5 +90,5 @@ and(A) ::= unary(B). [SHIFT_WINS]         { A = B; }
 
 unary(A) ::= NOT(N) unary(B).             { A = set_truth(N, !truth(B)); }
 unary(A) ::= LPAREN(L) expr(E) RPAREN.    { A = set_truth(L, truth(E)); }
-unary(A) ::= WORD(W).                     { A = set_truth(W, word_value(context, W)); }
-unary(A) ::= TAG WORD(W).                 { A = set_truth(W, tag_value(context, W)); }
+unary(A) ::= WORD(W).                     { A = set_truth(W, word_value(evaluation, W, false)); }
+unary(A) ::= TAG WORD(W).                 { A = set_truth(W, word_value(evaluation, W, true)); }

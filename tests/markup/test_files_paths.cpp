@@ -8,9 +8,9 @@
 #include <gtest/gtest.h>
 
 #include "markup/files.h"
-#include "tests/markup/temp_folder.hpp"
+#include "tests/temp_folder.hpp"
 
-using corvelle_test::temp_folder;
+using test_support::temp_folder;
 using namespace std::literals;
 
 namespace

@@ -11,9 +11,9 @@
 
 #include "markup/api.h"
 #include "markup/transclude.h"
-#include "tests/markup/temp_folder.hpp"
+#include "tests/temp_folder.hpp"
 
-using corvelle_test::temp_folder;
+using test_support::temp_folder;
 
 namespace
 {

@@ -1,12 +1,13 @@
 #include "noteindex/bloom.h"
 #include "noteindex/murmur3.h"
 
+#include "tests/temp_folder.hpp"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstdio>
 #include <cstring>
-#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -276,8 +277,8 @@ TEST(BloomBlob, MalformedBlobsAreRefused)
 
 TEST(BloomBlob, FileRoundTrip)
 {
-    const std::string path =
-        (std::filesystem::temp_directory_path() / "noteindex_blob_test.bin").string();
+    const test_support::temp_folder dir;
+    const std::string path = dir / "filter.bin";
     filter_ptr f = search_filter();
     bloom_add(f.get(), "note", 4);
     bloom_write_file(f.get(), path.c_str());

@@ -1,11 +1,12 @@
 #include "noteindex/index_store.h"
 #include "noteindex/note_text.h"
+#include "noteindex/query.h"
+
+#include "tests/temp_folder.hpp"
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
-#include <filesystem>
-#include <fstream>
 #include <optional>
 #include <string>
 #include <vector>
@@ -124,11 +125,10 @@ TEST_F(IndexStore, BadArguments)
 
 TEST_F(IndexStore, IndexingAFileWithExtraText)
 {
-    const auto path = std::filesystem::temp_directory_path() / "noteindex_store_note.md";
-    std::ofstream(path) << "Meeting notes";
+    const test_support::temp_folder dir;
+    const std::string path = dir.write("note.md", "Meeting notes");
     ASSERT_EQ(nidx_index_file(db, path.c_str(), "note.md", " WorkZZTAGZ", false, search_cfg),
               SQLITE_DONE);
-    std::filesystem::remove(path);
     EXPECT_EQ(nidx_update_matches(db, "meeting #work", static_cast<size_t>(-1), search_cfg),
               SQLITE_DONE);
     EXPECT_EQ(matched(), (std::vector<std::string>{"note.md"}));
@@ -168,6 +168,35 @@ TEST_F(IndexStore, UpdatingMatches)
             << c.query;
     }
     EXPECT_EQ(take_keys(nidx_matching_keys(db, "", 0, search_cfg)).size(), 3u);
+}
+
+// A search lexes the query once and reuses one parser for every row: each
+// row must still get the answer of a fresh evaluation, also after queries
+// that fail, overflow the parser's stack or leave tokens unused.
+TEST_F(IndexStore, EveryRowGetsTheAnswerOfAFreshEvaluation)
+{
+    const std::vector<std::string> keys = {"a.md", "b.md", "c.md", "d.md"};
+    index(keys[0], "apple berry #food");
+    index(keys[1], "berry cherry");
+    index(keys[2], "apple cherry date #work");
+    index(keys[3], "nothing here");
+    const std::string deep = std::string(98, '(') + "apple" + std::string(98, ')');
+    for (const std::string query :
+         {"apple", "apple OR", ") apple (", "NOT NOT berry", "# # food", "apple (berry OR date)",
+          "tag:work OR #food", "cherry NOT apple", "AND OR NOT", deep.c_str(), "berry"}) {
+        std::vector<std::string> expected;
+        for (const std::string &key : keys) {
+            bloom_filter *f = nidx_get_filter(db, key.c_str());
+            if (nidx_query_match(f, query.c_str(), query.size(), search_cfg) == 1)
+                expected.push_back(key);
+            bloom_free(f);
+        }
+        EXPECT_EQ(take_keys(nidx_matching_keys(db, query.c_str(), query.size(), search_cfg)),
+                  expected)
+            << query;
+        EXPECT_EQ(nidx_update_matches(db, query.c_str(), query.size(), search_cfg), SQLITE_DONE);
+        EXPECT_EQ(matched(), expected) << query;
+    }
 }
 
 TEST_F(IndexStore, KeysAndQueriesAreValuesNotSql)

@@ -1,11 +1,11 @@
 #include "noteindex/note_entries.hpp"
 #include "noteindex/note_text.h"
 
+#include "tests/temp_folder.hpp"
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
-#include <filesystem>
-#include <fstream>
 #include <set>
 #include <string>
 #include <vector>
@@ -206,16 +206,11 @@ TEST(BloomFromText, ZeroHashesDoNotGrowForever)
 class NoteFiles : public testing::Test
 {
   protected:
-    std::filesystem::path dir = std::filesystem::temp_directory_path() / "noteindex_note_files";
-
-    void SetUp() override { std::filesystem::create_directories(dir); }
-    void TearDown() override { std::filesystem::remove_all(dir); }
+    test_support::temp_folder dir;
 
     std::string write(const std::string &name, const std::string &bytes)
     {
-        const std::string path = (dir / name).string();
-        std::ofstream(path, std::ios::binary) << bytes;
-        return path;
+        return dir.write(name, bytes);
     }
 
     std::string read(const std::string &path)
@@ -257,7 +252,7 @@ TEST_F(NoteFiles, DecodingMatrix)
     };
     for (const auto &c : cases)
         EXPECT_EQ(read(write(c.name, c.bytes)), c.text) << c.name;
-    EXPECT_EQ(nidx_read_text_file((dir / "missing").string().c_str()), nullptr);
+    EXPECT_EQ(nidx_read_text_file((dir / "missing").c_str()), nullptr);
 }
 
 TEST_F(NoteFiles, FileTextAndExtraText)
@@ -268,7 +263,7 @@ TEST_F(NoteFiles, FileTextAndExtraText)
     EXPECT_TRUE(bloom_check(f, "unicode", 7));
     EXPECT_TRUE(bloom_check(f, "mytagzztagz", 11));
     bloom_free(f);
-    EXPECT_EQ(bloom_from_file((dir / "missing").string().c_str(), nullptr, search_cfg), nullptr);
+    EXPECT_EQ(bloom_from_file((dir / "missing").c_str(), nullptr, search_cfg), nullptr);
 }
 
 TEST(Utf16, Conversion)

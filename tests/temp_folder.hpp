@@ -6,7 +6,7 @@
 #include <fstream>
 #include <string>
 
-namespace corvelle_test
+namespace test_support
 {
 
 class temp_folder
@@ -15,7 +15,7 @@ class temp_folder
     temp_folder()
     {
         std::string pattern =
-            (std::filesystem::temp_directory_path() / "corvelle-test-XXXXXX").string();
+            (std::filesystem::temp_directory_path() / "jotwell-test-XXXXXX").string();
         if (mkdtemp(pattern.data())) path_ = pattern;
     }
     ~temp_folder()
@@ -42,4 +42,4 @@ class temp_folder
     std::string path_;
 };
 
-} // namespace corvelle_test
+} // namespace test_support
