@@ -1,6 +1,8 @@
 #include "markup/token.h"
 
-#include <cstdlib>
+#include <cstring>
+
+#include "markup/token_memory.hpp"
 
 namespace
 {
@@ -10,6 +12,9 @@ size_t end_of(const token *t)
     return t->start + t->len;
 }
 
+// Past this many tokens a freed tree settles the thread's kept memory.
+constexpr size_t large_tree = 4096;
+
 // Frees t, its next siblings and all their descendants without recursion:
 // a token with children is rotated below its first child (the child's
 // siblings become the token's children), so the loop only ever frees
@@ -17,6 +22,12 @@ size_t end_of(const token *t)
 // so the walk is linear.
 void free_from(token *t)
 {
+    if (!t) return;
+    if (!t->child && !t->next) {
+        corvelle::token_memory_keep(t);
+        return;
+    }
+    size_t freed = 0;
     while (t) {
         token *child = t->child;
         if (child) {
@@ -25,33 +36,29 @@ void free_from(token *t)
             t = child;
         } else {
             token *next = t->next;
-            free(t);
+            corvelle::token_memory_give(t);
+            freed++;
             t = next;
         }
     }
+    if (freed >= large_tree) corvelle::token_memory_settle();
 }
 
 } // namespace
 
 token *token_create(token_type type, size_t start, size_t len)
 {
-    token *t = static_cast<token *>(calloc(1, sizeof *t));
+    token *t = corvelle::token_memory_take();
     if (!t) return nullptr;
-    t->type = type;
-    t->may_open = 1;
-    t->may_close = 1;
-    t->unpaired = 1;
-    t->start = start;
-    t->len = len;
-    t->tail = t;
+    *t = token{type, 1, 1, 1, start, len, 0, 0, nullptr, nullptr, nullptr, t, nullptr};
     return t;
 }
 
 token *token_duplicate(token *t)
 {
     if (!t) return nullptr;
-    token *copy = static_cast<token *>(malloc(sizeof *copy));
-    if (copy) *copy = *t;
+    token *copy = corvelle::token_memory_take();
+    if (copy) memcpy(copy, t, sizeof *copy);
     return copy;
 }
 
