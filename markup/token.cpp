@@ -12,7 +12,7 @@ size_t end_of(const token *t)
     return t->start + t->len;
 }
 
-// Past this many tokens a freed tree settles the thread's kept memory.
+// Past this many tokens a freed tree settles the thread's spare memory.
 constexpr size_t large_tree = 4096;
 
 // Frees t, its next siblings and all their descendants without recursion:
@@ -22,11 +22,6 @@ constexpr size_t large_tree = 4096;
 // so the walk is linear.
 void free_from(token *t)
 {
-    if (!t) return;
-    if (!t->child && !t->next) {
-        corvelle::token_memory_keep(t);
-        return;
-    }
     size_t freed = 0;
     while (t) {
         token *child = t->child;

@@ -33,9 +33,9 @@ namespace corvelle
 // fresh one. So a tree freed as a whole leaves whole chunks, and the next
 // parse lays its tokens out in order again, in memory that is already mapped.
 //
-// Tokens freed one at a time go to a list of spares that the thread reuses
-// before cutting new ones: the lines that the block parse dissolves make room
-// for the blocks built from them. Spares stay counted as taken by their chunk
+// Freed tokens go first to a list of spares that the thread reuses before
+// cutting new ones: the lines that the block parse dissolves make room for
+// the blocks built from them. Spares stay counted as taken by their chunk
 // until they are settled: when a large tree is freed (they are mostly its
 // own dissolved lines), when an engine clears its tree, or when the thread
 // ends.
@@ -280,7 +280,7 @@ token *token_memory_take()
     return refill_and_take(c);
 }
 
-void token_memory_keep(token *t)
+void token_memory_give(token *t)
 {
     thread_cache &c = cache;
     if (c.spare_count >= spare_limit || c.ending) {
@@ -294,11 +294,6 @@ void token_memory_keep(token *t)
     c.spare_count++;
 }
 
-void token_memory_give(token *t)
-{
-    give_to_chunk(t);
-}
-
 void token_memory_settle()
 {
     give_back_spares(cache);
@@ -309,11 +304,6 @@ void token_memory_settle()
 token *token_memory_take()
 {
     return static_cast<token *>(malloc(sizeof(token)));
-}
-
-void token_memory_keep(token *t)
-{
-    free(t);
 }
 
 void token_memory_give(token *t)

@@ -13,11 +13,10 @@ namespace corvelle
 
 // Memory for one token, its fields unset; NULL when memory runs out.
 token *token_memory_take();
-// Memory from token_memory_take back, on any thread: keep for a token freed
-// alone (its memory is reused first), give for the tokens of a tree.
-void token_memory_keep(token *t);
+// Gives memory from token_memory_take back, on any thread. Up to a limit the
+// thread keeps it as a spare, reused before new memory.
 void token_memory_give(token *t);
-// Gives the kept memory of this thread back.
+// Gives this thread's spares back to the memory they came from.
 void token_memory_settle();
 
 } // namespace corvelle
