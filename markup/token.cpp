@@ -41,12 +41,25 @@ void free_from(token *t)
 
 } // namespace
 
+namespace
+{
+
+token *made(token *t, token_type type, size_t start, size_t len)
+{
+    if (t) *t = token{type, 1, 1, 1, start, len, 0, 0, nullptr, nullptr, nullptr, t, nullptr};
+    return t;
+}
+
+} // namespace
+
 token *token_create(token_type type, size_t start, size_t len)
 {
-    token *t = corvelle::token_memory_take();
-    if (!t) return nullptr;
-    *t = token{type, 1, 1, 1, start, len, 0, 0, nullptr, nullptr, nullptr, t, nullptr};
-    return t;
+    return made(corvelle::token_memory_take(), type, start, len);
+}
+
+token *corvelle::token_create_apart(token_type type, size_t start, size_t len)
+{
+    return made(corvelle::token_memory_take_apart(), type, start, len);
 }
 
 token *token_duplicate(token *t)

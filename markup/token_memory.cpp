@@ -189,12 +189,17 @@ struct spare {
 };
 static_assert(sizeof(token) >= sizeof(spare));
 
+// A chunk being cut.
+struct stream {
+    chunk *current;
+    token *cut; // its next token
+    token *end;
+};
+
 // Trivially constructed and destroyed, so it costs nothing to reach and stays
 // usable while the thread ends.
 struct thread_cache {
-    chunk *current; // the chunk tokens are cut from
-    token *cut;     // its next token
-    token *end;
+    stream streams[2]; // for tokens and for tokens kept apart
     spare *spares;
     size_t spare_count;
     bool watched; // the exit hook is registered
@@ -218,9 +223,10 @@ struct exit_hook {
     {
         thread_cache &c = cache;
         give_back_spares(c);
-        if (c.current) retire(c.current, c.cut - first_token(c.current));
-        c.current = nullptr;
-        c.cut = c.end = nullptr;
+        for (stream &s : c.streams) {
+            if (s.current) retire(s.current, s.cut - first_token(s.current));
+            s = stream{};
+        }
         c.ending = true;
     }
 };
@@ -242,28 +248,33 @@ token *lone_token()
     return first_token(c);
 }
 
-token *refill_and_take(thread_cache &c)
+token *refill_and_take(thread_cache &c, stream &s)
 {
     if (c.ending) return lone_token();
     if (!c.watched) watch(c);
-    if (chunk *old = c.current) {
-        ptrdiff_t cut = c.cut - first_token(old);
+    if (chunk *old = s.current) {
+        ptrdiff_t cut = s.cut - first_token(old);
         if (old->balance.load(std::memory_order_acquire) == cut) {
             // Every token came back: cut the chunk again from its start.
             old->balance.store(0, std::memory_order_relaxed);
-            c.cut = first_token(old);
-            return c.cut++;
+            s.cut = first_token(old);
+            return s.cut++;
         }
         retire(old, cut);
-        c.current = nullptr;
-        c.cut = c.end = nullptr;
+        s = stream{};
     }
     chunk *fresh = pool_take();
     if (!fresh) return nullptr;
-    c.current = fresh;
-    c.cut = first_token(fresh);
-    c.end = c.cut + chunk_tokens;
-    return c.cut++;
+    s.current = fresh;
+    s.cut = first_token(fresh);
+    s.end = s.cut + chunk_tokens;
+    return s.cut++;
+}
+
+token *cut_from(thread_cache &c, stream &s)
+{
+    if (s.cut != s.end) return s.cut++;
+    return refill_and_take(c, s);
 }
 
 } // namespace
@@ -276,8 +287,13 @@ token *token_memory_take()
         c.spare_count--;
         return reinterpret_cast<token *>(s);
     }
-    if (c.cut != c.end) return c.cut++;
-    return refill_and_take(c);
+    return cut_from(c, c.streams[0]);
+}
+
+token *token_memory_take_apart()
+{
+    thread_cache &c = cache;
+    return cut_from(c, c.streams[1]);
 }
 
 void token_memory_give(token *t)
@@ -304,6 +320,11 @@ void token_memory_settle()
 token *token_memory_take()
 {
     return static_cast<token *>(malloc(sizeof(token)));
+}
+
+token *token_memory_take_apart()
+{
+    return token_memory_take();
 }
 
 void token_memory_give(token *t)

@@ -13,6 +13,12 @@ namespace corvelle
 
 // Memory for one token, its fields unset; NULL when memory runs out.
 token *token_memory_take();
+// The same, cut in order from memory of its own, never from spares: tokens
+// that a pass walks on their own, apart from their children (the lines of a
+// parse), lie next to each other.
+token *token_memory_take_apart();
+// A token as token_create makes it, in memory from token_memory_take_apart.
+token *token_create_apart(token_type type, size_t start, size_t len);
 // Gives memory from token_memory_take back, on any thread. Up to a limit the
 // thread keeps it as a spare, reused before new memory.
 void token_memory_give(token *t);

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "markup/token.h"
+#include "markup/token_memory.hpp"
 
 namespace
 {
@@ -487,7 +488,8 @@ TEST(TokenTree, TreesFreedOnAnotherThreadAreReusedClean)
 }
 
 // Memory of trees built on threads that have ended, and freed on others,
-// must never be handed out again while a token in it is still alive.
+// must never be handed out again while a token in it is still alive; the
+// same for tokens made apart, alone or as the children of a large tree.
 TEST(TokenTree, LiveTokensSurviveTreesBuiltAndFreedOnOtherThreads)
 {
     constexpr size_t tokens_per_tree = 60000;
@@ -511,7 +513,7 @@ TEST(TokenTree, LiveTokensSurviveTreesBuiltAndFreedOnOtherThreads)
     for (size_t k = 0; k < trees.size(); ++k)
         threads.emplace_back([&, k] {
             trees[k] = build(TOKEN_MARK_COLON);
-            singles[k] = token_create(TOKEN_MARK_PIPE, k, 1);
+            singles[k] = corvelle::token_create_apart(TOKEN_MARK_PIPE, k, 1);
         });
     for (auto &t : threads)
         t.join();
@@ -527,5 +529,7 @@ TEST(TokenTree, LiveTokensSurviveTreesBuiltAndFreedOnOtherThreads)
     for (int round = 0; round < 3; ++round)
         token_destroy(build(TOKEN_MARK_PIPE));
     EXPECT_TRUE(intact(kept, TOKEN_TEXT));
+    for (token *t = kept->child; t; t = t->next)
+        t->child = corvelle::token_create_apart(TOKEN_LINE_PLAIN, t->start, 0);
     token_destroy(kept);
 }
