@@ -33,12 +33,12 @@ namespace corvelle
 // fresh one. So a tree freed as a whole leaves whole chunks, and the next
 // parse lays its tokens out in order again, in memory that is already mapped.
 //
-// Freed tokens go first to a list of spares that the thread reuses before
-// cutting new ones: the lines that the block parse dissolves make room for
-// the blocks built from them. Spares stay counted as taken by their chunk
-// until they are settled: when a large tree is freed (they are mostly its
-// own dissolved lines), when an engine clears its tree, or when the thread
-// ends.
+// Tokens freed on a thread that makes tokens go first to a list of spares
+// that it reuses before cutting new ones: the lines that the block parse
+// dissolves make room for the blocks built from them. Spares stay counted as
+// taken by their chunk until they are settled: when a large tree is freed
+// (they are mostly its own dissolved lines), when an engine clears its tree,
+// or when the thread ends.
 //
 // Chunks are 2 MiB, aligned: one huge page where the system allows them
 // (one page fault instead of 512), and a token finds its chunk by masking
@@ -299,11 +299,12 @@ token *token_memory_take_apart()
 void token_memory_give(token *t)
 {
     thread_cache &c = cache;
-    if (c.spare_count >= spare_limit || c.ending) {
+    // A thread that cuts no tokens (one that only frees trees, or one that
+    // has ended) would never reuse spares: they would only hold chunks.
+    if (!c.streams[0].current || c.spare_count >= spare_limit) {
         give_to_chunk(t);
         return;
     }
-    if (!c.watched) watch(c);
     auto *s = reinterpret_cast<spare *>(t);
     s->next = c.spares;
     c.spares = s;
