@@ -1,8 +1,10 @@
 // Export through the programming interface: parse afresh, write the tree in
 // the format, then package it or end it with one line feed.
+#include <cstdint>
 #include <cstdio>
 
 #include "markup/api.h"
+#include "markup/core/d_string_growth.hpp"
 #include "markup/export.h"
 #include "markup/temporary_engine.hpp"
 
@@ -43,6 +45,11 @@ void report_missing_import(cvl_engine *engine)
           stderr);
 }
 
+// Written text runs to about twice the source; room for that up front
+// spares the copies of growing there step by step (untouched room costs no
+// memory).
+constexpr size_t output_per_source_byte = 2;
+
 // The whole source parsed and written in the format; NULL when the format
 // has no writer here (the dispatcher says so).
 DString *write_tree(cvl_engine *engine, short format)
@@ -50,6 +57,9 @@ DString *write_tree(cvl_engine *engine, short format)
     cvl_engine_parse_all(engine);
     DString *out = d_string_new(nullptr);
     if (!out) return nullptr;
+    size_t length = engine->source->length;
+    if (length < SIZE_MAX / output_per_source_byte)
+        d_string_reserve(out, length * output_per_source_byte); // a hint: growth still works
     if (!cvl_export_tree(out, engine, format)) {
         d_string_free(out, true);
         return nullptr;

@@ -8,6 +8,7 @@
 #include "markup/meta.h"
 #include "markup/note.h"
 #include "markup/pair_tables.hpp"
+#include "markup/token_memory.hpp"
 #include "markup/token_pair.h"
 
 namespace
@@ -122,6 +123,9 @@ void cvl_engine_clear(cvl_engine *engine)
     engine->definition_block_stack->count = 0;
     engine->header_stack->count = 0;
     engine->table_stack->count = 0;
+    // The tokens of the old tree are all back; a new parse starts in whole
+    // chunks rather than in memory kept from the old tree.
+    corvelle::token_memory_settle();
 }
 
 void cvl_engine_destroy(cvl_engine *engine, bool free_source)

@@ -4,6 +4,7 @@
 #include "markup/extensions.h"
 #include "markup/lexer.h"
 #include "markup/scanners.h"
+#include "markup/token_memory.hpp"
 
 namespace
 {
@@ -54,7 +55,7 @@ extern "C" token *cvl_tokenize_range(cvl_engine *engine, size_t start, size_t le
     engine->allow_meta = (engine->extensions & (EXT_COMPATIBILITY | EXT_SKIP_METADATA)) == 0;
 
     token *root = token_create(TOKEN_ROOT, start, 0);
-    token *line = token_create(TOKEN_ROOT, start, 0);
+    token *line = corvelle::token_create_apart(TOKEN_ROOT, start, 0);
     if (root == nullptr || line == nullptr) goto out_of_memory;
 
     {
@@ -93,7 +94,7 @@ extern "C" token *cvl_tokenize_range(cvl_engine *engine, size_t start, size_t le
             if (first_line && engine->allow_meta) settle_metadata(engine, finished);
             if (stop_at_blank && finished->type == TOKEN_LINE_EMPTY) return root;
 
-            line = token_create(TOKEN_ROOT, gives_space ? p - 1 : p, 0);
+            line = corvelle::token_create_apart(TOKEN_ROOT, gives_space ? p - 1 : p, 0);
             if (line == nullptr ||
                 (gives_space && !add_new_child(line, TOKEN_MARK_SPACES_SHORT, p - 1, 1)))
                 goto out_of_memory;

@@ -1,6 +1,8 @@
 #include "markup/token.h"
 
-#include <cstdlib>
+#include <cstring>
+
+#include "markup/token_memory.hpp"
 
 namespace
 {
@@ -10,6 +12,9 @@ size_t end_of(const token *t)
     return t->start + t->len;
 }
 
+// Past this many tokens a freed tree settles the thread's spare memory.
+constexpr size_t large_tree = 4096;
+
 // Frees t, its next siblings and all their descendants without recursion:
 // a token with children is rotated below its first child (the child's
 // siblings become the token's children), so the loop only ever frees
@@ -17,6 +22,7 @@ size_t end_of(const token *t)
 // so the walk is linear.
 void free_from(token *t)
 {
+    size_t freed = 0;
     while (t) {
         token *child = t->child;
         if (child) {
@@ -25,33 +31,42 @@ void free_from(token *t)
             t = child;
         } else {
             token *next = t->next;
-            free(t);
+            corvelle::token_memory_give(t);
+            freed++;
             t = next;
         }
     }
+    if (freed >= large_tree) corvelle::token_memory_settle();
+}
+
+} // namespace
+
+namespace
+{
+
+token *made(token *t, token_type type, size_t start, size_t len)
+{
+    if (t) *t = token{type, 1, 1, 1, start, len, 0, 0, nullptr, nullptr, nullptr, t, nullptr};
+    return t;
 }
 
 } // namespace
 
 token *token_create(token_type type, size_t start, size_t len)
 {
-    token *t = static_cast<token *>(calloc(1, sizeof *t));
-    if (!t) return nullptr;
-    t->type = type;
-    t->may_open = 1;
-    t->may_close = 1;
-    t->unpaired = 1;
-    t->start = start;
-    t->len = len;
-    t->tail = t;
-    return t;
+    return made(corvelle::token_memory_take(), type, start, len);
+}
+
+token *corvelle::token_create_apart(token_type type, size_t start, size_t len)
+{
+    return made(corvelle::token_memory_take_apart(), type, start, len);
 }
 
 token *token_duplicate(token *t)
 {
     if (!t) return nullptr;
-    token *copy = static_cast<token *>(malloc(sizeof *copy));
-    if (copy) *copy = *t;
+    token *copy = corvelle::token_memory_take();
+    if (copy) memcpy(copy, t, sizeof *copy);
     return copy;
 }
 

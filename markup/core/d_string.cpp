@@ -53,6 +53,17 @@ void insert_exact(DString *s, size_t pos, const char *bytes, size_t n)
 
 } // namespace
 
+bool d_string_reserve(DString *s, size_t capacity)
+{
+    if (!s) return false;
+    if (capacity <= s->capacity) return true;
+    char *text = static_cast<char *>(realloc(s->text, capacity));
+    if (!text) return false;
+    s->text = text;
+    s->capacity = capacity;
+    return true;
+}
+
 DString *d_string_new(const char *initial)
 {
     if (!initial) initial = "";

@@ -4,6 +4,8 @@
 
 #include <cstddef>
 
+#include "markup/core/d_string.h"
+
 // Bytes a fresh string starts with.
 inline constexpr size_t kDStringInitialCapacity = 1024;
 // Up to this capacity a string doubles; beyond it, it grows by this much.
@@ -13,3 +15,8 @@ inline constexpr size_t kDStringGrowthStep = 104857600; // 100 MiB
 // needed bytes; the capacity itself when it already does; 0 when no size_t
 // can hold the result.
 size_t d_string_grown_capacity(size_t capacity, size_t needed);
+
+// Grows s in one step to hold at least capacity bytes, so that a string whose
+// final size is known roughly is not copied at every doubling on its way
+// there; false (s unchanged) when memory runs out.
+bool d_string_reserve(DString *s, size_t capacity);

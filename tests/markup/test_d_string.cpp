@@ -86,6 +86,22 @@ TEST(DString, AppendingGrowsWhenTheNulNoLongerFits)
     EXPECT_EQ(contents(t.get()).substr(1020), "aabcdef");
 }
 
+TEST(DString, ReserveGrowsOnceAndNeverShrinks)
+{
+    Str s = make("text");
+    EXPECT_TRUE(d_string_reserve(s.get(), 5000));
+    EXPECT_EQ(s->capacity, 5000u);
+    EXPECT_EQ(contents(s.get()), "text");
+    EXPECT_TRUE(d_string_reserve(s.get(), 10));
+    EXPECT_EQ(s->capacity, 5000u);
+    d_string_append(s.get(), std::string(4995, 'x').c_str());
+    EXPECT_EQ(s->capacity, 5000u);
+    d_string_append_char(s.get(), 'y');
+    EXPECT_EQ(s->capacity, 10000u);
+    EXPECT_EQ(s->length, 5000u);
+    EXPECT_FALSE(d_string_reserve(nullptr, 10));
+}
+
 TEST(DString, Appends)
 {
     Str s = make("ab");

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "markup/token.h"
+#include "markup/token_memory.hpp"
 
 namespace
 {
@@ -81,7 +82,7 @@ TEST(TokenTree, DuplicateCopiesEveryField)
     t->partner = t;
     token *copy = token_duplicate(t);
     EXPECT_EQ(memcmp(copy, t, sizeof *t), 0);
-    free(copy);
+    token_destroy(copy);
     token_destroy(t);
     EXPECT_EQ(token_duplicate(nullptr), nullptr);
 }
@@ -484,4 +485,51 @@ TEST(TokenTree, TreesFreedOnAnotherThreadAreReusedClean)
         EXPECT_EQ(fresh->tail, fresh);
         token_destroy(fresh);
     }
+}
+
+// Memory of trees built on threads that have ended, and freed on others,
+// must never be handed out again while a token in it is still alive; the
+// same for tokens made apart, alone or as the children of a large tree.
+TEST(TokenTree, LiveTokensSurviveTreesBuiltAndFreedOnOtherThreads)
+{
+    constexpr size_t tokens_per_tree = 60000;
+    auto build = [](token_type type) {
+        token *root = token_create(TOKEN_ROOT, 0, 0);
+        for (size_t i = 0; i < tokens_per_tree; ++i)
+            token_add_child(root, token_create(type, i, 1));
+        return root;
+    };
+    auto intact = [](token *root, token_type type) {
+        size_t i = 0;
+        for (token *t = root->child; t; t = t->next, ++i)
+            if (t->type != type || t->start != i || t->len != 1) return false;
+        return i == tokens_per_tree;
+    };
+
+    token *kept = build(TOKEN_TEXT);
+    std::vector<token *> trees(4);
+    std::vector<token *> singles(trees.size());
+    std::vector<std::thread> threads;
+    for (size_t k = 0; k < trees.size(); ++k)
+        threads.emplace_back([&, k] {
+            trees[k] = build(TOKEN_MARK_COLON);
+            singles[k] = corvelle::token_create_apart(TOKEN_MARK_PIPE, k, 1);
+        });
+    for (auto &t : threads)
+        t.join();
+    threads.clear();
+    for (size_t k = 0; k < trees.size(); ++k)
+        threads.emplace_back([&, k] {
+            EXPECT_TRUE(intact(trees[k], TOKEN_MARK_COLON));
+            token_destroy(trees[k]);
+            token_destroy(singles[(k + 1) % singles.size()]);
+        });
+    for (auto &t : threads)
+        t.join();
+    for (int round = 0; round < 3; ++round)
+        token_destroy(build(TOKEN_MARK_PIPE));
+    EXPECT_TRUE(intact(kept, TOKEN_TEXT));
+    for (token *t = kept->child; t; t = t->next)
+        t->child = corvelle::token_create_apart(TOKEN_LINE_PLAIN, t->start, 0);
+    token_destroy(kept);
 }
