@@ -4,6 +4,7 @@
 #include "markup/block_parser.h"
 #include "markup/engine.h"
 #include "markup/lines.h"
+#include "markup/parse_passes.hpp"
 #include "markup/token_pair.h"
 
 namespace
@@ -19,14 +20,24 @@ void report_missing_import(unsigned long extensions)
         fputs("Mind-map import is not available; the source is parsed as text.\n", stderr);
 }
 
-void pair_all(cvl_engine *engine, token *root)
+// Open/close decisions, pairing with the four tables in turn, then emphasis:
+// each pass stays inside one top-level block, so all of them run over a
+// block before the next one, while its tokens are still in the cache.
+void run_inline_passes(cvl_engine *engine, token *root)
 {
+    token_pair_table *tables[] = {engine->critic_pairs, engine->html_comment_pairs,
+                                  engine->bracket_pairs, engine->emph_pairs};
     stack *openers = stack_new(0);
-    if (!openers) return;
-    cvl_pair_blocks(root, engine->critic_pairs, openers);
-    cvl_pair_blocks(root, engine->html_comment_pairs, openers);
-    cvl_pair_blocks(root, engine->bracket_pairs, openers);
-    cvl_pair_blocks(root, engine->emph_pairs, openers);
+    for (token *block = root->child; block;) {
+        token *last = corvelle::assign_open_close_child(engine, root, block);
+        token *after = last ? last->next : nullptr;
+        for (token *t = block; openers && t != after; t = t->next)
+            for (token_pair_table *table : tables)
+                cvl_pair_blocks(t, table, openers);
+        for (token *t = block; t != after; t = t->next)
+            corvelle::pair_emphasis_token(t);
+        block = after;
+    }
     stack_free(openers);
 }
 
@@ -45,11 +56,9 @@ token *cvl_engine_parse_range(cvl_engine *engine, size_t start, size_t len)
     report_missing_import(engine->extensions);
 
     token *root = cvl_tokenize_range(engine, start, len, false);
-    if (root) cvl_block_parse(engine, root);
     if (root) {
-        cvl_assign_open_close(engine, root, 0);
-        pair_all(engine, root);
-        cvl_pair_emphasis(root);
+        cvl_block_parse(engine, root);
+        run_inline_passes(engine, root);
     }
     engine->extensions = extensions;
     return root;
