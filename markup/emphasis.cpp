@@ -60,8 +60,7 @@ void cvl_pair_emphasis(token *first)
 
 void corvelle::pair_emphasis_token(token *p)
 {
-    if (is_emphasis_mark(p) && p->partner && p->partner->start > p->start)
-        wrap_pair(p, p->partner);
+    if (is_emphasis_mark(p) && p->partner && p->partner->start > p->start) wrap_pair(p, p->partner);
     if (p->child && p->type != TOKEN_SPAN_CODE && p->type != TOKEN_SPAN_MATH)
         cvl_pair_emphasis(p->child);
 }
