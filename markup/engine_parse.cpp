@@ -64,9 +64,10 @@ class pass_needs
     std::array<uint8_t, TOKEN_TYPE_LIMIT> opening_{};
 };
 
-// Open/close decisions, pairing with the four tables in turn, then emphasis:
-// each pass stays inside one top-level block, so all of them run over a
-// block before the next one, while its tokens are still in the cache.
+// Open/close decisions, pairing with the four tables in turn, then emphasis,
+// each left out where it has nothing to do: every pass stays inside one
+// top-level block, so all of them run over a block before the next one,
+// while its tokens are still in the cache.
 void run_inline_passes(cvl_engine *engine, token *root)
 {
     token_pair_table *const tables[pass_needs::table_count] = {
