@@ -1,6 +1,7 @@
 // The emphasis pass: paired "*" and "_" runs become emphasis (115) and
 // strong (125) spans. Pairing only linked them, unwrapped, for this.
 #include "markup/engine.h"
+#include "markup/parse_passes.hpp"
 
 namespace
 {
@@ -53,10 +54,13 @@ void wrap_pair(token *p, token *q)
 
 void cvl_pair_emphasis(token *first)
 {
-    for (token *p = first; p; p = p->next) {
-        if (is_emphasis_mark(p) && p->partner && p->partner->start > p->start)
-            wrap_pair(p, p->partner);
-        if (p->child && p->type != TOKEN_SPAN_CODE && p->type != TOKEN_SPAN_MATH)
-            cvl_pair_emphasis(p->child);
-    }
+    for (token *p = first; p; p = p->next)
+        corvelle::pair_emphasis_token(p);
+}
+
+void corvelle::pair_emphasis_token(token *p)
+{
+    if (is_emphasis_mark(p) && p->partner && p->partner->start > p->start) wrap_pair(p, p->partner);
+    if (p->child && p->type != TOKEN_SPAN_CODE && p->type != TOKEN_SPAN_MATH)
+        cvl_pair_emphasis(p->child);
 }

@@ -1,9 +1,12 @@
 // The parse pipeline: lines, blocks, open/close decisions, pairing, emphasis.
+#include <array>
+#include <cstdint>
 #include <cstdio>
 
 #include "markup/block_parser.h"
 #include "markup/engine.h"
 #include "markup/lines.h"
+#include "markup/parse_passes.hpp"
 #include "markup/token_pair.h"
 
 namespace
@@ -19,14 +22,70 @@ void report_missing_import(unsigned long extensions)
         fputs("Mind-map import is not available; the source is parsed as text.\n", stderr);
 }
 
-void pair_all(cvl_engine *engine, token *root)
+// Which passes a block needs: a pairing table pairs nothing in a block where
+// no token it may open is a candidate, and emphasis has nothing to do where
+// no "*" or "_" can open. One walk over the block finds out, instead of one
+// walk per table. Pairing only takes candidates away (partners lose the
+// flag, the spans it makes open nothing), so the answer holds for every
+// table in turn.
+class pass_needs
 {
+  public:
+    static constexpr unsigned table_count = 4;
+    static constexpr uint8_t emphasis = 1u << table_count;
+    static constexpr uint8_t all = (1u << (table_count + 1)) - 1;
+
+    explicit pass_needs(token_pair_table *const (&tables)[table_count])
+    {
+        for (unsigned i = 0; i < table_count; i++)
+            for (unsigned type = 0; tables[i] && type < TOKEN_TYPE_LIMIT; type++)
+                if (tables[i]->entry[TOKEN_PAIR_MAY_OPEN + type]) opening_[type] |= 1u << i;
+        opening_[TOKEN_MARK_STAR] |= emphasis;
+        opening_[TOKEN_MARK_UNDERSCORE] |= emphasis;
+    }
+
+    // Bit i for table i, and the emphasis bit, over t's descendants.
+    uint8_t below(const token *t) const { return scan(t->child, 0); }
+
+  private:
+    uint8_t scan(const token *first, uint16_t depth) const
+    {
+        if (depth >= max_depth) return all; // too deep to look: run every pass
+        uint8_t needs = 0;
+        for (const token *t = first; t && needs != all; t = t->next) {
+            if (t->may_open && t->unpaired && t->type < TOKEN_TYPE_LIMIT)
+                needs |= opening_[t->type];
+            if (t->child) needs |= scan(t->child, static_cast<uint16_t>(depth + 1));
+        }
+        return needs;
+    }
+
+    static constexpr uint16_t max_depth = 1000;
+    std::array<uint8_t, TOKEN_TYPE_LIMIT> opening_{};
+};
+
+// Open/close decisions, pairing with the four tables in turn, then emphasis,
+// each left out where it has nothing to do: every pass stays inside one
+// top-level block, so all of them run over a block before the next one,
+// while its tokens are still in the cache.
+void run_inline_passes(cvl_engine *engine, token *root)
+{
+    token_pair_table *const tables[pass_needs::table_count] = {
+        engine->critic_pairs, engine->html_comment_pairs, engine->bracket_pairs,
+        engine->emph_pairs};
+    const pass_needs needs_of(tables);
     stack *openers = stack_new(0);
-    if (!openers) return;
-    cvl_pair_blocks(root, engine->critic_pairs, openers);
-    cvl_pair_blocks(root, engine->html_comment_pairs, openers);
-    cvl_pair_blocks(root, engine->bracket_pairs, openers);
-    cvl_pair_blocks(root, engine->emph_pairs, openers);
+    for (token *block = root->child; block;) {
+        token *last = corvelle::assign_open_close_child(engine, root, block);
+        token *after = last ? last->next : nullptr;
+        for (token *t = block; t != after; t = t->next) {
+            uint8_t needs = needs_of.below(t);
+            for (unsigned i = 0; openers && i < pass_needs::table_count; i++)
+                if (needs & (1u << i)) cvl_pair_blocks(t, tables[i], openers);
+            if (needs & pass_needs::emphasis) corvelle::pair_emphasis_token(t);
+        }
+        block = after;
+    }
     stack_free(openers);
 }
 
@@ -45,11 +104,9 @@ token *cvl_engine_parse_range(cvl_engine *engine, size_t start, size_t len)
     report_missing_import(engine->extensions);
 
     token *root = cvl_tokenize_range(engine, start, len, false);
-    if (root) cvl_block_parse(engine, root);
     if (root) {
-        cvl_assign_open_close(engine, root, 0);
-        pair_all(engine, root);
-        cvl_pair_emphasis(root);
+        cvl_block_parse(engine, root);
+        run_inline_passes(engine, root);
     }
     engine->extensions = extensions;
     return root;

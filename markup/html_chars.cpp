@@ -69,9 +69,9 @@ extern "C" void cvl_html_print_char(DString *out, int ch, bool obfuscate, bool l
     }
     if (obfuscate && ch == (ch & 0x7F)) {
         if (cvl_rng_next() & 1)
-            d_string_append_format(out, "&#x%x;", ch);
+            append_format(out, "&#x%x;", ch);
         else
-            d_string_append_format(out, "&#%d;", ch);
+            append_format(out, "&#%d;", ch);
         return;
     }
     d_string_append_char(out, static_cast<char>(ch));

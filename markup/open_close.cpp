@@ -5,6 +5,7 @@
 
 #include "markup/core/char_class.h"
 #include "markup/engine.h"
+#include "markup/parse_passes.hpp"
 
 namespace
 {
@@ -357,54 +358,74 @@ bool descends_into(uint16_t type)
 
 } // namespace
 
+namespace
+{
+
+// The open/close decisions for one child of parent; returns the token the
+// walk goes on after (a split "~>" is handled as two).
+token *assign_child(cvl_engine *engine, token *parent, token *t, uint16_t depth,
+                    const Surroundings &s, Runs &runs)
+{
+    bool no_metadata = engine->extensions & (EXT_COMPATIBILITY | EXT_SKIP_METADATA);
+    if (t->type == TOKEN_BLOCK_META && no_metadata) t->type = TOKEN_BLOCK_PARA;
+    if (descends_into(t->type)) {
+        cvl_assign_open_close(engine, t, static_cast<uint16_t>(depth + 1));
+        return t;
+    }
+    switch (t->type) {
+    case TOKEN_CRITIC_SUB_DIVIDER:
+        split_substitution_divider(parent, t);
+        return t->next; // the walk goes on with the new ">" mark
+    case TOKEN_MARK_STAR:
+        weigh_star(t, s, runs);
+        break;
+    case TOKEN_MARK_UNDERSCORE:
+        weigh_underscore(t, s, runs);
+        break;
+    case TOKEN_MARK_BACKTICKS:
+        if (t->start == 0 && t->len == 2) t->may_close = 0;
+        break;
+    case TOKEN_MARK_DASH_EN:
+        if ((engine->extensions & EXT_SMART) && t->len == 1 &&
+            !(char_is_digit(s.before(t->start)) && char_is_digit(s.at(end_of(t)))))
+            t->type = TOKEN_TEXT;
+        break;
+    case TOKEN_MARK_QUOTE_SINGLE:
+        weigh_apostrophe(t, s);
+        break;
+    case TOKEN_MARK_QUOTE_DOUBLE:
+        weigh_quote(t, s);
+        break;
+    case TOKEN_MARK_MATH_DOLLAR:
+    case TOKEN_MARK_MATH_DOLLAR_DOUBLE:
+        if (!(engine->extensions & EXT_COMPATIBILITY)) weigh_dollar(t, s);
+        break;
+    case TOKEN_MARK_CARET:
+    case TOKEN_MARK_TILDE:
+        weigh_script_mark(engine, parent, t, s);
+        break;
+    default:
+        break;
+    }
+    return t;
+}
+
+} // namespace
+
 void cvl_assign_open_close(cvl_engine *engine, token *parent, uint16_t depth)
 {
     if (!engine || !engine->source || !parent || depth >= MAX_DEPTH) return;
     Surroundings s(engine->source->text, engine->source->length);
     Runs runs(s);
-    bool no_metadata = engine->extensions & (EXT_COMPATIBILITY | EXT_SKIP_METADATA);
-
     for (token *t = parent->child; t; t = t->next) {
-        if (t->type == TOKEN_BLOCK_META && no_metadata) t->type = TOKEN_BLOCK_PARA;
-        if (descends_into(t->type)) {
-            cvl_assign_open_close(engine, t, static_cast<uint16_t>(depth + 1));
-            continue;
-        }
-        switch (t->type) {
-        case TOKEN_CRITIC_SUB_DIVIDER:
-            split_substitution_divider(parent, t);
-            t = t->next; // the walk goes on with the new ">" mark
-            break;
-        case TOKEN_MARK_STAR:
-            weigh_star(t, s, runs);
-            break;
-        case TOKEN_MARK_UNDERSCORE:
-            weigh_underscore(t, s, runs);
-            break;
-        case TOKEN_MARK_BACKTICKS:
-            if (t->start == 0 && t->len == 2) t->may_close = 0;
-            break;
-        case TOKEN_MARK_DASH_EN:
-            if ((engine->extensions & EXT_SMART) && t->len == 1 &&
-                !(char_is_digit(s.before(t->start)) && char_is_digit(s.at(end_of(t)))))
-                t->type = TOKEN_TEXT;
-            break;
-        case TOKEN_MARK_QUOTE_SINGLE:
-            weigh_apostrophe(t, s);
-            break;
-        case TOKEN_MARK_QUOTE_DOUBLE:
-            weigh_quote(t, s);
-            break;
-        case TOKEN_MARK_MATH_DOLLAR:
-        case TOKEN_MARK_MATH_DOLLAR_DOUBLE:
-            if (!(engine->extensions & EXT_COMPATIBILITY)) weigh_dollar(t, s);
-            break;
-        case TOKEN_MARK_CARET:
-        case TOKEN_MARK_TILDE:
-            weigh_script_mark(engine, parent, t, s);
-            break;
-        default:
-            break;
-        }
+        t = assign_child(engine, parent, t, depth, s, runs);
+        if (!t) break;
     }
+}
+
+token *corvelle::assign_open_close_child(cvl_engine *engine, token *parent, token *t)
+{
+    Surroundings s(engine->source->text, engine->source->length);
+    Runs runs(s);
+    return assign_child(engine, parent, t, 0, s, runs);
 }

@@ -39,25 +39,53 @@ bool option(const token_pair_table *table, int region, uint16_t pair)
     return valid_type(pair) && table->entry[region + pair] != 0;
 }
 
-using type_counts = std::array<uint32_t, TOKEN_TYPE_LIMIT>;
-
-// Whether any open candidate's type could pair with a closer of this type.
-bool any_candidate_pairs(const token_pair_table *table, const type_counts &open, uint16_t closer)
+// How many open candidates of each type lie above the parent's base of the
+// stack. Only long runs need them, so they are counted when a run first grows
+// long and kept up to date from then on; shorter runs pay nothing.
+class candidate_counts
 {
-    for (uint16_t t = 0; t < TOKEN_TYPE_LIMIT; t++)
-        if (open[t] != 0 && pair_type(table, t, closer) != 0) return true;
-    return false;
-}
+  public:
+    bool counting() const { return counting_; }
+
+    void start(const stack *openers, size_t base)
+    {
+        counts_.fill(0);
+        for (size_t i = base; i < openers->count; i++)
+            counts_[static_cast<const token *>(openers->items[i])->type]++;
+        counting_ = true;
+    }
+    void pushed(uint16_t type)
+    {
+        if (counting_) counts_[type]++;
+    }
+    void popped(uint16_t type)
+    {
+        if (counting_) counts_[type]--;
+    }
+
+    // Whether any open candidate's type could pair with a closer of this type.
+    bool any_pairs_with(const token_pair_table *table, uint16_t closer) const
+    {
+        for (uint16_t t = 0; t < TOKEN_TYPE_LIMIT; t++)
+            if (counts_[t] != 0 && pair_type(table, t, closer) != 0) return true;
+        return false;
+    }
+
+  private:
+    std::array<uint32_t, TOKEN_TYPE_LIMIT> counts_; // valid only while counting
+    bool counting_ = false;
+};
 
 // Searches the candidates above base for r's opener. Pairs them, drops the
 // opener and everything above it from the stack, and wraps the pair when the
 // pair type asks for it. Returns the token the walk continues after.
 token *close_pair(token *r, const token_pair_table *table, stack *openers, size_t base,
-                  type_counts &open, corvelle::closer_search search)
+                  candidate_counts &open, corvelle::closer_search search)
 {
-    if (search == corvelle::closer_search::skip_hopeless && openers->count - base > long_run &&
-        !any_candidate_pairs(table, open, r->type))
-        return r;
+    if (search == corvelle::closer_search::skip_hopeless && openers->count - base > long_run) {
+        if (!open.counting()) open.start(openers, base);
+        if (!open.any_pairs_with(table, r->type)) return r;
+    }
 
     for (size_t i = openers->count; i-- > base;) {
         token *q = static_cast<token *>(openers->items[i]);
@@ -73,7 +101,7 @@ token *close_pair(token *r, const token_pair_table *table, stack *openers, size_
         token_set_partners(q, r);
         while (openers->count > i) {
             token *popped = static_cast<token *>(openers->items[--openers->count]);
-            open[popped->type]--;
+            open.popped(popped->type);
         }
         if (option(table, TOKEN_PAIR_WRAP, pair)) {
             token_wrap_pair(q, r, pair);
@@ -95,7 +123,7 @@ void token_pair_match(token *parent, const token_pair_table *table, stack *opene
     if (parent == nullptr || table == nullptr || openers == nullptr || depth >= max_depth) return;
 
     const size_t base = openers->count;
-    type_counts open{};
+    candidate_counts open;
 
     for (token *r = parent->child; r != nullptr;) {
         if (r->child != nullptr) token_pair_match(r, table, openers, depth + 1, search);
@@ -106,7 +134,7 @@ void token_pair_match(token *parent, const token_pair_table *table, stack *opene
 
         // A token that may both open and close opens only when closing failed.
         if (r->may_open && may_open(table, r->type) && r->unpaired && stack_push(openers, r))
-            open[r->type]++;
+            open.pushed(r->type);
 
         r = walked->next;
     }

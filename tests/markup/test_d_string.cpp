@@ -301,6 +301,15 @@ TEST(DString, FormatAlloc)
     EXPECT_STREQ(out, "ab-12");
     free(out);
 
+    // Results of every length around the short-result shortcut's limit.
+    for (size_t length : {254u, 255u, 256u, 257u, 1000u}) {
+        std::string text(length, 'q');
+        out = nullptr;
+        EXPECT_EQ(format_into(&out, "%s", text.c_str()), static_cast<int>(length));
+        EXPECT_EQ(out, text) << length;
+        free(out);
+    }
+
     char sentinel = 0;
     out = &sentinel;
     EXPECT_EQ(format_into(&out, "%s", ""), 0);

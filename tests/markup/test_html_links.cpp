@@ -53,6 +53,18 @@ TEST(HtmlLinks, ValuesFromTheNoteAreEscapedInAttributes)
     EXPECT_NE(page.find(" lang=\"x&quot; onload=&quot;y\">"), std::string::npos) << page;
 }
 
+// Attribute names run up to and past the length the writer formats on the
+// stack; every one is written whole.
+TEST(HtmlLinks, LongAttributeNamesAreWrittenWhole)
+{
+    for (size_t length : {1u, 252u, 253u, 254u, 255u, 256u, 600u}) {
+        std::string key = "d" + std::string(length - 1, 'x');
+        EXPECT_EQ(render("[l](u " + key + "=\"1\").\n"),
+                  "<p><a href=\"u\" " + key + "=\"1\">l</a>.</p>")
+            << length;
+    }
+}
+
 TEST(HtmlLinks, ImageSizes)
 {
     struct size_case {
