@@ -37,19 +37,9 @@ void change_levels(DString *text, bool increase)
 
 void change_level_command(Vexlo *ctx, uint64_t location, uint64_t length, bool increase)
 {
-    if (!ctx) return;
-    range clamped = vx_range_make(location, length);
-    if (!(ctx->options & SMART_MULTI_SELECTION) || !vx_clamp_range(ctx, &clamped)) {
-        vx_clear_last_ranges(ctx);
-        return;
-    }
-    const range lines = vx_line_range(vx_text(ctx)->text, clamped.location, clamped.length);
-    DString *copy = d_string_new("");
-    d_string_append_bytes(copy, vx_text(ctx)->text + lines.location, lines.length);
-    change_levels(copy, increase);
-    vx_command_replace(ctx, lines.location, lines.length, copy->text, copy->length);
-    ctx->last_selection = vx_range_make(lines.location, copy->length);
-    d_string_free(copy, true);
+    const range rewritten = vx_rewrite_lines(
+        ctx, location, length, [increase](DString *lines) { change_levels(lines, increase); });
+    if (rewritten.location != VX_NONE) ctx->last_selection = rewritten;
 }
 } // namespace
 

@@ -1,6 +1,7 @@
 // Writing a command's result into the text.
 #include "editing/vx_command_replace.hpp"
 
+#include "editing/vx_count.h"
 #include "editing/vx_replace.h"
 
 namespace
@@ -18,6 +19,26 @@ range vx_command_replace(Vexlo *ctx, uint64_t location, uint64_t length, const c
     const range result = vx_replace(ctx, location, length, text, text_length);
     ctx->options = saved;
     return result;
+}
+
+range vx_rewrite_lines(Vexlo *ctx, uint64_t location, uint64_t length,
+                       const std::function<void(DString *lines)> &rewrite)
+{
+    const range none = vx_range_make(VX_NONE, VX_NONE);
+    if (!ctx) return none;
+    range clamped = vx_range_make(location, length);
+    if (!(ctx->options & SMART_MULTI_SELECTION) || !vx_clamp_range(ctx, &clamped)) {
+        vx_clear_last_ranges(ctx);
+        return none;
+    }
+    const range lines = vx_line_range(vx_text(ctx)->text, clamped.location, clamped.length);
+    DString *copy = d_string_new("");
+    d_string_append_bytes(copy, vx_text(ctx)->text + lines.location, lines.length);
+    rewrite(copy);
+    vx_command_replace(ctx, lines.location, lines.length, copy->text, copy->length);
+    const range rewritten = vx_range_make(lines.location, copy->length);
+    d_string_free(copy, true);
+    return rewritten;
 }
 
 DString *vx_copy_of_text(const Vexlo *ctx)

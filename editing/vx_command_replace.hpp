@@ -3,6 +3,7 @@
 #define JW_EDITING_VX_COMMAND_REPLACE_HPP
 
 #include <cstdint>
+#include <functional>
 
 #include "editing/vx_context.h"
 
@@ -10,6 +11,14 @@
 // the call, so that a command's text goes in exactly as built.
 range vx_command_replace(Vexlo *ctx, uint64_t location, uint64_t length, const char *text,
                          uint64_t text_length);
+
+// Rewrites the whole lines under a range as one command: the lines are
+// copied, rewrite changes the copy, and one vx_command_replace puts it in
+// their place. Returns where the rewritten lines now stand; without multiple
+// selections, or for a range outside the text, only clears the last ranges
+// and returns (-1,-1).
+range vx_rewrite_lines(Vexlo *ctx, uint64_t location, uint64_t length,
+                       const std::function<void(DString *lines)> &rewrite);
 
 // A private copy of the whole text of the context.
 DString *vx_copy_of_text(const Vexlo *ctx);

@@ -4,38 +4,17 @@
 #include "editing/vx_dialect.hpp"
 #include "editing/vx_emphasis.h"
 #include "editing/vx_replace.h"
+#include "editing/vx_selection_shift.hpp"
 #include "editing/vx_text.h"
 #include "markup/token_types.h"
 
 namespace
 {
-bool is_none(range r)
-{
-    return r.location == VX_NONE && r.length == VX_NONE;
-}
-
 void toggle_selections(Vexlo *ctx, uint16_t token_type)
 {
-    if (!ctx) return;
-    if (!(ctx->options & SMART_MULTI_SELECTION)) {
-        vx_clear_last_ranges(ctx);
-        return;
-    }
-    vx_range_array_normalize(ctx->selections, vx_byte_length(ctx));
-    uint64_t count = ctx->selections->count;
-    if (count == 0) return;
-    // Back to front, so that the selections still to do keep their offsets.
-    for (uint64_t i = count; i-- > 0;) {
-        range selection = vx_range_array_at(ctx->selections, i);
-        uint64_t before = vx_byte_length(ctx);
-        vx_toggle_markers_at(ctx, token_type, selection.location, selection.length);
-        // A refused edit changed nothing: the selection stays as it was.
-        if (is_none(ctx->last_edit_before)) continue;
-        vx_store_selection_result(ctx, i);
-        vx_shift_later_selections(ctx, static_cast<int64_t>(vx_byte_length(ctx) - before), i,
-                                  count);
-    }
-    vx_merge_last_edit_ranges(ctx, count);
+    vexlo::edit_each_selection(ctx, [ctx, token_type](uint64_t location, uint64_t length) {
+        vx_toggle_markers_at(ctx, token_type, location, length);
+    });
 }
 } // namespace
 
@@ -70,6 +49,6 @@ void vx_toggle_markers_at(Vexlo *ctx, uint16_t token_type, uint64_t location, ui
     if (!text) return;
     range result = vx_replace(ctx, location, length, text, VX_NONE);
     free(text);
-    if (is_none(result)) return;
+    if (vexlo::is_none(result)) return;
     ctx->last_selection = selection;
 }

@@ -5,15 +5,11 @@
 #include "editing/vx_count.h"
 #include "editing/vx_replace.h"
 #include "editing/vx_selection_growth.h"
+#include "editing/vx_selection_shift.hpp"
 #include "editing/vx_text.h"
 
 namespace
 {
-bool is_none(range r)
-{
-    return r.location == VX_NONE && r.length == VX_NONE;
-}
-
 uint64_t end_of(range r)
 {
     return r.location + r.length;
@@ -31,7 +27,7 @@ bool replace_with(Vexlo *ctx, uint64_t location, uint64_t length, char *text)
     if (!text) return false;
     range result = vx_replace(ctx, location, length, text, strlen(text));
     free(text);
-    return !is_none(result);
+    return !vexlo::is_none(result);
 }
 
 using lines_text = char *(*)(const char *text, uint64_t offset, uint64_t length);
@@ -58,29 +54,12 @@ void shift_lines(Vexlo *ctx, uint64_t location, uint64_t length, lines_text make
     ctx->last_selection = {static_cast<uint64_t>(start), static_cast<uint64_t>(end - start)};
 }
 
-// The line commands: each selection from the last to the first, the later
-// ones moved by the change in length.
+// The line commands over every selection.
 void edit_selections(Vexlo *ctx, void (*edit)(Vexlo *, uint64_t, uint64_t))
 {
     if (!ctx || !ctx->text_holder) return;
-    if (!(ctx->options & SMART_MULTI_SELECTION)) {
-        vx_clear_last_ranges(ctx);
-        return;
-    }
-    vx_range_array_normalize(ctx->selections, vx_byte_length(ctx));
-    uint64_t count = ctx->selections->count;
-    if (count == 0) return;
-    for (uint64_t i = count; i-- > 0;) {
-        range selection = vx_range_array_at(ctx->selections, i);
-        uint64_t before = vx_byte_length(ctx);
-        edit(ctx, selection.location, selection.length);
-        // A refused edit changed nothing: the selection stays as it was.
-        if (is_none(ctx->last_edit_before)) continue;
-        vx_store_selection_result(ctx, i);
-        vx_shift_later_selections(ctx, static_cast<int64_t>(vx_byte_length(ctx) - before), i,
-                                  count);
-    }
-    vx_merge_last_edit_ranges(ctx, count);
+    vexlo::edit_each_selection(
+        ctx, [ctx, edit](uint64_t location, uint64_t length) { edit(ctx, location, length); });
 }
 } // namespace
 

@@ -63,39 +63,30 @@ void vx_paste_as_table_rows(Vexlo *ctx, uint64_t location, uint64_t length, cons
 
 void vx_convert_range(Vexlo *ctx, uint64_t location, uint64_t length, int kind)
 {
-    if (!ctx) return;
-    range clamped = vx_range_make(location, length);
-    if (!(ctx->options & SMART_MULTI_SELECTION) || !vx_clamp_range(ctx, &clamped)) {
-        vx_clear_last_ranges(ctx);
-        return;
-    }
-    const range lines = vx_line_range(vx_text(ctx)->text, clamped.location, clamped.length);
-    DString *copy = d_string_new("");
-    d_string_append_bytes(copy, vx_text(ctx)->text + lines.location, lines.length);
-    vx_strip_block_markers(copy);
-    switch (kind) {
-    case VX_CONVERT_BLOCKQUOTE:
-        vx_quote_lines(ctx, copy);
-        break;
-    case VX_CONVERT_BULLETED:
-        vx_lines_to_bullets(ctx, copy);
-        vx_renumber_lists_in_string(ctx, copy);
-        break;
-    case VX_CONVERT_ENUMERATED:
-        vx_lines_to_numbers(ctx, copy);
-        vx_renumber_lists_in_string(ctx, copy);
-        break;
-    case VX_CONVERT_FENCED:
-        fence_lines(copy);
-        break;
-    case VX_CONVERT_ATX:
-        vx_lines_to_atx(ctx, copy);
-        break;
-    default:
-        break;
-    }
-    vx_command_replace(ctx, lines.location, lines.length, copy->text, copy->length);
-    d_string_free(copy, true);
+    vx_rewrite_lines(ctx, location, length, [ctx, kind](DString *copy) {
+        vx_strip_block_markers(copy);
+        switch (kind) {
+        case VX_CONVERT_BLOCKQUOTE:
+            vx_quote_lines(ctx, copy);
+            break;
+        case VX_CONVERT_BULLETED:
+            vx_lines_to_bullets(ctx, copy);
+            vx_renumber_lists_in_string(ctx, copy);
+            break;
+        case VX_CONVERT_ENUMERATED:
+            vx_lines_to_numbers(ctx, copy);
+            vx_renumber_lists_in_string(ctx, copy);
+            break;
+        case VX_CONVERT_FENCED:
+            fence_lines(copy);
+            break;
+        case VX_CONVERT_ATX:
+            vx_lines_to_atx(ctx, copy);
+            break;
+        default:
+            break;
+        }
+    });
 }
 
 void vx_convert_to_plain_text(Vexlo *ctx, uint64_t location, uint64_t length)

@@ -2,16 +2,13 @@
 // and moving carets by paragraph.
 #include "editing/vx_selection_growth.h"
 #include "editing/vx_count.h"
+#include "editing/vx_selection_shift.hpp"
 #include "editing/vx_text.h"
 
 namespace
 {
+using vexlo::is_none;
 const range no_range = {VX_NONE, VX_NONE};
-
-bool is_none(range r)
-{
-    return r.location == VX_NONE && r.length == VX_NONE;
-}
 
 // The anchor of selection index: where its growth started, so that
 // shrinking can return toward it. It follows the selection when the host

@@ -1,13 +1,9 @@
-// Moving later selections past the edit of an earlier one.
+// Editing every selection, and moving later selections past the edit of an
+// earlier one.
 #include "editing/vx_selection_shift.hpp"
 
 namespace
 {
-bool is_none(range r)
-{
-    return r.location == VX_NONE && r.length == VX_NONE;
-}
-
 uint64_t shift_position(uint64_t position, uint64_t old_end, int64_t delta, uint64_t limit)
 {
     if (position < old_end) position = old_end;
@@ -24,6 +20,29 @@ uint64_t shift_position(uint64_t position, uint64_t old_end, int64_t delta, uint
 
 namespace vexlo
 {
+
+void edit_each_selection(Vexlo *ctx,
+                         const std::function<void(uint64_t location, uint64_t length)> &edit)
+{
+    if (!ctx) return;
+    if (!(ctx->options & SMART_MULTI_SELECTION)) {
+        vx_clear_last_ranges(ctx);
+        return;
+    }
+    vx_range_array_normalize(ctx->selections, vx_byte_length(ctx));
+    uint64_t count = ctx->selections->count;
+    if (count == 0) return;
+    for (uint64_t i = count; i-- > 0;) {
+        range selection = vx_range_array_at(ctx->selections, i);
+        uint64_t before = vx_byte_length(ctx);
+        edit(selection.location, selection.length);
+        if (is_none(ctx->last_edit_before)) continue;
+        vx_store_selection_result(ctx, i);
+        vx_shift_later_selections(ctx, static_cast<int64_t>(vx_byte_length(ctx) - before), i,
+                                  count);
+    }
+    vx_merge_last_edit_ranges(ctx, count);
+}
 
 range shift_past_edit(range r, range edit, int64_t delta, uint64_t text_length)
 {

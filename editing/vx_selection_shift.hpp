@@ -1,10 +1,19 @@
 #ifndef JW_EDITING_VX_SELECTION_SHIFT_HPP
 #define JW_EDITING_VX_SELECTION_SHIFT_HPP
 
+#include <functional>
+
+#include "editing/vx_context.h"
 #include "editing/vx_range.h"
 
 namespace vexlo
 {
+
+// (-1,-1): no range, or an edit that was refused.
+inline bool is_none(range r)
+{
+    return r.location == VX_NONE && r.length == VX_NONE;
+}
 
 // Moves a range that lay behind an edit by the edit's growth. The edit is the
 // replaced range in the text as it was before; an edit of (-1,-1) stands for
@@ -13,6 +22,13 @@ namespace vexlo
 // neighbour's edit reaching into a later selection cannot wrap it. (-1,-1)
 // stays as it is.
 range shift_past_edit(range r, range edit, int64_t delta, uint64_t text_length);
+
+// Runs edit on every selection, from the last to the first so that those
+// still to do keep their offsets; a refused edit leaves its selection as it
+// was, and the later selections move past each edit. Without multiple
+// selections only the last ranges are cleared.
+void edit_each_selection(Vexlo *ctx,
+                         const std::function<void(uint64_t location, uint64_t length)> &edit);
 
 } // namespace vexlo
 

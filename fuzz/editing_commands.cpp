@@ -14,8 +14,13 @@
 #include "editing/vx_selection_growth.h"
 #include "editing/vx_text.h"
 
+#include "fuzz/vexlo_support.hpp"
+
 namespace
 {
+using fuzz_support::boundary;
+
+using fuzz_support::text_of;
 
 void (*const kCommands[])(Vexlo *) = {
     vx_add_emphasis,
@@ -31,19 +36,6 @@ void (*const kCommands[])(Vexlo *) = {
 };
 constexpr size_t kCommandCount = sizeof kCommands / sizeof *kCommands;
 constexpr size_t kEditingCommands = 6; // the first six change the text
-
-uint64_t boundary(const std::string &text, uint64_t at)
-{
-    while (at < text.size() && (static_cast<unsigned char>(text[at]) & 0xC0) == 0x80)
-        at++;
-    return at;
-}
-
-std::string text_of(const Vexlo *ctx)
-{
-    const DString *t = vx_text(ctx);
-    return std::string(t->text, t->length);
-}
 
 } // namespace
 

@@ -11,8 +11,13 @@
 #include "editing/vx_replace.h"
 #include "editing/vx_text.h"
 
+#include "fuzz/vexlo_support.hpp"
+
 namespace
 {
+using fuzz_support::boundary;
+
+using fuzz_support::text_of;
 
 // Valid UTF-8 only: every byte offset the input picks is moved to a
 // character boundary, as the editor's edits always are.
@@ -20,19 +25,6 @@ const char *const kPieces[] = {"a",    "b",        " ",        "\n",           "
                                "\t",   "\xC3\xA9", "\xC3\xA8", "\xE2\x82\xAC", "\xF0\x9F\x98\x80",
                                "word", "\n\n"};
 constexpr size_t kPieceCount = sizeof kPieces / sizeof *kPieces;
-
-uint64_t boundary(const std::string &text, uint64_t at)
-{
-    while (at < text.size() && (static_cast<unsigned char>(text[at]) & 0xC0) == 0x80)
-        at++;
-    return at;
-}
-
-std::string text_of(const Vexlo *ctx)
-{
-    const DString *t = vx_text(ctx);
-    return std::string(t->text, t->length);
-}
 
 // Every edit inserts whole characters at character boundaries, so a step
 // that leaves broken UTF-8 applied a patch in the wrong place.

@@ -16,8 +16,13 @@
 #include "editing/vx_replace.h"
 #include "markup/critic.h"
 
+#include "fuzz/vexlo_support.hpp"
+
 namespace
 {
+using fuzz_support::check;
+using fuzz_support::in_text;
+
 constexpr size_t kMaxSteps = 128;
 
 // Nothing that could form a delimiter: those come from the library only.
@@ -29,24 +34,6 @@ std::string letters(FuzzedDataProvider &data, size_t max)
     for (char &c : s)
         c = kLetters[static_cast<unsigned char>(c) % (sizeof kLetters - 1)];
     return s;
-}
-
-void check(const Vexlo *ctx, range selection)
-{
-    const DString *text = vx_text(ctx);
-    if (strlen(text->text) != text->length) abort();
-    if (vx_range_equal(selection, range{VX_NONE, VX_NONE})) return;
-    if (selection.location > text->length || selection.length > text->length - selection.location)
-        abort();
-}
-
-range in_text(const Vexlo *ctx, range selection)
-{
-    uint64_t length = vx_byte_length(ctx);
-    if (selection.location == VX_NONE || selection.location > length) return range{length, 0};
-    if (selection.length > length - selection.location)
-        selection.length = length - selection.location;
-    return selection;
 }
 
 void check_rejected(const Vexlo *ctx, const std::string &original)

@@ -13,8 +13,13 @@
 #include "editing/vx_pairs.h"
 #include "editing/vx_replace.h"
 
+#include "fuzz/vexlo_support.hpp"
+
 namespace
 {
+using fuzz_support::check;
+using fuzz_support::in_text;
+
 constexpr size_t kMaxKeys = 256;
 
 const uint64_t kTypingOptions[] = {
@@ -65,23 +70,6 @@ bool fake_clipboard(char **out_text, size_t *out_length)
     return true;
 }
 
-void check(const Vexlo *ctx, range selection)
-{
-    const DString *text = vx_text(ctx);
-    if (strlen(text->text) != text->length) abort();
-    if (vx_range_equal(selection, range{VX_NONE, VX_NONE})) return;
-    if (selection.location > text->length || selection.length > text->length - selection.location)
-        abort();
-}
-
-range in_text(const Vexlo *ctx, range selection)
-{
-    uint64_t length = vx_byte_length(ctx);
-    if (selection.location > length) return range{length, 0};
-    if (selection.length > length - selection.location)
-        selection.length = length - selection.location;
-    return selection;
-}
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *bytes, size_t size)

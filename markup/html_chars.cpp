@@ -69,9 +69,9 @@ extern "C" void cvl_html_print_char(DString *out, int ch, bool obfuscate, bool l
     }
     if (obfuscate && ch == (ch & 0x7F)) {
         if (cvl_rng_next() & 1)
-            append_format(out, "&#x%x;", ch);
+            d_string_append_format(out, "&#x%x;", ch);
         else
-            append_format(out, "&#%d;", ch);
+            d_string_append_format(out, "&#%d;", ch);
         return;
     }
     d_string_append_char(out, static_cast<char>(ch));

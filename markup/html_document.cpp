@@ -97,7 +97,7 @@ void write_note_list(DString *out, const char *source, cvl_writer_state *state, 
     for (size_t i = 0; i < used->count; i++) {
         cvl_note *note = static_cast<cvl_note *>(used->items[i]);
         int n = static_cast<int>(i + 1);
-        append_format(out, items[kind], kind == FOOTNOTES ? footnote_anchor(n, state) : n);
+        d_string_append_format(out, items[kind], kind == FOOTNOTES ? footnote_anchor(n, state) : n);
         state->newline_run = 6;
         state->note_paras_left = static_cast<int16_t>(paragraphs_in_chain(note->content));
         *current = static_cast<uint16_t>(n);

@@ -308,58 +308,49 @@ void write_critic_content(DString *out, const char *source, token *t, cvl_writer
     if (close) d_string_append(out, close);
 }
 
+// While changes are reviewed a change is written with its tags; once they
+// are accepted or rejected it is either kept as plain content or dropped.
+void write_change(DString *out, const char *source, token *t, cvl_writer_state *state, bool decided,
+                  bool kept, const char *open, const char *close)
+{
+    if (!decided)
+        write_critic_content(out, source, t, state, open, close);
+    else if (kept)
+        write_critic_content(out, source, t, state, nullptr, nullptr);
+}
+
 void write_critic(DString *out, const char *source, token *t, cvl_writer_state *state)
 {
     bool accept = state->extensions & EXT_CRITIC_ACCEPT;
     bool reject = state->extensions & EXT_CRITIC_REJECT;
+    bool decided = accept || reject;
     if (t->type != TOKEN_SPAN_CRITIC_HIGHLIGHT && state->critic_changes)
         stack_push(state->critic_changes, t);
     switch (t->type) {
     case TOKEN_SPAN_CRITIC_ADD:
-        if (reject) return;
-        if (accept)
-            write_critic_content(out, source, t, state, nullptr, nullptr);
-        else
-            write_critic_content(out, source, t, state, "<ins>", "</ins>");
+        write_change(out, source, t, state, decided, !reject, "<ins>", "</ins>");
         return;
     case TOKEN_SPAN_CRITIC_DEL:
-        if (accept) return;
-        if (reject)
-            write_critic_content(out, source, t, state, nullptr, nullptr);
-        else
-            write_critic_content(out, source, t, state, "<del>", "</del>");
+        write_change(out, source, t, state, decided, !accept, "<del>", "</del>");
         return;
     case TOKEN_SPAN_CRITIC_COMMENT:
-        if (accept || reject) return;
-        write_critic_content(out, source, t, state, "<span class=\"critic comment\">", "</span>");
+        write_change(out, source, t, state, decided, false, "<span class=\"critic comment\">",
+                     "</span>");
         return;
     case TOKEN_SPAN_CRITIC_SUB_OLD:
-        if (!t->next || t->next->type != TOKEN_SPAN_CRITIC_SUB_NEW) {
+        if (!t->next || t->next->type != TOKEN_SPAN_CRITIC_SUB_NEW)
             write_children(out, source, t, state);
-            return;
-        }
-        if (accept) return;
-        if (reject)
-            write_critic_content(out, source, t, state, nullptr, nullptr);
         else
-            write_critic_content(out, source, t, state, "<del>", "</del>");
+            write_change(out, source, t, state, decided, !accept, "<del>", "</del>");
         return;
     case TOKEN_SPAN_CRITIC_SUB_NEW:
-        if (!t->prev || t->prev->type != TOKEN_SPAN_CRITIC_SUB_OLD) {
+        if (!t->prev || t->prev->type != TOKEN_SPAN_CRITIC_SUB_OLD)
             write_children(out, source, t, state);
-            return;
-        }
-        if (reject) return;
-        if (accept)
-            write_critic_content(out, source, t, state, nullptr, nullptr);
         else
-            write_critic_content(out, source, t, state, "<ins>", "</ins>");
+            write_change(out, source, t, state, decided, !reject, "<ins>", "</ins>");
         return;
     default: // highlight
-        if (accept || reject)
-            write_critic_content(out, source, t, state, nullptr, nullptr);
-        else
-            write_critic_content(out, source, t, state, "<mark>", "</mark>");
+        write_change(out, source, t, state, decided, true, "<mark>", "</mark>");
         return;
     }
 }

@@ -81,7 +81,7 @@ bool ends_with(const DString *out, const char *tail)
 
 void write_attribute(DString *out, const char *key, const char *value)
 {
-    append_format(out, " %s=\"", key);
+    d_string_append_format(out, " %s=\"", key);
     print_escaped(out, value);
     d_string_append(out, "\"");
 }
@@ -170,15 +170,15 @@ void write_footnote(DString *out, const char *source, token *t, cvl_writer_state
     }
     int id = footnote_anchor(number, state);
     if (count_of(state->footnotes_used) > used_before)
-        append_format(out,
-                      "<a href=\"#fn:%d\" id=\"fnref:%d\" title=\"%s\" "
-                      "class=\"footnote\"><sup>%d</sup></a>",
-                      id, id, phrase(1, state), number);
+        d_string_append_format(out,
+                               "<a href=\"#fn:%d\" id=\"fnref:%d\" title=\"%s\" "
+                               "class=\"footnote\"><sup>%d</sup></a>",
+                               id, id, phrase(1, state), number);
     else
-        append_format(out,
-                      "<a href=\"#fn:%d\" title=\"%s\" class=\"footnote\">"
-                      "<sup>%d</sup></a>",
-                      id, phrase(1, state), number);
+        d_string_append_format(out,
+                               "<a href=\"#fn:%d\" title=\"%s\" class=\"footnote\">"
+                               "<sup>%d</sup></a>",
+                               id, phrase(1, state), number);
 }
 
 void write_glossary(DString *out, const char *source, token *t, cvl_writer_state *state)
@@ -196,13 +196,13 @@ void write_glossary(DString *out, const char *source, token *t, cvl_writer_state
         return;
     }
     if (count_of(state->glossary_used) > used_before)
-        append_format(out,
-                      "<a href=\"#gn:%d\" id=\"gnref:%d\" title=\"%s\" "
-                      "class=\"glossary\">",
-                      number, number, phrase(3, state));
+        d_string_append_format(out,
+                               "<a href=\"#gn:%d\" id=\"gnref:%d\" title=\"%s\" "
+                               "class=\"glossary\">",
+                               number, number, phrase(3, state));
     else
-        append_format(out, "<a href=\"#gn:%d\" title=\"%s\" class=\"glossary\">", number,
-                      phrase(3, state));
+        d_string_append_format(out, "<a href=\"#gn:%d\" title=\"%s\" class=\"glossary\">", number,
+                               phrase(3, state));
     cvl_html_print_text(out, note->clean_form, false, true);
     d_string_append(out, "</a>");
 }
@@ -238,14 +238,14 @@ void write_citation(DString *out, const char *source, token *bracket, token *cit
     }
     if (printed) {
         bool first_use = count_of(state->citations_used) > used_before;
-        append_format(out, "<a href=\"#cn:%d\"", number);
-        if (first_use) append_format(out, " id=\"cnref:%d\"", number);
-        append_format(out, " title=\"%s\" class=\"citation\">(", phrase(2, state));
+        d_string_append_format(out, "<a href=\"#cn:%d\"", number);
+        if (first_use) d_string_append_format(out, " id=\"cnref:%d\"", number);
+        d_string_append_format(out, " title=\"%s\" class=\"citation\">(", phrase(2, state));
         if (!locator.empty()) {
             print_escaped(out, locator.c_str());
             d_string_append(out, ", ");
         }
-        append_format(out, "%d)</a>", number);
+        d_string_append_format(out, "%d)</a>", number);
     }
     if (bracket) state->skip_count = 1;
 }

@@ -96,7 +96,7 @@ void write_cell(DString *out, const char *source, token *t, cvl_writer_state *st
     }
     token *bars = t->next;
     if (bars && bars->type == TOKEN_MARK_TABLE_CELL_SEPARATOR && bars->len >= 2)
-        append_format(out, " colspan=\"%d\"", static_cast<int>(bars->len));
+        d_string_append_format(out, " colspan=\"%d\"", static_cast<int>(bars->len));
     d_string_append(out, ">");
     write_children(out, source, t, state);
     d_string_append(out, state->in_head_rows ? "</th>\n" : "</td>\n");

@@ -28,10 +28,6 @@ inline void append_source(DString *out, const char *source, const token *t)
     d_string_append_bytes(out, source + t->start, t->len);
 }
 
-// Appends the formatted text like d_string_append_format, without a heap
-// buffer for short results.
-void append_format(DString *out, const char *format, ...) D_STRING_PRINTF(2, 3);
-
 // Text escaped for an attribute value: both switches off.
 void print_escaped(DString *out, const char *text);
 

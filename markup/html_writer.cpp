@@ -44,20 +44,20 @@ int footnote_anchor(long n, const cvl_writer_state *state)
 void write_note_back_references(DString *out, cvl_writer_state *state)
 {
     if (state->citation_current && --state->note_paras_left == 0)
-        append_format(out,
-                      " <a href=\"#cnref:%d\" title=\"%s\" class=\"reversecitation\">"
-                      "&#160;&#8617;</a>",
-                      state->citation_current, phrase(0, state));
+        d_string_append_format(out,
+                               " <a href=\"#cnref:%d\" title=\"%s\" class=\"reversecitation\">"
+                               "&#160;&#8617;</a>",
+                               state->citation_current, phrase(0, state));
     if (state->footnote_current && --state->note_paras_left == 0)
-        append_format(out,
-                      " <a href=\"#fnref:%d\" title=\"%s\" class=\"reversefootnote\">"
-                      "&#160;&#8617;</a>",
-                      footnote_anchor(state->footnote_current, state), phrase(0, state));
+        d_string_append_format(out,
+                               " <a href=\"#fnref:%d\" title=\"%s\" class=\"reversefootnote\">"
+                               "&#160;&#8617;</a>",
+                               footnote_anchor(state->footnote_current, state), phrase(0, state));
     if (state->glossary_current && --state->note_paras_left == 0)
-        append_format(out,
-                      " <a href=\"#gnref:%d\" title=\"%s\" class=\"reverseglossary\">"
-                      "&#160;&#8617;</a>",
-                      state->glossary_current, phrase(0, state));
+        d_string_append_format(out,
+                               " <a href=\"#gnref:%d\" title=\"%s\" class=\"reverseglossary\">"
+                               "&#160;&#8617;</a>",
+                               state->glossary_current, phrase(0, state));
 }
 
 } // namespace corvelle_html
@@ -92,17 +92,17 @@ void write_header(DString *out, const char *source, token *t, cvl_writer_state *
     int level = atx ? (t->type - 61) + state->base_header_level - 1
                     : state->base_header_level + (t->type == TOKEN_BLOCK_SETEXT_2 ? 1 : 0);
     if (state->extensions & EXT_NO_LABELS) {
-        append_format(out, "<h%1d>", level);
+        d_string_append_format(out, "<h%1d>", level);
     } else {
         char *label = cvl_header_label(source, t, state);
-        append_format(out, "<h%1d id=\"", level);
+        d_string_append_format(out, "<h%1d id=\"", level);
         print_escaped(out, label ? label : "");
         d_string_append(out, "\">");
         free(label);
     }
     write_children(out, source, t, state);
     if (atx) cvl_trim_trailing_whitespace(out);
-    append_format(out, "</h%1d>", level);
+    d_string_append_format(out, "</h%1d>", level);
     state->newline_run = 0;
 }
 

@@ -1,45 +1,34 @@
-// MurmurHash3, following the published reference code. Blocks are read as
+// MurmurHash3, giving the published reference code's results. Blocks are read as
 // little-endian words byte by byte, so the result does not depend on the
 // host's byte order or on the alignment of the key.
 #include "noteindex/murmur3.h"
 
-#include <cstring>
+#include <algorithm>
+#include <cstddef>
 
 namespace
 {
 
-uint32_t rotl32(uint32_t x, int r)
+template <typename W> W rotl(W x, int r)
 {
-    return (x << r) | (x >> (32 - r));
-}
-uint64_t rotl64(uint64_t x, int r)
-{
-    return (x << r) | (x >> (64 - r));
+    return static_cast<W>(x << r) | static_cast<W>(x >> (8 * sizeof(W) - r));
 }
 
-uint32_t read32(const unsigned char *p)
+template <typename W> W read_word(const unsigned char *p)
 {
-    return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
+    W v = 0;
+    for (size_t i = sizeof(W); i-- > 0;)
+        v = static_cast<W>(v << 8) | p[i];
+    return v;
 }
 
-uint64_t read64(const unsigned char *p)
+template <typename W> void write_word(unsigned char *out, W v)
 {
-    return uint64_t(read32(p)) | uint64_t(read32(p + 4)) << 32;
-}
-
-void write32(unsigned char *out, uint32_t v)
-{
-    for (int i = 0; i < 4; i++)
+    for (size_t i = 0; i < sizeof(W); i++)
         out[i] = static_cast<unsigned char>(v >> (8 * i));
 }
 
-void write64(unsigned char *out, uint64_t v)
-{
-    write32(out, static_cast<uint32_t>(v));
-    write32(out + 4, static_cast<uint32_t>(v >> 32));
-}
-
-uint32_t fmix32(uint32_t h)
+uint32_t fmix(uint32_t h)
 {
     h ^= h >> 16;
     h *= 0x85ebca6b;
@@ -49,7 +38,7 @@ uint32_t fmix32(uint32_t h)
     return h;
 }
 
-uint64_t fmix64(uint64_t k)
+uint64_t fmix(uint64_t k)
 {
     k ^= k >> 33;
     k *= 0xff51afd7ed558ccdULL;
@@ -68,6 +57,68 @@ uint64_t tail_word(const unsigned char *tail, int from, int count)
     return k;
 }
 
+template <typename W> W scramble(W k, W c_in, int r, W c_out)
+{
+    return static_cast<W>(rotl<W>(static_cast<W>(k * c_in), r) * c_out);
+}
+
+// One lane of a 128-bit variant: its multiplier (a key word is scrambled
+// with its lane's and the next lane's), the rotations of key and hash, and
+// the constant added after each block.
+template <typename W> struct lane {
+    W c;
+    int key_rotation, hash_rotation;
+    W add;
+};
+
+// The first lane takes in the sum of the others, then each takes in the first.
+template <typename W, size_t N> void combine(W (&h)[N])
+{
+    for (size_t j = 1; j < N; j++)
+        h[0] += h[j];
+    for (size_t j = 1; j < N; j++)
+        h[j] += h[0];
+}
+
+// The two 128-bit variants: N lanes of words W, blocks of N words.
+template <typename W, size_t N>
+void hash128(const unsigned char *data, int32_t len, uint32_t seed, const lane<W> (&lanes)[N],
+             unsigned char *out)
+{
+    constexpr int width = sizeof(W), block = static_cast<int>(N) * width;
+    W h[N];
+    for (W &x : h)
+        x = seed;
+    auto mixed = [&](size_t j, W k) {
+        return scramble<W>(k, lanes[j].c, lanes[j].key_rotation, lanes[(j + 1) % N].c);
+    };
+
+    const int nblocks = len / block;
+    for (int i = 0; i < nblocks; i++)
+        for (size_t j = 0; j < N; j++) {
+            h[j] ^= mixed(j, read_word<W>(data + block * i + width * static_cast<int>(j)));
+            h[j] = static_cast<W>(rotl<W>(h[j], lanes[j].hash_rotation) + h[(j + 1) % N]);
+            h[j] = static_cast<W>(h[j] * 5 + lanes[j].add);
+        }
+
+    const unsigned char *tail = data + nblocks * block;
+    const int rest = len & (block - 1);
+    for (size_t j = N; j-- > 0;) {
+        const int from = width * static_cast<int>(j);
+        if (rest > from)
+            h[j] ^= mixed(j, static_cast<W>(tail_word(tail, from, std::min(width, rest - from))));
+    }
+
+    for (W &x : h)
+        x ^= static_cast<W>(static_cast<uint32_t>(len));
+    combine(h);
+    for (W &x : h)
+        x = fmix(x);
+    combine(h);
+    for (size_t j = 0; j < N; j++)
+        write_word<W>(out + width * static_cast<int>(j), h[j]);
+}
+
 } // namespace
 
 extern "C" void murmur3_x86_32(const void *key, int32_t len, uint32_t seed, void *out)
@@ -78,183 +129,34 @@ extern "C" void murmur3_x86_32(const void *key, int32_t len, uint32_t seed, void
     uint32_t h1 = seed;
 
     for (int i = 0; i < nblocks; i++) {
-        uint32_t k1 = read32(data + 4 * i);
-        k1 *= c1;
-        k1 = rotl32(k1, 15);
-        k1 *= c2;
-        h1 ^= k1;
-        h1 = rotl32(h1, 13);
+        h1 ^= scramble<uint32_t>(read_word<uint32_t>(data + 4 * i), c1, 15, c2);
+        h1 = rotl<uint32_t>(h1, 13);
         h1 = h1 * 5 + 0xe6546b64;
     }
 
     const int rest = len & 3;
-    if (rest) {
-        uint32_t k1 = static_cast<uint32_t>(tail_word(data + nblocks * 4, 0, rest));
-        k1 *= c1;
-        k1 = rotl32(k1, 15);
-        k1 *= c2;
-        h1 ^= k1;
-    }
+    if (rest)
+        h1 ^= scramble<uint32_t>(static_cast<uint32_t>(tail_word(data + nblocks * 4, 0, rest)), c1,
+                                 15, c2);
 
     h1 ^= static_cast<uint32_t>(len);
-    write32(static_cast<unsigned char *>(out), fmix32(h1));
+    write_word<uint32_t>(static_cast<unsigned char *>(out), fmix(h1));
 }
 
 extern "C" void murmur3_x86_128(const void *key, int32_t len, uint32_t seed, void *out)
 {
-    const auto *data = static_cast<const unsigned char *>(key);
-    const int nblocks = len / 16;
-    uint32_t h1 = seed, h2 = seed, h3 = seed, h4 = seed;
-    const uint32_t c1 = 0x239b961b, c2 = 0xab0e9789, c3 = 0x38b34ae5, c4 = 0xa1e38b93;
-
-    for (int i = 0; i < nblocks; i++) {
-        const unsigned char *block = data + 16 * i;
-        uint32_t k1 = read32(block), k2 = read32(block + 4), k3 = read32(block + 8),
-                 k4 = read32(block + 12);
-
-        k1 *= c1;
-        k1 = rotl32(k1, 15);
-        k1 *= c2;
-        h1 ^= k1;
-        h1 = rotl32(h1, 19);
-        h1 += h2;
-        h1 = h1 * 5 + 0x561ccd1b;
-        k2 *= c2;
-        k2 = rotl32(k2, 16);
-        k2 *= c3;
-        h2 ^= k2;
-        h2 = rotl32(h2, 17);
-        h2 += h3;
-        h2 = h2 * 5 + 0x0bcaa747;
-        k3 *= c3;
-        k3 = rotl32(k3, 17);
-        k3 *= c4;
-        h3 ^= k3;
-        h3 = rotl32(h3, 15);
-        h3 += h4;
-        h3 = h3 * 5 + 0x96cd1c35;
-        k4 *= c4;
-        k4 = rotl32(k4, 18);
-        k4 *= c1;
-        h4 ^= k4;
-        h4 = rotl32(h4, 13);
-        h4 += h1;
-        h4 = h4 * 5 + 0x32ac3b17;
-    }
-
-    const unsigned char *tail = data + nblocks * 16;
-    const int rest = len & 15;
-    if (rest > 12) {
-        uint32_t k4 = static_cast<uint32_t>(tail_word(tail, 12, rest - 12));
-        k4 *= c4;
-        k4 = rotl32(k4, 18);
-        k4 *= c1;
-        h4 ^= k4;
-    }
-    if (rest > 8) {
-        uint32_t k3 = static_cast<uint32_t>(tail_word(tail, 8, rest > 12 ? 4 : rest - 8));
-        k3 *= c3;
-        k3 = rotl32(k3, 17);
-        k3 *= c4;
-        h3 ^= k3;
-    }
-    if (rest > 4) {
-        uint32_t k2 = static_cast<uint32_t>(tail_word(tail, 4, rest > 8 ? 4 : rest - 4));
-        k2 *= c2;
-        k2 = rotl32(k2, 16);
-        k2 *= c3;
-        h2 ^= k2;
-    }
-    if (rest > 0) {
-        uint32_t k1 = static_cast<uint32_t>(tail_word(tail, 0, rest > 4 ? 4 : rest));
-        k1 *= c1;
-        k1 = rotl32(k1, 15);
-        k1 *= c2;
-        h1 ^= k1;
-    }
-
-    const auto ulen = static_cast<uint32_t>(len);
-    h1 ^= ulen;
-    h2 ^= ulen;
-    h3 ^= ulen;
-    h4 ^= ulen;
-    h1 += h2;
-    h1 += h3;
-    h1 += h4;
-    h2 += h1;
-    h3 += h1;
-    h4 += h1;
-    h1 = fmix32(h1);
-    h2 = fmix32(h2);
-    h3 = fmix32(h3);
-    h4 = fmix32(h4);
-    h1 += h2;
-    h1 += h3;
-    h1 += h4;
-    h2 += h1;
-    h3 += h1;
-    h4 += h1;
-
-    auto *o = static_cast<unsigned char *>(out);
-    write32(o, h1);
-    write32(o + 4, h2);
-    write32(o + 8, h3);
-    write32(o + 12, h4);
+    static const lane<uint32_t> lanes[] = {{0x239b961b, 15, 19, 0x561ccd1b},
+                                           {0xab0e9789, 16, 17, 0x0bcaa747},
+                                           {0x38b34ae5, 17, 15, 0x96cd1c35},
+                                           {0xa1e38b93, 18, 13, 0x32ac3b17}};
+    hash128(static_cast<const unsigned char *>(key), len, seed, lanes,
+            static_cast<unsigned char *>(out));
 }
 
 extern "C" void murmur3_x64_128(const void *key, int32_t len, uint32_t seed, void *out)
 {
-    const auto *data = static_cast<const unsigned char *>(key);
-    const int nblocks = len / 16;
-    uint64_t h1 = seed, h2 = seed;
-    const uint64_t c1 = 0x87c37b91114253d5ULL, c2 = 0x4cf5ad432745937fULL;
-
-    for (int i = 0; i < nblocks; i++) {
-        uint64_t k1 = read64(data + 16 * i), k2 = read64(data + 16 * i + 8);
-        k1 *= c1;
-        k1 = rotl64(k1, 31);
-        k1 *= c2;
-        h1 ^= k1;
-        h1 = rotl64(h1, 27);
-        h1 += h2;
-        h1 = h1 * 5 + 0x52dce729;
-        k2 *= c2;
-        k2 = rotl64(k2, 33);
-        k2 *= c1;
-        h2 ^= k2;
-        h2 = rotl64(h2, 31);
-        h2 += h1;
-        h2 = h2 * 5 + 0x38495ab5;
-    }
-
-    const unsigned char *tail = data + nblocks * 16;
-    const int rest = len & 15;
-    if (rest > 8) {
-        uint64_t k2 = tail_word(tail, 8, rest - 8);
-        k2 *= c2;
-        k2 = rotl64(k2, 33);
-        k2 *= c1;
-        h2 ^= k2;
-    }
-    if (rest > 0) {
-        uint64_t k1 = tail_word(tail, 0, rest > 8 ? 8 : rest);
-        k1 *= c1;
-        k1 = rotl64(k1, 31);
-        k1 *= c2;
-        h1 ^= k1;
-    }
-
-    const auto ulen = static_cast<uint64_t>(static_cast<uint32_t>(len));
-    h1 ^= ulen;
-    h2 ^= ulen;
-    h1 += h2;
-    h2 += h1;
-    h1 = fmix64(h1);
-    h2 = fmix64(h2);
-    h1 += h2;
-    h2 += h1;
-
-    auto *o = static_cast<unsigned char *>(out);
-    write64(o, h1);
-    write64(o + 8, h2);
+    static const lane<uint64_t> lanes[] = {{0x87c37b91114253d5ULL, 31, 27, 0x52dce729},
+                                           {0x4cf5ad432745937fULL, 33, 31, 0x38495ab5}};
+    hash128(static_cast<const unsigned char *>(key), len, seed, lanes,
+            static_cast<unsigned char *>(out));
 }

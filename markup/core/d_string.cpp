@@ -122,14 +122,24 @@ void d_string_append_bytes(DString *s, const char *bytes, size_t n)
 void d_string_append_format(DString *s, const char *format, ...)
 {
     if (!s || !format) return;
-    char *formatted = nullptr;
+    // Most results are short: formatted on the stack and appended from there,
+    // without a heap buffer made and freed for each.
+    char buffer[256];
     va_list args;
     va_start(args, format);
-    int length = vformat_alloc(&formatted, format, args);
+    va_list again;
+    va_copy(again, args);
+    int length = vsnprintf(buffer, sizeof buffer, format, args);
     va_end(args);
-    if (length < 1) return;
-    d_string_append_bytes(s, formatted, static_cast<size_t>(length));
-    free(formatted);
+    if (length >= static_cast<int>(sizeof buffer)) {
+        char *formatted = nullptr;
+        length = vformat_alloc(&formatted, format, again);
+        if (length >= 1) d_string_append_bytes(s, formatted, static_cast<size_t>(length));
+        free(formatted);
+    } else if (length >= 1) {
+        d_string_append_bytes(s, buffer, static_cast<size_t>(length));
+    }
+    va_end(again);
 }
 
 void d_string_prepend(DString *s, const char *text)

@@ -3,6 +3,7 @@
 // undo step, and inert without SMART_MULTI_SELECTION.
 #include "editing/vx_cleanup.h"
 #include "editing/vx_history.h"
+#include "range_command_case.hpp"
 #include "vx_test_support.hpp"
 
 #include <gtest/gtest.h>
@@ -12,21 +13,7 @@
 namespace
 {
 
-constexpr uint64_t kCommands = SMART_MULTI_SELECTION | SMART_RECORD_HISTORY;
-
-using Command = void (*)(Vexlo *, uint64_t, uint64_t);
-
-struct Case {
-    const char *what;
-    Command command;
-    uint64_t options;
-    std::string text;
-    range selection;
-    std::string expected;
-    range expected_selection;
-};
-
-const Case cases[] = {
+const RangeCommandCase cases[] = {
     {"enumerated list renumbered",
      vx_cleanup_lists,
      0,
@@ -180,47 +167,7 @@ const Case cases[] = {
      {0, 25}},
 };
 
-void PrintTo(const Case &c, std::ostream *out)
-{
-    *out << c.what;
-}
-
-class CleanupCase : public testing::TestWithParam<Case>
-{
-};
-
-TEST_P(CleanupCase, RewritesTextAndKeepsSelection)
-{
-    const Case &c = GetParam();
-    Context ctx = make_context(c.text, kCommands | c.options);
-    c.command(ctx.get(), c.selection.location, c.selection.length);
-    EXPECT_EQ(text_of(ctx.get()), c.expected) << c.what;
-    EXPECT_EQ(vx_last_selected_range(ctx.get()), c.expected_selection) << c.what;
-}
-
-TEST_P(CleanupCase, IsOneUndoStep)
-{
-    const Case &c = GetParam();
-    Context ctx = make_context(c.text, kCommands | c.options);
-    c.command(ctx.get(), c.selection.location, c.selection.length);
-    ASSERT_TRUE(vx_undo(ctx.get())) << c.what;
-    EXPECT_EQ(text_of(ctx.get()), c.text) << c.what;
-    EXPECT_FALSE(vx_undo(ctx.get())) << c.what;
-}
-
-TEST_P(CleanupCase, DoesNothingWithoutMultiSelection)
-{
-    const Case &c = GetParam();
-    Context ctx = make_context(c.text, SMART_RECORD_HISTORY | c.options);
-    c.command(ctx.get(), c.selection.location, c.selection.length);
-    EXPECT_EQ(text_of(ctx.get()), c.text) << c.what;
-    EXPECT_EQ(vx_last_selected_range(ctx.get()), no_range);
-    EXPECT_EQ(vx_last_edit_range_before(ctx.get()), no_range);
-    EXPECT_EQ(vx_last_edit_range_after(ctx.get()), no_range);
-    EXPECT_FALSE(vx_undo(ctx.get()));
-}
-
-INSTANTIATE_TEST_SUITE_P(Commands, CleanupCase, testing::ValuesIn(cases));
+INSTANTIATE_TEST_SUITE_P(Cleanup, RangeCommand, testing::ValuesIn(cases));
 
 TEST(Cleanup, ToggleRoundTrips)
 {
@@ -300,7 +247,8 @@ TEST(Cleanup, ReflowWithoutAFreeMarkerByteLeavesTheParagraph)
 {
     // Every byte value occurs, so no marker could be told from the text.
     std::string text = "x";
-    for (int c = 1; c < 256; c++) text.push_back(static_cast<char>(c));
+    for (int c = 1; c < 256; c++)
+        text.push_back(static_cast<char>(c));
     text += "\ny\n";
     DString *s = d_string_new("");
     d_string_append_bytes(s, text.data(), text.size());

@@ -3,6 +3,7 @@
 // need SMART_MULTI_SELECTION.
 #include "editing/vx_convert.h"
 #include "editing/vx_history.h"
+#include "range_command_case.hpp"
 #include "vx_test_support.hpp"
 
 #include <gtest/gtest.h>
@@ -12,26 +13,7 @@
 namespace
 {
 
-constexpr uint64_t kCommands = SMART_MULTI_SELECTION | SMART_RECORD_HISTORY;
-
-using Command = void (*)(Vexlo *, uint64_t, uint64_t);
-
-struct ConvertCase {
-    const char *what;
-    Command command;
-    uint64_t options;
-    std::string text;
-    range selection;
-    std::string expected;
-    range expected_selection;
-};
-
-void PrintTo(const ConvertCase &c, std::ostream *out)
-{
-    *out << c.what;
-}
-
-const ConvertCase convert_cases[] = {
+const RangeCommandCase convert_cases[] = {
     {"bullets removed", vx_convert_to_plain_text, 0, "* a\n* b\n", {0, 8}, "a\nb\n", {4, 0}},
     {"an emphasised word and a negative number keep their first byte",
      vx_convert_to_plain_text,
@@ -116,41 +98,7 @@ const ConvertCase convert_cases[] = {
      {0, 10}},
 };
 
-class ConvertCommand : public testing::TestWithParam<ConvertCase>
-{
-};
-
-TEST_P(ConvertCommand, RewritesLines)
-{
-    const ConvertCase &c = GetParam();
-    Context ctx = make_context(c.text, kCommands | c.options);
-    c.command(ctx.get(), c.selection.location, c.selection.length);
-    EXPECT_EQ(text_of(ctx.get()), c.expected);
-    EXPECT_EQ(vx_last_selected_range(ctx.get()), c.expected_selection);
-}
-
-TEST_P(ConvertCommand, IsOneUndoStep)
-{
-    const ConvertCase &c = GetParam();
-    Context ctx = make_context(c.text, kCommands | c.options);
-    c.command(ctx.get(), c.selection.location, c.selection.length);
-    ASSERT_TRUE(vx_undo(ctx.get()));
-    EXPECT_EQ(text_of(ctx.get()), c.text);
-    EXPECT_FALSE(vx_undo(ctx.get()));
-}
-
-TEST_P(ConvertCommand, DoesNothingWithoutMultiSelection)
-{
-    const ConvertCase &c = GetParam();
-    Context ctx = make_context(c.text, SMART_RECORD_HISTORY | c.options);
-    c.command(ctx.get(), c.selection.location, c.selection.length);
-    EXPECT_EQ(text_of(ctx.get()), c.text);
-    EXPECT_EQ(vx_last_selected_range(ctx.get()), no_range);
-    EXPECT_EQ(vx_last_edit_range_after(ctx.get()), no_range);
-    EXPECT_FALSE(vx_undo(ctx.get()));
-}
-
-INSTANTIATE_TEST_SUITE_P(Commands, ConvertCommand, testing::ValuesIn(convert_cases));
+INSTANTIATE_TEST_SUITE_P(Convert, RangeCommand, testing::ValuesIn(convert_cases));
 
 using Paste = void (*)(Vexlo *, uint64_t, uint64_t, const DString *);
 

@@ -1,0 +1,50 @@
+// Checks and helpers shared by the fuzz targets that drive a Vexlo context.
+#pragma once
+
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "editing/vx_context.h"
+#include "editing/vx_text.h"
+
+namespace fuzz_support
+{
+
+// The text's length is its NUL's place, and a selection, unless (-1,-1),
+// lies inside the text.
+inline void check(const Vexlo *ctx, range selection)
+{
+    const DString *text = vx_text(ctx);
+    if (strlen(text->text) != text->length) abort();
+    if (vx_range_equal(selection, range{VX_NONE, VX_NONE})) return;
+    if (selection.location > text->length || selection.length > text->length - selection.location)
+        abort();
+}
+
+// The selection cut to the text; past its end, a caret at the end.
+inline range in_text(const Vexlo *ctx, range selection)
+{
+    uint64_t length = vx_byte_length(ctx);
+    if (selection.location > length) return range{length, 0};
+    if (selection.length > length - selection.location)
+        selection.length = length - selection.location;
+    return selection;
+}
+
+// The first character boundary at or after at.
+inline uint64_t boundary(const std::string &text, uint64_t at)
+{
+    while (at < text.size() && (static_cast<unsigned char>(text[at]) & 0xC0) == 0x80)
+        at++;
+    return at;
+}
+
+inline std::string text_of(const Vexlo *ctx)
+{
+    const DString *t = vx_text(ctx);
+    return std::string(t->text, t->length);
+}
+
+} // namespace fuzz_support
