@@ -115,6 +115,19 @@ void drop_entry(Vexlo *ctx, vx_history_entry *e)
     vx_history_list_free(e);
 }
 
+// Moves an entry's patches and final selection into the entry before it and
+// drops it; returns that earlier entry.
+vx_history_entry *fold_into_previous(Vexlo *ctx, vx_history_entry *e)
+{
+    vx_history_entry *earlier = e->previous;
+    vx_history_entry_append_patches(earlier, e->patches);
+    e->patches = nullptr;
+    vx_history_entry_merge_patches(earlier);
+    earlier->selection_after = e->selection_after;
+    drop_entry(ctx, e);
+    return earlier;
+}
+
 } // namespace
 
 extern "C" {
@@ -123,15 +136,8 @@ void vx_history_coalesce(Vexlo *ctx)
 {
     if (!ctx || ctx->coalesce_level == 0) return;
     vx_history_entry *p = ctx->history_current;
-    while (p && may_merge(ctx, p)) {
-        vx_history_entry *v = p->previous;
-        vx_history_entry_append_patches(v, p->patches);
-        p->patches = nullptr;
-        vx_history_entry_merge_patches(v);
-        v->selection_after = p->selection_after;
-        drop_entry(ctx, p);
-        p = v;
-    }
+    while (p && may_merge(ctx, p))
+        p = fold_into_previous(ctx, p);
 }
 
 vx_history_entry *vx_history_push(Vexlo *ctx, dmp_patch *patches, uint64_t kind, range range_before,
@@ -210,15 +216,8 @@ vx_history_entry *vx_collapse_history_range(Vexlo *ctx, vx_history_entry *mark,
         if (e == mark) found = true;
     if (!found) return nullptr;
     vx_history_entry *e = last;
-    while (e != mark->next) {
-        vx_history_entry *earlier = e->previous;
-        vx_history_entry_append_patches(earlier, e->patches);
-        e->patches = nullptr;
-        vx_history_entry_merge_patches(earlier);
-        earlier->selection_after = e->selection_after;
-        drop_entry(ctx, e);
-        e = earlier;
-    }
+    while (e != mark->next)
+        e = fold_into_previous(ctx, e);
     return e;
 }
 

@@ -215,12 +215,7 @@ void write_code_span(DString *out, const char *source, token *t, cvl_writer_stat
         return;
     }
     d_string_append(out, "<code>");
-    for (token *child = t->child; child; child = child->next) {
-        if (state->skip_count > 0)
-            state->skip_count--;
-        else
-            cvl_html_export_code_token(out, source, child, state);
-    }
+    cvl_html_export_code_chain(out, source, t->child, state);
     d_string_append(out, "</code>");
 }
 
@@ -238,12 +233,7 @@ void write_variable(DString *out, const char *source, token *t, cvl_writer_state
 void write_math_span(DString *out, const char *source, token *t, cvl_writer_state *state)
 {
     d_string_append(out, "<span class=\"math\">");
-    for (token *child = t->child; child; child = child->next) {
-        if (state->skip_count > 0)
-            state->skip_count--;
-        else
-            cvl_html_export_math_token(out, source, child, state);
-    }
+    cvl_html_export_math_chain(out, source, t->child, state);
     d_string_append(out, "</span>");
 }
 

@@ -23,15 +23,7 @@ void print_escaped(DString *out, const char *text)
 
 void write_children(DString *out, const char *source, token *t, cvl_writer_state *state)
 {
-    if (state->depth >= max_depth) return;
-    state->depth++;
-    for (token *child = t->child; child; child = child->next) {
-        if (state->skip_count > 0)
-            state->skip_count--;
-        else
-            cvl_html_export_token(out, source, child, state);
-    }
-    state->depth--;
+    cvl_html_export_chain(out, source, t->child, state);
 }
 
 int footnote_anchor(long n, const cvl_writer_state *state)
@@ -178,17 +170,6 @@ void write_definition_list(DString *out, const char *source, token *t, cvl_write
     state->newline_run = 1;
 }
 
-// Children of a code block from `first` on, in code context.
-void write_code_lines(DString *out, const char *source, token *first, cvl_writer_state *state)
-{
-    for (token *line = first; line; line = line->next) {
-        if (state->skip_count > 0)
-            state->skip_count--;
-        else
-            cvl_html_export_code_token(out, source, line, state);
-    }
-}
-
 bool is_closing_fence(const token *line)
 {
     return line->type == TOKEN_LINE_FENCE_BACKTICK_3 || line->type == TOKEN_LINE_FENCE_BACKTICK_4 ||
@@ -225,7 +206,7 @@ void write_fenced_code(DString *out, const char *source, token *t, cvl_writer_st
     }
     d_string_append(out, ">");
     free(word);
-    if (first_line) write_code_lines(out, source, first_line->next, state);
+    if (first_line) cvl_html_export_code_chain(out, source, first_line->next, state);
     d_string_append(out, "</code></pre>");
     state->newline_run = 0;
 }
@@ -248,7 +229,7 @@ bool export_block(DString *out, const char *source, token *t, cvl_writer_state *
     case TOKEN_BLOCK_CODE_INDENTED:
         pad(out, 2, state);
         d_string_append(out, "<pre><code>");
-        write_code_lines(out, source, t->child, state);
+        cvl_html_export_code_chain(out, source, t->child, state);
         d_string_append(out, "</code></pre>");
         state->newline_run = 0;
         return true;
