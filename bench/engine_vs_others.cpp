@@ -1,9 +1,11 @@
 // Parse plus HTML export of several megabytes of Markdown by the Corvelle
 // engine beside the reference CommonMark library and md4c, over the same
 // bytes in the same run. The corpus is the repository's own notes (the
-// end-to-end corpus, the HTML test notes and the sample) repeated to the
-// size asked for; notes with a table of contents are left out, since every
-// copy's table would list the headers of all copies.
+// end-to-end corpus, the HTML test notes and the sample), or the Markdown
+// files below the folder that JW_BENCH_CORPUS names, taken whole and in
+// order (starting over when they run out) up to the size asked for; notes
+// with a table of contents are left out, since every copy's table would
+// list the headers of all copies.
 // Besides time, each engine's peak memory is measured in a fresh process
 // of this program that renders the corpus once (peak_rss_MB, above one that
 // only reads the input).
@@ -36,40 +38,51 @@ namespace
 
 constexpr size_t megabyte = 1u << 20;
 
-std::string notes_text()
+// The notes, one string each: every .md file of the repository's note
+// folders, or with JW_BENCH_CORPUS set every .md file below that folder.
+std::vector<std::string> note_texts()
 {
     std::vector<std::filesystem::path> files;
-    for (const char *folder :
-         {"tests/markup/data/corpus", "tests/markup/data/html", "resources/samples"}) {
-        std::filesystem::path dir = std::filesystem::path(JW_SOURCE_DIR) / folder;
-        if (!std::filesystem::is_directory(dir)) continue;
-        for (const auto &entry : std::filesystem::directory_iterator(dir))
-            if (entry.path().extension() == ".md") files.push_back(entry.path());
+    auto take = [&files](const std::filesystem::path &file) {
+        if (file.extension() == ".md") files.push_back(file);
+    };
+    if (const char *folder = getenv("JW_BENCH_CORPUS")) {
+        std::error_code error, unreadable;
+        auto options = std::filesystem::directory_options::skip_permission_denied;
+        for (std::filesystem::recursive_directory_iterator it(folder, options, error), end;
+             !error && it != end; it.increment(error))
+            if (it->is_regular_file(unreadable)) take(it->path());
+    } else {
+        for (const char *folder :
+             {"tests/markup/data/corpus", "tests/markup/data/html", "resources/samples"}) {
+            std::filesystem::path dir = std::filesystem::path(JW_SOURCE_DIR) / folder;
+            if (!std::filesystem::is_directory(dir)) continue;
+            for (const auto &entry : std::filesystem::directory_iterator(dir))
+                take(entry.path());
+        }
     }
     std::sort(files.begin(), files.end());
-    std::string text;
+    std::vector<std::string> texts;
     for (const auto &file : files) {
         std::ifstream in(file, std::ios::binary);
         std::ostringstream bytes;
         bytes << in.rdbuf();
         if (bytes.str().find("{{TOC") != std::string::npos) continue;
-        text += bytes.str();
-        text += "\n\n";
+        texts.push_back(bytes.str() + "\n\n");
     }
-    return text;
+    if (texts.empty()) texts.push_back("# Empty corpus\n\nNo notes were found.\n\n");
+    return texts;
 }
 
-// The notes repeated to at least the size in megabytes.
+// Whole notes in order, starting over when they run out, up to at least the
+// size in megabytes.
 const std::string &corpus(size_t megabytes)
 {
+    static const std::vector<std::string> notes = note_texts();
     static std::vector<std::string> made(64);
     std::string &text = made.at(megabytes);
-    if (text.empty()) {
-        std::string notes = notes_text();
-        if (notes.empty()) notes = "# Empty corpus\n\nNo notes were found.\n\n";
-        while (text.size() < megabytes * megabyte)
-            text += notes;
-    }
+    for (size_t i = 0; text.size() < megabytes * megabyte; i = (i + 1) % notes.size())
+        text += notes[i];
     return text;
 }
 

@@ -54,7 +54,6 @@ bool cvl_asset_table_add(cvl_asset_table *table, cvl_asset *asset)
 {
     if (!table || !asset || !asset->url) return false;
     try {
-        table->in_order.reserve(table->in_order.size() + 1);
         if (!table->by_url.emplace(asset->url, asset).second) return false;
         table->in_order.push_back(asset);
     } catch (const std::bad_alloc &) {

@@ -9,12 +9,20 @@
 #include <cstdlib>
 #include <new>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <utility>
 #include <vector>
 
 namespace corvelle
 {
+
+// Hashes both stored keys and looked-up C strings as views, so that a lookup
+// builds no string.
+struct key_hash {
+    using is_transparent = void;
+    size_t operator()(std::string_view key) const { return std::hash<std::string_view>{}(key); }
+};
 
 template <typename Entry> class keyed_table
 {
@@ -23,17 +31,16 @@ template <typename Entry> class keyed_table
     Entry find(const char *key) const
     {
         if (!key) return Entry{};
-        auto found = index_.find(key);
+        auto found = index_.find(std::string_view(key));
         return found == index_.end() ? Entry{} : entries_[found->second];
     }
 
-    bool contains(const char *key) const { return key && index_.count(key) > 0; }
+    bool contains(const char *key) const { return key && index_.contains(std::string_view(key)); }
 
     // Adds entry under key unless the key is taken.
     void add(const char *key, Entry entry)
     {
         try {
-            entries_.reserve(entries_.size() + 1);
             if (index_.emplace(key, entries_.size()).second) entries_.push_back(entry);
         } catch (const std::bad_alloc &) {
             fputs("Out of memory in a writer table.\n", stderr);
@@ -46,7 +53,7 @@ template <typename Entry> class keyed_table
 
   private:
     std::vector<Entry> entries_;
-    std::unordered_map<std::string, size_t> index_;
+    std::unordered_map<std::string, size_t, key_hash, std::equal_to<>> index_;
 };
 
 } // namespace corvelle
