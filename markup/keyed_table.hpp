@@ -48,6 +48,18 @@ template <typename Entry> class keyed_table
         }
     }
 
+    // Room for n entries, so that filling the table rehashes nothing.
+    void reserve(size_t n)
+    {
+        try {
+            entries_.reserve(n);
+            index_.reserve(n);
+        } catch (const std::bad_alloc &) {
+            fputs("Out of memory in a writer table.\n", stderr);
+            exit(-1);
+        }
+    }
+
     size_t size() const { return entries_.size(); }
     Entry at(size_t i) const { return i < entries_.size() ? entries_[i] : Entry{}; }
 

@@ -14,10 +14,15 @@ uint32_t draw_seed()
     return static_cast<uint32_t>(rand() % 32000);
 }
 
-template <typename Item>
-void for_each_item(stack *s, void (*enter)(cvl_writer_state *, Item *), cvl_writer_state *state)
+// Enters every item of s into the table, which first makes room for all
+// their keys at once: growing a hash table entry by entry rehashes it again
+// and again.
+template <typename Table, typename Item>
+void fill(Table *table, size_t keys_per_item, stack *s,
+          void (*enter)(cvl_writer_state *, Item *), cvl_writer_state *state)
 {
     if (!s) return;
+    table->entries.reserve(keys_per_item * s->count);
     for (size_t i = 0; i < s->count; i++)
         enter(state, static_cast<Item *>(s->items[i]));
 }
@@ -84,12 +89,14 @@ cvl_writer_state *cvl_writer_state_create(cvl_engine *engine, short format)
     if (state->extensions & EXT_RANDOM_LABELS) state->label_seed = draw_seed();
 
     // Bottom to top: the earliest definition in the document wins a key.
-    for_each_item<cvl_link>(engine->link_stack, cvl_writer_add_link, state);
-    for_each_item<cvl_note>(engine->citation_stack, cvl_writer_add_citation, state);
-    for_each_item<cvl_note>(engine->footnote_stack, cvl_writer_add_footnote, state);
-    for_each_item<cvl_note>(engine->glossary_stack, cvl_writer_add_glossary, state);
-    for_each_item<cvl_note>(engine->abbreviation_stack, cvl_writer_add_abbreviation, state);
-    for_each_item<cvl_meta>(engine->metadata_stack, cvl_writer_add_metadata, state);
+    // Links and notes have up to two keys (clean form and label form).
+    fill(state->links, 2, engine->link_stack, cvl_writer_add_link, state);
+    fill(state->citations_by_key, 2, engine->citation_stack, cvl_writer_add_citation, state);
+    fill(state->footnotes_by_key, 2, engine->footnote_stack, cvl_writer_add_footnote, state);
+    fill(state->glossary_by_key, 2, engine->glossary_stack, cvl_writer_add_glossary, state);
+    fill(state->abbreviations_by_key, 1, engine->abbreviation_stack,
+         cvl_writer_add_abbreviation, state);
+    fill(state->meta, 1, engine->metadata_stack, cvl_writer_add_metadata, state);
     state->critic_changes = engine->writer_definition_stack;
     return state;
 }
