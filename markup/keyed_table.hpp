@@ -17,6 +17,12 @@
 namespace corvelle
 {
 
+[[noreturn]] inline void writer_table_out_of_memory()
+{
+    fputs("Out of memory in a writer table.\n", stderr);
+    exit(-1);
+}
+
 // Hashes both stored keys and looked-up C strings as views, so that a lookup
 // builds no string.
 struct key_hash {
@@ -43,8 +49,7 @@ template <typename Entry> class keyed_table
         try {
             if (index_.emplace(key, entries_.size()).second) entries_.push_back(entry);
         } catch (const std::bad_alloc &) {
-            fputs("Out of memory in a writer table.\n", stderr);
-            exit(-1);
+            writer_table_out_of_memory();
         }
     }
 
@@ -55,8 +60,7 @@ template <typename Entry> class keyed_table
             entries_.reserve(n);
             index_.reserve(n);
         } catch (const std::bad_alloc &) {
-            fputs("Out of memory in a writer table.\n", stderr);
-            exit(-1);
+            writer_table_out_of_memory();
         }
     }
 

@@ -58,8 +58,8 @@ constexpr unsigned warm_limit = 32; // used chunks the pool keeps as they are
 constexpr size_t spare_limit = 1u << 16;
 
 struct chunk {
-    // Tokens given back minus, once the owner retired the chunk, tokens cut
-    // from it: negative while the owner cuts, 0 when all came back.
+    // Tokens given back, minus the tokens cut from it once the owner retired
+    // the chunk: from then on negative until every token came back (0).
     std::atomic<ptrdiff_t> balance;
 };
 static_assert(sizeof(chunk) <= chunk_header);

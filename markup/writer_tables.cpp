@@ -16,10 +16,7 @@ void enter_keys(Table *table, const char *first_key, const char *second_key, Mak
     for (const char *key : {first_key, second_key}) {
         if (!usable_key(key) || table->entries.contains(key)) continue;
         auto entry = make();
-        if (!entry) {
-            fputs("Out of memory in a writer table.\n", stderr);
-            exit(-1);
-        }
+        if (!entry) corvelle::writer_table_out_of_memory();
         table->entries.add(key, entry);
     }
 }

@@ -21,6 +21,17 @@ constexpr size_t kWhole = SIZE_MAX; // the "-1" length
     exit(1);
 }
 
+// Moves the text to a buffer of the given, larger capacity; false (s
+// unchanged) when memory runs out.
+bool move_to_capacity(DString *s, size_t capacity)
+{
+    char *text = static_cast<char *>(realloc(s->text, capacity));
+    if (!text) return false;
+    s->text = text;
+    s->capacity = capacity;
+    return true;
+}
+
 // Makes room for extra more bytes and the NUL, or ends the process.
 void reserve_extra(DString *s, size_t extra)
 {
@@ -28,11 +39,7 @@ void reserve_extra(DString *s, size_t extra)
     size_t needed = s->length + extra + 1;
     if (needed <= s->capacity) return;
     size_t capacity = d_string_grown_capacity(s->capacity, needed);
-    if (capacity == 0) fail_to_grow(s);
-    char *text = static_cast<char *>(realloc(s->text, capacity));
-    if (!text) fail_to_grow(s);
-    s->text = text;
-    s->capacity = capacity;
+    if (capacity == 0 || !move_to_capacity(s, capacity)) fail_to_grow(s);
 }
 
 // Opens an n-byte gap at pos (clamped to the end) and returns its start.
@@ -56,12 +63,7 @@ void insert_exact(DString *s, size_t pos, const char *bytes, size_t n)
 bool d_string_reserve(DString *s, size_t capacity)
 {
     if (!s) return false;
-    if (capacity <= s->capacity) return true;
-    char *text = static_cast<char *>(realloc(s->text, capacity));
-    if (!text) return false;
-    s->text = text;
-    s->capacity = capacity;
-    return true;
+    return capacity <= s->capacity || move_to_capacity(s, capacity);
 }
 
 DString *d_string_new(const char *initial)
@@ -123,7 +125,8 @@ void d_string_append_format(DString *s, const char *format, ...)
 {
     if (!s || !format) return;
     // Most results are short: formatted on the stack and appended from there,
-    // without a heap buffer made and freed for each.
+    // without a heap buffer made and freed for each. A longer one, its length
+    // now known, is formatted again straight into the string.
     char buffer[256];
     va_list args;
     va_start(args, format);
@@ -132,10 +135,10 @@ void d_string_append_format(DString *s, const char *format, ...)
     int length = vsnprintf(buffer, sizeof buffer, format, args);
     va_end(args);
     if (length >= static_cast<int>(sizeof buffer)) {
-        char *formatted = nullptr;
-        length = vformat_alloc(&formatted, format, again);
-        if (length >= 1) d_string_append_bytes(s, formatted, static_cast<size_t>(length));
-        free(formatted);
+        size_t n = static_cast<size_t>(length);
+        reserve_extra(s, n);
+        vsnprintf(s->text + s->length, n + 1, format, again);
+        s->length += n;
     } else if (length >= 1) {
         d_string_append_bytes(s, buffer, static_cast<size_t>(length));
     }
