@@ -1,5 +1,10 @@
 // Automatic linking: defined abbreviations and glossary terms found in the
 // text become reference tokens, as if the author had bracketed them.
+#include <cstdint>
+#include <cstring>
+
+#include "markup/core/char_class.h"
+#include "markup/core/unicode_letters.h"
 #include "markup/export.h"
 #include "markup/note.h"
 
@@ -44,21 +49,69 @@ bool descends(uint16_t type)
     }
 }
 
-bool is_word_byte(unsigned char c)
+constexpr uint32_t no_char = UINT32_MAX;
+
+// The code point of the UTF-8 sequence at p (at most n bytes) and its length
+// in *used; no_char for anything that is no valid sequence.
+uint32_t decode(const unsigned char *p, size_t n, size_t *used)
 {
-    return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_' ||
-           c >= 0x80;
+    static const uint32_t smallest[] = {0, 0, 0x80, 0x800, 0x10000};
+    size_t len = p[0] < 0x80   ? 1
+                 : p[0] < 0xC0 ? 0
+                 : p[0] < 0xE0 ? 2
+                 : p[0] < 0xF0 ? 3
+                 : p[0] < 0xF8 ? 4
+                               : 0;
+    if (len == 0 || len > n) return no_char;
+    uint32_t cp = len == 1 ? p[0] : p[0] & (0x7F >> len);
+    for (size_t i = 1; i < len; i++) {
+        if ((p[i] & 0xC0) != 0x80) return no_char;
+        cp = (cp << 6) | (p[i] & 0x3F);
+    }
+    if (cp < smallest[len] || cp > 0x10FFFF) return no_char;
+    *used = len;
+    return cp;
+}
+
+// Letters, digits and "_" make words, and so do bytes that are no valid
+// UTF-8 (a doubtful boundary tags nothing). Other non-ASCII characters
+// (curly quotes, dashes, no-break spaces) end a word as ASCII ones do.
+bool is_word_char(uint32_t cp)
+{
+    if (cp == no_char) return true;
+    if (cp < 0x80) return char_is_alphanumeric(static_cast<unsigned char>(cp)) || cp == '_';
+    return unicode_is_letter_7_0(cp);
+}
+
+// The character that starts at pos (pos is inside the NUL-terminated text).
+uint32_t char_at(const char *source, size_t pos)
+{
+    size_t used = 0;
+    return decode(reinterpret_cast<const unsigned char *>(source) + pos, strnlen(source + pos, 4),
+                  &used);
+}
+
+// The character that ends just before pos (pos > 0).
+uint32_t char_before(const char *source, size_t pos)
+{
+    size_t from = pos;
+    do
+        from--;
+    while (from > 0 && pos - from < 4 && (static_cast<unsigned char>(source[from]) & 0xC0) == 0x80);
+    size_t used = 0;
+    uint32_t cp = decode(reinterpret_cast<const unsigned char *>(source) + from, pos - from, &used);
+    return used == pos - from ? cp : no_char;
 }
 
 // A match inside a longer word ("AI" in "MAIN") is no use of the term.
 bool is_whole_word(const char *source, const trie_match *m)
 {
     size_t end = m->start + m->len;
-    if (m->start > 0 && is_word_byte(static_cast<unsigned char>(source[m->start - 1])) &&
-        is_word_byte(static_cast<unsigned char>(source[m->start])))
+    if (m->start > 0 && is_word_char(char_before(source, m->start)) &&
+        is_word_char(char_at(source, m->start)))
         return false;
-    if (source[end] != '\0' && is_word_byte(static_cast<unsigned char>(source[end])) &&
-        is_word_byte(static_cast<unsigned char>(source[end - 1])))
+    if (source[end] != '\0' && is_word_char(char_at(source, end)) &&
+        is_word_char(char_before(source, end)))
         return false;
     return true;
 }

@@ -113,6 +113,33 @@ TEST(Autolink, TagsAbbreviationsInParagraphsNotHeaders)
                          "</abbr>) and MAIN and AIs.</p>");
 }
 
+// Non-ASCII punctuation and spaces end a word as ASCII ones do; non-ASCII
+// letters continue it.
+TEST(Autolink, WordBoundariesBeyondAscii)
+{
+    struct row {
+        const char *text;
+        int tagged;
+    };
+    const row rows[] = {
+        {"\u201cAI\u201d here.", 1},                // curly double quotes
+        {"\u00abAI\u00bb here.", 1},                // guillemets
+        {"x\u2014AI\u2014y.", 1},                   // em dashes
+        {"\u00a0AI\u00a0here.", 1},                 // no-break spaces
+        {"AI\u2019s", 1},                           // typographic apostrophe
+        {"AI\u00e9 and \u00e9AI and \u03b1AI.", 0}, // letters: e acute, alpha
+    };
+    for (const row &r : rows) {
+        std::vector<std::vector<int>> blocks;
+        render_with(std::string(r.text) + "\n\n[>AI]: Artificial Intelligence\n", EXT_NOTES,
+                    OUT_HTML, [&](cvl_engine *engine) { blocks = child_types(engine->root); });
+        ASSERT_FALSE(blocks.empty());
+        EXPECT_EQ(std::count(blocks[0].begin(), blocks[0].end(), TOKEN_SPAN_BRACKET_ABBREVIATION),
+                  r.tagged)
+            << r.text;
+    }
+}
+
 TEST(Autolink, NothingUnderCompatibility)
 {
     std::vector<std::vector<int>> blocks;
