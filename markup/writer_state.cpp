@@ -4,14 +4,17 @@
 #include <new>
 
 #include "markup/extensions.h"
+#include "markup/random.h"
 #include "markup/writer_tables.hpp"
 
 namespace
 {
 
+// The shared generator, drawn under the lock that keeps other threads'
+// reseed-and-draw pairs whole.
 uint32_t draw_seed()
 {
-    return static_cast<uint32_t>(rand() % 32000);
+    return static_cast<uint32_t>(cvl_rand_draw() % 32000);
 }
 
 // Enters every item of s into the table, which first makes room for all

@@ -4,11 +4,14 @@
 
 #include <cstdlib>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "hand_tree_fixture.hpp"
 #include "markup/definition_blocks.h"
 #include "markup/definitions.h"
 #include "markup/extensions.h"
+#include "markup/random.h"
 #include "markup/writer_state.h"
 
 namespace
@@ -79,6 +82,29 @@ TEST(WriterState, DrawsSeedsOnlyWhenAsked)
     EXPECT_EQ(state->footnote_seed, 0u);
     EXPECT_EQ(state->label_seed, static_cast<uint32_t>(first));
     cvl_writer_state_destroy(state);
+}
+
+// The seeds are drawn from the shared generator under the engine's lock, so
+// they never fall between another thread's reseed and its draw.
+TEST(WriterState, SeedDrawsLeaveConcurrentReseedsReproducible)
+{
+    hand_document doc("", EXT_RANDOM_FOOT | EXT_RANDOM_LABELS);
+    const int expected = cvl_rand_reseed_draw(77);
+    int mismatches = 0;
+    std::thread reseeding([&] {
+        for (int i = 0; i < 20000; i++)
+            if (cvl_rand_reseed_draw(77) != expected) mismatches++;
+    });
+    std::vector<std::thread> exports;
+    for (int t = 0; t < 3; t++)
+        exports.emplace_back([&] {
+            for (int i = 0; i < 20000; i++)
+                cvl_writer_state_destroy(cvl_writer_state_create(&doc.engine, OUT_HTML));
+        });
+    reseeding.join();
+    for (std::thread &th : exports)
+        th.join();
+    EXPECT_EQ(mismatches, 0);
 }
 
 TEST(WriterState, PadTopsUpLineEnds)
