@@ -1,6 +1,7 @@
 // The export entry: formats, raw filters, automatic linking of defined
 // terms and the asset table.
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -175,6 +176,26 @@ TEST(Assets, RepeatedUrlIsStoredOnce)
     ASSERT_NE(first, std::string::npos);
     EXPECT_NE(page.html.find(src, first + 1), std::string::npos);
     EXPECT_EQ(page.html.find("p.png"), std::string::npos);
+}
+
+TEST(Export, EngineKeepsTheLastExportsAssetsAndLabelSeed)
+{
+    cvl_engine *engine = cvl_engine_from_text("![a](p.png)\n\n# Head\n", EXT_RANDOM_LABELS);
+    DString *out = d_string_new(nullptr);
+    srand(7);
+    const unsigned seed = static_cast<unsigned>(rand() % 32000);
+    srand(7);
+    cvl_engine_parse_all(engine);
+    EXPECT_TRUE(cvl_export_tree(out, engine, OUT_EPUB));
+    EXPECT_EQ(engine->label_seed, seed) << "the seed the random labels were made from";
+    ASSERT_EQ(cvl_asset_table_count(engine->assets), 1u);
+    EXPECT_STREQ(cvl_asset_table_at(engine->assets, 0)->url, "p.png");
+
+    cvl_engine_parse_all(engine);
+    EXPECT_TRUE(cvl_export_tree(out, engine, OUT_HTML));
+    EXPECT_EQ(engine->assets, nullptr) << "an export that stores nothing leaves no table";
+    d_string_free(out, true);
+    cvl_engine_destroy(engine, true);
 }
 
 TEST(Assets, StylesheetOfAPackageIsAnAsset)
