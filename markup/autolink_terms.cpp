@@ -73,14 +73,24 @@ uint32_t decode(const unsigned char *p, size_t n, size_t *used)
     return cp;
 }
 
-// Letters, digits and "_" make words, and so do bytes that are no valid
-// UTF-8 (a doubtful boundary tags nothing). Other non-ASCII characters
-// (curly quotes, dashes, no-break spaces) end a word as ASCII ones do.
+// The blocks of combining diacritical marks: an accent written as a second
+// character still belongs to the letter before it.
+bool is_combining_mark(uint32_t cp)
+{
+    return (cp >= 0x0300 && cp <= 0x036F) || (cp >= 0x1AB0 && cp <= 0x1AFF) ||
+           (cp >= 0x1DC0 && cp <= 0x1DFF) || (cp >= 0x20D0 && cp <= 0x20FF) ||
+           (cp >= 0xFE20 && cp <= 0xFE2F);
+}
+
+// Letters, digits, "_" and combining marks make words, and so do bytes that
+// are no valid UTF-8 (a doubtful boundary tags nothing). Other non-ASCII
+// characters (curly quotes, dashes, no-break spaces) end a word as ASCII
+// ones do.
 bool is_word_char(uint32_t cp)
 {
     if (cp == no_char) return true;
     if (cp < 0x80) return char_is_alphanumeric(static_cast<unsigned char>(cp)) || cp == '_';
-    return unicode_is_letter_7_0(cp);
+    return unicode_is_letter_7_0(cp) || is_combining_mark(cp);
 }
 
 // The character that starts at pos (pos is inside the NUL-terminated text).

@@ -129,6 +129,7 @@ TEST(Autolink, WordBoundariesBeyondAscii)
         {"\u00a0AI\u00a0here.", 1},                 // no-break spaces
         {"AI\u2019s", 1},                           // typographic apostrophe
         {"AI\u00e9 and \u00e9AI and \u03b1AI.", 0}, // letters: e acute, alpha
+        {"AI\u0301 and I\u0301AI.", 0},             // combining acute accents
     };
     for (const row &r : rows) {
         std::vector<std::vector<int>> blocks;
