@@ -3,8 +3,8 @@
 // metadata outside it are not seen.
 #include "editing/vx_critic_review.h"
 #include "editing/vx_text.h"
+#include "markup/api.h"
 #include "markup/engine.h"
-#include "markup/export.h"
 
 DString *vx_export_range(Vexlo *ctx, uint64_t location, uint64_t length, short format)
 {
@@ -27,17 +27,10 @@ DString *vx_export_range(Vexlo *ctx, uint64_t location, uint64_t length, short f
     }
     cvl_engine_set_language(engine, ctx->cvl_language);
 
-    // The engine's export to data: parse, write, and one line feed after
-    // the written text. A format without a writer in this build writes
-    // nothing (the dispatcher names it on standard error).
-    DString *out = d_string_new(nullptr);
-    cvl_engine_parse_all(engine);
-    if (out && cvl_export_tree(out, engine, format)) {
-        d_string_append_char(out, '\n');
-    } else if (out) {
-        d_string_free(out, true);
-        out = nullptr;
-    }
+    // The engine's export: the source itself for OUT_CVL, a package for the
+    // packaged formats, else the written text and one line feed; NULL when
+    // the format cannot be written in this build (said on standard error).
+    DString *out = cvl_engine_export_data(engine, format, nullptr);
     cvl_engine_destroy(engine, true);
     return out;
 }

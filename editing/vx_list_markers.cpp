@@ -5,6 +5,7 @@
 
 #include "editing/vx_cleanup.h"
 #include "editing/vx_cleanup_support.hpp"
+#include "editing/vx_indentation.hpp"
 #include "markup/token_types.h"
 
 namespace
@@ -31,7 +32,7 @@ bool overlaps(const token *t, uint64_t location, uint64_t length)
 }
 
 // The item's marker: its first child, or that child's first child for a list
-// line or paragraph; an indentation token before it is passed over. Marker
+// line or paragraph; indentation before it is passed over. Marker
 // bytes are (start, length) in copy positions; false when there is none.
 bool item_marker(const DString *copy, token *item, int64_t shift, uint64_t *start, uint64_t *length)
 {
@@ -39,7 +40,8 @@ bool item_marker(const DString *copy, token *item, int64_t shift, uint64_t *star
     if (m && (m->type == TOKEN_LINE_LIST_BULLETED || m->type == TOKEN_LINE_LIST_ENUMERATED ||
               m->type == TOKEN_BLOCK_PARA))
         m = m->child;
-    while (m && m->type == TOKEN_MARK_SPACES_SHORT)
+    while (m && vx_shifted(m, shift) + m->len <= copy->length &&
+           vx_is_indentation(m, copy->text + vx_shifted(m, shift)))
         m = m->next;
     if (!m) return false;
     if (!is_marker(m) && m->type != TOKEN_BLOCK_BLANK_LINES) return false;

@@ -35,6 +35,12 @@ void edit_each_selection(Vexlo *ctx,
     for (uint64_t i = count; i-- > 0;) {
         range selection = vx_range_array_at(ctx->selections, i);
         uint64_t before = vx_byte_length(ctx);
+        // A later selection's edit may have reached back over this one (an
+        // emphasis widened over markers before it, an outdent shortened its
+        // line): what now lies past the text is cut to it.
+        if (selection.location > before) selection.location = before;
+        if (selection.length > before - selection.location)
+            selection.length = before - selection.location;
         edit(selection.location, selection.length);
         if (is_none(ctx->last_edit_before)) continue;
         vx_store_selection_result(ctx, i);

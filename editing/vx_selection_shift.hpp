@@ -25,7 +25,8 @@ range shift_past_edit(range r, range edit, int64_t delta, uint64_t text_length);
 
 // Runs edit on every selection, from the last to the first so that those
 // still to do keep their offsets; a refused edit leaves its selection as it
-// was, and the later selections move past each edit. Without multiple
+// was, and the later selections move past each edit. A selection that an edit
+// run before it left past the text is cut to the text. Without multiple
 // selections only the last ranges are cleared.
 void edit_each_selection(Vexlo *ctx,
                          const std::function<void(uint64_t location, uint64_t length)> &edit);

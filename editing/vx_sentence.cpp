@@ -33,11 +33,14 @@ bool is_searched_past(const token *t)
            (t->type >= TOKEN_MARK_LINE_BREAK && t->type <= TOKEN_MARK_LINE_END);
 }
 
-// A header's text without its "#" marks, blanks and line end.
+// A header's text without its "#" marks, blanks and line end (and the
+// indentation that may stand before the marks).
 range header_text(const token *header, const char *text)
 {
     uint64_t start = header->start;
     uint64_t end = header->start + header->len;
+    while (start < end && is_blank(text[start]))
+        start++;
     while (start < end && text[start] == '#')
         start++;
     while (start < end && is_blank(text[start]))

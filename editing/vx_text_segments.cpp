@@ -1,6 +1,7 @@
 // The parts of a range that hold a block's own text: where emphasis markers
 // may go without crossing a block boundary or wrapping a block marker.
 #include "editing/vx_emphasis.h"
+#include "editing/vx_indentation.hpp"
 #include "markup/token_types.h"
 
 namespace
@@ -43,15 +44,21 @@ bool is_leading_marker(const token *t)
            t->type == TOKEN_MARK_LIST_ENUMERATOR;
 }
 
-// The content of a text-bearing block or heading: after its leading marker.
-range content_of(const token *block, block_kind kind)
+// The content of a text-bearing block or heading: after its leading marker,
+// which indentation may precede.
+range content_of(const token *block, block_kind kind, const char *text)
 {
     uint64_t end = block->start + block->len;
     const token *first = block->child;
     uint64_t start = block->start;
     if (first) {
-        bool after_marker = kind == block_kind::heading || is_leading_marker(first);
-        start = after_marker ? first->start + first->len : first->start;
+        const token *marker = first;
+        while (marker->next && vx_is_indentation(marker, text + marker->start))
+            marker = marker->next;
+        if (kind == block_kind::heading || is_leading_marker(marker))
+            start = marker->start + marker->len;
+        else
+            start = first->start;
     }
     return start <= end ? range{start, end - start} : range{end, 0};
 }
@@ -79,7 +86,7 @@ void trim(const char *text, range &r)
 void push_segment(stack *segments, token *block, const char *text, range command)
 {
     block_kind kind = kind_of(block);
-    range content = content_of(block, kind);
+    range content = content_of(block, kind, text);
     range part;
     vx_range_intersection(content.location, content.length, command.location, command.length,
                           &part.location, &part.length);

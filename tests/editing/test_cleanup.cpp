@@ -42,6 +42,20 @@ const RangeCommandCase cases[] = {
      {0, 11},
      "- a\n- b\n- c\n",
      {0, 11}},
+    {"items indented by one space",
+     vx_cleanup_lists,
+     0,
+     " 3. a\n 3. b\n",
+     {0, 0},
+     " 1. a\n 2. b\n",
+     {0, 0}},
+    {"bullets indented by one space",
+     vx_cleanup_lists,
+     0,
+     " - a\n + b\n",
+     {0, 0},
+     " - a\n - b\n",
+     {0, 0}},
     {"toggle bullets to numbers",
      vx_toggle_list_type,
      0,
@@ -176,6 +190,13 @@ TEST(Cleanup, ToggleRoundTrips)
     EXPECT_EQ(text_of(ctx.get()), "1. a\n2. b\n3. c\n");
     vx_toggle_list_type(ctx.get(), 0, 0);
     EXPECT_EQ(text_of(ctx.get()), "* a\n* b\n* c\n");
+}
+
+TEST(Cleanup, ToggleIndentedItems)
+{
+    Context ctx = make_context(" * a\n * b\n", kCommands);
+    vx_toggle_list_type(ctx.get(), 0, 0);
+    EXPECT_EQ(text_of(ctx.get()), " 1. a\n 2. b\n");
 }
 
 TEST(Cleanup, ToggleActsOnTheInnermostList)

@@ -7,6 +7,7 @@
 #include "editing/vx_critic.h"
 #include "editing/vx_critic_review.h"
 #include "editing/vx_history.h"
+#include "markup/api.h"
 #include "markup/engine.h"
 #include "markup/export.h"
 #include "markup/extensions.h"
@@ -176,6 +177,25 @@ TEST(ExportRange, HtmlOfTheRangeAsADocumentOfItsOwn)
         << "a length of -1 runs to the end";
     EXPECT_EQ(vx_export_range_html(ctx.get(), text.size() + 1, 0), nullptr);
     EXPECT_EQ(vx_export_range_html(nullptr, 0, 0), nullptr);
+}
+
+TEST(ExportRange, EveryFormatGoesThroughTheEnginesExport)
+{
+    // The answer is the engine's export of the range's text, whatever the
+    // format: the source itself for Corvelle, a package (or nothing where the
+    // packager is missing) for EPUB.
+    const std::string text = "x\n\na *b* c\n";
+    Context ctx = make_context(text, review);
+    EXPECT_EQ(take(vx_export_range(ctx.get(), 3, 8, OUT_CVL)), "a *b* c\n");
+    for (short format : {OUT_HTML, OUT_EPUB, OUT_CVL}) {
+        cvl_engine *engine = cvl_engine_from_text("a *b* c\n", 0);
+        testing::internal::CaptureStderr();
+        std::string expected = take(cvl_engine_export_data(engine, format, nullptr));
+        std::string range = take(vx_export_range(ctx.get(), 3, 8, format));
+        testing::internal::GetCapturedStderr();
+        EXPECT_EQ(range, expected) << format;
+        cvl_engine_destroy(engine, true);
+    }
 }
 
 TEST(ExportRange, NothingWithoutMultiSelection)

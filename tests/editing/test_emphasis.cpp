@@ -89,6 +89,10 @@ TEST(Emphasis, MarkersPerBlock)
             {"enumerated items", "1. a\n2. b\n", {0, 10}, "1. *a*\n2. *b*\n", {1, 11}},
             {"heading with a closing run", "## Title ##\n", {0, 12}, "## *Title* ##\n", {1, 11}},
             {"blockquote", "> a b\n", {0, 6}, "> *a b*\n", {1, 5}},
+            // Indentation before the marker keeps the marker outside too.
+            {"indented list items", "  - a\n  - b\n", {0, 12}, "  - *a*\n  - *b*\n", {3, 11}},
+            {"item indented by one space", " 1. a\n", {0, 6}, " 1. *a*\n", {2, 4}},
+            {"indented heading", " # h\n", {0, 5}, " # *h*\n", {2, 3}},
         });
 }
 

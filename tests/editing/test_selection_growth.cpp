@@ -135,6 +135,7 @@ TEST(SelectionGrowth, SentenceRange)
         {"inverted exclamation mark at the start", "\xC2\xA1Hola!", {4, 0}, {1, 6}},
         {"header marks stripped", "## Title here ##\n\nText.\n", {5, 0}, {3, 10}},
         {"empty header", "## ##\n", {3, 0}, {3, 0}},
+        {"indented header", " # Title\n", {4, 0}, {3, 5}},
         {"within its block", "First.\n\nno end here\n", {10, 0}, {8, 12}},
         {"caret at the end of a line", "Hello world\nMore\n", {11, 0}, {0, 17}},
         {"only blanks", "a.   \n", {3, 0}, {6, 0}},

@@ -9,6 +9,7 @@
 
 #include "editing/vx_emphasis.h"
 #include "editing/vx_replace.h"
+#include "editing/vx_selection_growth.h"
 #include "vx_test_support.hpp"
 
 namespace
@@ -70,6 +71,30 @@ TEST(SelectionOverlap, LaterSelectionStaysInsideTheText)
         EXPECT_EQ(after, c.selections_after) << c.what;
         for (range r : after)
             EXPECT_LE(vx_range_end(r), c.result.size()) << c.what << " " << r;
+    }
+}
+
+TEST(SelectionOverlap, EarlierSelectionPastAShortenedText)
+{
+    // The later selection's edit reaches back over the earlier one and
+    // shortens the text under it: the earlier selection is cut to the text
+    // before its own edit runs.
+    const overlap_case cases[] = {
+        // The second caret's toggle widens back over "**" and removes it.
+        {"emphasis, two carets after markers", vx_add_emphasis, "a **", {{4, 0}, {4, 0}}, "a **",
+         {{3, 0}, {4, 0}}},
+        // The second caret's outdent leaves a line shorter than the first
+        // caret's place.
+        {"outdent, two carets on one line", vx_shift_left, "    ab", {{5, 0}, {6, 0}}, "ab",
+         {{2, 0}, {2, 0}}},
+    };
+    for (const auto &c : cases) {
+        Context ctx = make_context(c.text, SMART_MULTI_SELECTION);
+        vx_set_selected_ranges(ctx.get(), c.selections.data(), c.selections.size());
+        c.command(ctx.get());
+        EXPECT_EQ(text_of(ctx.get()), c.result) << c.what;
+        EXPECT_EQ(selections_of(ctx.get()), c.selections_after) << c.what;
+        EXPECT_LE(vx_range_end(vx_last_selected_range(ctx.get())), c.result.size()) << c.what;
     }
 }
 
