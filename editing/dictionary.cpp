@@ -1,5 +1,6 @@
 #include "editing/completion.h"
 
+#include "editing/cjk_blocks.hpp"
 #include "editing/utf8_decode.hpp"
 #include "editing/word_scanners.h"
 #include "markup/core/char_class.h"
@@ -46,9 +47,12 @@ extern "C" void vx_dictionary_harvest(vx_tst_node **tree, const char *text, void
         while (*p && char_is_whitespace_line_ending_or_punctuation(static_cast<unsigned char>(*p)))
             p++;
         if (!*p) break;
-        size_t length = vx_scan_word(p);
-        // CJK text has no spaces between words: each character is one.
-        if (vx_scan_cjk(p)) length = vexlo::utf8_decode(p).length;
+        // CJK text has no spaces between words: each character is one. Only
+        // the first character is looked at, so that a long paragraph of CJK
+        // text is not scanned again for each of its characters.
+        vexlo::decoded_char first = vexlo::utf8_decode(p);
+        size_t length =
+            first.length > 0 && vexlo::is_cjk(first.code_point) ? first.length : vx_scan_word(p);
         if (length > 0) {
             insert(tree, p, length, payload);
             p += length;

@@ -1,5 +1,7 @@
 // Tracked changes: plain typing, deleting and replacing outside every
 // change are rewritten as an addition, a deletion or a substitution.
+#include <cstring>
+
 #include "editing/vx_critic.hpp"
 #include "editing/vx_text.h"
 
@@ -25,6 +27,14 @@ int span_type_at(const token *root, uint64_t offset)
     for (const token *c = root->child; c && c->start <= offset; c = c->next)
         if (offset < end_of(c)) return c->child ? c->type : 0;
     return 0;
+}
+
+// The tree says where changes were at the last rebuild; edits made while
+// tracking was off may have moved them. A deletion joins a change only where
+// its delimiter really stands, so no other bytes are taken for it.
+bool delimiter_at(const DString *text, uint64_t offset, const char *delimiter)
+{
+    return offset + 3 <= text->length && memcmp(text->text + offset, delimiter, 3) == 0;
 }
 
 range track_replacement(Vexlo *ctx, range edit, DString *new_text)
@@ -65,12 +75,15 @@ range track_deletion(Vexlo *ctx, range *edit, DString *new_text)
     // Deleted bytes join a substitution or deletion that starts just after
     // them, or a deletion that ends just before them.
     int after = end < text->length ? span_type_at(root, end) : 0;
-    if (after == VX_CRITIC_SUBSTITUTION || after == VX_CRITIC_DELETION) {
-        d_string_prepend(new_text, after == VX_CRITIC_SUBSTITUTION ? "{~~" : "{--");
+    const char *opener = after == VX_CRITIC_SUBSTITUTION ? "{~~" : "{--";
+    if ((after == VX_CRITIC_SUBSTITUTION || after == VX_CRITIC_DELETION) &&
+        delimiter_at(text, end, opener)) {
+        d_string_prepend(new_text, opener);
         edit->length += 3;
         return range{edit->location, 0};
     }
-    if (edit->location > 0 && span_type_at(root, edit->location - 1) == VX_CRITIC_DELETION) {
+    if (edit->location >= 3 && span_type_at(root, edit->location - 1) == VX_CRITIC_DELETION &&
+        delimiter_at(text, edit->location - 3, "--}")) {
         d_string_append(new_text, "--}");
         edit->location -= 3;
         edit->length += 3;

@@ -1,5 +1,6 @@
 #include "editing/completion.h"
 #include "editing/vx_context.h"
+#include "editing/vx_history.h"
 #include "editing/vx_replace.h"
 
 #include <gtest/gtest.h>
@@ -48,6 +49,16 @@ TEST_F(CompletionContext, TypedWordDoesNotCompleteToItselfAfterAnEdit) {
   // Typed with other capitals the word stays; capitals re-case the list.
   vx_replace(ctx, 10, 0, " ", 1);
   EXPECT_EQ(take(vx_fuzzy_completions(ctx, "HEL", false)), "HELP\nHELLO");
+}
+
+TEST_F(CompletionContext, UndoAndRedoMakeTheTextsWordsStale) {
+  open("", SMART_INTERNAL_COMPLETE | SMART_RECORD_HISTORY);
+  vx_replace(ctx, 0, 0, "zebra yak", VX_NONE);
+  EXPECT_EQ(take(vx_prefix_completions(ctx, "z")), "zebra\n");
+  ASSERT_TRUE(vx_undo(ctx));
+  EXPECT_EQ(take(vx_prefix_completions(ctx, "z")), "(null)");
+  ASSERT_TRUE(vx_redo(ctx));
+  EXPECT_EQ(take(vx_prefix_completions(ctx, "z")), "zebra\n");
 }
 
 TEST_F(CompletionContext, RankedCandidatesTakeTheTypedCapitals) {

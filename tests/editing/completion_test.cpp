@@ -142,4 +142,19 @@ TEST(Completion, HarvestingAHundredKilobyteWord)
     vx_tst_free(tree);
 }
 
+// A paragraph of CJK text has no separators for hundreds of kilobytes:
+// each of its characters is still one word, found once.
+TEST(Completion, HarvestingALongCjkParagraph)
+{
+    const std::string han = "\xE6\x97\xA5", comma = "\xE3\x80\x81", hangul = "\xED\x95\x9C";
+    std::string text;
+    for (int i = 0; i < 40000; i++)
+        text += han + hangul + comma;
+    text += "word";
+    vx_tst_node *tree = nullptr;
+    vx_dictionary_harvest(&tree, text.c_str(), &marker);
+    EXPECT_EQ(all_words(tree), comma + "\n" + han + "\n" + hangul + "\nword");
+    vx_tst_free(tree);
+}
+
 } // namespace

@@ -220,6 +220,34 @@ TEST(CriticTracking, StampGoesThroughThePlaceholderFillerWithItsNestingBound)
     EXPECT_LE(m[1].length(), 8) << "a snippet that includes itself stops at the nesting bound";
 }
 
+// Edits made while tracking is off leave the span tree where the changes
+// were; once tracking is on again, a deletion next to where a change stood
+// must not take the bytes now there for that change's delimiters.
+TEST(CriticTracking, StaleTreeNeverSwallowsText)
+{
+    struct {
+        const char *text;
+        range plain_edit; // made with tracking off
+        const char *plain_text;
+        uint64_t deleted; // the byte then deleted with tracking on
+        const char *expected;
+    } const cases[] = {
+        // The tree still holds {--x--} at 0-6: the byte before 7 was its end.
+        {"{--x--}abc", {0, 0}, "ZZZ", 7, "ZZZ{--x{-----}-}abc"},
+        // The tree still holds {--x--} at 3-9: the byte after 2 was its start.
+        {"ab {--x--}", {0, 3}, "", 2, "{-{-----}x--}"},
+    };
+    for (const auto &c : cases) {
+        Context ctx = make_context(c.text, tracking);
+        vx_set_critic_stamp_format(ctx.get(), nullptr);
+        vx_disable_options(ctx.get(), tracking);
+        vx_replace(ctx.get(), c.plain_edit.location, c.plain_edit.length, c.plain_text, VX_NONE);
+        vx_enable_options(ctx.get(), tracking);
+        vx_delete_range(ctx.get(), c.deleted, 1);
+        EXPECT_EQ(text_of(ctx.get()), c.expected) << c.text;
+    }
+}
+
 TEST(CriticTracking, UndoRebuildsTheTree)
 {
     Context ctx = make_context("ab", tracking | SMART_RECORD_HISTORY);
