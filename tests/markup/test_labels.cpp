@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <clocale>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -54,6 +55,25 @@ TEST(Label, FromText)
     for (const Case &c : cases)
         EXPECT_EQ(take(cvl_label_from_text(c.text)), c.label) << c.text;
     EXPECT_EQ(take(cvl_label_from_text(nullptr)), "");
+}
+
+TEST(Label, LowersAsciiWhateverTheLocale)
+{
+    // The application runs in the user's locale; lowering stays that of the
+    // "C" locale: a Turkish "I" still becomes "i", and no byte of a UTF-8
+    // sequence is touched (a Latin-1 locale would lower 0xC3 to 0xE3).
+    const std::string saved = setlocale(LC_CTYPE, nullptr);
+    int tried = 0;
+    for (const char *name : {"tr_TR.UTF-8", "tr_TR.ISO-8859-9", "de_DE.ISO-8859-1"}) {
+        if (!setlocale(LC_CTYPE, name)) continue;
+        tried++;
+        EXPECT_EQ(take(cvl_label_from_text("Section I: Intro")), "sectioni:intro") << name;
+        EXPECT_EQ(take(cvl_text_clean("\xC3\x89" "COLE  Intro", true)),
+                  "\xC3\x89" "cole intro")
+            << name;
+    }
+    setlocale(LC_CTYPE, saved.c_str());
+    if (!tried) GTEST_SKIP() << "none of the locales is installed";
 }
 
 TEST(Label, FromTokenRange)
