@@ -109,9 +109,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
             break;
         }
         case 3: {
-            std::string t = c_text(in);
+            // The argument may be the string's own text.
+            bool own = in.ConsumeBool();
+            std::string t = own ? std::string(s->text) : c_text(in);
             int v = in.ConsumeIntegral<int>();
-            d_string_append_format(s, "%s|%d", t.c_str(), v);
+            d_string_append_format(s, "%s|%d", own ? s->text : t.c_str(), v);
             m.insert(kWhole, t + "|" + std::to_string(v));
             break;
         }

@@ -1,7 +1,6 @@
 // Label form: the identifier and lookup key made from a piece of text.
 #include "markup/labels.h"
 
-#include <cctype>
 #include <string>
 
 #include "markup/core/char_class.h"
@@ -13,6 +12,12 @@ namespace
 bool is_continuation(unsigned char c)
 {
     return (c & 0xC0) == 0x80;
+}
+
+// Lowering of the "C" locale, whatever locale the application runs in.
+char lowered(unsigned char c)
+{
+    return static_cast<char>(char_is_upper(c) ? c + ('a' - 'A') : c);
 }
 
 bool kept_ascii(unsigned char c)
@@ -33,7 +38,7 @@ std::string label_of(const char *text)
                 label += static_cast<char>(*p++);
             continue;
         }
-        if (kept_ascii(*p)) label += static_cast<char>(tolower(*p));
+        if (kept_ascii(*p)) label += lowered(*p);
         p++;
     }
     return label;

@@ -1,9 +1,9 @@
 // Cleaned text: the displayed form of a value and the second lookup key.
 #include "markup/labels.h"
 
-#include <cctype>
 #include <string>
 
+#include "markup/core/char_class.h"
 #include "markup/text_copy.hpp"
 
 namespace
@@ -29,7 +29,8 @@ std::string clean(const char *text, bool lowercase)
             at_break = true;
         } else {
             char c = *p;
-            if (lowercase) c = static_cast<char>(tolower(static_cast<unsigned char>(c)));
+            // Lowering of the "C" locale, whatever locale the application runs in.
+            if (lowercase && char_is_upper(static_cast<unsigned char>(c))) c += 'a' - 'A';
             out += c;
             at_break = false;
         }

@@ -70,7 +70,7 @@ DString *d_string_new(const char *initial)
 {
     if (!initial) initial = "";
     size_t length = strlen(initial);
-    size_t capacity = d_string_grown_capacity(kDStringInitialCapacity, length + 1);
+    size_t capacity = d_string_initial_capacity(length + 1);
     if (capacity == 0) return nullptr;
     DString *s = static_cast<DString *>(malloc(sizeof *s));
     if (!s) return nullptr;
@@ -125,8 +125,9 @@ void d_string_append_format(DString *s, const char *format, ...)
 {
     if (!s || !format) return;
     // Most results are short: formatted on the stack and appended from there,
-    // without a heap buffer made and freed for each. A longer one, its length
-    // now known, is formatted again straight into the string.
+    // without a heap buffer made and freed for each. A longer one goes through
+    // a buffer of its own too, never straight into the string: an argument
+    // may point into the string, which growing would move.
     char buffer[256];
     va_list args;
     va_start(args, format);
@@ -136,9 +137,11 @@ void d_string_append_format(DString *s, const char *format, ...)
     va_end(args);
     if (length >= static_cast<int>(sizeof buffer)) {
         size_t n = static_cast<size_t>(length);
-        reserve_extra(s, n);
-        vsnprintf(s->text + s->length, n + 1, format, again);
-        s->length += n;
+        char *formatted = static_cast<char *>(malloc(n + 1));
+        if (!formatted) fail_to_grow(s);
+        vsnprintf(formatted, n + 1, format, again);
+        d_string_append_bytes(s, formatted, n);
+        free(formatted);
     } else if (length >= 1) {
         d_string_append_bytes(s, buffer, static_cast<size_t>(length));
     }

@@ -14,3 +14,13 @@ size_t d_string_grown_capacity(size_t capacity, size_t needed)
     if (steps > (SIZE_MAX - grown) / kDStringGrowthStep) return 0;
     return grown + steps * kDStringGrowthStep;
 }
+
+size_t d_string_initial_capacity(size_t needed)
+{
+    size_t capacity = kDStringInitialCapacity;
+    while (capacity < needed) {
+        if (capacity > SIZE_MAX / 2) return 0;
+        capacity *= 2;
+    }
+    return capacity;
+}

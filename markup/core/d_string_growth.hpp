@@ -16,6 +16,11 @@ inline constexpr size_t kDStringGrowthStep = 104857600; // 100 MiB
 // can hold the result.
 size_t d_string_grown_capacity(size_t capacity, size_t needed);
 
+// The capacity a new string starts with: 1024, doubled until it holds needed
+// bytes, at any size (the 100 MiB steps are for growing strings only); 0 when
+// no size_t can hold it.
+size_t d_string_initial_capacity(size_t needed);
+
 // Grows s in one step to hold at least capacity bytes, so that a string whose
 // final size is known roughly is not copied at every doubling on its way
 // there; false (s unchanged) when memory runs out.

@@ -49,6 +49,23 @@ TEST(DString, NewStartsAt1024AndDoublesToHoldTheText)
     EXPECT_STREQ(empty->text, "");
 }
 
+TEST(DString, NewDoublesAtAnySize)
+{
+    // A new string doubles from 1024 until its text fits, also past 100 MiB.
+    struct Case {
+        size_t needed, capacity;
+    } cases[] = {
+        {1, 1024},
+        {1025, 2048},
+        {100 * kMiB, 128 * kMiB},
+        {150 * kMiB, 256 * kMiB},
+        {300 * kMiB, 512 * kMiB},
+        {SIZE_MAX, 0},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(d_string_initial_capacity(c.needed), c.capacity) << c.needed;
+}
+
 TEST(DString, GrowthDoublesUpTo100MiBThenAddsSteps)
 {
     struct Case {
@@ -121,6 +138,22 @@ TEST(DString, Appends)
     d_string_append_format(f.get(), "%s", "");
     EXPECT_STREQ(f->text, ">42-x");
     EXPECT_EQ(f->length, 5u);
+}
+
+TEST(DString, FormatsBeforeTheStringChanges)
+{
+    // The arguments may point into the string itself: the whole result is
+    // formatted before anything is appended, whether the buffer must grow
+    // or not, and at every length around the short-result limit.
+    for (size_t length : {10u, 200u, 300u, 700u, 3000u}) {
+        std::string text(length, 'a');
+        text[length / 2] = 'b';
+        Str s = make(text.c_str());
+        d_string_append_format(s.get(), "<%s|%s>", s->text, s->text);
+        EXPECT_EQ(contents(s.get()), text + "<" + text + "|" + text + ">") << length;
+        d_string_insert_format(s.get(), 0, "%s", s->text);
+        EXPECT_EQ(s->length, 2 * (3 * length + 3)) << length;
+    }
 }
 
 TEST(DString, Inserts)

@@ -3,11 +3,15 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "markup/engine.h"
+#include "markup/extensions.h"
 #include "markup/meta.h"
 
 namespace
@@ -204,6 +208,71 @@ std::vector<std::pair<std::string, std::string>> metadata(cvl_engine *e)
         out.emplace_back(m->key, m->value ? m->value : "<null>");
     }
     return out;
+}
+
+// Every type in a tree, with the type of its parent (TOKEN_TYPE_LIMIT for
+// the root's own level), walked without recursion.
+std::vector<std::pair<token_type, token_type>> typed_tokens(token *root)
+{
+    std::vector<std::pair<token_type, token_type>> seen;
+    std::vector<std::pair<token *, token_type>> chains{{root, TOKEN_TYPE_LIMIT}};
+    while (!chains.empty()) {
+        auto [t, parent] = chains.back();
+        chains.pop_back();
+        for (; t; t = t->next) {
+            seen.push_back({t->type, parent});
+            if (t->child) chains.push_back({t->child, t->type});
+        }
+    }
+    return seen;
+}
+
+TEST(EnginePipeline, FinishedTreesHoldOnlyCatalogueTypes)
+{
+    // Texts that produce the pair-only and lexer-only types on the way: star
+    // and underscore pairs, a backtick run closed by two apostrophes, line
+    // ends and hard breaks followed by one space; then the corpus notes.
+    std::vector<std::string> texts = {
+        "*a* _b_ **c** __d__ ``quoted'' text\n",
+        "hard  \n break\\\n and\n one space\n",
+        "- item\n- item  \n next\n\n1. one\n",
+    };
+    for (const auto &entry :
+         std::filesystem::directory_iterator(std::filesystem::path(JW_TEST_DATA) / "corpus"))
+        if (entry.path().extension() == ".md") {
+            std::ifstream in(entry.path(), std::ios::binary);
+            texts.emplace_back(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+        }
+    ASSERT_GT(texts.size(), 3u) << "the corpus notes were not found";
+    auto never_in_a_tree = [](token_type type) {
+        return type >= TOKEN_TYPE_LIMIT || (type >= 40 && type <= 49) || type == 61 ||
+               type == 104 || type == TOKEN_PAIR_QUOTE_BACKTICK || type == TOKEN_PAIR_STAR ||
+               type == TOKEN_PAIR_UNDERSCORE || type == 128 || (type >= 160 && type <= 163) ||
+               type == TOKEN_MARK_LINE_BREAK_SPACE || type == TOKEN_MARK_LINE_END_SPACE ||
+               type == 218 || type > TOKEN_SPAN_MANUAL_LABEL;
+    };
+    // Lines the block clean-up keeps whole; any line of a metadata block.
+    auto kept_line = [](token_type type, token_type parent) {
+        return parent == TOKEN_BLOCK_META || type == TOKEN_LINE_HR ||
+               type == TOKEN_LINE_META_RULE || type == TOKEN_LINE_TABLE_SEPARATOR ||
+               type == TOKEN_LINE_HTML || type == TOKEN_LINE_TOC ||
+               type == TOKEN_LINE_LIST_BULLETED || type == TOKEN_LINE_LIST_ENUMERATED ||
+               (type >= TOKEN_LINE_FENCE_BACKTICK_3 && type <= TOKEN_LINE_FENCE_BACKTICK_START_5);
+    };
+    const unsigned long extension_sets[] = {0, EXT_NOTES | EXT_SMART | EXT_CRITIC, EXT_COMPATIBILITY};
+    for (unsigned long extensions : extension_sets) {
+        for (const std::string &text : texts) {
+            Engine e = make(text.c_str(), extensions);
+            cvl_engine_parse_all(e.get());
+            for (auto [type, parent] : typed_tokens(e->root)) {
+                EXPECT_FALSE(never_in_a_tree(type)) << type << " in " << text.substr(0, 40);
+                if (type >= 1 && type <= 39) {
+                    EXPECT_TRUE(kept_line(type, parent))
+                        << "line " << type << " in " << parent << ": " << text.substr(0, 40);
+                }
+            }
+        }
+    }
 }
 
 TEST(EngineMetadata, BlockAtTheStartOnly)

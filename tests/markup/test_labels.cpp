@@ -1,9 +1,15 @@
 #include <gtest/gtest.h>
 
+#include <clocale>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
+#include "markup/engine.h"
+#include "markup/extensions.h"
+#include "markup/header_label.h"
 #include "markup/labels.h"
+#include "markup/writer_state.h"
 
 namespace
 {
@@ -49,6 +55,25 @@ TEST(Label, FromText)
     for (const Case &c : cases)
         EXPECT_EQ(take(cvl_label_from_text(c.text)), c.label) << c.text;
     EXPECT_EQ(take(cvl_label_from_text(nullptr)), "");
+}
+
+TEST(Label, LowersAsciiWhateverTheLocale)
+{
+    // The application runs in the user's locale; lowering stays that of the
+    // "C" locale: a Turkish "I" still becomes "i", and no byte of a UTF-8
+    // sequence is touched (a Latin-1 locale would lower 0xC3 to 0xE3).
+    const std::string saved = setlocale(LC_CTYPE, nullptr);
+    int tried = 0;
+    for (const char *name : {"tr_TR.UTF-8", "tr_TR.ISO-8859-9", "de_DE.ISO-8859-1"}) {
+        if (!setlocale(LC_CTYPE, name)) continue;
+        tried++;
+        EXPECT_EQ(take(cvl_label_from_text("Section I: Intro")), "sectioni:intro") << name;
+        EXPECT_EQ(take(cvl_text_clean("\xC3\x89" "COLE  Intro", true)),
+                  "\xC3\x89" "cole intro")
+            << name;
+    }
+    setlocale(LC_CTYPE, saved.c_str());
+    if (!tried) GTEST_SKIP() << "none of the locales is installed";
 }
 
 TEST(Label, FromTokenRange)
@@ -205,6 +230,47 @@ TEST(HeaderManualLabel, OddTrailingBracketRunIsALabel)
         token_destroy(header);
     }
     EXPECT_EQ(cvl_header_manual_label(nullptr, "x"), nullptr);
+}
+
+TEST(HeaderLabel, ManualRandomOrFromText)
+{
+    cvl_engine *e = cvl_engine_from_text("# \xC3\x9C" "ber uns\n\n## Title [My Label]\n\n"
+                                         "### T [a][b]\n\n#### Two ####\n",
+                                         0);
+    cvl_engine_parse_all(e);
+    std::vector<token *> headers;
+    for (token *t = e->root->child; t; t = t->next)
+        if (t->type >= TOKEN_BLOCK_H1 && t->type <= TOKEN_BLOCK_H6) headers.push_back(t);
+    ASSERT_EQ(headers.size(), 4u);
+    const char *source = e->source->text;
+
+    cvl_writer_state plain{};
+    const char *from_text[] = {"\xC3\x9C" "beruns", "mylabel", "tab", "two"};
+    for (size_t i = 0; i < headers.size(); i++)
+        EXPECT_EQ(take(cvl_header_label(source, headers[i], &plain)), from_text[i]) << i;
+    EXPECT_EQ(plain.label_count, 0u);
+
+    // Random labels: rand seeded with count + seed, its draw mod 32000 + 1;
+    // each one advances the count, a manual label still wins and does not.
+    cvl_writer_state random{};
+    random.extensions = EXT_RANDOM_LABELS;
+    random.label_seed = 4242;
+    std::vector<std::string> expected;
+    for (unsigned count = 0; count < 3; count++) {
+        srand(4242 + count);
+        expected.push_back(std::to_string(rand() % 32000 + 1));
+    }
+    EXPECT_EQ(take(cvl_header_label(source, headers[0], &random)), expected[0]);
+    EXPECT_EQ(take(cvl_header_label(source, headers[1], &random)), "mylabel");
+    EXPECT_EQ(take(cvl_header_label(source, headers[2], &random)), expected[1]);
+    EXPECT_EQ(take(cvl_header_label(source, headers[3], &random)), expected[2]);
+    EXPECT_EQ(random.label_count, 3u);
+    EXPECT_NE(expected[0], expected[1]);
+    random.label_count = 0; // a new export with the same seed repeats them
+    EXPECT_EQ(take(cvl_header_label(source, headers[3], &random)), expected[0]);
+
+    EXPECT_EQ(cvl_header_label(source, nullptr, &plain), nullptr);
+    cvl_engine_destroy(e, true);
 }
 
 TEST(WriteSource, EmphasisWritesChildrenWithoutMarkers)
