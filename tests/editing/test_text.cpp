@@ -5,6 +5,7 @@
 #include <random>
 #include <string>
 
+#include "editing/vx_history.h"
 #include "editing/vx_replace.h"
 #include "editing/vx_utf16.h"
 #include "vx_test_support.hpp"
@@ -75,6 +76,38 @@ TEST(DisplayCopy, InvalidBytesStayInStepWithEdits)
         EXPECT_EQ(display_of(ctx.get()).size(), vx_utf16_length(text.data(), text.size()));
         d_string_free(rebuilt, true);
     }
+}
+
+// A leading byte-order mark has no byte in the copy, so edits after it land
+// one UTF-16 unit earlier there, and edits at the start may make or break it.
+TEST(DisplayCopy, EditsAroundALeadingByteOrderMark)
+{
+    const std::string bom = "\xEF\xBB\xBF";
+    struct {
+        std::string text;
+        uint64_t location, length;
+        std::string inserted, display;
+    } const cases[] = {
+        {bom + "abc", 4, 0, "X", "aXbc"},
+        {bom + "abc", 3, 0, "X", "Xabc"},
+        {bom + "abc", 5, 1, "\xC3\xA9", "abx"},
+        {bom + "abc", 0, 0, "X", "Xxabc"}, // the mark is no longer at the start
+        {bom + "abc", 0, 3, "", "abc"},
+        {bom + "abc", 0, 4, "Z", "Zbc"},
+        {"x" + bom + "abc", 0, 1, "", "abc"}, // a mark comes to the start
+        {"abc", 0, 0, bom, "abc"},
+    };
+    for (const auto &c : cases) {
+        Context ctx = make_context(c.text);
+        vx_replace(ctx.get(), c.location, c.length, c.inserted.c_str(), c.inserted.size());
+        EXPECT_EQ(display_of(ctx.get()), c.display) << c.location << "," << c.length;
+    }
+    Context ctx = make_context(bom + "abc", SMART_RECORD_HISTORY);
+    vx_replace(ctx.get(), 0, 3, "", 0);
+    ASSERT_TRUE(vx_undo(ctx.get()));
+    EXPECT_EQ(display_of(ctx.get()), "abc") << "undo restores the mark";
+    vx_replace(ctx.get(), 6, 0, "d", 1);
+    EXPECT_EQ(display_of(ctx.get()), "abcd");
 }
 
 TEST(TextAccess, LengthsBytesCopiesAndPointers)
