@@ -10,12 +10,6 @@
 
 namespace
 {
-// Appends the display form of count bytes: each byte gives as many "x" as
-// the UTF-16 units it counts for in the conversions, so a 4-byte character
-// gives "xx" and valid text keeps its UTF-16 length. Following the same table
-// as the conversions keeps edits of invalid UTF-8 (a stray 0xFF, a lone
-// continuation run) in step with a rebuilt copy. A byte-order mark is left
-// out only at the very start of the text.
 constexpr uint64_t bom_length = 3;
 
 bool starts_with_bom(const char *bytes, uint64_t count)
@@ -23,6 +17,12 @@ bool starts_with_bom(const char *bytes, uint64_t count)
     return count >= bom_length && memcmp(bytes, "\xEF\xBB\xBF", bom_length) == 0;
 }
 
+// Appends the display form of count bytes: each byte gives as many "x" as
+// the UTF-16 units it counts for in the conversions, so a 4-byte character
+// gives "xx" and valid text keeps its UTF-16 length. Following the same table
+// as the conversions keeps edits of invalid UTF-8 (a stray 0xFF, a lone
+// continuation run) in step with a rebuilt copy. A byte-order mark is left
+// out only at the very start of the text.
 void append_display_form(std::string &out, const char *bytes, uint64_t count, bool at_text_start)
 {
     const auto *p = reinterpret_cast<const unsigned char *>(bytes);
