@@ -110,6 +110,41 @@ TEST(DisplayCopy, EditsAroundALeadingByteOrderMark)
     EXPECT_EQ(display_of(ctx.get()), "abcd");
 }
 
+// Random edits, undos and redos over byte-order marks, their pieces and cut
+// characters: the edited copy always equals one built afresh.
+TEST(DisplayCopy, RandomEditsNearTheStartMatchARebuild)
+{
+    std::mt19937 rng(11);
+    static const char *const pieces[] = {"a",    "\xEF\xBB\xBF", "\xEF", "\xBB\xBF",
+                                         "\xC3\xA9", "\xF0\x9F\x98\x80", "\n", "\xBF"};
+    auto random_piece = [&](int n) {
+        std::string s;
+        for (int i = 0; i < n; i++)
+            s += pieces[rng() % 8];
+        return s;
+    };
+    for (int round = 0; round < 200; round++) {
+        uint64_t mode = round % 2 ? SMART_HISTORY_UNDO : 0;
+        Context ctx = make_context(random_piece(rng() % 6), SMART_RECORD_HISTORY | mode);
+        for (int step = 0; step < 30; step++) {
+            int action = rng() % 4;
+            if (action < 3) {
+                std::string inserted = random_piece(rng() % 3);
+                vx_replace(ctx.get(), rng() % (vx_byte_length(ctx.get()) + 1), rng() % 5,
+                           inserted.c_str(), inserted.size());
+            } else if (rng() % 2) {
+                vx_undo(ctx.get());
+            } else {
+                vx_redo(ctx.get());
+            }
+            DString *built = vx_display_text_build(vx_text(ctx.get())->text);
+            std::string rebuilt(built->text, built->length);
+            d_string_free(built, true);
+            ASSERT_EQ(display_of(ctx.get()), rebuilt) << "round " << round << " step " << step;
+        }
+    }
+}
+
 TEST(TextAccess, LengthsBytesCopiesAndPointers)
 {
     Context ctx = make_context("hello");
