@@ -104,6 +104,10 @@ size_t dmp_common_suffix_into(const char *text1, const char *text2, size_t lengt
 void dmp_common_affixes(const char *text1, const char *text2, size_t *prefix, size_t *suffix);
 void dmp_common_affixes_counted(const char *text1, const char *text2, size_t length1,
                                 size_t length2, size_t *prefix, size_t *suffix);
+/* The affixes the merge clean-up factors out of a run's deleted and inserted
+ * texts (counted). */
+void dmp_common_affix_lengths(const char *text1, const char *text2, size_t length1,
+                              size_t length2, size_t *prefix, size_t *suffix);
 bool dmp_text_starts_with(const char *text, const char *part);
 bool dmp_text_ends_with(const char *text, const char *part);
 int dmp_blank_line_start(const char *text);

@@ -37,10 +37,10 @@ size_t bitap(std::string_view text, std::string_view pattern, size_t errors, boo
     }
     const uint64_t hit = uint64_t{1} << (m - 1);
     errors = std::min(errors, m);
-    // state[e]: bit i set when the first i + 1 pattern bytes match here with e errors.
-    std::vector<uint64_t> state(errors + 1);
-    for (size_t e = 0; e <= errors; e++)
-        state[e] = (uint64_t{1} << e) - 1;
+    // state[e]: bit i set when the first i + 1 pattern bytes match here with
+    // e errors. Every level starts from the empty prefix alone, so no pattern
+    // byte counts as skipped before the first text byte.
+    std::vector<uint64_t> state(errors + 1, 0);
     for (size_t step = 0; step < text.size(); step++) {
         size_t at = backward ? text.size() - 1 - step : step;
         uint64_t mask = masks[static_cast<unsigned char>(text[at])];

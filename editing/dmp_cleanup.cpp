@@ -37,13 +37,12 @@ void merge_pass(Diffs &diffs)
     bool has_deleted = false, has_inserted = false;
     auto flush = [&](std::string &next_equality) {
         if (has_deleted && has_inserted) {
-            size_t prefix = common_prefix(deleted, inserted);
+            auto [prefix, suffix] = common_affixes(deleted, inserted);
             if (prefix) {
                 out.back().text += inserted.substr(0, prefix);
                 deleted.erase(0, prefix);
                 inserted.erase(0, prefix);
             }
-            size_t suffix = common_suffix(deleted, inserted);
             if (suffix) {
                 next_equality.insert(0, inserted.substr(inserted.size() - suffix));
                 deleted.erase(deleted.size() - suffix);

@@ -53,6 +53,12 @@ size_t common_suffix(std::string_view a, std::string_view b)
     return i;
 }
 
+Affixes common_affixes(std::string_view a, std::string_view b)
+{
+    size_t prefix = common_prefix(a, b);
+    return {prefix, common_suffix(a.substr(prefix), b.substr(prefix))};
+}
+
 size_t find(std::string_view hay, std::string_view needle, size_t from)
 {
     if (from > hay.size()) return std::string_view::npos;
@@ -124,6 +130,14 @@ void dmp_common_affixes_counted(const char *text1, const char *text2, size_t len
     size_t s = dmp_common_suffix_into(text1, text2, length1, length2, p);
     if (prefix) *prefix = p;
     if (suffix) *suffix = s;
+}
+
+void dmp_common_affix_lengths(const char *text1, const char *text2, size_t length1,
+                              size_t length2, size_t *prefix, size_t *suffix)
+{
+    Affixes affixes = common_affixes(view(text1, length1), view(text2, length2));
+    if (prefix) *prefix = affixes.prefix;
+    if (suffix) *suffix = affixes.suffix;
 }
 
 void dmp_common_affixes(const char *text1, const char *text2, size_t *prefix, size_t *suffix)

@@ -65,6 +65,11 @@ char *copy_text(std::string_view text);
 
 size_t common_prefix(std::string_view a, std::string_view b);
 size_t common_suffix(std::string_view a, std::string_view b);
+// The common prefix, then the common suffix of what follows it.
+struct Affixes {
+    size_t prefix, suffix;
+};
+Affixes common_affixes(std::string_view a, std::string_view b);
 // Offset of needle in hay from `from`, or npos; linear time.
 size_t find(std::string_view hay, std::string_view needle, size_t from = 0);
 bool is_continuation(unsigned char c);

@@ -1,4 +1,5 @@
 // Growable range lists: selection lists and the per-selection bookkeeping.
+#include <cstdint>
 #include <cstdlib>
 
 #include "editing/vx_range.h"
@@ -7,6 +8,13 @@ namespace
 {
 constexpr uint64_t default_capacity = 16;
 const range no_range = {VX_NONE, VX_NONE};
+
+// Slot counts whose byte size would wrap a size_t cannot be allocated.
+range *allocate_slots(range *slots, uint64_t capacity)
+{
+    if (capacity > SIZE_MAX / sizeof(range)) return nullptr;
+    return static_cast<range *>(realloc(slots, capacity * sizeof(range)));
+}
 
 void clear(vx_range_array *array)
 {
@@ -21,7 +29,7 @@ vx_range_array *vx_range_array_new(int64_t capacity)
     if (!array) return nullptr;
     array->count = 0;
     array->capacity = capacity <= 0 ? default_capacity : static_cast<uint64_t>(capacity);
-    array->ranges = static_cast<range *>(malloc(array->capacity * sizeof(range)));
+    array->ranges = allocate_slots(nullptr, array->capacity);
     if (!array->ranges) {
         free(array);
         return nullptr;
@@ -41,7 +49,7 @@ bool vx_range_array_append(vx_range_array *array, uint64_t location, uint64_t le
     if (!array) return false;
     if (array->count == array->capacity) {
         uint64_t capacity = array->capacity * 2;
-        auto *grown = static_cast<range *>(realloc(array->ranges, capacity * sizeof(range)));
+        range *grown = allocate_slots(array->ranges, capacity);
         if (!grown) return false;
         array->ranges = grown;
         array->capacity = capacity;

@@ -161,6 +161,13 @@ TEST(DmpDiff, ReadingsOfAList)
     dmp_common_affixes("1234abcdef", "1234xyz_def", &prefix, &suffix);
     EXPECT_EQ(prefix, 4u);
     EXPECT_EQ(suffix, 3u);
+    // The counted form of the merge clean-up looks only at the given bytes.
+    dmp_common_affix_lengths("abcxbcZZ", "abcQQ", 6, 3, &prefix, &suffix);
+    EXPECT_EQ(prefix, 3u);
+    EXPECT_EQ(suffix, 0u);
+    dmp_common_affix_lengths("ab12yz", "abyz", 6, 4, &prefix, &suffix);
+    EXPECT_EQ(prefix, 2u);
+    EXPECT_EQ(suffix, 2u);
 }
 
 TEST(DmpDiff, HalfMatchSplitsAroundALongCommonMiddle)

@@ -173,6 +173,13 @@ TEST(DmpMatch, BitapSearches)
     EXPECT_EQ(bitap_find_fuzzy_last_string(text, "aXc", 1), text + 8);
     EXPECT_EQ(bitap_find_fuzzy_last_string(text, "", 1), text + strlen(text));
     EXPECT_EQ(bitap_find_fuzzy_string("qqqq", "abc", 1), nullptr);
+    // Every error level starts from the empty prefix alone: before the first
+    // byte no pattern byte counts as skipped, so a match cannot begin with a
+    // missing pattern byte at the start of the searched text.
+    EXPECT_EQ(bitap_find_fuzzy_string("bcz", "abc", 1), nullptr);
+    EXPECT_EQ(bitap_find_fuzzy_last_string("zab", "abc", 1), nullptr);
+    const char *sub = "zbcz";
+    EXPECT_EQ(bitap_find_fuzzy_string(sub, "abc", 1), sub) << "one byte in, a substitution";
 }
 
 TEST(DmpMatch, Diagnostics)

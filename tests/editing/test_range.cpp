@@ -49,6 +49,10 @@ TEST(RangeArray, GrowsByDoublingAndReportsMissingEntries)
     vx_range_array *sized = vx_range_array_new(3);
     EXPECT_EQ(sized->capacity, 3u);
     vx_range_array_free(sized);
+
+    // Slots whose byte size does not fit a size_t cannot be allocated: the
+    // product must not wrap to a small block.
+    EXPECT_EQ(vx_range_array_new(INT64_C(1) << 60), nullptr);
 }
 
 struct NormalizeCase {

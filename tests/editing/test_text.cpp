@@ -5,6 +5,7 @@
 #include <random>
 #include <string>
 
+#include "editing/vx_history.h"
 #include "editing/vx_replace.h"
 #include "editing/vx_utf16.h"
 #include "vx_test_support.hpp"
@@ -74,6 +75,73 @@ TEST(DisplayCopy, InvalidBytesStayInStepWithEdits)
         EXPECT_EQ(display_of(ctx.get()), std::string(rebuilt->text, rebuilt->length)) << c.text;
         EXPECT_EQ(display_of(ctx.get()).size(), vx_utf16_length(text.data(), text.size()));
         d_string_free(rebuilt, true);
+    }
+}
+
+// A leading byte-order mark has no byte in the copy, so edits after it land
+// one UTF-16 unit earlier there, and edits at the start may make or break it.
+TEST(DisplayCopy, EditsAroundALeadingByteOrderMark)
+{
+    const std::string bom = "\xEF\xBB\xBF";
+    struct {
+        std::string text;
+        uint64_t location, length;
+        std::string inserted, display;
+    } const cases[] = {
+        {bom + "abc", 4, 0, "X", "aXbc"},
+        {bom + "abc", 3, 0, "X", "Xabc"},
+        {bom + "abc", 5, 1, "\xC3\xA9", "abx"},
+        {bom + "abc", 0, 0, "X", "Xxabc"}, // the mark is no longer at the start
+        {bom + "abc", 0, 3, "", "abc"},
+        {bom + "abc", 0, 4, "Z", "Zbc"},
+        {"x" + bom + "abc", 0, 1, "", "abc"}, // a mark comes to the start
+        {"abc", 0, 0, bom, "abc"},
+    };
+    for (const auto &c : cases) {
+        Context ctx = make_context(c.text);
+        vx_replace(ctx.get(), c.location, c.length, c.inserted.c_str(), c.inserted.size());
+        EXPECT_EQ(display_of(ctx.get()), c.display) << c.location << "," << c.length;
+    }
+    Context ctx = make_context(bom + "abc", SMART_RECORD_HISTORY);
+    vx_replace(ctx.get(), 0, 3, "", 0);
+    ASSERT_TRUE(vx_undo(ctx.get()));
+    EXPECT_EQ(display_of(ctx.get()), "abc") << "undo restores the mark";
+    vx_replace(ctx.get(), 6, 0, "d", 1);
+    EXPECT_EQ(display_of(ctx.get()), "abcd");
+}
+
+// Random edits, undos and redos over byte-order marks, their pieces and cut
+// characters: the edited copy always equals one built afresh.
+TEST(DisplayCopy, RandomEditsNearTheStartMatchARebuild)
+{
+    std::mt19937 rng(11);
+    static const char *const pieces[] = {"a",    "\xEF\xBB\xBF", "\xEF", "\xBB\xBF",
+                                         "\xC3\xA9", "\xF0\x9F\x98\x80", "\n", "\xBF"};
+    auto random_piece = [&](int n) {
+        std::string s;
+        for (int i = 0; i < n; i++)
+            s += pieces[rng() % 8];
+        return s;
+    };
+    for (int round = 0; round < 200; round++) {
+        uint64_t mode = round % 2 ? SMART_HISTORY_UNDO : 0;
+        Context ctx = make_context(random_piece(rng() % 6), SMART_RECORD_HISTORY | mode);
+        for (int step = 0; step < 30; step++) {
+            int action = rng() % 4;
+            if (action < 3) {
+                std::string inserted = random_piece(rng() % 3);
+                vx_replace(ctx.get(), rng() % (vx_byte_length(ctx.get()) + 1), rng() % 5,
+                           inserted.c_str(), inserted.size());
+            } else if (rng() % 2) {
+                vx_undo(ctx.get());
+            } else {
+                vx_redo(ctx.get());
+            }
+            DString *built = vx_display_text_build(vx_text(ctx.get())->text);
+            std::string rebuilt(built->text, built->length);
+            d_string_free(built, true);
+            ASSERT_EQ(display_of(ctx.get()), rebuilt) << "round " << round << " step " << step;
+        }
     }
 }
 
