@@ -2,6 +2,18 @@
 // parsed again.
 #include "markup/lines.h"
 
+namespace
+{
+
+// What the classifier passes over before a line's first token.
+bool is_short_indent(const token *t, const char *source)
+{
+    return t->type == TOKEN_MARK_SPACES_SHORT ||
+           (t->type == TOKEN_TEXT && t->len == 1 && source[t->start] == ' ');
+}
+
+} // namespace
+
 extern "C" {
 
 void cvl_line_strip_indent(token *line)
@@ -23,9 +35,15 @@ void cvl_block_strip_indent(cvl_engine *engine, token *block)
 void cvl_line_strip_quote_marker(token *line, const char *source)
 {
     if (line == nullptr || line->child == nullptr || source == nullptr) return;
+    // A quote line indented by one to three spaces loses its marker too, or
+    // the marker would stand in the quote's content.
+    token *first = line->child;
+    if (first->next != nullptr && first->next->type == TOKEN_MARK_BLOCKQUOTE &&
+        is_short_indent(first, source))
+        token_drop_first_child(line);
     if (line->child->type == TOKEN_MARK_BLOCKQUOTE || line->child->type == TOKEN_MARK_SPACES_SHORT)
         token_drop_first_child(line);
-    token *first = line->child;
+    first = line->child;
     if (first != nullptr && first->type == TOKEN_TEXT) {
         token_trim_leading_whitespace(first, source);
         if (first->len == 0) token_drop_first_child(line);

@@ -267,6 +267,48 @@ INSTANTIATE_TEST_SUITE_P(Texts, TopBlock,
                              top_block_case{"    code\n\n", TOKEN_BLOCK_CODE_INDENTED},
                              top_block_case{"{{TOC}}\n", TOKEN_BLOCK_TOC}));
 
+// The first child at each level from the root down.
+std::vector<int> first_children(const token *root)
+{
+    std::vector<int> types;
+    for (const token *t = root->child; t != nullptr; t = t->child)
+        types.push_back(t->type);
+    return types;
+}
+
+TEST(Blockquote, IndentedQuoteLinesParseAsUnindentedOnes)
+{
+    // One to three spaces before ">" are skipped: the content loses the
+    // indentation and the marker, as it does without them.
+    struct Case {
+        const char *indented;
+        const char *plain;
+        std::vector<int> first;
+    } cases[] = {
+        {"  > a\n", "> a\n", {50, 77, 219}},
+        {" > # H\n", "> # H\n", {50, 62, 192}},
+        {"   > > a\n", "> > a\n", {50, 50, 77, 219}},
+        {"> a\n  > > b\n", "> a\n> > b\n", {50, 77, 219}},
+    };
+    for (const Case &c : cases) {
+        test_engine indented(c.indented), plain(c.plain);
+        EXPECT_EQ(first_children(indented.parse()), c.first) << '"' << c.indented << '"';
+        EXPECT_EQ(first_children(plain.parse()), c.first) << '"' << c.plain << '"';
+        const token *inner = indented.root->child;
+        while (inner->child->type == TOKEN_BLOCK_BLOCKQUOTE)
+            inner = inner->child;
+        std::vector<int> innermost, unindented;
+        for (const token *t = inner->child; t != nullptr; t = t->next)
+            innermost.push_back(t->type);
+        inner = plain.root->child;
+        while (inner->child->type == TOKEN_BLOCK_BLOCKQUOTE)
+            inner = inner->child;
+        for (const token *t = inner->child; t != nullptr; t = t->next)
+            unindented.push_back(t->type);
+        EXPECT_EQ(innermost, unindented) << '"' << c.indented << '"';
+    }
+}
+
 // Items: 74 with a paragraph first, 74 without, and a last item.
 token *list_of(token_type list_type, std::initializer_list<std::pair<token_type, token_type>> items)
 {
