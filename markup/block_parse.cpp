@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 
+#include "markup/line_indent.hpp"
 #include "markup/lines.h"
 #include "markup/scanners.h"
 
@@ -82,6 +83,9 @@ void cvl_list_item_parse(cvl_engine *engine, token *item)
 {
     if (engine == nullptr || item == nullptr || item->child == nullptr) return;
     token *first_line = item->child;
+    // An item indented by one to three spaces: its marker follows the indentation.
+    corvelle::drop_indent_before_marker(first_line,
+                                        engine->source != nullptr ? engine->source->text : nullptr);
     token *marker = nullptr;
     if (first_line->child != nullptr) {
         marker = detached_copy(first_line->child);

@@ -2,17 +2,26 @@
 // parsed again.
 #include "markup/lines.h"
 
-namespace
+#include "markup/line_indent.hpp"
+
+namespace corvelle
 {
 
-// What the classifier passes over before a line's first token.
-bool is_short_indent(const token *t, const char *source)
+void drop_indent_before_marker(token *line, const char *source)
 {
-    return t->type == TOKEN_MARK_SPACES_SHORT ||
-           (t->type == TOKEN_TEXT && t->len == 1 && source[t->start] == ' ');
+    if (line == nullptr || line->child == nullptr || source == nullptr) return;
+    const token *indent = line->child;
+    const token *marker = indent->next;
+    const bool short_indent =
+        indent->type == TOKEN_MARK_SPACES_SHORT ||
+        (indent->type == TOKEN_TEXT && indent->len == 1 && source[indent->start] == ' ');
+    if (short_indent && marker != nullptr &&
+        (marker->type == TOKEN_MARK_BLOCKQUOTE || marker->type == TOKEN_MARK_LIST_BULLET ||
+         marker->type == TOKEN_MARK_LIST_ENUMERATOR))
+        token_drop_first_child(line);
 }
 
-} // namespace
+} // namespace corvelle
 
 extern "C" {
 
@@ -37,13 +46,10 @@ void cvl_line_strip_quote_marker(token *line, const char *source)
     if (line == nullptr || line->child == nullptr || source == nullptr) return;
     // A quote line indented by one to three spaces loses its marker too, or
     // the marker would stand in the quote's content.
-    token *first = line->child;
-    if (first->next != nullptr && first->next->type == TOKEN_MARK_BLOCKQUOTE &&
-        is_short_indent(first, source))
-        token_drop_first_child(line);
+    corvelle::drop_indent_before_marker(line, source);
     if (line->child->type == TOKEN_MARK_BLOCKQUOTE || line->child->type == TOKEN_MARK_SPACES_SHORT)
         token_drop_first_child(line);
-    first = line->child;
+    token *first = line->child;
     if (first != nullptr && first->type == TOKEN_TEXT) {
         token_trim_leading_whitespace(first, source);
         if (first->len == 0) token_drop_first_child(line);

@@ -309,6 +309,27 @@ TEST(Blockquote, IndentedQuoteLinesParseAsUnindentedOnes)
     }
 }
 
+TEST(ListItem, IndentedItemsParseAsUnindentedOnes)
+{
+    // One to three spaces before a bullet or enumerator are skipped: the
+    // item's content is parsed without them and the marker, and the marker
+    // heads the first block as it does without them.
+    struct Case {
+        const char *indented;
+        const char *plain;
+        std::vector<int> first;
+    } cases[] = {
+        {"  * # H\n", "* # H\n", {70, 74, 62, 198}},
+        {" 1. > q\n", "1. > q\n", {72, 74, 50, 199}},
+        {"   - a\n\n- b\n", "- a\n\n- b\n", {71, 74, 77, 198}},
+    };
+    for (const Case &c : cases) {
+        test_engine indented(c.indented), plain(c.plain);
+        EXPECT_EQ(first_children(indented.parse()), c.first) << '"' << c.indented << '"';
+        EXPECT_EQ(first_children(plain.parse()), c.first) << '"' << c.plain << '"';
+    }
+}
+
 // Items: 74 with a paragraph first, 74 without, and a last item.
 token *list_of(token_type list_type, std::initializer_list<std::pair<token_type, token_type>> items)
 {
