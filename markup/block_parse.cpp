@@ -25,6 +25,11 @@ token *detached_copy(const token *t)
     return copy;
 }
 
+const char *source_text(const cvl_engine *engine)
+{
+    return engine->source != nullptr ? engine->source->text : nullptr;
+}
+
 void insert_first_child(token *parent, token *t)
 {
     token *first = parent->child;
@@ -84,8 +89,10 @@ void cvl_list_item_parse(cvl_engine *engine, token *item)
     if (engine == nullptr || item == nullptr || item->child == nullptr) return;
     token *first_line = item->child;
     // An item indented by one to three spaces: its marker follows the indentation.
-    corvelle::drop_indent_before_marker(first_line,
-                                        engine->source != nullptr ? engine->source->text : nullptr);
+    corvelle::drop_indent_before(first_line, source_text(engine),
+                                 first_line->type == TOKEN_LINE_LIST_ENUMERATED
+                                     ? TOKEN_MARK_LIST_ENUMERATOR
+                                     : TOKEN_MARK_LIST_BULLET);
     token *marker = nullptr;
     if (first_line->child != nullptr) {
         marker = detached_copy(first_line->child);
@@ -106,7 +113,10 @@ void cvl_definition_parse(cvl_engine *engine, token *block)
     if (engine == nullptr || block == nullptr || block->child == nullptr) return;
     cvl_block_strip_indent(engine, block);
     block->child->type = TOKEN_LINE_PLAIN;
-    if (block->type == TOKEN_BLOCK_DEFINITION) token_drop_first_child(block->child);
+    if (block->type == TOKEN_BLOCK_DEFINITION) {
+        corvelle::drop_indent_before(block->child, source_text(engine), TOKEN_MARK_COLON);
+        token_drop_first_child(block->child); // the colon
+    }
     cvl_block_parse(engine, block);
 }
 

@@ -7,17 +7,14 @@
 namespace corvelle
 {
 
-void drop_indent_before_marker(token *line, const char *source)
+void drop_indent_before(token *line, const char *source, uint16_t marker)
 {
     if (line == nullptr || line->child == nullptr || source == nullptr) return;
     const token *indent = line->child;
-    const token *marker = indent->next;
     const bool short_indent =
         indent->type == TOKEN_MARK_SPACES_SHORT ||
         (indent->type == TOKEN_TEXT && indent->len == 1 && source[indent->start] == ' ');
-    if (short_indent && marker != nullptr &&
-        (marker->type == TOKEN_MARK_BLOCKQUOTE || marker->type == TOKEN_MARK_LIST_BULLET ||
-         marker->type == TOKEN_MARK_LIST_ENUMERATOR))
+    if (short_indent && indent->next != nullptr && indent->next->type == marker)
         token_drop_first_child(line);
 }
 
@@ -46,7 +43,7 @@ void cvl_line_strip_quote_marker(token *line, const char *source)
     if (line == nullptr || line->child == nullptr || source == nullptr) return;
     // A quote line indented by one to three spaces loses its marker too, or
     // the marker would stand in the quote's content.
-    corvelle::drop_indent_before_marker(line, source);
+    corvelle::drop_indent_before(line, source, TOKEN_MARK_BLOCKQUOTE);
     if (line->child->type == TOKEN_MARK_BLOCKQUOTE || line->child->type == TOKEN_MARK_SPACES_SHORT)
         token_drop_first_child(line);
     token *first = line->child;

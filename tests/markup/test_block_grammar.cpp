@@ -330,6 +330,35 @@ TEST(ListItem, IndentedItemsParseAsUnindentedOnes)
     }
 }
 
+// Types of a chain and its descendants, as "type(children)".
+std::string type_tree(const token *t)
+{
+    std::string out;
+    for (; t != nullptr; t = t->next) {
+        if (!out.empty()) out += ' ';
+        out += std::to_string(t->type);
+        if (t->child != nullptr) out += "(" + type_tree(t->child) + ")";
+    }
+    return out;
+}
+
+TEST(Definition, IndentedDefinitionsParseAsUnindentedOnes)
+{
+    // One to three spaces before the ":" of a definition are skipped: the
+    // colon goes, as it does without them, whether or not the definition's
+    // content is parsed again (it is when blank lines follow).
+    const char *cases[][2] = {
+        {"Term\n  : def\n", "Term\n: def\n"}, {"Term\n : # def\n", "Term\n: # def\n"},
+        {"Term\n   : def", "Term\n: def"},    {"Term\n : def", "Term\n: def"},
+        {"Term \n : def", "Term \n: def"},
+    };
+    for (const auto &c : cases) {
+        test_engine indented(c[0]), plain(c[1]);
+        EXPECT_EQ(type_tree(indented.parse()->child), type_tree(plain.parse()->child))
+            << '"' << c[0] << '"';
+    }
+}
+
 // Items: 74 with a paragraph first, 74 without, and a last item.
 token *list_of(token_type list_type, std::initializer_list<std::pair<token_type, token_type>> items)
 {
