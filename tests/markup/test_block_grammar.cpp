@@ -359,6 +359,24 @@ TEST(Definition, IndentedDefinitionsParseAsUnindentedOnes)
     }
 }
 
+TEST(FencedCode, FenceLinesStartWithTheirMarker)
+{
+    // The backtick run of an opening or closing fence is its marker and leads
+    // the line, also when one to three spaces stood before it.
+    for (const char *text :
+         {"```js\ncode\n```\n", "  ```js\ncode\n   ```\n", " ```\ncode\n ```\n"}) {
+        test_engine e(text);
+        const token *block = e.parse()->child;
+        ASSERT_EQ(block->type, TOKEN_BLOCK_CODE_FENCED) << '"' << text << '"';
+        const token *fence_lines[] = {block->child, block->child->tail};
+        for (const token *line : fence_lines) {
+            ASSERT_NE(line->child, nullptr);
+            EXPECT_EQ(line->child->type, TOKEN_MARK_FENCE) << '"' << text << '"';
+            EXPECT_EQ(std::string(e.source() + line->child->start, line->child->len), "```");
+        }
+    }
+}
+
 // Items: 74 with a paragraph first, 74 without, and a last item.
 token *list_of(token_type list_type, std::initializer_list<std::pair<token_type, token_type>> items)
 {
