@@ -4,6 +4,8 @@
 // tables of contents) stay whole.
 #include "markup/block_parser.h"
 
+#include "markup/line_indent.hpp"
+
 namespace
 {
 
@@ -120,8 +122,11 @@ void flatten_lines(cvl_engine *engine, token *block)
             clean_nested_definition(engine, block, line);
         } else if (dissolves(type)) {
             if (definition && (type == TOKEN_LINE_SETEXT_1 || type == TOKEN_LINE_SETEXT_2 ||
-                               type == TOKEN_LINE_DEFINITION))
+                               type == TOKEN_LINE_DEFINITION)) {
+                if (type == TOKEN_LINE_DEFINITION && engine->source != nullptr)
+                    corvelle::drop_indent_before(line, engine->source->text, TOKEN_MARK_COLON);
                 token_drop_first_child(line);
+            }
             if (!fenced) drop_leading_indents(line, !is_code_block(block->type));
             move_children_up(block, line);
             token_destroy(line); // emptied

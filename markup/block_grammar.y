@@ -71,11 +71,17 @@ static void push_block(stack *blocks, token *block)
 		stack_push(blocks, block);
 }
 
-// The first token of a fence line is its fence marker.
+// The first token of a fence line is its fence marker. A short indentation
+// before the backtick run goes, so that the run leads the line as it does in
+// an unindented fence.
 static void mark_fence(token *line)
 {
-	if (line != NULL && line->child != NULL)
-		line->child->type = TOKEN_MARK_FENCE;
+	if (line == NULL || line->child == NULL)
+		return;
+	if (line->child->type != TOKEN_MARK_BACKTICKS && line->child->next != NULL &&
+	    line->child->next->type == TOKEN_MARK_BACKTICKS)
+		token_drop_first_child(line);
+	line->child->type = TOKEN_MARK_FENCE;
 }
 }
 

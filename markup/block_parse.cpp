@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 
+#include "markup/line_indent.hpp"
 #include "markup/lines.h"
 #include "markup/scanners.h"
 
@@ -22,6 +23,11 @@ token *detached_copy(const token *t)
         copy->unpaired = t->unpaired;
     }
     return copy;
+}
+
+const char *source_text(const cvl_engine *engine)
+{
+    return engine->source != nullptr ? engine->source->text : nullptr;
 }
 
 void insert_first_child(token *parent, token *t)
@@ -82,6 +88,11 @@ void cvl_list_item_parse(cvl_engine *engine, token *item)
 {
     if (engine == nullptr || item == nullptr || item->child == nullptr) return;
     token *first_line = item->child;
+    // An item indented by one to three spaces: its marker follows the indentation.
+    corvelle::drop_indent_before(first_line, source_text(engine),
+                                 first_line->type == TOKEN_LINE_LIST_ENUMERATED
+                                     ? TOKEN_MARK_LIST_ENUMERATOR
+                                     : TOKEN_MARK_LIST_BULLET);
     token *marker = nullptr;
     if (first_line->child != nullptr) {
         marker = detached_copy(first_line->child);
@@ -102,7 +113,10 @@ void cvl_definition_parse(cvl_engine *engine, token *block)
     if (engine == nullptr || block == nullptr || block->child == nullptr) return;
     cvl_block_strip_indent(engine, block);
     block->child->type = TOKEN_LINE_PLAIN;
-    if (block->type == TOKEN_BLOCK_DEFINITION) token_drop_first_child(block->child);
+    if (block->type == TOKEN_BLOCK_DEFINITION) {
+        corvelle::drop_indent_before(block->child, source_text(engine), TOKEN_MARK_COLON);
+        token_drop_first_child(block->child); // the colon
+    }
     cvl_block_parse(engine, block);
 }
 

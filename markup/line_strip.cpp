@@ -2,6 +2,24 @@
 // parsed again.
 #include "markup/lines.h"
 
+#include "markup/line_indent.hpp"
+
+namespace corvelle
+{
+
+void drop_indent_before(token *line, const char *source, uint16_t marker)
+{
+    if (line == nullptr || line->child == nullptr || source == nullptr) return;
+    const token *indent = line->child;
+    const bool short_indent =
+        indent->type == TOKEN_MARK_SPACES_SHORT ||
+        (indent->type == TOKEN_TEXT && indent->len == 1 && source[indent->start] == ' ');
+    if (short_indent && indent->next != nullptr && indent->next->type == marker)
+        token_drop_first_child(line);
+}
+
+} // namespace corvelle
+
 extern "C" {
 
 void cvl_line_strip_indent(token *line)
@@ -23,6 +41,9 @@ void cvl_block_strip_indent(cvl_engine *engine, token *block)
 void cvl_line_strip_quote_marker(token *line, const char *source)
 {
     if (line == nullptr || line->child == nullptr || source == nullptr) return;
+    // A quote line indented by one to three spaces loses its marker too, or
+    // the marker would stand in the quote's content.
+    corvelle::drop_indent_before(line, source, TOKEN_MARK_BLOCKQUOTE);
     if (line->child->type == TOKEN_MARK_BLOCKQUOTE || line->child->type == TOKEN_MARK_SPACES_SHORT)
         token_drop_first_child(line);
     token *first = line->child;

@@ -34,8 +34,9 @@ void cvl_line_strip_indent(token *line);
 /* cvl_line_strip_indent on each line of the block, then classifies it again. */
 void cvl_block_strip_indent(cvl_engine *engine, token *block);
 
-/* Removes a leading quote marker or short indentation, then the leading
- * blanks of a text token that follows (and the token when nothing is left). */
+/* Removes a leading quote marker (with the short indentation before it) or
+ * short indentation, then the leading blanks of a text token that follows
+ * (and the token when nothing is left). */
 void cvl_line_strip_quote_marker(token *line, const char *source);
 /* cvl_line_strip_quote_marker on each line of the block, then classifies it again. */
 void cvl_block_strip_quote_markers(cvl_engine *engine, token *block);

@@ -267,6 +267,116 @@ INSTANTIATE_TEST_SUITE_P(Texts, TopBlock,
                              top_block_case{"    code\n\n", TOKEN_BLOCK_CODE_INDENTED},
                              top_block_case{"{{TOC}}\n", TOKEN_BLOCK_TOC}));
 
+// The first child at each level from the root down.
+std::vector<int> first_children(const token *root)
+{
+    std::vector<int> types;
+    for (const token *t = root->child; t != nullptr; t = t->child)
+        types.push_back(t->type);
+    return types;
+}
+
+TEST(Blockquote, IndentedQuoteLinesParseAsUnindentedOnes)
+{
+    // One to three spaces before ">" are skipped: the content loses the
+    // indentation and the marker, as it does without them.
+    struct Case {
+        const char *indented;
+        const char *plain;
+        std::vector<int> first;
+    } cases[] = {
+        {"  > a\n", "> a\n", {50, 77, 219}},
+        {" > # H\n", "> # H\n", {50, 62, 192}},
+        {"   > > a\n", "> > a\n", {50, 50, 77, 219}},
+        {"> a\n  > > b\n", "> a\n> > b\n", {50, 77, 219}},
+    };
+    for (const Case &c : cases) {
+        test_engine indented(c.indented), plain(c.plain);
+        EXPECT_EQ(first_children(indented.parse()), c.first) << '"' << c.indented << '"';
+        EXPECT_EQ(first_children(plain.parse()), c.first) << '"' << c.plain << '"';
+        const token *inner = indented.root->child;
+        while (inner->child->type == TOKEN_BLOCK_BLOCKQUOTE)
+            inner = inner->child;
+        std::vector<int> innermost, unindented;
+        for (const token *t = inner->child; t != nullptr; t = t->next)
+            innermost.push_back(t->type);
+        inner = plain.root->child;
+        while (inner->child->type == TOKEN_BLOCK_BLOCKQUOTE)
+            inner = inner->child;
+        for (const token *t = inner->child; t != nullptr; t = t->next)
+            unindented.push_back(t->type);
+        EXPECT_EQ(innermost, unindented) << '"' << c.indented << '"';
+    }
+}
+
+TEST(ListItem, IndentedItemsParseAsUnindentedOnes)
+{
+    // One to three spaces before a bullet or enumerator are skipped: the
+    // item's content is parsed without them and the marker, and the marker
+    // heads the first block as it does without them.
+    struct Case {
+        const char *indented;
+        const char *plain;
+        std::vector<int> first;
+    } cases[] = {
+        {"  * # H\n", "* # H\n", {70, 74, 62, 198}},
+        {" 1. > q\n", "1. > q\n", {72, 74, 50, 199}},
+        {"   - a\n\n- b\n", "- a\n\n- b\n", {71, 74, 77, 198}},
+    };
+    for (const Case &c : cases) {
+        test_engine indented(c.indented), plain(c.plain);
+        EXPECT_EQ(first_children(indented.parse()), c.first) << '"' << c.indented << '"';
+        EXPECT_EQ(first_children(plain.parse()), c.first) << '"' << c.plain << '"';
+    }
+}
+
+// Types of a chain and its descendants, as "type(children)".
+std::string type_tree(const token *t)
+{
+    std::string out;
+    for (; t != nullptr; t = t->next) {
+        if (!out.empty()) out += ' ';
+        out += std::to_string(t->type);
+        if (t->child != nullptr) out += "(" + type_tree(t->child) + ")";
+    }
+    return out;
+}
+
+TEST(Definition, IndentedDefinitionsParseAsUnindentedOnes)
+{
+    // One to three spaces before the ":" of a definition are skipped: the
+    // colon goes, as it does without them, whether or not the definition's
+    // content is parsed again (it is when blank lines follow).
+    const char *cases[][2] = {
+        {"Term\n  : def\n", "Term\n: def\n"}, {"Term\n : # def\n", "Term\n: # def\n"},
+        {"Term\n   : def", "Term\n: def"},    {"Term\n : def", "Term\n: def"},
+        {"Term \n : def", "Term \n: def"},
+    };
+    for (const auto &c : cases) {
+        test_engine indented(c[0]), plain(c[1]);
+        EXPECT_EQ(type_tree(indented.parse()->child), type_tree(plain.parse()->child))
+            << '"' << c[0] << '"';
+    }
+}
+
+TEST(FencedCode, FenceLinesStartWithTheirMarker)
+{
+    // The backtick run of an opening or closing fence is its marker and leads
+    // the line, also when one to three spaces stood before it.
+    for (const char *text :
+         {"```js\ncode\n```\n", "  ```js\ncode\n   ```\n", " ```\ncode\n ```\n"}) {
+        test_engine e(text);
+        const token *block = e.parse()->child;
+        ASSERT_EQ(block->type, TOKEN_BLOCK_CODE_FENCED) << '"' << text << '"';
+        const token *fence_lines[] = {block->child, block->child->tail};
+        for (const token *line : fence_lines) {
+            ASSERT_NE(line->child, nullptr);
+            EXPECT_EQ(line->child->type, TOKEN_MARK_FENCE) << '"' << text << '"';
+            EXPECT_EQ(std::string(e.source() + line->child->start, line->child->len), "```");
+        }
+    }
+}
+
 // Items: 74 with a paragraph first, 74 without, and a last item.
 token *list_of(token_type list_type, std::initializer_list<std::pair<token_type, token_type>> items)
 {

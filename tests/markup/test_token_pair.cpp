@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "markup/engine.h"
 #include "markup/token_pair.h"
 #include "markup/token_pair_search.hpp"
 
@@ -254,6 +255,85 @@ TEST(TokenPairShortcut, RandomDelimiterRunsGiveTheSameResults)
         ASSERT_EQ(matched(pieces, t, corvelle::closer_search::plain),
                   matched(pieces, t, corvelle::closer_search::skip_hopeless))
             << "round " << round;
+    }
+}
+
+// The four tables an engine builds hold exactly these rows: opener, closer,
+// pair type, options.
+struct pair_row {
+    uint16_t opener, closer, pair, options;
+};
+
+std::vector<pair_row> critic_rows(unsigned long extensions)
+{
+    if (!(extensions & EXT_CRITIC)) return {};
+    return {{85, 86, 98, 5},  {87, 88, 99, 5},  {89, 90, 100, 5},
+            {91, 93, 102, 5}, {94, 95, 101, 5}, {96, 97, 103, 5}};
+}
+
+std::vector<pair_row> bracket_rows(unsigned long extensions)
+{
+    const bool notes = extensions & EXT_NOTES;
+    std::vector<pair_row> rows = {{135, 136, 107, 5},
+                                  {140, 136, uint16_t(notes ? 111 : 107), 5},
+                                  {138, 136, uint16_t(notes ? 109 : 107), 5},
+                                  {139, 136, uint16_t(notes ? 110 : 107), 5},
+                                  {137, 136, uint16_t(notes ? 108 : 107), 5},
+                                  {142, 136, 113, 5},
+                                  {141, 136, 112, 5},
+                                  {143, 144, 117, 5},
+                                  {145, 146, 105, 5},
+                                  {147, 148, 127, 5},
+                                  {152, 152, 106, 6}};
+    if (!(extensions & EXT_COMPATIBILITY))
+        rows.insert(
+            rows.end(),
+            {{170, 171, 116, 5}, {172, 173, 116, 5}, {174, 174, 116, 5}, {175, 175, 116, 5}});
+    return rows;
+}
+
+std::vector<pair_row> emphasis_rows(unsigned long extensions)
+{
+    std::vector<pair_row> rows = {{129, 129, 124, 0},
+                                  {130, 130, 126, 0},
+                                  {152, 164, 120, 3},
+                                  {158, 158, 118, 5},
+                                  {159, 159, 119, 5}};
+    if (!(extensions & EXT_COMPATIBILITY))
+        rows.insert(
+            rows.end(),
+            {{180, 180, 123, 4}, {181, 181, 122, 4}, {208, 209, 114, 4}, {207, 209, 121, 4}});
+    return rows;
+}
+
+void expect_rows(const token_pair_table *table, const std::vector<pair_row> &rows, const char *name)
+{
+    std::vector<uint16_t> expected(TOKEN_PAIR_TABLE_SIZE, 0);
+    for (const pair_row &r : rows) {
+        expected[TOKEN_PAIR_MAY_OPEN + r.opener] = 1;
+        expected[TOKEN_PAIR_MAY_CLOSE + r.closer] = 1;
+        expected[TOKEN_PAIR_TYPES + r.opener * 230 + r.closer] = r.pair;
+        expected[TOKEN_PAIR_EMPTY_ALLOWED + r.pair] = (r.options & 1) != 0;
+        expected[TOKEN_PAIR_EQUAL_LENGTH + r.pair] = (r.options & 2) != 0;
+        expected[TOKEN_PAIR_WRAP + r.pair] = (r.options & 4) != 0;
+    }
+    for (size_t i = 0; i < expected.size(); i++)
+        ASSERT_EQ(table->entry[i], expected[i]) << name << " entry " << i;
+}
+
+TEST(EnginePairTables, HoldExactlyTheirRows)
+{
+    const unsigned long modes[] = {0, EXT_NOTES, EXT_CRITIC, EXT_COMPATIBILITY,
+                                   EXT_NOTES | EXT_CRITIC | EXT_COMPATIBILITY};
+    for (unsigned long extensions : modes) {
+        SCOPED_TRACE(extensions);
+        cvl_engine *e = cvl_engine_from_text("", extensions);
+        ASSERT_NE(e, nullptr);
+        expect_rows(e->critic_pairs, critic_rows(extensions), "critic");
+        expect_rows(e->html_comment_pairs, {{167, 168, 169, 5}}, "html comment");
+        expect_rows(e->bracket_pairs, bracket_rows(extensions), "brackets");
+        expect_rows(e->emph_pairs, emphasis_rows(extensions), "emphasis");
+        cvl_engine_destroy(e, true);
     }
 }
 
