@@ -8,7 +8,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   libsqlite3-dev libutf8proc-dev liblua5.3-dev nlohmann-json3-dev
   libzip-dev libcurl4-openssl-dev
-  re2c lemon unicode-data
+  re2c lemon unicode-data locales
   libcmark-dev libmd4c-html0-dev
 )
 

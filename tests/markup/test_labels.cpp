@@ -63,6 +63,9 @@ TEST(Label, LowersAsciiWhateverTheLocale)
     // "C" locale: a Turkish "I" still becomes "i", and no byte of a UTF-8
     // sequence is touched (a Latin-1 locale would lower 0xC3 to 0xE3).
     const std::string saved = setlocale(LC_CTYPE, nullptr);
+#ifdef JW_TEST_LOCALES
+    setenv("LOCPATH", JW_TEST_LOCALES, 1); // the locale the build made
+#endif
     int tried = 0;
     for (const char *name : {"tr_TR.UTF-8", "tr_TR.ISO-8859-9", "de_DE.ISO-8859-1"}) {
         if (!setlocale(LC_CTYPE, name)) continue;
@@ -73,6 +76,7 @@ TEST(Label, LowersAsciiWhateverTheLocale)
             << name;
     }
     setlocale(LC_CTYPE, saved.c_str());
+    unsetenv("LOCPATH");
     if (!tried) GTEST_SKIP() << "none of the locales is installed";
 }
 
