@@ -1,6 +1,6 @@
 #include "editing/case_scanner.h"
 
-#include "editing/utf8_decode.hpp"
+#include "markup/core/utf8_decode.hpp"
 #include "markup/core/unicode_letters.h"
 
 #include <cstring>
@@ -75,7 +75,7 @@ bool is_east_asian_letter(uint32_t cp)
 // Byte length of the non-ASCII letter at p, 0 when there is none.
 size_t non_ascii_letter(const char *p)
 {
-    vexlo::decoded_char c = vexlo::utf8_decode(p);
+    corvelle::decoded_char c = corvelle::utf8_decode(p);
     if (c.length < 2 || c.code_point > 0x2FFFF) return 0;
     if (!unicode_is_letter_7_0(c.code_point) || is_east_asian_letter(c.code_point)) return 0;
     return c.length;
@@ -83,7 +83,7 @@ size_t non_ascii_letter(const char *p)
 
 size_t code_point_at(const char *p, uint32_t cp)
 {
-    vexlo::decoded_char c = vexlo::utf8_decode(p);
+    corvelle::decoded_char c = corvelle::utf8_decode(p);
     return c.length && c.code_point == cp ? c.length : 0;
 }
 
@@ -92,7 +92,7 @@ size_t closer(const char *p)
 {
     byte b = at(p);
     if (b == '"' || b == '\'' || b == ')' || b == ']') return 1;
-    vexlo::decoded_char c = vexlo::utf8_decode(p);
+    corvelle::decoded_char c = corvelle::utf8_decode(p);
     switch (c.code_point) {
     case 0x2019:
     case 0x201D:
@@ -112,7 +112,7 @@ size_t opener(const char *p)
 {
     byte b = at(p);
     if (b == '"' || b == '\'' || b == '(' || b == '[') return 1;
-    vexlo::decoded_char c = vexlo::utf8_decode(p);
+    corvelle::decoded_char c = corvelle::utf8_decode(p);
     if (c.length < 2) return 0;
     switch (c.code_point) {
     case 0x2018:
@@ -437,7 +437,7 @@ token scan_token(const char *p)
         if (ascii) return {CASE_UNICODE_WORD, run_end, run_end};
         return {CASE_END, run_end, run_end};
     }
-    vexlo::decoded_char c = vexlo::utf8_decode(p);
+    corvelle::decoded_char c = corvelle::utf8_decode(p);
     size_t skip = c.length ? c.length : 1;
     return {CASE_END, p + skip, p + skip};
 }

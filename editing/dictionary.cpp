@@ -1,7 +1,7 @@
 #include "editing/completion.h"
 
 #include "editing/cjk_blocks.hpp"
-#include "editing/utf8_decode.hpp"
+#include "markup/core/utf8_decode.hpp"
 #include "editing/word_scanners.h"
 #include "markup/core/char_class.h"
 
@@ -50,7 +50,7 @@ extern "C" void vx_dictionary_harvest(vx_tst_node **tree, const char *text, void
         // CJK text has no spaces between words: each character is one. Only
         // the first character is looked at, so that a long paragraph of CJK
         // text is not scanned again for each of its characters.
-        vexlo::decoded_char first = vexlo::utf8_decode(p);
+        corvelle::decoded_char first = corvelle::utf8_decode(p);
         size_t length =
             first.length > 0 && vexlo::is_cjk(first.code_point) ? first.length : vx_scan_word(p);
         if (length > 0) {

@@ -1,7 +1,7 @@
 #include "editing/word_scanners.h"
 
 #include "editing/cjk_blocks.hpp"
-#include "editing/utf8_decode.hpp"
+#include "markup/core/utf8_decode.hpp"
 #include "markup/core/unicode_letters.h"
 
 namespace
@@ -17,7 +17,7 @@ template <typename Predicate> size_t scan_run(const char *text, Predicate in_cla
     if (!text) return 0;
     size_t length = 0;
     for (;;) {
-        vexlo::decoded_char c = vexlo::utf8_decode(text + length);
+        corvelle::decoded_char c = corvelle::utf8_decode(text + length);
         if (c.length == 0 || c.code_point == 0 || !in_class(c.code_point)) return length;
         length += c.length;
     }

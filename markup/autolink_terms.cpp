@@ -1,10 +1,10 @@
 // Automatic linking: defined abbreviations and glossary terms found in the
 // text become reference tokens, as if the author had bracketed them.
 #include <cstdint>
-#include <cstring>
 
 #include "markup/core/char_class.h"
 #include "markup/core/unicode_letters.h"
+#include "markup/core/utf8_decode.hpp"
 #include "markup/export.h"
 #include "markup/note.h"
 
@@ -51,28 +51,6 @@ bool descends(uint16_t type)
 
 constexpr uint32_t no_char = UINT32_MAX;
 
-// The code point of the UTF-8 sequence at p (at most n bytes) and its length
-// in *used; no_char for anything that is no valid sequence.
-uint32_t decode(const unsigned char *p, size_t n, size_t *used)
-{
-    static const uint32_t smallest[] = {0, 0, 0x80, 0x800, 0x10000};
-    size_t len = p[0] < 0x80   ? 1
-                 : p[0] < 0xC0 ? 0
-                 : p[0] < 0xE0 ? 2
-                 : p[0] < 0xF0 ? 3
-                 : p[0] < 0xF8 ? 4
-                               : 0;
-    if (len == 0 || len > n) return no_char;
-    uint32_t cp = len == 1 ? p[0] : p[0] & (0x7F >> len);
-    for (size_t i = 1; i < len; i++) {
-        if ((p[i] & 0xC0) != 0x80) return no_char;
-        cp = (cp << 6) | (p[i] & 0x3F);
-    }
-    if (cp < smallest[len] || cp > 0x10FFFF) return no_char;
-    *used = len;
-    return cp;
-}
-
 // The blocks of combining diacritical marks: an accent written as a second
 // character still belongs to the letter before it.
 bool is_combining_mark(uint32_t cp)
@@ -96,9 +74,8 @@ bool is_word_char(uint32_t cp)
 // The character that starts at pos (pos is inside the NUL-terminated text).
 uint32_t char_at(const char *source, size_t pos)
 {
-    size_t used = 0;
-    return decode(reinterpret_cast<const unsigned char *>(source) + pos, strnlen(source + pos, 4),
-                  &used);
+    corvelle::decoded_char c = corvelle::utf8_decode(source + pos);
+    return c.length ? c.code_point : no_char;
 }
 
 // The character that ends just before pos (pos > 0).
@@ -108,9 +85,8 @@ uint32_t char_before(const char *source, size_t pos)
     do
         from--;
     while (from > 0 && pos - from < 4 && (static_cast<unsigned char>(source[from]) & 0xC0) == 0x80);
-    size_t used = 0;
-    uint32_t cp = decode(reinterpret_cast<const unsigned char *>(source) + from, pos - from, &used);
-    return used == pos - from ? cp : no_char;
+    corvelle::decoded_char c = corvelle::utf8_decode(source + from);
+    return c.length == pos - from ? c.code_point : no_char;
 }
 
 // A match inside a longer word ("AI" in "MAIN") is no use of the term.

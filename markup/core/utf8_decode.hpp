@@ -1,14 +1,14 @@
-#ifndef JW_EDITING_UTF8_DECODE_HPP
-#define JW_EDITING_UTF8_DECODE_HPP
+#ifndef JW_MARKUP_CORE_UTF8_DECODE_HPP
+#define JW_MARKUP_CORE_UTF8_DECODE_HPP
 
-// Strict decoding of one UTF-8 sequence for the scanners: only well-formed
+// Strict decoding of one UTF-8 sequence: only well-formed
 // sequences count (no overlongs, no surrogates, nothing above U+10FFFF), and
-// a NUL ends any sequence, so a scanner never reads past the text's end.
+// a NUL ends any sequence, so a caller never reads past the text's end.
 
 #include <cstddef>
 #include <cstdint>
 
-namespace vexlo
+namespace corvelle
 {
 
 struct decoded_char {
@@ -50,6 +50,6 @@ inline decoded_char utf8_decode(const char *text)
     return {cp, length};
 }
 
-} // namespace vexlo
+} // namespace corvelle
 
 #endif
