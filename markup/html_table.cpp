@@ -110,12 +110,13 @@ void write_toc(DString *out, const char *source, token *t, cvl_writer_state *sta
     d_string_append(out, "<div class=\"TOC\">\n");
     short min_level = 1;
     short max_level = 6;
+    // The digits are read from the mark itself: the line may be indented.
     token *mark = t->child ? (t->child->child ? t->child->child : t->child) : nullptr;
     if (mark && mark->type == TOKEN_MARK_TOC_LEVEL) {
-        min_level = max_level = static_cast<short>(source[t->start + 6] - '0');
+        min_level = max_level = static_cast<short>(source[mark->start + 6] - '0');
     } else if (mark && mark->type == TOKEN_MARK_TOC_RANGE) {
-        min_level = static_cast<short>(source[t->start + 6] - '0');
-        max_level = static_cast<short>(source[t->start + 8] - '0');
+        min_level = static_cast<short>(source[mark->start + 6] - '0');
+        max_level = static_cast<short>(source[mark->start + 8] - '0');
     }
     size_t index = 0;
     cvl_html_toc_list(out, source, state, &index, 0, min_level, max_level);
