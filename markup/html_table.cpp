@@ -1,5 +1,6 @@
 // HTML tables and the table of contents.
 #include <cstdlib>
+#include <vector>
 
 #include "markup/definitions.h"
 #include "markup/header_label.h"
@@ -175,10 +176,28 @@ bool export_table_family(DString *out, const char *source, token *t, cvl_writer_
 
 } // namespace corvelle_html
 
-extern "C" void cvl_html_toc_list(DString *out, const char *source, cvl_writer_state *state,
-                                  size_t *index, short list_level, short min_level, short max_level)
+namespace
 {
-    if (!out || !state || !index || !state->headers) return;
+
+// The random-label count each header's label is drawn with: headers with a
+// label of their own draw none, so a header's count can be below its index.
+std::vector<uint32_t> random_label_counts(const char *source, const cvl_writer_state *state)
+{
+    std::vector<uint32_t> counts;
+    if (!(state->extensions & EXT_RANDOM_LABELS)) return counts;
+    uint32_t drawn = 0;
+    for (size_t i = 0; i < state->headers->count; i++) {
+        counts.push_back(drawn);
+        if (!cvl_header_manual_label(static_cast<token *>(state->headers->items[i]), source))
+            drawn++;
+    }
+    return counts;
+}
+
+void write_toc_list(DString *out, const char *source, cvl_writer_state *state, size_t *index,
+                    short list_level, short min_level, short max_level,
+                    const std::vector<uint32_t> &label_counts)
+{
     stack *headers = state->headers;
     d_string_append(out, "\n<ul>\n");
     while (*index < headers->count) {
@@ -192,7 +211,8 @@ extern "C" void cvl_html_toc_list(DString *out, const char *source, cvl_writer_s
             (*index)--;
             break;
         }
-        state->label_count = static_cast<uint32_t>(*index);
+        state->label_count =
+            label_counts.empty() ? static_cast<uint32_t>(*index) : label_counts[*index];
         char *label = cvl_header_label(source, header, state);
         d_string_append(out, "<li><a href=\"#");
         print_escaped(out, label ? label : "");
@@ -202,14 +222,24 @@ extern "C" void cvl_html_toc_list(DString *out, const char *source, cvl_writer_s
         if (*index + 1 < headers->count &&
             cvl_header_level(static_cast<token *>(headers->items[*index + 1])) > level) {
             (*index)++;
-            cvl_html_toc_list(out, source, state, index, static_cast<short>(level + 1), min_level,
-                              max_level);
+            write_toc_list(out, source, state, index, static_cast<short>(level + 1), min_level,
+                           max_level, label_counts);
         }
         d_string_append(out, "</li>\n");
         free(label);
         (*index)++;
     }
     d_string_append(out, "</ul>\n");
+}
+
+} // namespace
+
+extern "C" void cvl_html_toc_list(DString *out, const char *source, cvl_writer_state *state,
+                                  size_t *index, short list_level, short min_level, short max_level)
+{
+    if (!out || !state || !index || !state->headers) return;
+    write_toc_list(out, source, state, index, list_level, min_level, max_level,
+                   random_label_counts(source, state));
 }
 
 extern "C" void cvl_html_toc(DString *out, const char *source, cvl_writer_state *state,

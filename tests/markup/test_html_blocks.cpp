@@ -54,14 +54,17 @@ TEST(HtmlBlocks, TableOfContentsLinksToLabelsWithoutHeaderIds)
 }
 
 // With random labels every header keeps one id, also when a table of
-// contents stands between headers, and the table links to those ids.
+// contents stands between headers or a header has a label of its own, and
+// the table links to those ids.
 TEST(HtmlBlocks, RandomLabelsAgreeWithTheTableOfContents)
 {
-    const std::regex header_id("<h[1-6] id=\"([0-9]+)\">");
-    const std::regex toc_link("<li><a href=\"#([0-9]+)\">");
+    const std::regex header_id("<h[1-6] id=\"([^\"]+)\">");
+    const std::regex toc_link("<li><a href=\"#([^\"]+)\">");
     for (const char *note : {"{{TOC}}\n\n# One\n\n## Two\n\n## Three\n",
                              "# One\n\n{{TOC}}\n\n## Two\n\n## Three\n",
-                             "# One\n\n## Two\n\n## Three\n\n{{TOC}}\n"}) {
+                             "# One\n\n## Two\n\n## Three\n\n{{TOC}}\n",
+                             "{{TOC}}\n\n# One [own]\n\n## Two\n\n## Three\n",
+                             "# One [own]\n\n## Two\n\n{{TOC}}\n\n## Three\n"}) {
         std::string page = render(note, EXT_RANDOM_LABELS);
         std::vector<std::string> ids = all_matches(page, header_id);
         ASSERT_EQ(ids.size(), 3u) << page;
