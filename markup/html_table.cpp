@@ -179,12 +179,14 @@ bool export_table_family(DString *out, const char *source, token *t, cvl_writer_
 namespace
 {
 
-// The random-label count each header's label is drawn with: headers with a
-// label of their own draw none, so a header's count can be below its index.
+// The random-label count each header's label is drawn with in the body:
+// headers with a label of their own draw none, so a header's count can be
+// below its index. Without header ids there is nothing to agree with.
 std::vector<uint32_t> random_label_counts(const char *source, const cvl_writer_state *state)
 {
     std::vector<uint32_t> counts;
-    if (!(state->extensions & EXT_RANDOM_LABELS)) return counts;
+    if (!(state->extensions & EXT_RANDOM_LABELS) || (state->extensions & EXT_NO_LABELS))
+        return counts;
     uint32_t drawn = 0;
     for (size_t i = 0; i < state->headers->count; i++) {
         counts.push_back(drawn);
