@@ -39,8 +39,7 @@ TEST(HtmlBlocks, RawContentIsTestedForHtmlInEveryFormat)
                        "A `<b>`{=html} and `<c>`{=epub}.\n";
     for (short format : {OUT_HTML, OUT_EPUB, OUT_TEXTBUNDLE, OUT_TEXTPACK}) {
         std::string page = render(note, 0, format);
-        EXPECT_NE(page.find("<i>h</i>\n\n<p>A <b> and .</p>"), std::string::npos)
-            << format << page;
+        EXPECT_NE(page.find("<i>h</i>\n\n<p>A <b> and .</p>"), std::string::npos) << format << page;
         EXPECT_EQ(page.find("<i>e</i>"), std::string::npos) << format;
         EXPECT_EQ(page.find("<c>"), std::string::npos) << format;
     }
@@ -60,11 +59,11 @@ TEST(HtmlBlocks, RandomLabelsAgreeWithTheTableOfContents)
 {
     const std::regex header_id("<h[1-6] id=\"([^\"]+)\">");
     const std::regex toc_link("<li><a href=\"#([^\"]+)\">");
-    for (const char *note : {"{{TOC}}\n\n# One\n\n## Two\n\n## Three\n",
-                             "# One\n\n{{TOC}}\n\n## Two\n\n## Three\n",
-                             "# One\n\n## Two\n\n## Three\n\n{{TOC}}\n",
-                             "{{TOC}}\n\n# One [own]\n\n## Two\n\n## Three\n",
-                             "# One [own]\n\n## Two\n\n{{TOC}}\n\n## Three\n"}) {
+    for (const char *note :
+         {"{{TOC}}\n\n# One\n\n## Two\n\n## Three\n", "# One\n\n{{TOC}}\n\n## Two\n\n## Three\n",
+          "# One\n\n## Two\n\n## Three\n\n{{TOC}}\n",
+          "{{TOC}}\n\n# One [own]\n\n## Two\n\n## Three\n",
+          "# One [own]\n\n## Two\n\n{{TOC}}\n\n## Three\n"}) {
         std::string page = render(note, EXT_RANDOM_LABELS);
         std::vector<std::string> ids = all_matches(page, header_id);
         ASSERT_EQ(ids.size(), 3u) << page;
