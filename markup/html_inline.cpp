@@ -345,6 +345,17 @@ void write_critic(DString *out, const char *source, token *t, cvl_writer_state *
     }
 }
 
+// Children in code context. The code chain leaves the depth alone, but
+// pairs may nest inside a code or math span far deeper than the stack
+// allows, so each descent below a token counts against the writers' limit.
+void write_code_children(DString *out, const char *source, token *t, cvl_writer_state *state)
+{
+    if (state->depth >= max_writer_depth) return;
+    state->depth++;
+    cvl_html_export_code_chain(out, source, t->child, state);
+    state->depth--;
+}
+
 } // namespace
 
 namespace corvelle_html
@@ -490,7 +501,7 @@ extern "C" void cvl_html_export_code_token(DString *out, const char *source, tok
     case TOKEN_MARK_TILDE:
         if (t->child) {
             d_string_append(out, t->type == TOKEN_MARK_CARET ? "^" : "~");
-            cvl_html_export_code_chain(out, source, t->child, state);
+            write_code_children(out, source, t, state);
         } else {
             append_source(out, source, t);
         }
@@ -511,7 +522,7 @@ extern "C" void cvl_html_export_code_token(DString *out, const char *source, tok
         break;
     default:
         if (t->child)
-            cvl_html_export_code_chain(out, source, t->child, state);
+            write_code_children(out, source, t, state);
         else
             append_source(out, source, t);
         break;

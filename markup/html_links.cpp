@@ -5,6 +5,8 @@
 #include <cstring>
 #include <string>
 
+#include <strings.h>
+
 #include "markup/definitions.h"
 #include "markup/export.h"
 #include "markup/html.h"
@@ -103,7 +105,7 @@ void write_autolink(DString *out, const char *source, token *t, cvl_writer_state
         return;
     }
     bool email = cvl_scan_email(address) > 0;
-    bool prefix = email && strncmp(address, "mailto:", 7) != 0;
+    bool prefix = email && strncasecmp(address, "mailto:", 7) != 0;
     d_string_append(out, "<a href=\"");
     if (prefix) cvl_html_print_text(out, "mailto:", true, false);
     cvl_html_print_text(out, address, email, false);

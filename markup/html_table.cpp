@@ -1,5 +1,6 @@
 // HTML tables and the table of contents.
 #include <cstdlib>
+#include <vector>
 
 #include "markup/definitions.h"
 #include "markup/header_label.h"
@@ -110,16 +111,20 @@ void write_toc(DString *out, const char *source, token *t, cvl_writer_state *sta
     d_string_append(out, "<div class=\"TOC\">\n");
     short min_level = 1;
     short max_level = 6;
+    // The digits are read from the mark itself: the line may be indented.
     token *mark = t->child ? (t->child->child ? t->child->child : t->child) : nullptr;
     if (mark && mark->type == TOKEN_MARK_TOC_LEVEL) {
-        min_level = max_level = static_cast<short>(source[t->start + 6] - '0');
+        min_level = max_level = static_cast<short>(source[mark->start + 6] - '0');
     } else if (mark && mark->type == TOKEN_MARK_TOC_RANGE) {
-        min_level = static_cast<short>(source[t->start + 6] - '0');
-        max_level = static_cast<short>(source[t->start + 8] - '0');
+        min_level = static_cast<short>(source[mark->start + 6] - '0');
+        max_level = static_cast<short>(source[mark->start + 8] - '0');
     }
     size_t index = 0;
+    uint32_t body_labels = state->label_count;
     cvl_html_toc_list(out, source, state, &index, 0, min_level, max_level);
-    state->label_count = 0;
+    // Random labels count the headers written so far; the table numbers
+    // every header afresh, so the headers after it go on from the body's count.
+    state->label_count = body_labels;
     d_string_append(out, "</div>");
     state->newline_run = 0;
 }
@@ -171,10 +176,30 @@ bool export_table_family(DString *out, const char *source, token *t, cvl_writer_
 
 } // namespace corvelle_html
 
-extern "C" void cvl_html_toc_list(DString *out, const char *source, cvl_writer_state *state,
-                                  size_t *index, short list_level, short min_level, short max_level)
+namespace
 {
-    if (!out || !state || !index || !state->headers) return;
+
+// The random-label count each header's label is drawn with in the body:
+// headers with a label of their own draw none, so a header's count can be
+// below its index. Without header ids there is nothing to agree with.
+std::vector<uint32_t> random_label_counts(const char *source, const cvl_writer_state *state)
+{
+    std::vector<uint32_t> counts;
+    if (!(state->extensions & EXT_RANDOM_LABELS) || (state->extensions & EXT_NO_LABELS))
+        return counts;
+    uint32_t drawn = 0;
+    for (size_t i = 0; i < state->headers->count; i++) {
+        counts.push_back(drawn);
+        if (!cvl_header_manual_label(static_cast<token *>(state->headers->items[i]), source))
+            drawn++;
+    }
+    return counts;
+}
+
+void write_toc_list(DString *out, const char *source, cvl_writer_state *state, size_t *index,
+                    short list_level, short min_level, short max_level,
+                    const std::vector<uint32_t> &label_counts)
+{
     stack *headers = state->headers;
     d_string_append(out, "\n<ul>\n");
     while (*index < headers->count) {
@@ -188,7 +213,8 @@ extern "C" void cvl_html_toc_list(DString *out, const char *source, cvl_writer_s
             (*index)--;
             break;
         }
-        state->label_count = static_cast<uint32_t>(*index);
+        state->label_count =
+            label_counts.empty() ? static_cast<uint32_t>(*index) : label_counts[*index];
         char *label = cvl_header_label(source, header, state);
         d_string_append(out, "<li><a href=\"#");
         print_escaped(out, label ? label : "");
@@ -198,8 +224,8 @@ extern "C" void cvl_html_toc_list(DString *out, const char *source, cvl_writer_s
         if (*index + 1 < headers->count &&
             cvl_header_level(static_cast<token *>(headers->items[*index + 1])) > level) {
             (*index)++;
-            cvl_html_toc_list(out, source, state, index, static_cast<short>(level + 1), min_level,
-                              max_level);
+            write_toc_list(out, source, state, index, static_cast<short>(level + 1), min_level,
+                           max_level, label_counts);
         }
         d_string_append(out, "</li>\n");
         free(label);
@@ -208,11 +234,22 @@ extern "C" void cvl_html_toc_list(DString *out, const char *source, cvl_writer_s
     d_string_append(out, "</ul>\n");
 }
 
+} // namespace
+
+extern "C" void cvl_html_toc_list(DString *out, const char *source, cvl_writer_state *state,
+                                  size_t *index, short list_level, short min_level, short max_level)
+{
+    if (!out || !state || !index || !state->headers) return;
+    write_toc_list(out, source, state, index, list_level, min_level, max_level,
+                   random_label_counts(source, state));
+}
+
 extern "C" void cvl_html_toc(DString *out, const char *source, cvl_writer_state *state,
                              short min_level, short max_level)
 {
     if (!out || !state) return;
     size_t index = 0;
+    uint32_t body_labels = state->label_count;
     cvl_html_toc_list(out, source, state, &index, 0, min_level, max_level);
-    state->label_count = 0;
+    state->label_count = body_labels;
 }

@@ -10,6 +10,9 @@
 namespace corvelle_html
 {
 
+// The writers stop descending below this depth.
+constexpr uint16_t max_writer_depth = 1000;
+
 enum quote_role { OPEN_SINGLE = 0, CLOSE_SINGLE = 1, OPEN_DOUBLE = 2, CLOSE_DOUBLE = 3 };
 
 // The entity of a quote role in a quotes language (English beyond 6).

@@ -14,8 +14,6 @@
 namespace corvelle_html
 {
 
-static const uint16_t max_depth = 1000;
-
 void print_escaped(DString *out, const char *text)
 {
     cvl_html_print_text(out, text, false, false);
@@ -360,7 +358,7 @@ bool export_plain(DString *out, const char *source, token *t, cvl_writer_state *
 extern "C" void cvl_html_export_chain(DString *out, const char *source, token *first,
                                       cvl_writer_state *state)
 {
-    if (!out || !state || state->depth >= max_depth) return;
+    if (!out || !state || state->depth >= max_writer_depth) return;
     state->depth++;
     for (token *t = first; t; t = t->next) {
         if (state->skip_count > 0)

@@ -83,6 +83,16 @@ TEST(Export, LanguageMetadataWritesItsValue)
     EXPECT_EQ(page.find("name=\"language\""), std::string::npos);
 }
 
+// A value that keeps a line end (an escaped one) breaks the line in the
+// title but not inside an attribute.
+TEST(Export, LineEndsInTheHead)
+{
+    std::string page = render("Title: a\\\n    b\nAuthor: x\\\n    y\n\nz\n", EXT_COMPLETE);
+    EXPECT_NE(page.find("\t<title>a<br/>\nb</title>\n\t<meta name=\"author\" content=\"x\ny\"/>\n"),
+              std::string::npos)
+        << page;
+}
+
 // Types of the tokens directly inside the blocks of the root.
 std::vector<std::vector<int>> child_types(token *root)
 {

@@ -58,6 +58,7 @@ const golden_case cases[] = {
     {"code", 0, true},
     {"tables", 0, true},
     {"toc", 0, false},
+    {"toc_indented", 0, false},
     {"complete", 0, true},
     {"links", 0, true},
     {"notes", EXT_NOTES, true},

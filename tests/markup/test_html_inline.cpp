@@ -1,5 +1,6 @@
 // Inline HTML: smart typography by quotes language, code spans with raw
 // tails, math, escapes, CriticMarkup under each option, metadata variables.
+#include <cstring>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -94,6 +95,32 @@ const inline_case inline_cases[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Spans, HtmlInlineCases, ::testing::ValuesIn(inline_cases));
+
+// Pairs nested far deeper than the writer descends, inside a code span and a
+// math span: the inner levels are left out and nothing overflows the stack.
+TEST(HtmlInline, DeepNestingInCodeAndMathStopsAtTheDepthLimit)
+{
+    const size_t levels = 300000;
+    const std::string inner = std::string(levels, '[') + "x" + std::string(levels, ']');
+    const struct {
+        const char *open, *close, *before, *after;
+    } spans[] = {{"`", "`", "<p><code>", "</code></p>"},
+                 {"$", "$", "<p><span class=\"math\">\\(", "\\)</span></p>"}};
+    for (const auto &span : spans) {
+        std::string page = render(span.open + inner + span.close + "\n");
+        ASSERT_EQ(page.compare(0, strlen(span.before), span.before), 0) << span.open;
+        ASSERT_GE(page.size(), strlen(span.before) + strlen(span.after));
+        EXPECT_EQ(page.compare(page.size() - strlen(span.after), std::string::npos, span.after), 0)
+            << span.open;
+        std::string kept = page.substr(strlen(span.before),
+                                       page.size() - strlen(span.before) - strlen(span.after));
+        size_t opened = kept.find_first_not_of('[');
+        ASSERT_NE(opened, std::string::npos);
+        EXPECT_GT(opened, 900u);
+        EXPECT_LT(opened, 1000u);
+        EXPECT_EQ(kept, std::string(opened, '[') + std::string(opened, ']')) << span.open;
+    }
+}
 
 TEST(HtmlInline, CriticChangesAreListedForTheEngine)
 {

@@ -36,6 +36,20 @@ TEST(HtmlLinks, EmailAutolinkIsObfuscatedWebAddressIsNot)
                         "</a>.</p>");
 }
 
+// The address scanner takes "mailto:" in any case; such an address gets no
+// second prefix.
+TEST(HtmlLinks, EmailAutolinkWithItsOwnPrefixInAnyCase)
+{
+    for (const char *address : {"mailto:me@ex.io", "MAILTO:me@ex.io", "Mailto:me@ex.io"}) {
+        cvl_rng_seed(2718);
+        std::string page = render(std::string("<") + address + ">\n");
+        cvl_rng_seed(2718);
+        std::string href = obfuscated(address);
+        std::string text = obfuscated(address);
+        EXPECT_EQ(page, "<p><a href=\"" + href + "\">" + text + "</a></p>") << address;
+    }
+}
+
 TEST(HtmlLinks, AngleBracketsThatAreNoAddress)
 {
     EXPECT_EQ(render("A <b>tag</b> and <3 and 4>.\n"), "<p>A <b>tag</b> and &lt;3 and 4&gt;.</p>");

@@ -1,0 +1,77 @@
+// Block rules of the HTML writer that depend on the format or the
+// extensions: the table of contents and raw blocks outside plain HTML,
+// header labels and their links.
+#include <regex>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "tests/markup/html_fixture.hpp"
+
+using namespace corvelle_test;
+
+namespace
+{
+
+std::vector<std::string> all_matches(const std::string &text, const std::regex &pattern)
+{
+    std::vector<std::string> found;
+    for (std::sregex_iterator it(text.begin(), text.end(), pattern), end; it != end; ++it)
+        found.push_back((*it)[1]);
+    return found;
+}
+
+TEST(HtmlBlocks, TableOfContentsIsLeftOutOfAnEpub)
+{
+    const char *note = "# A\n\n{{TOC}}\n\nText\n";
+    EXPECT_NE(render(note).find("<div class=\"TOC\">"), std::string::npos);
+    std::string epub = render(note, 0, OUT_EPUB);
+    EXPECT_EQ(epub.find("TOC"), std::string::npos) << epub;
+    EXPECT_NE(epub.find("<h1 id=\"a\">A</h1>\n\n<p>Text</p>"), std::string::npos) << epub;
+}
+
+// Raw blocks and raw tails are tested for HTML in every format this writer
+// serves.
+TEST(HtmlBlocks, RawContentIsTestedForHtmlInEveryFormat)
+{
+    const char *note = "```{=html}\n<i>h</i>\n```\n\n```{=epub}\n<i>e</i>\n```\n\n"
+                       "A `<b>`{=html} and `<c>`{=epub}.\n";
+    for (short format : {OUT_HTML, OUT_EPUB, OUT_TEXTBUNDLE, OUT_TEXTPACK}) {
+        std::string page = render(note, 0, format);
+        EXPECT_NE(page.find("<i>h</i>\n\n<p>A <b> and .</p>"), std::string::npos) << format << page;
+        EXPECT_EQ(page.find("<i>e</i>"), std::string::npos) << format;
+        EXPECT_EQ(page.find("<c>"), std::string::npos) << format;
+    }
+}
+
+TEST(HtmlBlocks, TableOfContentsLinksToLabelsWithoutHeaderIds)
+{
+    EXPECT_EQ(render("# Intro\n\n{{TOC}}\n", EXT_NO_LABELS),
+              "<h1>Intro</h1>\n\n<div class=\"TOC\">\n\n<ul>\n"
+              "<li><a href=\"#intro\">Intro</a></li>\n</ul>\n</div>");
+}
+
+// With random labels every header keeps one id, also when a table of
+// contents stands between headers or a header has a label of its own, and
+// the table links to those ids.
+TEST(HtmlBlocks, RandomLabelsAgreeWithTheTableOfContents)
+{
+    const std::regex header_id("<h[1-6] id=\"([^\"]+)\">");
+    const std::regex toc_link("<li><a href=\"#([^\"]+)\">");
+    for (const char *note :
+         {"{{TOC}}\n\n# One\n\n## Two\n\n## Three\n", "# One\n\n{{TOC}}\n\n## Two\n\n## Three\n",
+          "# One\n\n## Two\n\n## Three\n\n{{TOC}}\n",
+          "{{TOC}}\n\n# One [own]\n\n## Two\n\n## Three\n",
+          "# One [own]\n\n## Two\n\n{{TOC}}\n\n## Three\n"}) {
+        std::string page = render(note, EXT_RANDOM_LABELS);
+        std::vector<std::string> ids = all_matches(page, header_id);
+        ASSERT_EQ(ids.size(), 3u) << page;
+        EXPECT_NE(ids[0], ids[1]) << page;
+        EXPECT_NE(ids[0], ids[2]) << page;
+        EXPECT_NE(ids[1], ids[2]) << page;
+        EXPECT_EQ(all_matches(page, toc_link), ids) << page;
+    }
+}
+
+} // namespace
