@@ -276,6 +276,18 @@ std::vector<int> first_children(const token *root)
     return types;
 }
 
+// The types of the innermost blockquote's children.
+std::vector<int> innermost_quote_content(const token *root)
+{
+    const token *quote = root->child;
+    while (quote->child->type == TOKEN_BLOCK_BLOCKQUOTE)
+        quote = quote->child;
+    std::vector<int> types;
+    for (const token *t = quote->child; t != nullptr; t = t->next)
+        types.push_back(t->type);
+    return types;
+}
+
 TEST(Blockquote, IndentedQuoteLinesParseAsUnindentedOnes)
 {
     // One to three spaces before ">" are skipped: the content loses the
@@ -294,18 +306,8 @@ TEST(Blockquote, IndentedQuoteLinesParseAsUnindentedOnes)
         test_engine indented(c.indented), plain(c.plain);
         EXPECT_EQ(first_children(indented.parse()), c.first) << '"' << c.indented << '"';
         EXPECT_EQ(first_children(plain.parse()), c.first) << '"' << c.plain << '"';
-        const token *inner = indented.root->child;
-        while (inner->child->type == TOKEN_BLOCK_BLOCKQUOTE)
-            inner = inner->child;
-        std::vector<int> innermost, unindented;
-        for (const token *t = inner->child; t != nullptr; t = t->next)
-            innermost.push_back(t->type);
-        inner = plain.root->child;
-        while (inner->child->type == TOKEN_BLOCK_BLOCKQUOTE)
-            inner = inner->child;
-        for (const token *t = inner->child; t != nullptr; t = t->next)
-            unindented.push_back(t->type);
-        EXPECT_EQ(innermost, unindented) << '"' << c.indented << '"';
+        EXPECT_EQ(innermost_quote_content(indented.root), innermost_quote_content(plain.root))
+            << '"' << c.indented << '"';
     }
 }
 
