@@ -54,6 +54,20 @@ TEST(ApiExport, CvlReturnsTheSourceUnchanged)
     cvl_engine_destroy(engine, true);
 }
 
+// The source is returned byte for byte, also past a NUL byte inside it.
+TEST(ApiExport, CvlKeepsEveryByteOfTheSource)
+{
+    const std::string bytes("a\0b", 3);
+    DString *mine = d_string_new(nullptr);
+    d_string_append_bytes(mine, bytes.data(), bytes.size());
+    EXPECT_EQ(take(cvl_dstring_convert_to_data(mine, 0, OUT_CVL, 0, nullptr)), bytes);
+    temp_folder dir;
+    std::string path = dir / "out.md";
+    cvl_dstring_convert_to_file(mine, 0, OUT_CVL, 0, nullptr, path.c_str());
+    EXPECT_EQ(file_text(path), bytes + "\n");
+    d_string_free(mine, true);
+}
+
 TEST(ApiExport, HtmlToDataEndsWithOneAddedLineFeed)
 {
     EXPECT_EQ(take(cvl_text_convert_to_data(note, 0, OUT_HTML, 0, nullptr)), note_html);
