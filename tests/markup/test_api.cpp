@@ -194,6 +194,19 @@ TEST(ApiMetadata, SetValueTable)
         {"---\ntitle: Old\n---\n\nBody", "Date", "D", "---\ntitle: Old\nDate:\tD\n---\n\nBody"},
         // A block that ends the text without a line end.
         {"Title: x", "Date", "y", "Title: x\nDate:\ty\n"},
+        // Any "-" rule closes a block, also "--" and one after spaces.
+        {"Title: x\n--\n\nBody", "Date", "D", "Title: x\nDate:\tD\n--\n\nBody"},
+        {"Title: x\n  ---\n\nBody", "Title", "N", "Title: N\n  ---\n\nBody"},
+        {"Title: x\n---", "Date", "D", "Title: x\nDate:\tD\n---"},
+        {"Date: d\n     ", "b", "V", "Date: d\nb:\tV\n     "},
+        // "..." closes nothing: it continues the value before it.
+        {"Title: x\n...\n\nBody", "Date", "D", "Title: x\n...\nDate:\tD\n\nBody"},
+        {"Title: x\n...\n\nBody", "Title", "N", "Title: N\n\nBody"},
+        // Key lines right after a closed block are not its entries: the key
+        // is added to the block, and nothing after it is touched.
+        {"---\nTitle: x\n---\nNote: b\nmore\n\nBody", "note", "V",
+         "---\nTitle: x\nnote:\tV\n---\nNote: b\nmore\n\nBody"},
+        {"Title: x\n---\nA: b\n\nBody", "Title", "V", "Title: V\n---\nA: b\n\nBody"},
     };
     for (const auto &c : cases) {
         EXPECT_EQ(take(cvl_text_set_metadata_value(c.text, c.key, c.value)), c.expected) << c.text;
