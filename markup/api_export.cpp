@@ -77,7 +77,9 @@ DString *export_text(cvl_engine *engine, short format)
         report_missing_import(engine);
         return nullptr;
     }
-    return d_string_new(engine->source->text);
+    DString *copy = d_string_new(nullptr);
+    if (copy) d_string_append_bytes(copy, engine->source->text, engine->source->length);
+    return copy;
 }
 
 // Written text of a format that gets a package: the packager would replace

@@ -7,16 +7,23 @@
 #include "markup/api.h"
 #include "markup/labels.h"
 #include "markup/meta.h"
+#include "markup/scanners.h"
 #include "markup/temporary_engine.hpp"
 
 namespace
 {
 
-// The index of the first entry with the key, or the count when none has it.
-size_t find_entry(stack *entries, const char *key)
+size_t entry_start(stack *entries, size_t i)
+{
+    return static_cast<cvl_meta *>(entries->items[i])->start;
+}
+
+// The index of the first of the first count entries with the key, or count
+// when none has it.
+size_t find_entry(stack *entries, size_t count, const char *key)
 {
     size_t i = 0;
-    for (; key && i < entries->count; i++) {
+    for (; key && i < count; i++) {
         auto *meta = static_cast<cvl_meta *>(entries->items[i]);
         if (meta->key && strcmp(meta->key, key) == 0) break;
     }
@@ -36,22 +43,28 @@ void replace_value(DString *source, size_t entry_start, size_t entry_end, const 
     if (value) d_string_insert(source, from, value);
 }
 
-// Where the entries of a block of length end stop: before a closing "---"
-// or "..." line, which must stay after the last entry.
+bool is_line_break(char c)
+{
+    return c == '\n' || c == '\r';
+}
+
+// Where the entries of a block of length end stop: before the "-" rule that
+// may close the block, which must stay after the last entry, or before the
+// blanks that end a text (a line of them after a new entry would cut it off
+// the block). "..." closes nothing: it continues the value before it.
 size_t entries_end(const DString *source, size_t end)
 {
-    size_t line_end = end;
-    if (line_end > 0 && source->text[line_end - 1] == '\n') line_end--;
-    size_t line_start = line_end;
-    while (line_start > 0 && source->text[line_start - 1] != '\n')
+    const char *text = source->text;
+    size_t line_start = end;
+    if (line_start > 0 && text[line_start - 1] == '\n') line_start--;
+    if (line_start > 0 && text[line_start - 1] == '\r') line_start--;
+    while (line_start > 0 && !is_line_break(text[line_start - 1]))
         line_start--;
-    if (line_start == 0) return end;
-    std::string line(source->text + line_start, line_end - line_start);
-    while (!line.empty() && (line.back() == ' ' || line.back() == '\t' || line.back() == '\r'))
-        line.pop_back();
-    bool rule =
-        line == "..." || (line.size() >= 3 && line.find_first_not_of('-') == std::string::npos);
-    return rule ? line_start : end;
+    if (line_start == 0) return end; // the block's first line opens it
+    const char *line = text + line_start;
+    bool dash_rule = cvl_scan_rule(line) != 0 && line[strspn(line, " \xC2\xA0")] == '-';
+    bool blanks = line_start + strspn(line, " \t") == end;
+    return dash_rule || blanks ? line_start : end;
 }
 
 } // namespace
@@ -65,17 +78,19 @@ void cvl_engine_set_metadata_value(cvl_engine *engine, const char *key, const ch
     size_t end = 0;
     bool has_block = cvl_engine_has_metadata(engine, &end);
     if (has_block) end = entries_end(source, end);
-    char *label = cvl_label_from_text(key);
+    // Only the entries of this block: key lines right after a block closed
+    // by a rule make a block of their own, which is no place for the key.
     stack *entries = engine->metadata_stack;
-    size_t index = find_entry(entries, label);
+    size_t in_block = 0;
+    while (in_block < entries->count && entry_start(entries, in_block) < end)
+        in_block++;
+    char *label = cvl_label_from_text(key);
+    size_t index = find_entry(entries, in_block, label);
     free(label);
 
-    if (index < entries->count) {
-        size_t start = static_cast<cvl_meta *>(entries->items[index])->start;
-        size_t next = index + 1 < entries->count
-                          ? static_cast<cvl_meta *>(entries->items[index + 1])->start
-                          : end;
-        replace_value(source, start, next, value);
+    if (index < in_block) {
+        size_t next = index + 1 < in_block ? entry_start(entries, index + 1) : end;
+        replace_value(source, entry_start(entries, index), next, value);
     } else {
         std::string line;
         // A block that ends the text without a line end still gets its new

@@ -100,19 +100,28 @@ extern "C" void cvl_transclude(DString *source, const char *search_path, const c
     if (!chain) return;
     size_t entry_count = chain->count;
 
+    // The "}}" found for the last "{{" is also the first one after every
+    // later "{{" that starts before it, until the text changes: remembering
+    // it keeps a long run of unclosed "{{" from costing quadratic time.
+    constexpr size_t no_closer = SIZE_MAX;
+    size_t closer = no_closer;
     size_t from = setting.metadata_end;
     while (from < source->length) {
         const char *open = strstr(source->text + from, "{{");
         if (!open) break;
         size_t start = static_cast<size_t>(open - source->text);
-        const char *close = strstr(open + 2, "}}");
-        if (!close) break;
-        size_t distance = static_cast<size_t>(close - open);
-        std::string inner(open + 2, distance - 2);
+        if (closer == no_closer || closer < start + 2) {
+            const char *found = strstr(open + 2, "}}");
+            if (!found) break;
+            closer = static_cast<size_t>(found - source->text);
+        }
+        const char *close = source->text + closer;
+        size_t distance = closer - start;
         if (distance >= longest_marker) {
             from = start + 2;
             continue;
         }
+        std::string inner(open + 2, distance - 2);
         if (inner == "TOC") {
             from = static_cast<size_t>(close - source->text);
             continue;
@@ -148,6 +157,7 @@ extern "C" void cvl_transclude(DString *source, const char *search_path, const c
             drop_metadata_block(included);
             d_string_insert_bytes(source, start, included->text, included->length);
             from = start + included->length;
+            closer = no_closer;
             d_string_free(included, true);
         }
         free(stack_pop(chain));

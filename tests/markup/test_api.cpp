@@ -54,6 +54,20 @@ TEST(ApiExport, CvlReturnsTheSourceUnchanged)
     cvl_engine_destroy(engine, true);
 }
 
+// The source is returned byte for byte, also past a NUL byte inside it.
+TEST(ApiExport, CvlKeepsEveryByteOfTheSource)
+{
+    const std::string bytes("a\0b", 3);
+    DString *mine = d_string_new(nullptr);
+    d_string_append_bytes(mine, bytes.data(), bytes.size());
+    EXPECT_EQ(take(cvl_dstring_convert_to_data(mine, 0, OUT_CVL, 0, nullptr)), bytes);
+    temp_folder dir;
+    std::string path = dir / "out.md";
+    cvl_dstring_convert_to_file(mine, 0, OUT_CVL, 0, nullptr, path.c_str());
+    EXPECT_EQ(file_text(path), bytes + "\n");
+    d_string_free(mine, true);
+}
+
 TEST(ApiExport, HtmlToDataEndsWithOneAddedLineFeed)
 {
     EXPECT_EQ(take(cvl_text_convert_to_data(note, 0, OUT_HTML, 0, nullptr)), note_html);
@@ -180,6 +194,19 @@ TEST(ApiMetadata, SetValueTable)
         {"---\ntitle: Old\n---\n\nBody", "Date", "D", "---\ntitle: Old\nDate:\tD\n---\n\nBody"},
         // A block that ends the text without a line end.
         {"Title: x", "Date", "y", "Title: x\nDate:\ty\n"},
+        // Any "-" rule closes a block, also "--" and one after spaces.
+        {"Title: x\n--\n\nBody", "Date", "D", "Title: x\nDate:\tD\n--\n\nBody"},
+        {"Title: x\n  ---\n\nBody", "Title", "N", "Title: N\n  ---\n\nBody"},
+        {"Title: x\n---", "Date", "D", "Title: x\nDate:\tD\n---"},
+        {"Date: d\n     ", "b", "V", "Date: d\nb:\tV\n     "},
+        // "..." closes nothing: it continues the value before it.
+        {"Title: x\n...\n\nBody", "Date", "D", "Title: x\n...\nDate:\tD\n\nBody"},
+        {"Title: x\n...\n\nBody", "Title", "N", "Title: N\n\nBody"},
+        // Key lines right after a closed block are not its entries: the key
+        // is added to the block, and nothing after it is touched.
+        {"---\nTitle: x\n---\nNote: b\nmore\n\nBody", "note", "V",
+         "---\nTitle: x\nnote:\tV\n---\nNote: b\nmore\n\nBody"},
+        {"Title: x\n---\nA: b\n\nBody", "Title", "V", "Title: V\n---\nA: b\n\nBody"},
     };
     for (const auto &c : cases) {
         EXPECT_EQ(take(cvl_text_set_metadata_value(c.text, c.key, c.value)), c.expected) << c.text;

@@ -48,6 +48,27 @@ TEST_F(Transclusion, ReplacesMarkersAnywhereAndLeavesTheRest)
     EXPECT_EQ(transclude("{{" + dir / "a.md" + "}}", OUT_HTML, "/nonexistent"), "alpha");
 }
 
+// Every "{{" takes the first "}}" after it, also when an earlier "{{" took
+// the same one; once a file's text is inserted, closers are looked for again.
+TEST_F(Transclusion, OpenersShareTheFirstCloserAfterThem)
+{
+    dir.write("a.md", "alpha");
+    dir.write("long-name.md", "ab");
+    std::string unclosed;
+    for (int i = 0; i < 3000; i++)
+        unclosed += "{{ ";
+    const struct {
+        std::string text, expected;
+    } cases[] = {
+        {"{{x {{a.md}} {{a.md}}", "{{x alpha alpha"},
+        {unclosed + "{{a.md}}", unclosed + "alpha"},
+        {"{{long-name.md}}{{ x", "ab{{ x"},
+        {"{{long-name.md}}{{ {{a.md}}", "ab{{ alpha"},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(transclude(c.text), c.expected) << c.text.substr(0, 40);
+}
+
 TEST_F(Transclusion, NothingWithoutABaseFolder)
 {
     dir.write("a.md", "alpha");
