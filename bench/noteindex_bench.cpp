@@ -229,8 +229,24 @@ void BM_Search_Fts5(benchmark::State &state)
     state.counters["matches"] = matches;
 }
 
+// One word without separators (a Thai paragraph, a pasted digest): every
+// prefix is an entry, so this follows how the prefixes are hashed.
+void BM_IndexLongWord(benchmark::State &state)
+{
+    std::string word;
+    for (int64_t i = 0; i < state.range(0); i++)
+        word += "0123456789abcdef"[(i * 7 + i / 3) % 16];
+    for (auto _ : state) {
+        bloom_filter *f = bloom_from_text(word.c_str(), word.size(), search_cfg);
+        benchmark::DoNotOptimize(f);
+        bloom_free(f);
+    }
+    state.SetBytesProcessed(state.iterations() * state.range(0));
+}
+
 BENCHMARK(BM_IndexNotes_Bloom)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_IndexNotes_Fts5)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_IndexLongWord)->Range(4096, 65536)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Search_Bloom)->DenseRange(0, 3)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Search_Fts5)->DenseRange(0, 3)->Unit(benchmark::kMillisecond);
 

@@ -4,8 +4,8 @@
 #include "noteindex/murmur3.h"
 
 #include <cmath>
-#include <cstdlib>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 namespace
@@ -32,6 +32,17 @@ nidx::entry_hashes::entry_hashes(int32_t seed1, int32_t seed2, const void *bytes
 {
     murmur3_x86_32(bytes, static_cast<int32_t>(len), static_cast<uint32_t>(seed1), &h1);
     murmur3_x86_32(bytes, static_cast<int32_t>(len), static_cast<uint32_t>(seed2), &h2);
+}
+
+void nidx::add_entry(bloom_filter *filter, const entry_hashes &hashes)
+{
+    for (uint64_t i = 0; i < filter->k; i++) {
+        const uint64_t p = hashes.at(i, filter->m);
+        if (!bit_is_set(filter->bits, p)) {
+            set_bit(filter->bits, p);
+            if (filter->count_bits) filter->bits_set++;
+        }
+    }
 }
 
 bool nidx::has_entry(const bloom_filter *filter, const entry_hashes &hashes)
@@ -82,14 +93,7 @@ extern "C" void bloom_add(bloom_filter *filter, const void *bytes, size_t len)
     if (!filter || !bytes) return;
     if (len == static_cast<size_t>(-1)) len = strlen(static_cast<const char *>(bytes));
     if (len == 0) return;
-    const nidx::entry_hashes pos(filter->seed1, filter->seed2, bytes, len);
-    for (uint64_t i = 0; i < filter->k; i++) {
-        const uint64_t p = pos.at(i, filter->m);
-        if (!nidx::bit_is_set(filter->bits, p)) {
-            nidx::set_bit(filter->bits, p);
-            if (filter->count_bits) filter->bits_set++;
-        }
-    }
+    nidx::add_entry(filter, nidx::entry_hashes(filter->seed1, filter->seed2, bytes, len));
 }
 
 extern "C" bool bloom_check(const bloom_filter *filter, const void *bytes, size_t len)

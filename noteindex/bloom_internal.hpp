@@ -31,6 +31,7 @@ struct entry_hashes {
     uint32_t h1, h2;
 
     entry_hashes(int32_t seed1, int32_t seed2, const void *bytes, size_t len);
+    entry_hashes(uint32_t hash1, uint32_t hash2) : h1(hash1), h2(hash2) {}
 
     uint64_t at(uint64_t i, uint64_t m) const
     {
@@ -40,6 +41,9 @@ struct entry_hashes {
         return p % m;
     }
 };
+
+// Sets the k positions of the entry.
+void add_entry(bloom_filter *filter, const entry_hashes &hashes);
 
 // Whether all k positions of the entry are set in the filter.
 bool has_entry(const bloom_filter *filter, const entry_hashes &hashes);

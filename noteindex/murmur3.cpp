@@ -2,6 +2,7 @@
 // little-endian words byte by byte, so the result does not depend on the
 // host's byte order or on the alignment of the key.
 #include "noteindex/murmur3.h"
+#include "noteindex/murmur3_prefixes.hpp"
 
 #include <algorithm>
 #include <cstddef>
@@ -121,26 +122,27 @@ void hash128(const unsigned char *data, int32_t len, uint32_t seed, const lane<W
 
 } // namespace
 
+uint32_t nidx::murmur3_prefix_hasher::hash(size_t len)
+{
+    const uint32_t c1 = 0xcc9e2d51, c2 = 0x1b873593;
+    for (; 4 * (blocks_ + 1) <= len; blocks_++) {
+        h_ ^= scramble<uint32_t>(read_word<uint32_t>(data_ + 4 * blocks_), c1, 15, c2);
+        h_ = rotl<uint32_t>(h_, 13);
+        h_ = h_ * 5 + 0xe6546b64;
+    }
+    uint32_t h1 = h_;
+    const int rest = static_cast<int>(len & 3);
+    if (rest)
+        h1 ^= scramble<uint32_t>(static_cast<uint32_t>(tail_word(data_ + 4 * blocks_, 0, rest)), c1,
+                                 15, c2);
+    h1 ^= static_cast<uint32_t>(len);
+    return fmix(h1);
+}
+
 extern "C" void murmur3_x86_32(const void *key, int32_t len, uint32_t seed, void *out)
 {
-    const auto *data = static_cast<const unsigned char *>(key);
-    const int nblocks = len / 4;
-    const uint32_t c1 = 0xcc9e2d51, c2 = 0x1b873593;
-    uint32_t h1 = seed;
-
-    for (int i = 0; i < nblocks; i++) {
-        h1 ^= scramble<uint32_t>(read_word<uint32_t>(data + 4 * i), c1, 15, c2);
-        h1 = rotl<uint32_t>(h1, 13);
-        h1 = h1 * 5 + 0xe6546b64;
-    }
-
-    const int rest = len & 3;
-    if (rest)
-        h1 ^= scramble<uint32_t>(static_cast<uint32_t>(tail_word(data + nblocks * 4, 0, rest)), c1,
-                                 15, c2);
-
-    h1 ^= static_cast<uint32_t>(len);
-    write_word<uint32_t>(static_cast<unsigned char *>(out), fmix(h1));
+    const uint32_t h = nidx::murmur3_prefix_hasher(key, seed).hash(len > 0 ? size_t(len) : 0);
+    write_word<uint32_t>(static_cast<unsigned char *>(out), h);
 }
 
 extern "C" void murmur3_x86_128(const void *key, int32_t len, uint32_t seed, void *out)

@@ -16,6 +16,12 @@ class entry_sink
     virtual ~entry_sink() = default;
     virtual void add(const char *bytes, size_t len) = 0;
     virtual bool contains(const char *bytes, size_t len) const = 0;
+    // Adds the prefixes of lengths 1 to len - 1, shortest first.
+    virtual void add_prefixes(const char *bytes, size_t len)
+    {
+        for (size_t n = 1; n < len; n++)
+            add(bytes, n);
+    }
 };
 
 class filter_sink final : public entry_sink
@@ -27,6 +33,7 @@ class filter_sink final : public entry_sink
     {
         return bloom_check(filter_, bytes, len);
     }
+    void add_prefixes(const char *bytes, size_t len) override;
 
   private:
     bloom_filter *filter_;

@@ -11,33 +11,41 @@
 namespace
 {
 
+// Whether a letter is a consonant: a, e, i, o and u are not, y is one first
+// and after a vowel, every other character is one.
+bool consonant_letter(char ch, bool first, bool previous_consonant)
+{
+    switch (ch) {
+    case 'a':
+    case 'e':
+    case 'i':
+    case 'o':
+    case 'u':
+        return false;
+    case 'y':
+        return first || !previous_consonant;
+    default:
+        return true;
+    }
+}
+
 struct porter {
     nidx_stemmer &z;
 
     bool cons(int i) const { return nidx_stem_is_consonant(&z, i); }
 
-    // Number of vowel-consonant sequences in b[0..j].
+    // Number of vowel-consonant sequences in b[0..j], in one walk: each
+    // letter's class follows from the one before it.
     int measure() const
     {
-        int n = 0, i = 0;
-        for (;; i++) {
-            if (i > z.j) return n;
-            if (!cons(i)) break;
+        int n = 0;
+        bool previous = true;
+        for (int i = 0; i <= z.j; i++) {
+            const bool consonant = consonant_letter(z.b[i], i == 0, previous);
+            if (consonant && !previous) n++;
+            previous = consonant;
         }
-        i++;
-        for (;;) {
-            for (;; i++) {
-                if (i > z.j) return n;
-                if (cons(i)) break;
-            }
-            i++;
-            n++;
-            for (;; i++) {
-                if (i > z.j) return n;
-                if (!cons(i)) break;
-            }
-            i++;
-        }
+        return n;
     }
 
     bool vowel_in_stem() const
@@ -262,18 +270,15 @@ extern "C" void nidx_stemmer_free(nidx_stemmer *stemmer)
 extern "C" bool nidx_stem_is_consonant(const nidx_stemmer *z, int i)
 {
     if (!z || !z->b || i < 0) return false;
-    switch (z->b[i]) {
-    case 'a':
-    case 'e':
-    case 'i':
-    case 'o':
-    case 'u':
-        return false;
-    case 'y':
-        return i == 0 ? true : !nidx_stem_is_consonant(z, i - 1);
-    default:
-        return true;
-    }
+    // Only a y depends on the letter before it: walk back over a run of y's
+    // and forward again, instead of recursing once per letter of the run.
+    int p = i;
+    while (p > 0 && z->b[p] == 'y')
+        p--;
+    bool consonant = consonant_letter(z->b[p], p == 0, true);
+    while (p < i)
+        consonant = consonant_letter(z->b[++p], false, consonant);
+    return consonant;
 }
 
 extern "C" int nidx_stem(nidx_stemmer *stemmer, char *b, int k)

@@ -1,5 +1,7 @@
 // One token to its filter entries: Unicode folding or ASCII lower-casing,
 // stop words, stemming, then tags, CJK characters and prefixes.
+#include "noteindex/bloom_internal.hpp"
+#include "noteindex/murmur3_prefixes.hpp"
 #include "noteindex/note_entries.hpp"
 #include "noteindex/stopwords.h"
 #include "noteindex/unicode_classes.hpp"
@@ -116,11 +118,19 @@ void nidx::add_token_entries(entry_sink &sink, const char *token, size_t len, ni
         sink.add(t, static_cast<size_t>(cjk));
 
     const size_t rest = strlen(t);
-    if (cfg.partial && rest > 0 && !sink.contains(t, rest))
-        for (size_t n = 1; n < rest; n++)
-            sink.add(t, n);
+    if (cfg.partial && rest > 0 && !sink.contains(t, rest)) sink.add_prefixes(t, rest);
     if (rest > 0) sink.add(t, rest);
     free(normalized);
+}
+
+// Hashing each prefix afresh would make a long word cost the square of its
+// length; the hashes of a prefix grow from those of the one before.
+void nidx::filter_sink::add_prefixes(const char *bytes, size_t len)
+{
+    murmur3_prefix_hasher first(bytes, static_cast<uint32_t>(filter_->seed1));
+    murmur3_prefix_hasher second(bytes, static_cast<uint32_t>(filter_->seed2));
+    for (size_t n = 1; n < len; n++)
+        add_entry(filter_, entry_hashes(first.hash(n), second.hash(n)));
 }
 
 extern "C" void nidx_add_token(bloom_filter *filter, const char *token, size_t len,

@@ -1,5 +1,6 @@
 #include "noteindex/bloom.h"
 #include "noteindex/murmur3.h"
+#include "noteindex/murmur3_prefixes.hpp"
 
 #include "tests/temp_folder.hpp"
 
@@ -89,6 +90,16 @@ uint32_t smhasher_verification(void (*hash)(const void *, int32_t, uint32_t, voi
     hash(hashes.data(), 256 * hash_bytes, 0, final_hash.data());
     return uint32_t(final_hash[0]) | uint32_t(final_hash[1]) << 8 | uint32_t(final_hash[2]) << 16 |
            uint32_t(final_hash[3]) << 24;
+}
+
+TEST(Murmur3, GrowingPrefixesHashLikeWholeKeys)
+{
+    const std::string text = "Prefixes of 0 to 41 bytes: \x80\xff tails of 1-3";
+    for (const uint32_t seed : {0u, 42u, 1000u, 0xffffffffu}) {
+        nidx::murmur3_prefix_hasher prefixes(text.data(), seed);
+        for (size_t n = 0; n <= text.size(); n++)
+            EXPECT_EQ(prefixes.hash(n), hash32(text.substr(0, n), seed)) << seed << " " << n;
+    }
 }
 
 TEST(Murmur3, SMHasherVerificationValues)

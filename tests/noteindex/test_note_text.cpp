@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <set>
 #include <string>
 #include <vector>
@@ -189,6 +190,25 @@ TEST(BloomFromText, GrowsUntilTheEstimateFits)
     EXPECT_EQ(f->seed1, 42);
     EXPECT_EQ(f->seed2, 1000);
     bloom_free(f);
+}
+
+TEST(BloomFromText, LongWordSetsTheBitsOfEachPrefix)
+{
+    std::string word;
+    for (int i = 0; i < 3001; i++)
+        word += "0123456789abcdefghijklmnopqrstuvwxyz"[(i * 7 + i / 5) % 36];
+    bloom_config cfg = search_cfg;
+    cfg.m = 9728 * 64;
+    cfg.error = 0;
+    bloom_filter *built = bloom_from_text(word.c_str(), word.size(), cfg);
+    bloom_filter *expected = bloom_new(cfg.m, cfg.k, true, 42, 1000);
+    for (size_t n = 1; n <= word.size(); n++)
+        bloom_add(expected, word.data(), n);
+    ASSERT_TRUE(built);
+    EXPECT_EQ(built->bits_set, expected->bits_set);
+    EXPECT_EQ(memcmp(built->bits, expected->bits, bloom_byte_count(built)), 0);
+    bloom_free(built);
+    bloom_free(expected);
 }
 
 TEST(BloomFromText, ZeroHashesDoNotGrowForever)

@@ -66,6 +66,22 @@ TEST(Stemmer, Consonants)
     nidx_stemmer_free(s);
 }
 
+TEST(Stemmer, LongRunsOfY)
+{
+    // Each y is a consonant exactly when the letter before it is a vowel, so
+    // a run of them alternates from its first, a consonant; the check must
+    // not recurse once per letter of the run.
+    nidx_stemmer *s = nidx_stemmer_new();
+    std::string run(1000001, 'y');
+    s->b = run.data();
+    EXPECT_TRUE(nidx_stem_is_consonant(s, 1000000));
+    EXPECT_FALSE(nidx_stem_is_consonant(s, 999999));
+    // The run has a measure above 0, so "-ness" goes and the run stays.
+    const std::string ys(5000, 'y');
+    EXPECT_EQ(stem(s, ys + "ness"), ys);
+    nidx_stemmer_free(s);
+}
+
 TEST(Stemmer, Stream)
 {
     FILE *in = tmpfile();
