@@ -21,8 +21,8 @@ extern "C" {
 
 /* Writes the export of the engine's last parse into out in the format. The
  * tree is changed while it is written, so the engine must have parsed just
- * before. False when nothing was written: a format without a writer in this
- * build (named in one line on standard error), OUT_CVL, an unknown format, or
+ * before. OUT_CVL and unknown formats write nothing. False when a format has
+ * no writer in this build (named in one line on standard error) or there is
  * no memory for the writer state. The engine keeps the export's assets and
  * random-label seed. */
 bool cvl_export_tree(DString *out, cvl_engine *engine, short format);

@@ -85,9 +85,12 @@ extern "C" bool cvl_export_tree(DString *out, cvl_engine *engine, short format)
         write_html(out, source, engine->root, state, true);
         break;
     default:
-        if (const char *name = missing_writer(state->format))
+        // OUT_CVL and unknown formats have nothing to write, which is no
+        // failure; a format whose writer is missing is.
+        if (const char *name = missing_writer(state->format)) {
             fprintf(stderr, "No %s writer in this build: nothing exported.\n", name);
-        written = false;
+            written = false;
+        }
         break;
     }
 

@@ -89,6 +89,19 @@ TEST(ApiExport, RepeatedExportsOfOneEngineAgree)
     cvl_engine_destroy(engine, true);
 }
 
+// The tree written in a format with nothing to write is empty: the line
+// feed alone.
+TEST(ApiExport, NothingWrittenStillEndsWithALineFeed)
+{
+    EXPECT_EQ(take(cvl_text_convert(note, 0, OUT_CVL, 0)), "\n");
+    EXPECT_EQ(take(cvl_text_convert(note, 0, 42, 0)), "\n");
+    EXPECT_EQ(take(cvl_text_convert_to_data(note, 0, 42, 0, nullptr)), "\n");
+    temp_folder dir;
+    std::string path = dir / "out.txt";
+    cvl_text_convert_to_file(note, 0, 42, 0, nullptr, path.c_str());
+    EXPECT_EQ(file_text(path), "\n");
+}
+
 TEST(ApiExport, FileFormsWriteTheTextAndALineFeed)
 {
     temp_folder dir;

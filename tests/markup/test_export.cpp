@@ -71,7 +71,19 @@ TEST(Export, FormatsWithoutAWriterWriteNothingAndSaySo)
         EXPECT_EQ(page.html, "");
         EXPECT_EQ(std::count(message.begin(), message.end(), '\n'), 1) << message;
     }
-    EXPECT_FALSE(render_with("Hello\n", 0, 42, [](cvl_engine *) {}).written);
+}
+
+// OUT_CVL and formats outside the table have nothing to write: no failure,
+// no message.
+TEST(Export, FormatsWithNothingToWriteWriteNothingQuietly)
+{
+    for (short format : {short(OUT_CVL), short(42), short(-1)}) {
+        ::testing::internal::CaptureStderr();
+        rendered page = render_with("Hello\n", 0, format, [](cvl_engine *) {});
+        EXPECT_EQ(::testing::internal::GetCapturedStderr(), "") << format;
+        EXPECT_TRUE(page.written) << format;
+        EXPECT_EQ(page.html, "") << format;
+    }
 }
 
 TEST(Export, LanguageMetadataWritesItsValue)
