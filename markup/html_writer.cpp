@@ -317,7 +317,9 @@ bool export_plain(DString *out, const char *source, token *t, cvl_writer_state *
     case 121:
     case 122:
     case 123:
+    case 124:
     case 125:
+    case 126:
     case 127:
         write_children(out, source, t, state);
         return true;

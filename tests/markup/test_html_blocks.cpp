@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include "markup/html.h"
 #include "tests/markup/html_fixture.hpp"
 
 using namespace corvelle_test;
@@ -72,6 +73,41 @@ TEST(HtmlBlocks, RandomLabelsAgreeWithTheTableOfContents)
         EXPECT_NE(ids[1], ids[2]) << page;
         EXPECT_EQ(all_matches(page, toc_link), ids) << page;
     }
+}
+
+// A type with no rule reports itself and writes nothing; the pair kinds that
+// never reach the writer still write their children.
+TEST(HtmlBlocks, TypesWithoutARuleAreReported)
+{
+    const char *source = "x";
+    cvl_engine *engine = cvl_engine_from_text(source, 0);
+    struct type_case {
+        int type;
+        const char *html;
+        bool reported;
+    };
+    const type_case cases[] = {
+        {1, "", true},     {19, "", true},    {22, "", true},    {49, "", true},  {55, "", true},
+        {59, "", true},    {61, "", true},    {104, "", true},   {120, "", true}, {128, "", true},
+        {160, "", true},   {163, "", true},   {213, "", true},   {215, "", true}, {221, "", true},
+        {124, "x", false}, {126, "x", false}, {219, "x", false},
+    };
+    for (const type_case &c : cases) {
+        cvl_writer_state *state = cvl_writer_state_create(engine, OUT_HTML);
+        token *t = token_create(static_cast<token_type>(c.type), 0, 1);
+        if (c.type != TOKEN_TEXT) token_add_child(t, token_create(TOKEN_TEXT, 0, 1));
+        DString *out = d_string_new(nullptr);
+        testing::internal::CaptureStderr();
+        cvl_html_export_token(out, source, t, state);
+        std::string err = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(std::string(out->text, out->length), c.html) << c.type;
+        std::string message = "Unknown token type: " + std::to_string(c.type) + " (0:1)\n";
+        EXPECT_EQ(err.rfind(message, 0) == 0, c.reported) << c.type << ": " << err;
+        d_string_free(out, true);
+        token_destroy(t);
+        cvl_writer_state_destroy(state);
+    }
+    cvl_engine_destroy(engine, true);
 }
 
 } // namespace

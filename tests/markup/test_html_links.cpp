@@ -159,6 +159,29 @@ TEST(HtmlLinks, NotesDefinedInTheReference)
               std::string::npos);
 }
 
+// A note first used inside a note joins a list still being written, or one
+// written later; a footnote first used in the glossary comes too late.
+TEST(HtmlLinks, NotesFirstUsedInsideNotes)
+{
+    std::string page = render("A[^a] [?G].\n\n[^a]: See[^b] and [#c].\n\n[^b]: Inner.\n\n"
+                              "[#c]: Cited.\n\n[?G]: Term[^z].\n\n[^z]: Late.\n",
+                              EXT_NOTES);
+    const char *in_order[] = {
+        "<li id=\"fn:1\">\n<p>See<a href=\"#fn:2\" id=\"fnref:2\"",
+        "<li id=\"fn:2\">\n<p>Inner. <a href=\"#fnref:2\"",
+        "</li>\n\n</ol>\n</div>\n\n<div class=\"glossary\">",
+        "<li id=\"gn:1\">\nG: <p>Term<a href=\"#fn:3\" id=\"fnref:3\"",
+        "<div class=\"citations\">\n<hr />\n<ol>\n\n<li id=\"cn:1\">\n<p>Cited. ",
+    };
+    size_t at = 0;
+    for (const char *part : in_order) {
+        size_t found = page.find(part, at);
+        ASSERT_NE(found, std::string::npos) << part << "\n" << page;
+        at = found;
+    }
+    EXPECT_EQ(page.find("Late."), std::string::npos) << page;
+}
+
 TEST(HtmlLinks, WideTableAlignsEveryColumn)
 {
     std::string note = "|", rule = "|", row = "|";
