@@ -245,6 +245,28 @@ TEST(Selections, ReplaceEverySelection)
     EXPECT_EQ(grow->selections->ranges[2], vx_range_make(8, 0));
 }
 
+// Change tracking refuses typing inside struck-out text: the merged edit
+// ranges span only the edits that happened.
+TEST(Selections, RefusedSelectionsAreLeftOutOfTheMergedEdit)
+{
+    struct {
+        std::vector<range> selections;
+        range before, after;
+    } const cases[] = {
+        {{{5, 0}, {13, 0}}, {13, 0}, {13, 1}}, // the first refused
+        {{{1, 0}, {5, 0}}, {1, 0}, {1, 1}},    // the last refused
+        {{{4, 0}, {6, 0}}, no_range, no_range},
+    };
+    for (const auto &c : cases) {
+        Context ctx = make_context("ab{--cd--}ef gh", SMART_TRACK_CHANGES);
+        ctx->pipeline.track_change = nullptr; // plain insertions where allowed
+        select(ctx.get(), c.selections);
+        EXPECT_EQ(vx_replace_selections(ctx.get(), "x", 1), c.after) << c.selections[0];
+        EXPECT_EQ(vx_last_edit_range_before(ctx.get()), c.before) << c.selections[0];
+        EXPECT_EQ(vx_last_edit_range_after(ctx.get()), c.after) << c.selections[0];
+    }
+}
+
 TEST(Selections, ReplaceWithoutSelectionsUsesTheLastSelection)
 {
     Context ctx = make_context("abc");
