@@ -131,10 +131,17 @@ range vx_merge_last_edit_ranges(Vexlo *ctx, uint64_t count)
 {
     if (!ctx) return no_range;
     if (count == 0) return ctx->last_edit_after;
+    // A selection whose edit was refused holds (-1,-1): the merge spans the
+    // edits that happened, and is (-1,-1) only when none did.
     auto merged = [count](const vx_range_array *array) {
-        range first = vx_range_array_at(array, 0);
-        range last = vx_range_array_at(array, count - 1);
-        return range{first.location, vx_range_end(last) - first.location};
+        uint64_t first = 0, last = count;
+        while (first < count && vexlo::is_none(vx_range_array_at(array, first)))
+            first++;
+        if (first == count) return no_range;
+        while (vexlo::is_none(vx_range_array_at(array, last - 1)))
+            last--;
+        range from = vx_range_array_at(array, first);
+        return range{from.location, vx_range_end(vx_range_array_at(array, last - 1)) - from.location};
     };
     ctx->last_edit_before = merged(ctx->edit_before);
     ctx->last_edit_after = merged(ctx->edit_after);

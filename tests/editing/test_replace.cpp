@@ -2,6 +2,7 @@
 // over every selection.
 #include <gtest/gtest.h>
 
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -243,6 +244,50 @@ TEST(Selections, ReplaceEverySelection)
     EXPECT_EQ(text_of(grow.get()), "[] [] []");
     EXPECT_EQ(grow->selections->ranges[1], vx_range_make(5, 0));
     EXPECT_EQ(grow->selections->ranges[2], vx_range_make(8, 0));
+}
+
+range log_last_ranges(Vexlo *ctx, range *, DString *)
+{
+    std::ostringstream line;
+    line << vx_last_edit_range_before(ctx) << " " << vx_last_edit_range_after(ctx);
+    calls.push_back(line.str());
+    return no_range;
+}
+
+// Each selection is typed into as if it were the only one: the handlers see
+// that selection's own last edit, its new text moved by the edits before it.
+TEST(Selections, HandlersSeeTheirSelectionsOwnLastEdit)
+{
+    Context ctx = make_context("abcdefg", SMART_EXPANSION);
+    ctx->pipeline.expansion = log_last_ranges;
+    select(ctx.get(), {{1, 0}, {5, 0}});
+    vx_replace_selections(ctx.get(), "x", 1);
+    calls.clear();
+    vx_replace_selections(ctx.get(), "y", 1);
+    EXPECT_EQ(text_of(ctx.get()), "axybcdexyfg");
+    EXPECT_EQ(calls, (std::vector<std::string>{"(5,0) (6,1)", "(1,0) (1,1)"}));
+}
+
+// Change tracking refuses typing inside struck-out text: the merged edit
+// ranges span only the edits that happened.
+TEST(Selections, RefusedSelectionsAreLeftOutOfTheMergedEdit)
+{
+    struct {
+        std::vector<range> selections;
+        range before, after;
+    } const cases[] = {
+        {{{5, 0}, {13, 0}}, {13, 0}, {13, 1}}, // the first refused
+        {{{1, 0}, {5, 0}}, {1, 0}, {1, 1}},    // the last refused
+        {{{4, 0}, {6, 0}}, no_range, no_range},
+    };
+    for (const auto &c : cases) {
+        Context ctx = make_context("ab{--cd--}ef gh", SMART_TRACK_CHANGES);
+        ctx->pipeline.track_change = nullptr; // plain insertions where allowed
+        select(ctx.get(), c.selections);
+        EXPECT_EQ(vx_replace_selections(ctx.get(), "x", 1), c.after) << c.selections[0];
+        EXPECT_EQ(vx_last_edit_range_before(ctx.get()), c.before) << c.selections[0];
+        EXPECT_EQ(vx_last_edit_range_after(ctx.get()), c.after) << c.selections[0];
+    }
 }
 
 TEST(Selections, ReplaceWithoutSelectionsUsesTheLastSelection)
