@@ -47,7 +47,15 @@ struct classifier {
     const char *source;
     bool compatibility;
 
-    const char *line_start() const { return source + line->start; }
+    // Where the line's remaining tokens begin: after a re-parse has stripped
+    // a quote marker or indentation, the scanners look at what is left.
+    const char *line_start() const
+    {
+        return source + (line->child ? line->child->start : line->start);
+    }
+    // Metadata lives only at the top of the text, where a line begins in the
+    // source; stripped lines of nested blocks never start there.
+    const char *source_line_start() const { return source + line->start; }
     const char *at(const token *t) const { return source + t->start; }
 
     uint16_t classify();
@@ -66,8 +74,8 @@ struct classifier {
 
 uint16_t classifier::text_line()
 {
-    if (engine->allow_meta && !compatibility && cvl_scan_url(line_start()) == 0)
-        return cvl_scan_meta_line(line_start()) != 0 ? TOKEN_LINE_META : TOKEN_LINE_PLAIN;
+    if (engine->allow_meta && !compatibility && cvl_scan_url(source_line_start()) == 0)
+        return cvl_scan_meta_line(source_line_start()) != 0 ? TOKEN_LINE_META : TOKEN_LINE_PLAIN;
     return TOKEN_LINE_PLAIN;
 }
 

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "engine_fixture.hpp"
+#include "markup/extensions.h"
 
 namespace
 {
@@ -376,6 +377,31 @@ TEST(FencedCode, FenceLinesStartWithTheirMarker)
             EXPECT_EQ(line->child->type, TOKEN_MARK_FENCE) << '"' << text << '"';
             EXPECT_EQ(std::string(e.source() + line->child->start, line->child->len), "```");
         }
+    }
+}
+
+TEST(NestedLines, BlockScannersReadWhatTheMarkersLeave)
+{
+    // A quote's or list item's lines are classified again once their markers
+    // and indentation are gone; the scanners then look at what is left, so a
+    // table, a link definition or a note definition nests like a header does.
+    struct Case {
+        const char *text;
+        unsigned long extensions;
+        const char *tree;
+    } cases[] = {
+        {"> a | b\n> --|--\n", 0,
+         "50(80(81(200(201(219) 202 201(219) 214) 10(201(156) 202 201(156) 214)))) 60"},
+        {"> [a]: http://x.y\n", 0, "50(59(135 219 136 154 219 154 179 179 219 214)) 60"},
+        {"* a\n\n    [a]: http://x.y", 0,
+         "70(74(77(198 219 214) 60(214) 59(135 219 136 154 219 154 179 179 219)))"},
+        {"- [^1]: b\n  c", EXT_NOTES, "70(75(58(198 77(138 219 136 154 219 214 219))))"},
+        // Metadata belongs to the top of the text: a quoted key line is text.
+        {"Title: x\n> Key: y", 0, "76(29(219 154 219 214)) 50(77(219 154 219))"},
+    };
+    for (const Case &c : cases) {
+        test_engine e(c.text, c.extensions);
+        EXPECT_EQ(type_tree(e.parse()->child), c.tree) << '"' << c.text << '"';
     }
 }
 
