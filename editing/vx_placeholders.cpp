@@ -5,6 +5,7 @@
 #include <memory>
 #include <new>
 #include <string>
+#include <vector>
 
 #include "editing/tst.h"
 #include "editing/vx_expansion.h"
@@ -15,7 +16,7 @@ namespace
 // still end: inclusion stops at this depth, and after this many snippets in
 // one expansion (a snippet included several times by itself grows
 // exponentially before the depth stops it).
-constexpr int max_snippet_depth = 8;
+constexpr size_t max_snippet_depth = 8;
 constexpr int max_snippets = 1000;
 
 // Letters after "%" that strftime turns into a part of the date or time.
@@ -35,10 +36,15 @@ class Filler
         localtime_r(&now, &now_);
     }
 
-    void fill(std::string &s, int depth)
+    // Scans s once from the start. A snippet's text is scanned where it was
+    // inserted, as part of s, so a placeholder may begin in the snippet and
+    // end after it.
+    void fill(std::string &s)
     {
         size_t i = 0;
         while (i < s.size()) {
+            while (!snippet_ends_.empty() && snippet_ends_.back() <= i)
+                snippet_ends_.pop_back();
             if (s[i] == '\\' && i + 1 < s.size() && s[i + 1] == '%') {
                 i += 2; // an escaped "%" starts no placeholder
             } else if (s[i] != '%') {
@@ -46,14 +52,14 @@ class Filler
             } else if (starts_with(s, i, "%snippet:")) {
                 size_t close = s.find('%', i + 9);
                 if (close == std::string::npos) return; // the rest stays as it is
-                if (depth >= max_snippet_depth || snippets_left_ == 0) {
+                if (snippet_ends_.size() >= max_snippet_depth || snippets_left_ == 0) {
                     i = close + 1;
                     continue;
                 }
                 snippets_left_--;
                 std::string included = snippet(s.substr(i + 9, close - (i + 9)));
-                fill(included, depth + 1);
-                i = replace(s, i, close + 1 - i, included);
+                size_t end = replace(s, i, close + 1 - i, included);
+                snippet_ends_.push_back(end); // scanning resumes at its start
             } else if (starts_with(s, i, "%clipboard")) {
                 std::string clip;
                 i = read_clipboard(clip) ? replace(s, i, 10, clip) : i + 1;
@@ -72,11 +78,15 @@ class Filler
 
   private:
     // Replaces `length` bytes at `at` and returns the position after the
-    // inserted text.
-    static size_t replace(std::string &s, size_t at, size_t length, const std::string &with)
+    // inserted text. The snippets being scanned grow or shrink with it; one
+    // whose end fell inside the replaced bytes now ends after the new text.
+    size_t replace(std::string &s, size_t at, size_t length, const std::string &with)
     {
         s.replace(at, length, with);
-        return at + with.size();
+        size_t after = at + with.size();
+        for (size_t &end : snippet_ends_)
+            end = end >= at + length ? end - length + with.size() : after;
+        return after;
     }
 
     // The expansion of the longest key that ends the name; none is empty.
@@ -110,6 +120,9 @@ class Filler
     Vexlo *ctx_;
     struct tm now_ = {};
     int snippets_left_ = max_snippets;
+    // Ends of the snippet texts around the scan position, innermost last:
+    // their number is the nesting depth.
+    std::vector<size_t> snippet_ends_;
 };
 } // namespace
 
@@ -118,7 +131,7 @@ void vx_fill_placeholders(Vexlo *ctx, DString *text)
     if (!ctx || !text) return;
     try {
         std::string s(text->text, text->length);
-        Filler(ctx).fill(s, 0);
+        Filler(ctx).fill(s);
         d_string_erase(text, 0, static_cast<size_t>(-1));
         d_string_append_bytes(text, s.data(), s.size());
     } catch (const std::bad_alloc &) {

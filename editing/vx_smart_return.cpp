@@ -205,12 +205,12 @@ range vx_smart_return(Vexlo *ctx, range *edit, DString *new_text)
     if (line.caret == line.start) return no_range;
 
     uint64_t options = ctx->options;
+    keep_hard_break(options, line, new_text);
     Structure structure = structure_of(options, text + line.start);
     // Inside the hashes or the spacing after them there is no header text
     // to end: leave the Return alone.
     if (structure == Structure::header && line.caret < header_text_start(line)) return no_range;
 
-    keep_hard_break(options, line, new_text);
     switch (structure) {
     case Structure::list:
         return continue_list(ctx, line, edit, new_text);

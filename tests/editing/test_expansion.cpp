@@ -202,6 +202,8 @@ class Placeholders : public testing::Test
         setlocale(LC_TIME, "C");
         ctx_ = make_context("", kOn);
         vx_add_trigger(ctx_.get(), "name", "Ann");
+        vx_add_trigger(ctx_.get(), "percent", "%");
+        vx_add_trigger(ctx_.get(), "backslash", "\\");
     }
 
     void TearDown() override
@@ -260,6 +262,10 @@ TEST_F(Placeholders, FixedTexts)
         {"%snippet:name", "%snippet:name"},
         {"%snippet:name% and %snippet:name", "Ann and %snippet:name"},
         {"%snippet:name %Y", "Y"}, // the name runs to the next "%"
+        // A snippet's text is scanned in place, together with what follows.
+        {"%snippet:percent%%", "%"},
+        {"%snippet:percent%n", "\n"},
+        {"%snippet:backslash%%%", "\\%%"},
     };
     for (const auto &[text, filled] : cases)
         EXPECT_EQ(fill(text), filled) << text;

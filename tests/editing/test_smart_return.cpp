@@ -97,6 +97,8 @@ const TypingCase kHeaderCases[] = {
     {"middle_of_header", "## Hello‸ world", kHeader, kReturn, "## Hello\n\n‸ world"},
     {"caret_inside_hashes", "#‸# Title", kHeader, kReturn, "#\n‸# Title"},
     {"caret_inside_spacing", "## ‸ Title", kHeader, kReturn, "## \n‸ Title"},
+    {"caret_inside_hashes_keeps_hard_break", "a  \n#‸# Title", kHeader | SMART_ENTER_LINEBREAK,
+     kReturn, "a  \n#  \n‸# Title"},
     {"caret_right_after_spacing", "## ‸Title", kHeader, kReturn, "## \n\n‸Title"},
     {"indented_header_not_tidied", "  ## Title‸", kHeader, kReturn, "  ## Title\n‸"},
     {"indented_header_keeps_indent", "  ## Title‸", kHeader | SMART_ENTER_INDENT, kReturn,
