@@ -1,4 +1,5 @@
 // Accepting and rejecting every change of a long note with tracked changes.
+#include "bench/string_pass.hpp"
 #include "markup/critic.h"
 
 #include <benchmark/benchmark.h>
@@ -21,19 +22,7 @@ std::string tracked_note(size_t bytes)
 
 void run(benchmark::State &state, void (*resolve)(DString *))
 {
-    std::string text = tracked_note(static_cast<size_t>(state.range(0)));
-    for (auto _ : state) {
-        state.PauseTiming();
-        DString *s = d_string_new(text.c_str());
-        state.ResumeTiming();
-        resolve(s);
-        benchmark::DoNotOptimize(s->length);
-        state.PauseTiming();
-        d_string_free(s, true);
-        state.ResumeTiming();
-    }
-    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) *
-                            static_cast<int64_t>(text.size()));
+    time_string_pass(state, tracked_note(static_cast<size_t>(state.range(0))), resolve);
 }
 
 void BM_CriticAcceptAll(benchmark::State &state)
