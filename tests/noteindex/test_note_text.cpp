@@ -86,6 +86,7 @@ TEST(Tokenizer, SearchSettingsTable)
         {"# tag", with_prefixes("tag")},
         {"foo#bar", concat({with_prefixes("foo"), {"barzztagz"}})},
         {"##foo", {"foozztagz"}},
+        {"#Tag-Name#b", {"tag-namezztagz", "bzztagz"}}, // the hyphen rule holds in tags
         {"a\vb c\fd", concat({with_prefixes("a\vb"), with_prefixes("c\fd")})},
         {"Café CAFE", concat({with_prefixes("cafe"), {"cafe"}})}, // prefixes only once
         {"", {}},
@@ -114,6 +115,8 @@ TEST(Tokenizer, StopWordsAndStemming)
     EXPECT_EQ(entries_of("the there's thee Then", cfg), (std::vector<std::string>{"thee"}));
     cfg.stem = true;
     EXPECT_EQ(entries_of("Hopping ponies", cfg), (std::vector<std::string>{"hop", "poni"}));
+    // Folding comes before the stop-word check; a tag is stemmed with its "#".
+    EXPECT_EQ(entries_of("Thé #Running", cfg), (std::vector<std::string>{"runzztagz"}));
 }
 
 TEST(Tokenizer, WordsEndAtTheirSeparatorEvenPastLen)
