@@ -90,6 +90,36 @@ TEST_F(IndexStore, CreationWritesTheVersion)
     EXPECT_EQ(unopened, nullptr);
 }
 
+// The tables are created with these exact statements: the notebook's other
+// readers and the cache files depend on them, and the update rules live in
+// their constraint clauses.
+TEST_F(IndexStore, SchemaAndItsUpdateRules)
+{
+    EXPECT_EQ(
+        column_strings("SELECT sql FROM sqlite_master WHERE type = 'table' AND name != "
+                       "'sqlite_sequence' ORDER BY name;"),
+        (std::vector<std::string>{
+            "CREATE TABLE `BINDEX` (`pk` INTEGER NOT NULL PRIMARY KEY AUTOINCREMENT UNIQUE ON "
+            "CONFLICT REPLACE,`key` TEXT NOT NULL ON CONFLICT IGNORE UNIQUE ON CONFLICT "
+            "REPLACE,`blob` BLOB NOT NULL ON CONFLICT IGNORE,`match` INTEGER NOT NULL DEFAULT "
+            "0,`similarity` REAL DEFAULT 0,`date` INTEGER)",
+            "CREATE TABLE `METADATA` (`key` TEXT NOT NULL UNIQUE ON CONFLICT REPLACE,`value` "
+            "TEXT DEFAULT NULL)"}));
+
+    // A row without a key is skipped, and that is no error.
+    bloom_filter *f = bloom_from_text("words", static_cast<size_t>(-1), search_cfg);
+    EXPECT_EQ(nidx_insert_filter(db, f, nullptr, true), SQLITE_DONE);
+    bloom_free(f);
+    EXPECT_TRUE(column_strings("SELECT pk FROM BINDEX;").empty());
+
+    // Writing the version again replaces the one row.
+    sqlite3_exec(db, "INSERT INTO METADATA (key, value) values ('version', '1.0');", nullptr,
+                 nullptr, nullptr);
+    EXPECT_EQ(column_strings("SELECT key || '=' || value FROM METADATA;"),
+              (std::vector<std::string>{"version=1.0"}));
+    EXPECT_FALSE(nidx_db_has_version(db, "1.1"));
+}
+
 TEST_F(IndexStore, ReindexingAKeyReplacesItsRow)
 {
     index("a.md", "first text");
