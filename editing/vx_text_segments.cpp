@@ -57,6 +57,8 @@ range content_of(const token *block, block_kind kind, const char *text)
             marker = marker->next;
         if (kind == block_kind::heading || is_leading_marker(marker))
             start = marker->start + marker->len;
+        else if (block->type == TOKEN_BLOCK_DEFINITION && first->child)
+            start = first->child->start; // the parse leaves the ":" no token of its own
         else
             start = first->start;
     }

@@ -100,6 +100,12 @@ TEST(Emphasis, MarkersPerBlock)
              {0, 7},
              "# *C#* #\n",
              {1, 6}},
+            // The ":" of a definition stays outside, as a list marker does.
+            {"definition list",
+             "Term\n: def\n: two\n",
+             {0, 17},
+             "*Term*\n: *def*\n: *two*\n",
+             {1, 20}},
             // An item holding nothing but blanks gets no empty pair.
             {"empty list item", "- \n- b\n", {0, 7}, "- \n- *b*\n", {1, 6}},
             {"empty table cell",
