@@ -57,6 +57,8 @@ range content_of(const token *block, block_kind kind, const char *text)
             marker = marker->next;
         if (kind == block_kind::heading || is_leading_marker(marker))
             start = marker->start + marker->len;
+        else if (block->type == TOKEN_BLOCK_DEFINITION && first->child)
+            start = first->child->start; // the parse leaves the ":" no token of its own
         else
             start = first->start;
     }
@@ -93,11 +95,16 @@ void push_segment(stack *segments, token *block, const char *text, range command
     if (part.location == VX_NONE) return;
     trim(text, part);
     if (kind == block_kind::heading) {
-        // A closing run of "#" stays outside the markers.
-        while (part.length > 0 && text[part.location + part.length - 1] == '#')
-            part.length--;
+        // A closing run of "#" stays outside the markers; it stands apart
+        // from the title ("C#" is a word, not a run).
+        uint64_t kept = part.length;
+        while (kept > 0 && text[part.location + kept - 1] == '#')
+            kept--;
+        if (kept == 0 || is_blank(text[part.location + kept - 1])) part.length = kept;
         trim(text, part);
     }
+    // Only blanks of this block lie in the range: no empty pair goes in.
+    if (part.length == 0) return;
     token *segment = token_create(block->type, part.location, part.length);
     if (!segment) return;
     segment->child = block;

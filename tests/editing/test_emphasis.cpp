@@ -93,6 +93,26 @@ TEST(Emphasis, MarkersPerBlock)
             {"indented list items", "  - a\n  - b\n", {0, 12}, "  - *a*\n  - *b*\n", {3, 11}},
             {"item indented by one space", " 1. a\n", {0, 6}, " 1. *a*\n", {2, 4}},
             {"indented heading", " # h\n", {0, 5}, " # *h*\n", {2, 3}},
+            // A "#" that ends the title's word is no closing run.
+            {"heading ending in a hash", "# C#\n", {0, 5}, "# *C#*\n", {1, 4}},
+            {"heading with a hash word and a closing run",
+             "# C# #\n",
+             {0, 7},
+             "# *C#* #\n",
+             {1, 6}},
+            // The ":" of a definition stays outside, as a list marker does.
+            {"definition list",
+             "Term\n: def\n: two\n",
+             {0, 17},
+             "*Term*\n: *def*\n: *two*\n",
+             {1, 20}},
+            // An item holding nothing but blanks gets no empty pair.
+            {"empty list item", "- \n- b\n", {0, 7}, "- \n- *b*\n", {1, 6}},
+            {"empty table cell",
+             "| a |   | b |\n|---|---|---|\n",
+             {0, 13},
+             "| *a* |   | *b* |\n|---|---|---|\n",
+             {1, 15}},
         });
 }
 
