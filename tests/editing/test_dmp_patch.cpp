@@ -236,3 +236,31 @@ TEST(DmpPatch, CompactKeepsOnlyTheChanges)
     EXPECT_EQ(q->next, nullptr);
     dmp_patch_list_free(p);
 }
+
+TEST(DmpPatch, CompactKeepsTheSourceOffsetOfTheFirstPiece)
+{
+    // start1 and start2 each move forward by the context cut; the pieces split
+    // off at an interior equality start alike at the destination position.
+    dmp_patch *p = dmp_patch_new();
+    p->diffs = dmp_diff_new(DMP_DIFF_EQUAL, "AAAAAAAAAAAAAAAAAAAA");
+    dmp_patch_append_diffs(p, dmp_diff_new(DMP_DIFF_DELETE, "x"));
+    dmp_patch_append_diffs(p, dmp_diff_new(DMP_DIFF_INSERT, "y"));
+    dmp_patch_append_diffs(p, dmp_diff_new(DMP_DIFF_EQUAL, "mid"));
+    dmp_patch_append_diffs(p, dmp_diff_new(DMP_DIFF_DELETE, "z"));
+    dmp_patch_append_diffs(p, dmp_diff_new(DMP_DIFF_INSERT, "w"));
+    p->start1 = 10;
+    p->start2 = 20;
+    p->length1 = p->length2 = 25;
+    p = dmp_patch_list_compact(p);
+    ASSERT_NE(p, nullptr);
+    EXPECT_EQ(p->start1, 15u);
+    EXPECT_EQ(p->start2, 25u);
+    EXPECT_EQ(p->length1, 16u);
+    EXPECT_EQ(p->length2, 16u);
+    ASSERT_NE(p->next, nullptr);
+    EXPECT_EQ(p->next->start1, 44u);
+    EXPECT_EQ(p->next->start2, 44u);
+    EXPECT_EQ(p->next->length1, 1u);
+    EXPECT_EQ(p->next->length2, 1u);
+    dmp_patch_list_free(p);
+}
