@@ -264,3 +264,21 @@ TEST(DmpPatch, CompactKeepsTheSourceOffsetOfTheFirstPiece)
     EXPECT_EQ(p->next->length2, 1u);
     dmp_patch_list_free(p);
 }
+
+TEST(DmpPatch, PrintShowsEachDiffAtItsSourcePosition)
+{
+    dmp_patch *p = dmp_patch_new();
+    p->diffs = dmp_diff_new(DMP_DIFF_EQUAL, "ab");
+    dmp_patch_append_diffs(p, dmp_diff_new(DMP_DIFF_DELETE, "c"));
+    dmp_patch_append_diffs(p, dmp_diff_new(DMP_DIFF_INSERT, "XY"));
+    dmp_patch_append_diffs(p, dmp_diff_new(DMP_DIFF_EQUAL, "de"));
+    p->start1 = 3;
+    p->start2 = 7;
+    p->length1 = 5;
+    p->length2 = 6;
+    CaptureStderr();
+    dmp_patch_list_print(p);
+    EXPECT_EQ(GetCapturedStderr(), "\npatch 3:5 -> 7:6\nEquality 3:2\nDelete 'c' at 5\n"
+                                   "Insert 'XY' at 6\nEquality 6:2\n");
+    dmp_patch_list_free(p);
+}
