@@ -188,8 +188,8 @@ static void compact_into(Patches &out, Patch &patch, size_t keep)
 void compact(Patches &patches)
 {
     Patches out;
-    for (Patch &patch : patches)
-        compact_into(out, patch, out.empty() ? kCompactContext : 0);
+    for (size_t i = 0; i < patches.size(); i++)
+        compact_into(out, patches[i], i == 0 ? kCompactContext : 0);
     patches = std::move(out);
 }
 

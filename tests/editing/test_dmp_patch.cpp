@@ -282,3 +282,29 @@ TEST(DmpPatch, PrintShowsEachDiffAtItsSourcePosition)
                                    "Insert 'XY' at 6\nEquality 6:2\n");
     dmp_patch_list_free(p);
 }
+
+TEST(DmpPatch, CompactKeepsContextOnlyForTheFirstPatch)
+{
+    // The first patch changes nothing; the second still loses its whole
+    // leading equality.
+    dmp_patch *p = dmp_patch_new();
+    p->diffs = dmp_diff_new(DMP_DIFF_EQUAL, "same");
+    p->length1 = p->length2 = 4;
+    dmp_patch *q = dmp_patch_new();
+    q->diffs = dmp_diff_new(DMP_DIFF_EQUAL, "0123456789");
+    dmp_patch_append_diffs(q, dmp_diff_new(DMP_DIFF_INSERT, "x"));
+    q->start1 = q->start2 = 10;
+    q->length1 = 10;
+    q->length2 = 11;
+    p->next = q;
+    p = dmp_patch_list_compact(p);
+    ASSERT_NE(p, nullptr);
+    const dmp_patch *changed = p->diffs && p->diffs->op == DMP_DIFF_EQUAL ? p->next : p;
+    ASSERT_NE(changed, nullptr);
+    EXPECT_EQ(items_of(changed->diffs), (std::vector<DiffItem>{{DMP_DIFF_INSERT, "x"}}));
+    EXPECT_EQ(changed->start1, 20u);
+    EXPECT_EQ(changed->start2, 20u);
+    EXPECT_EQ(changed->length1, 0u);
+    EXPECT_EQ(changed->length2, 1u);
+    dmp_patch_list_free(p);
+}
