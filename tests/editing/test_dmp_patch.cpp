@@ -123,6 +123,20 @@ TEST(DmpPatch, LongPatchesAreSplitAndApplied)
     }
 }
 
+TEST(DmpPatch, WideMarginsStillSplitLongPatches)
+{
+    // A margin of half the pattern size or more left no room for a change in
+    // a split piece (the split never ended).
+    const std::string a(52, 'a'), b = a + std::string(57, 'b');
+    for (int margin : {15, 16, 31, 40}) {
+        Options o = options();
+        o->patch_margin = margin;
+        unsigned char applied = 0;
+        EXPECT_EQ(patched(a, b, a, &applied, o.get()), b) << margin;
+        EXPECT_EQ(applied, 1) << margin;
+    }
+}
+
 TEST(DmpPatch, RandomPatchesRebuildTheTarget)
 {
     std::mt19937 rng(99);
