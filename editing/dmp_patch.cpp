@@ -142,7 +142,12 @@ static void compact_into(Patches &out, Patch &patch, size_t keep)
 {
     Patch piece;
     uint64_t at = patch.start2;
-    bool changes = false;
+    bool changes = false, split = false;
+    // Before the first split the piece keeps the patch's own source offset.
+    auto start_at = [&](uint64_t position) {
+        piece.start2 = position;
+        piece.start1 = split ? position : patch.start1 + (position - patch.start2);
+    };
     auto emit = [&] {
         if (changes) out.push_back(std::move(piece));
         piece = Patch();
@@ -154,7 +159,7 @@ static void compact_into(Patches &out, Patch &patch, size_t keep)
             if (i == 0 && keep) {
                 size_t cut = d.text.size() > keep ? d.text.size() - keep : 0;
                 at += cut;
-                piece.start1 = piece.start2 = at;
+                start_at(at);
                 d.text.erase(0, cut);
                 piece.diffs.push_back(std::move(d));
                 piece.length1 = piece.length2 = piece.diffs.back().text.size();
@@ -162,11 +167,12 @@ static void compact_into(Patches &out, Patch &patch, size_t keep)
                 continue;
             }
             if (d.text.empty()) continue;
+            if (changes) split = true;
             emit();
             at += d.text.size();
             continue;
         }
-        if (!changes && piece.diffs.empty()) piece.start1 = piece.start2 = at;
+        if (!changes && piece.diffs.empty()) start_at(at);
         changes = true;
         if (d.op == DMP_DIFF_DELETE) {
             piece.length1 += d.text.size();
@@ -182,8 +188,8 @@ static void compact_into(Patches &out, Patch &patch, size_t keep)
 void compact(Patches &patches)
 {
     Patches out;
-    for (Patch &patch : patches)
-        compact_into(out, patch, out.empty() ? kCompactContext : 0);
+    for (size_t i = 0; i < patches.size(); i++)
+        compact_into(out, patches[i], i == 0 ? kCompactContext : 0);
     patches = std::move(out);
 }
 

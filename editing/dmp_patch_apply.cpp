@@ -27,7 +27,9 @@ size_t pattern_size(const dmp_options &options)
 void split_max(Patches &patches, const dmp_options &options)
 {
     const size_t size = pattern_size(options);
-    const size_t margin = margin_of(options);
+    // Each piece must keep room for a change beside its context on both
+    // sides, or the split would make no progress.
+    const size_t margin = std::min(margin_of(options), (size - 1) / 2);
     Patches out;
     for (Patch &big : patches) {
         if (big.length1 <= size) {

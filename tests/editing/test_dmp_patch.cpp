@@ -123,6 +123,20 @@ TEST(DmpPatch, LongPatchesAreSplitAndApplied)
     }
 }
 
+TEST(DmpPatch, WideMarginsStillSplitLongPatches)
+{
+    // A margin of half the pattern size or more left no room for a change in
+    // a split piece (the split never ended).
+    const std::string a(52, 'a'), b = a + std::string(57, 'b');
+    for (int margin : {15, 16, 31, 40}) {
+        Options o = options();
+        o->patch_margin = margin;
+        unsigned char applied = 0;
+        EXPECT_EQ(patched(a, b, a, &applied, o.get()), b) << margin;
+        EXPECT_EQ(applied, 1) << margin;
+    }
+}
+
 TEST(DmpPatch, RandomPatchesRebuildTheTarget)
 {
     std::mt19937 rng(99);
@@ -234,5 +248,77 @@ TEST(DmpPatch, CompactKeepsOnlyTheChanges)
     EXPECT_EQ(q->length1, 4u);
     EXPECT_EQ(q->length2, 1u);
     EXPECT_EQ(q->next, nullptr);
+    dmp_patch_list_free(p);
+}
+
+TEST(DmpPatch, CompactKeepsTheSourceOffsetOfTheFirstPiece)
+{
+    // start1 and start2 each move forward by the context cut; the pieces split
+    // off at an interior equality start alike at the destination position.
+    dmp_patch *p = dmp_patch_new();
+    p->diffs = dmp_diff_new(DMP_DIFF_EQUAL, "AAAAAAAAAAAAAAAAAAAA");
+    dmp_patch_append_diffs(p, dmp_diff_new(DMP_DIFF_DELETE, "x"));
+    dmp_patch_append_diffs(p, dmp_diff_new(DMP_DIFF_INSERT, "y"));
+    dmp_patch_append_diffs(p, dmp_diff_new(DMP_DIFF_EQUAL, "mid"));
+    dmp_patch_append_diffs(p, dmp_diff_new(DMP_DIFF_DELETE, "z"));
+    dmp_patch_append_diffs(p, dmp_diff_new(DMP_DIFF_INSERT, "w"));
+    p->start1 = 10;
+    p->start2 = 20;
+    p->length1 = p->length2 = 25;
+    p = dmp_patch_list_compact(p);
+    ASSERT_NE(p, nullptr);
+    EXPECT_EQ(p->start1, 15u);
+    EXPECT_EQ(p->start2, 25u);
+    EXPECT_EQ(p->length1, 16u);
+    EXPECT_EQ(p->length2, 16u);
+    ASSERT_NE(p->next, nullptr);
+    EXPECT_EQ(p->next->start1, 44u);
+    EXPECT_EQ(p->next->start2, 44u);
+    EXPECT_EQ(p->next->length1, 1u);
+    EXPECT_EQ(p->next->length2, 1u);
+    dmp_patch_list_free(p);
+}
+
+TEST(DmpPatch, PrintShowsEachDiffAtItsSourcePosition)
+{
+    dmp_patch *p = dmp_patch_new();
+    p->diffs = dmp_diff_new(DMP_DIFF_EQUAL, "ab");
+    dmp_patch_append_diffs(p, dmp_diff_new(DMP_DIFF_DELETE, "c"));
+    dmp_patch_append_diffs(p, dmp_diff_new(DMP_DIFF_INSERT, "XY"));
+    dmp_patch_append_diffs(p, dmp_diff_new(DMP_DIFF_EQUAL, "de"));
+    p->start1 = 3;
+    p->start2 = 7;
+    p->length1 = 5;
+    p->length2 = 6;
+    CaptureStderr();
+    dmp_patch_list_print(p);
+    EXPECT_EQ(GetCapturedStderr(), "\npatch 3:5 -> 7:6\nEquality 3:2\nDelete 'c' at 5\n"
+                                   "Insert 'XY' at 6\nEquality 6:2\n");
+    dmp_patch_list_free(p);
+}
+
+TEST(DmpPatch, CompactKeepsContextOnlyForTheFirstPatch)
+{
+    // The first patch changes nothing; the second still loses its whole
+    // leading equality.
+    dmp_patch *p = dmp_patch_new();
+    p->diffs = dmp_diff_new(DMP_DIFF_EQUAL, "same");
+    p->length1 = p->length2 = 4;
+    dmp_patch *q = dmp_patch_new();
+    q->diffs = dmp_diff_new(DMP_DIFF_EQUAL, "0123456789");
+    dmp_patch_append_diffs(q, dmp_diff_new(DMP_DIFF_INSERT, "x"));
+    q->start1 = q->start2 = 10;
+    q->length1 = 10;
+    q->length2 = 11;
+    p->next = q;
+    p = dmp_patch_list_compact(p);
+    ASSERT_NE(p, nullptr);
+    const dmp_patch *changed = p->diffs && p->diffs->op == DMP_DIFF_EQUAL ? p->next : p;
+    ASSERT_NE(changed, nullptr);
+    EXPECT_EQ(items_of(changed->diffs), (std::vector<DiffItem>{{DMP_DIFF_INSERT, "x"}}));
+    EXPECT_EQ(changed->start1, 20u);
+    EXPECT_EQ(changed->start2, 20u);
+    EXPECT_EQ(changed->length1, 0u);
+    EXPECT_EQ(changed->length2, 1u);
     dmp_patch_list_free(p);
 }

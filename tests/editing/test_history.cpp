@@ -283,6 +283,12 @@ TEST(History, DescribeAndCollapse)
     EXPECT_EQ(text.rfind("* \xE2\x80\xA2 {++a++} (1)[", 0), 0u) << text;
     EXPECT_NE(text.find("\n  \xE2\x80\xA2  (0)["), std::string::npos) << text;
 
+    // The change is cut to 60 bytes and marked as cut.
+    Context wide = history_context("", 0);
+    vx_replace(wide.get(), 0, 0, std::string(70, 'x').c_str(), -1);
+    text = take(vx_history_describe(wide.get()));
+    EXPECT_EQ(text.rfind("* \xE2\x80\xA2 {++" + std::string(57, 'x') + "... (1)[", 0), 0u) << text;
+
     vx_history_entry *mark = vx_undo_stack_pointer(ctx.get());
     vx_replace(ctx.get(), 1, 0, "b", -1);
     vx_replace(ctx.get(), 2, 0, "c", -1);
