@@ -120,7 +120,7 @@ bool vx_history_apply_entry(Vexlo *ctx, const vx_history_entry *entry, uint64_t 
     if ((ctx->options & SMART_TRACK_CHANGES) && ctx->pipeline.rebuild_critic_tree)
         ctx->pipeline.rebuild_critic_tree(ctx);
     // As after any edit, the words harvested for completion are stale.
-    if (ctx->options & SMART_INTERNAL_COMPLETE) ctx->internal_valid = 0;
+    ctx->internal_valid = 0;
     ctx->last_selection = entry->selection_after;
     if (location) *location = at;
     if (old_length) *old_length = old_n;

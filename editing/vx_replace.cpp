@@ -72,8 +72,9 @@ range finish(Vexlo *ctx, unsigned char typed, range result)
         ctx->selection_after->ranges[0] = result;
     else
         vx_range_array_append(ctx->selection_after, result.location, result.length);
-    // Completion harvests the text's words lazily; any edit makes them stale.
-    if (ctx->options & SMART_INTERNAL_COMPLETE) ctx->internal_valid = 0;
+    // Completion harvests the text's words lazily; any edit makes them stale,
+    // also one made while internal completion is off.
+    ctx->internal_valid = 0;
     return result;
 }
 } // namespace

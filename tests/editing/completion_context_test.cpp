@@ -61,6 +61,23 @@ TEST_F(CompletionContext, UndoAndRedoMakeTheTextsWordsStale) {
   EXPECT_EQ(take(vx_prefix_completions(ctx, "z")), "zebra\n");
 }
 
+// Words harvested before the option was switched off must not outlive
+// edits made while it was off.
+TEST_F(CompletionContext, EditsWhileSwitchedOffStillMakeTheWordsStale) {
+  open("zebra", SMART_INTERNAL_COMPLETE | SMART_RECORD_HISTORY);
+  EXPECT_EQ(take(vx_prefix_completions(ctx, "z")), "zebra\n");
+  vx_disable_options(ctx, SMART_INTERNAL_COMPLETE);
+  vx_replace(ctx, 0, VX_NONE, "yak", VX_NONE);
+  vx_enable_options(ctx, SMART_INTERNAL_COMPLETE);
+  EXPECT_EQ(take(vx_prefix_completions(ctx, "y")), "yak\n");
+  EXPECT_EQ(take(vx_prefix_completions(ctx, "z")), "(null)");
+
+  vx_disable_options(ctx, SMART_INTERNAL_COMPLETE);
+  ASSERT_TRUE(vx_undo(ctx));
+  vx_enable_options(ctx, SMART_INTERNAL_COMPLETE);
+  EXPECT_EQ(take(vx_prefix_completions(ctx, "z")), "zebra\n");
+}
+
 TEST_F(CompletionContext, RankedCandidatesTakeTheTypedCapitals) {
   open("", SMART_EXTERNAL_COMPLETE);
   vx_add_completion_word(ctx, "apple");
