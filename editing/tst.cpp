@@ -23,7 +23,7 @@ vx_tst_node *walk(vx_tst_node **link, size_t n, ByteAt byte_at, bool build)
 {
     size_t i = 0;
     while (i < n) {
-        char c = byte_at(i);
+        signed char c = static_cast<signed char>(byte_at(i));
         if (!*link) {
             if (!build) return nullptr;
             *link = vx_tst_node_new(c, nullptr);
@@ -179,10 +179,11 @@ extern "C" void *vx_tst_delete(vx_tst_node **tree, const char *key)
     vx_tst_node *node = *tree;
     size_t i = 0;
     while (node) {
-        if (key[i] < node->c) {
+        const signed char c = static_cast<signed char>(key[i]);
+        if (c < node->c) {
             node = node->lo;
             chain.clear();
-        } else if (key[i] > node->c) {
+        } else if (c > node->c) {
             node = node->hi;
             chain.clear();
         } else if (i + 1 == n) {
@@ -240,9 +241,10 @@ extern "C" void *vx_tst_longest_prefix(vx_tst_node *tree, const char *text, size
     vx_tst_node *node = tree;
     size_t i = 0;
     while (node && text[i]) {
-        if (text[i] < node->c) {
+        const signed char c = static_cast<signed char>(text[i]);
+        if (c < node->c) {
             node = node->lo;
-        } else if (text[i] > node->c) {
+        } else if (c > node->c) {
             node = node->hi;
         } else {
             if (node->payload) {
@@ -265,7 +267,7 @@ extern "C" void *vx_tst_longest_suffix_at(vx_tst_node *tree, const char *text, s
     vx_tst_node *node = tree;
     size_t i = position;
     while (node) {
-        char c = text[i];
+        const signed char c = static_cast<signed char>(text[i]);
         if (c < node->c) {
             node = node->lo;
         } else if (c > node->c) {

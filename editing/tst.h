@@ -16,7 +16,7 @@ extern "C" {
 #endif
 
 typedef struct vx_tst_node {
-    char c;
+    signed char c; /* signed everywhere: non-ASCII bytes order before ASCII */
     void *payload; /* non-NULL where a stored key ends */
     struct vx_tst_node *lo;
     struct vx_tst_node *eq;

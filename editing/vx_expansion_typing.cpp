@@ -58,8 +58,9 @@ const char *key_ending_with(vx_tst_node *tree, char typed, const char *run, uint
                             size_t *start)
 {
     vx_tst_node *node = tree;
-    while (node && node->c != typed)
-        node = typed < node->c ? node->lo : node->hi;
+    const signed char c = static_cast<signed char>(typed);
+    while (node && node->c != c)
+        node = c < node->c ? node->lo : node->hi;
     if (!node) return nullptr;
     if (run_length > 0) {
         void *longer = vx_tst_longest_suffix_at(node->eq, run, run_length - 1, start);
