@@ -114,15 +114,15 @@ token *tag_text(const char *source, token *text, trie *terms)
         m = next;
     }
     trie_matches_keep_leftmost_longest(head);
-    token *current = text;
-    for (trie_match *m = head->next; m && current; m = m->next) {
-        while (current && current->start + current->len <= m->start)
-            current = current->next;
-        if (!current || current->type != TOKEN_TEXT) break;
-        token_split_range(current, m->start, m->len, m->match_type);
-        token *middle = current->start == m->start ? current : current->next;
-        if (!middle || middle->type != m->match_type) break;
-        current = middle->next;
+    // The matches lie inside the text and do not overlap, so splitting them
+    // out from the last one back always splits the text token itself; the
+    // pieces never land at the chain's end more than once.
+    trie_match *last_match = head;
+    while (last_match->next)
+        last_match = last_match->next;
+    for (trie_match *m = last_match; m != head; m = m->prev) {
+        if (text->type != TOKEN_TEXT || m->start + m->len > text->start + text->len) break;
+        token_split_range(text, m->start, m->len, m->match_type);
     }
     trie_match_list_destroy(head);
     token *last = text;

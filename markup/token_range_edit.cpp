@@ -88,13 +88,28 @@ void token_split_on_char(token *t, const char *source, char c)
 {
     if (!t || !source || t->len < 2) return;
     const size_t end = t->start + t->len;
+    token *after = t->next;
     token *piece = t;
+    // The pieces are linked one after the other and joined to the rest of the
+    // chain once, so a split at the chain's end looks for its head only once.
     for (size_t pos = t->start; pos + 1 < end; pos++) {
         if (source[pos] != c) continue;
         token *next_piece = token_create(t->type, pos + 1, end - pos - 1);
-        if (!next_piece) return;
+        if (!next_piece) break;
         piece->len = pos - piece->start;
-        link_after(piece, next_piece);
+        piece->next = next_piece;
+        next_piece->prev = piece;
         piece = next_piece;
     }
+    if (piece == t) return;
+    piece->next = nullptr;
+    if (after) {
+        piece->next = after;
+        after->prev = piece;
+        return;
+    }
+    token *head = t;
+    while (head->prev)
+        head = head->prev;
+    head->tail = piece;
 }

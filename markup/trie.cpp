@@ -68,7 +68,6 @@ bool trie_insert_from(trie *t, size_t state, const char *key, uint16_t match_typ
     if (!t || !key || state >= t->used) return false;
     size_t key_len = std::strlen(key);
     if (key_len > TRIE_KEY_LENGTH_MAX - length_so_far) return false;
-    if (key_len == 0 && state == 0) return false; // the root never ends a key
 
     // Count the nodes still missing first, so that a failed growth leaves
     // the trie exactly as it was.

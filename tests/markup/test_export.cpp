@@ -164,6 +164,24 @@ TEST(Autolink, WordBoundariesBeyondAscii)
     }
 }
 
+TEST(Autolink, ManyTermsOnOneLineAreEachTagged)
+{
+    // The line's text is split once per term; the pieces must not send each
+    // split on a walk over all the earlier ones (a long line took minutes).
+    std::string line;
+    for (int i = 0; i < 100000; i++)
+        line += "AI ";
+    line += "AI";
+    std::vector<std::vector<int>> blocks;
+    // Last in the note, so the text is the last token of its line.
+    render_with("[>AI]: Artificial Intelligence\n\n" + line, EXT_NOTES, OUT_HTML,
+                [&](cvl_engine *engine) { blocks = child_types(engine->root); });
+    ASSERT_FALSE(blocks.empty());
+    EXPECT_EQ(std::count(blocks.back().begin(), blocks.back().end(),
+                         TOKEN_SPAN_BRACKET_ABBREVIATION),
+              100001);
+}
+
 TEST(Autolink, NothingUnderCompatibility)
 {
     std::vector<std::vector<int>> blocks;

@@ -3,6 +3,7 @@
 #include <array>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -420,6 +421,24 @@ TEST(TokenTree, SplitOnChar)
         EXPECT_EQ(t->tail, walk(t).back());
         token_chain_destroy(t);
     }
+}
+
+TEST(TokenTree, SplitOnCharAtTheEndOfALongChain)
+{
+    // Every piece lands at the chain's end: linking them must not look for
+    // the head again each time (that took minutes for a long line).
+    std::string text;
+    for (int i = 0; i < 200000; i++)
+        text += "a ";
+    text += "a";
+    token *head = token_create(TOKEN_LINE_PLAIN, 0, 0);
+    token *t = token_create(TOKEN_TEXT, 0, text.size());
+    token_chain_append(head, t);
+    token_split_on_char(t, text.c_str(), ' ');
+    EXPECT_EQ(head->tail->start, text.size() - 1);
+    EXPECT_EQ(head->tail->next, nullptr);
+    EXPECT_EQ(walk(head).size(), 200002u);
+    token_chain_destroy(head);
 }
 
 TEST(TokenTree, DestroysLongChainsAndDeepTreesWithoutRecursion)

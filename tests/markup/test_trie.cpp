@@ -203,6 +203,9 @@ TEST(Trie, InsertFromContinuesAKey)
 
     EXPECT_TRUE(trie_insert_from(t, ab, "", 5, 2)) << "an empty key marks the node itself";
     EXPECT_EQ(trie_key_match_type(t, "ab"), 5);
+    EXPECT_TRUE(trie_insert_from(t, 0, "", 4, 0)) << "the root too, seen as the empty key's type";
+    EXPECT_EQ(trie_key_match_type(t, ""), 4);
+    EXPECT_EQ(trie_search_all(t, "x", 0, 1), nullptr) << "the root never reports a match";
 
     EXPECT_FALSE(trie_insert_from(t, t->used, "x", 1, 0)) << "no such node";
     EXPECT_FALSE(trie_insert_from(nullptr, 0, "x", 1, 0));
