@@ -256,12 +256,12 @@ TEST(DmpPatch, CompactKeepsTheSourceOffsetOfTheFirstPiece)
     // start1 and start2 each move forward by the context cut; the pieces split
     // off at an interior equality start alike at the destination position.
     dmp_patch *p = dmp_patch_new();
-    p->diffs = dmp_diff_new(DMP_DIFF_EQUAL, "AAAAAAAAAAAAAAAAAAAA");
-    dmp_patch_append_diffs(p, dmp_diff_new(DMP_DIFF_DELETE, "x"));
-    dmp_patch_append_diffs(p, dmp_diff_new(DMP_DIFF_INSERT, "y"));
-    dmp_patch_append_diffs(p, dmp_diff_new(DMP_DIFF_EQUAL, "mid"));
-    dmp_patch_append_diffs(p, dmp_diff_new(DMP_DIFF_DELETE, "z"));
-    dmp_patch_append_diffs(p, dmp_diff_new(DMP_DIFF_INSERT, "w"));
+    p->diffs = list_of({{DMP_DIFF_EQUAL, "AAAAAAAAAAAAAAAAAAAA"},
+                        {DMP_DIFF_DELETE, "x"},
+                        {DMP_DIFF_INSERT, "y"},
+                        {DMP_DIFF_EQUAL, "mid"},
+                        {DMP_DIFF_DELETE, "z"},
+                        {DMP_DIFF_INSERT, "w"}});
     p->start1 = 10;
     p->start2 = 20;
     p->length1 = p->length2 = 25;
@@ -282,10 +282,10 @@ TEST(DmpPatch, CompactKeepsTheSourceOffsetOfTheFirstPiece)
 TEST(DmpPatch, PrintShowsEachDiffAtItsSourcePosition)
 {
     dmp_patch *p = dmp_patch_new();
-    p->diffs = dmp_diff_new(DMP_DIFF_EQUAL, "ab");
-    dmp_patch_append_diffs(p, dmp_diff_new(DMP_DIFF_DELETE, "c"));
-    dmp_patch_append_diffs(p, dmp_diff_new(DMP_DIFF_INSERT, "XY"));
-    dmp_patch_append_diffs(p, dmp_diff_new(DMP_DIFF_EQUAL, "de"));
+    p->diffs = list_of({{DMP_DIFF_EQUAL, "ab"},
+                        {DMP_DIFF_DELETE, "c"},
+                        {DMP_DIFF_INSERT, "XY"},
+                        {DMP_DIFF_EQUAL, "de"}});
     p->start1 = 3;
     p->start2 = 7;
     p->length1 = 5;
@@ -305,8 +305,7 @@ TEST(DmpPatch, CompactKeepsContextOnlyForTheFirstPatch)
     p->diffs = dmp_diff_new(DMP_DIFF_EQUAL, "same");
     p->length1 = p->length2 = 4;
     dmp_patch *q = dmp_patch_new();
-    q->diffs = dmp_diff_new(DMP_DIFF_EQUAL, "0123456789");
-    dmp_patch_append_diffs(q, dmp_diff_new(DMP_DIFF_INSERT, "x"));
+    q->diffs = list_of({{DMP_DIFF_EQUAL, "0123456789"}, {DMP_DIFF_INSERT, "x"}});
     q->start1 = q->start2 = 10;
     q->length1 = 10;
     q->length2 = 11;
