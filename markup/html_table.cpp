@@ -119,12 +119,7 @@ void write_toc(DString *out, const char *source, token *t, cvl_writer_state *sta
         min_level = static_cast<short>(source[mark->start + 6] - '0');
         max_level = static_cast<short>(source[mark->start + 8] - '0');
     }
-    size_t index = 0;
-    uint32_t body_labels = state->label_count;
-    cvl_html_toc_list(out, source, state, &index, 0, min_level, max_level);
-    // Random labels count the headers written so far; the table numbers
-    // every header afresh, so the headers after it go on from the body's count.
-    state->label_count = body_labels;
+    cvl_html_toc(out, source, state, min_level, max_level);
     d_string_append(out, "</div>");
     state->newline_run = 0;
 }
@@ -249,6 +244,8 @@ extern "C" void cvl_html_toc(DString *out, const char *source, cvl_writer_state 
 {
     if (!out || !state) return;
     size_t index = 0;
+    // Random labels count the headers written so far; the table numbers
+    // every header afresh, so the headers after it go on from the body's count.
     uint32_t body_labels = state->label_count;
     cvl_html_toc_list(out, source, state, &index, 0, min_level, max_level);
     state->label_count = body_labels;

@@ -102,7 +102,6 @@ void token_split_on_char(token *t, const char *source, char c)
         piece = next_piece;
     }
     if (piece == t) return;
-    piece->next = nullptr;
     if (after) {
         piece->next = after;
         after->prev = piece;
