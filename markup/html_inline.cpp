@@ -534,12 +534,7 @@ extern "C" void cvl_html_export_code_chain(DString *out, const char *source, tok
                                            cvl_writer_state *state)
 {
     if (!state) return;
-    for (token *t = first; t; t = t->next) {
-        if (state->skip_count > 0)
-            state->skip_count--;
-        else
-            cvl_html_export_code_token(out, source, t, state);
-    }
+    write_unskipped(out, source, first, state, cvl_html_export_code_token);
 }
 
 extern "C" void cvl_html_export_math_token(DString *out, const char *source, token *t,
@@ -580,10 +575,5 @@ extern "C" void cvl_html_export_math_chain(DString *out, const char *source, tok
                                            cvl_writer_state *state)
 {
     if (!state) return;
-    for (token *t = first; t; t = t->next) {
-        if (state->skip_count > 0)
-            state->skip_count--;
-        else
-            cvl_html_export_math_token(out, source, t, state);
-    }
+    write_unskipped(out, source, first, state, cvl_html_export_math_token);
 }

@@ -26,6 +26,20 @@ inline bool opens(const token *t)
     return t->partner && t->start < t->partner->start;
 }
 
+// Writes each token of the chain with write_token, passing over (and
+// counting down) the tokens the skip counter still claims.
+template <typename Writer>
+void write_unskipped(DString *out, const char *source, token *first, cvl_writer_state *state,
+                     Writer write_token)
+{
+    for (token *t = first; t; t = t->next) {
+        if (state->skip_count > 0)
+            state->skip_count--;
+        else
+            write_token(out, source, t, state);
+    }
+}
+
 inline void append_source(DString *out, const char *source, const token *t)
 {
     d_string_append_bytes(out, source + t->start, t->len);

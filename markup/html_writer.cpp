@@ -362,12 +362,7 @@ extern "C" void cvl_html_export_chain(DString *out, const char *source, token *f
 {
     if (!out || !state || state->depth >= max_writer_depth) return;
     state->depth++;
-    for (token *t = first; t; t = t->next) {
-        if (state->skip_count > 0)
-            state->skip_count--;
-        else
-            cvl_html_export_token(out, source, t, state);
-    }
+    write_unskipped(out, source, first, state, cvl_html_export_token);
     state->depth--;
 }
 
