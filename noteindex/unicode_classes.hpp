@@ -20,7 +20,8 @@ utf8_char decode_utf8(const char *p);
 // syllable produces, so that syllables and their jamo behave alike.
 bool is_cjk(int32_t cp);
 
-// A letter of Unicode 7.0 outside the CJK ranges, between U+0080 and U+2FA1F.
+// A letter of Unicode 7.0 outside the CJK blocks, between U+0080 and U+2FA1F;
+// conjoining jamo are letters here.
 bool is_query_word_char(int32_t cp);
 
 } // namespace nidx

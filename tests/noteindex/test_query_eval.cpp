@@ -243,19 +243,29 @@ TEST(QueryLanguage, EmptyBlankAndNullQueries)
 
 TEST(QueryLanguage, WordTests)
 {
-    bloom_filter *note =
-        bloom_from_text("Café e-mail a-1 #日本 한국어 a—b", static_cast<size_t>(-1), search_cfg);
+    bloom_filter *note = bloom_from_text("Café e-mail a-1 #日本 한국어 a—b x\u1112\u1161\u11ABy",
+                                         static_cast<size_t>(-1), search_cfg);
     struct {
         const char *query;
         int result;
     } const cases[] = {
-        {"café", 1},   {"CAFE", 1},       {"caf", 1},
-        {"afe", 0},    {"cafe\u0301", 1}, // the lone mark normalises to nothing: true
-        {"e-mail", 1}, {"a-1", 0},        // a-1 was indexed as the words a and 1
-        {"-b", 0},     {"#日本", 0},      // the tag 日 and the word 本, which is not in the note
-        {"#日", 1},    {"tag:日", 1},     {"한국", 1},
-        {"한국어", 1}, {"국어", 1},       {"일본", 0}, // Hangul, like all CJK text, by character
-        {"a—b", 0},                                    // indexed as one word, asked as three
+        {"café", 1},
+        {"CAFE", 1},
+        {"caf", 1},
+        {"afe", 0},
+        {"cafe\u0301", 1}, // the lone mark normalises to nothing: true
+        {"e-mail", 1},
+        {"a-1", 0}, // a-1 was indexed as the words a and 1
+        {"-b", 0},
+        {"#日本", 0}, // the tag 日 and the word 本, which is not in the note
+        {"#日", 1},
+        {"tag:日", 1},
+        {"한국", 1},
+        {"한국어", 1},
+        {"국어", 1},
+        {"일본", 0},                 // Hangul, like all CJK text, by character
+        {"a—b", 0},                  // indexed as one word, asked as three
+        {"x\u1112\u1161\u11ABy", 1}, // decomposed Hangul after a letter: one word, as indexed
     };
     for (const auto &c : cases)
         EXPECT_EQ(nidx_query_match(note, c.query, static_cast<size_t>(-1), search_cfg), c.result)

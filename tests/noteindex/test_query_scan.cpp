@@ -45,6 +45,7 @@ TEST(QueryScanner, Table)
         {"x\u1885y", {"WORD:x\u1885y"}},                   // a letter in 7.0
         {"x\u216By", {"WORD:x", "WORD:\u216B", "WORD:y"}}, // Roman numeral: a letter number
         {"x\U0002B740y", {"WORD:x\U0002B740y"}}, // CJK extension D is outside the CJK ranges
+        {"x\u1112\u1161\u11ABy", {"WORD:x\u1112\u1161\u11ABy"}}, // conjoining jamo are letters
         // Code points from U+2FA20 up, malformed UTF-8 and skipped ASCII.
         {"a\U00030000b\xff"
          "c",
