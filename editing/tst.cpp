@@ -330,13 +330,14 @@ extern "C" char *vx_reverse_copy(const char *text)
     return heap_copy(std::string(reversed.rbegin(), reversed.rend()));
 }
 
-extern "C" void vx_reverse_buffer_reset(char **buffer, const char *text, size_t start)
+extern "C" void vx_reverse_buffer_reset(char **buffer, const char *text, size_t /*start*/)
 {
     if (!buffer || !text) return;
     std::free(*buffer);
+    // Room for the whole text: a put does not know the start, so a byte put
+    // for a position before it must still land inside the buffer.
     size_t length = std::strlen(text);
-    size_t size = start < length ? length - start : 0;
-    *buffer = static_cast<char *>(std::calloc(size + 1, 1));
+    *buffer = static_cast<char *>(std::calloc(length + 1, 1));
 }
 
 extern "C" size_t vx_reverse_buffer_put(char **buffer, const char *text, size_t i, char byte)

@@ -65,7 +65,8 @@ char *vx_tst_list_subsequence(vx_tst_node *tree, const char *pattern);
 
 /* Newly allocated copy with the bytes in reverse order. */
 char *vx_reverse_copy(const char *text);
-/* Frees *buffer and allocates strlen(text) - start bytes and a NUL. */
+/* Frees *buffer and allocates a NUL-filled one for the strlen(text) - start
+   bytes from the start, with room for the whole text. */
 void vx_reverse_buffer_reset(char **buffer, const char *text, size_t start);
 /* Stores the byte at strlen(text) - 1 - i of *buffer; returns strlen(text). */
 size_t vx_reverse_buffer_put(char **buffer, const char *text, size_t i, char byte);

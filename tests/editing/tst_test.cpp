@@ -172,6 +172,14 @@ TEST(Tst, ReverseHelpers)
     vx_reverse_buffer_put(&buffer, "abcd", 2, 'c');
     vx_reverse_buffer_put(&buffer, "abcd", 3, 'd');
     EXPECT_STREQ(buffer, "dcb");
+    // Bytes before the start still land inside the buffer.
+    vx_reverse_buffer_reset(&buffer, "abcd", 2);
+    vx_reverse_buffer_put(&buffer, "abcd", 3, 'd');
+    vx_reverse_buffer_put(&buffer, "abcd", 2, 'c');
+    EXPECT_STREQ(buffer, "dc");
+    vx_reverse_buffer_put(&buffer, "abcd", 1, 'b');
+    vx_reverse_buffer_put(&buffer, "abcd", 0, 'a');
+    EXPECT_STREQ(buffer, "dcba");
     std::free(buffer);
 }
 
