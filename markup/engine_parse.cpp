@@ -132,11 +132,15 @@ void cvl_pair_blocks(token *block, token_pair_table *table, stack *openers)
         break;
     case TOKEN_LINE_TABLE:
     case TOKEN_BLOCK_TABLE:
-    case TOKEN_BLOCK_LIST_ITEM:
-    case TOKEN_BLOCK_LIST_ITEM_TIGHT:
         token_pair_match(block, table, openers, 0);
         cvl_pair_blocks_chain(block->child, table, openers);
         break;
+    // A list item is matched once, as a blockquote is: matching its blocks
+    // again would pair what the first run left apart, a quote across a pair
+    // of emphasis marks, and the emphasis pass would then wrap a run that is
+    // no longer a sibling chain.
+    case TOKEN_BLOCK_LIST_ITEM:
+    case TOKEN_BLOCK_LIST_ITEM_TIGHT:
     case TOKEN_BLOCK_BLOCKQUOTE:
     case TOKEN_BLOCK_DEFLIST:
     case TOKEN_BLOCK_DEFINITION:

@@ -200,6 +200,52 @@ TEST(EnginePipeline, ExtensionBitsSwitchPairs)
     }
 }
 
+// Type and range of each token of a chain and its subtrees, offsets counted
+// from base, as "type@start+len(children)".
+std::string shape(const token *t, size_t base)
+{
+    std::string out;
+    for (; t; t = t->next) {
+        out += std::to_string(t->type) + "@" + std::to_string(t->start - base) + "+" +
+               std::to_string(t->len);
+        if (t->child) out += "(" + shape(t->child, base) + ")";
+        out += " ";
+    }
+    return out;
+}
+
+TEST(EnginePipeline, ListItemsPairAsParagraphsDo)
+{
+    // The content of a list item is paired once, like a paragraph of its
+    // own: a quote or superscript whose opener a pair of emphasis marks
+    // passed over stays unpaired, and the emphasis span holds its marks.
+    struct Case {
+        const char *text;
+        unsigned long extensions;
+    } cases[] = {
+        {"a _b 'c_ d'\n", EXT_SMART},
+        {"a *b \"c* d\"\n", EXT_SMART},
+        {"_'_'\n", 0},
+        {"a *b ^c* d^\n", 0},
+        {"a *b ~c* d~\n", 0},
+        {"[a *b] c*\n", 0},
+    };
+    for (const Case &c : cases) {
+        Engine alone = make(c.text, c.extensions);
+        cvl_engine_parse_all(alone.get());
+        token *para = find(alone->root, TOKEN_BLOCK_PARA);
+        ASSERT_NE(para, nullptr) << c.text;
+
+        Engine item = make((std::string("* ") + c.text).c_str(), c.extensions);
+        cvl_engine_parse_all(item.get());
+        token *item_para = find(item->root, TOKEN_BLOCK_PARA);
+        ASSERT_NE(item_para, nullptr) << c.text;
+        ASSERT_NE(item_para->child, nullptr) << c.text;
+        EXPECT_EQ(item_para->child->type, TOKEN_MARK_LIST_BULLET) << c.text;
+        EXPECT_EQ(shape(item_para->child->next, 2), shape(para->child, 0)) << c.text;
+    }
+}
+
 std::vector<std::pair<std::string, std::string>> metadata(cvl_engine *e)
 {
     std::vector<std::pair<std::string, std::string>> out;
