@@ -159,6 +159,27 @@ TEST(HtmlLinks, NotesDefinedInTheReference)
               std::string::npos);
 }
 
+// A reference that resolves to no note keeps its text as written, once, and
+// puts nothing into a list: a glossary term or abbreviation without a
+// definition, and a citation key missing from a named bibliography (with or
+// without a locator).
+TEST(HtmlLinks, UnresolvedReferencesKeepTheirText)
+{
+    struct unresolved_case {
+        const char *note;
+        const char *expected;
+    };
+    const unresolved_case cases[] = {
+        {"Use [?nope] here.\n", "<p>Use [?nope] here.</p>"},
+        {"Use [>ab] here.\n", "<p>Use [>ab] here.</p>"},
+        {"Bibtex: refs.bib\n\nSee [#zz].\n", "<p>See [#zz].</p>"},
+        {"Bibtex: refs.bib\n\nSee [p. 4][#zz].\n", "<p>See [p. 4][#zz].</p>"},
+        {"Bibtex: refs.bib\n\nSee [p. 4][#zz] and [#zz].\n", "<p>See [p. 4][#zz] and [#zz].</p>"},
+    };
+    for (const unresolved_case &c : cases)
+        EXPECT_EQ(render(c.note, EXT_NOTES | EXT_SNIPPET), c.expected) << c.note;
+}
+
 // A note first used inside a note joins a list still being written, or one
 // written later; a footnote first used in the glossary comes too late.
 TEST(HtmlLinks, NotesFirstUsedInsideNotes)
