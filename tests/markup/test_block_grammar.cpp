@@ -362,6 +362,24 @@ TEST(Definition, IndentedDefinitionsParseAsUnindentedOnes)
     }
 }
 
+TEST(Definition, EveryLineBeforeTheDefinitionIsATerm)
+{
+    // Indented and table lines continue the paragraph a definition follows;
+    // each becomes a term, as a plain line does, without its indentation.
+    const char *cases[][2] = {
+        {"}\n|\n:w", "83(209 214) 83(177 214) 54(219)"},
+        {"}\n    m\n:3", "83(209 214) 83(219 214) 54(219)"},
+        {"}\n\tm\n:3", "83(209 214) 83(219 214) 54(219)"},
+        {"Term\nmore\n: def\n", "83(219 214) 83(219 214) 54(77(219 214) 60)"},
+    };
+    for (const auto &c : cases) {
+        test_engine e(c[0]);
+        const token *block = e.parse()->child;
+        ASSERT_EQ(block->type, TOKEN_BLOCK_DEFLIST) << '"' << c[0] << '"';
+        EXPECT_EQ(type_tree(block->child), c[1]) << '"' << c[0] << '"';
+    }
+}
+
 TEST(FencedCode, FenceLinesStartWithTheirMarker)
 {
     // The backtick run of an opening or closing fence is its marker and leads
