@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "fuzz/token_tree_check.hpp"
 #include "markup/engine.h"
 #include "markup/extensions.h"
 #include "markup/meta.h"
@@ -310,6 +311,7 @@ TEST(EnginePipeline, FinishedTreesHoldOnlyCatalogueTypes)
         for (const std::string &text : texts) {
             Engine e = make(text.c_str(), extensions);
             cvl_engine_parse_all(e.get());
+            EXPECT_EQ(token_tree_check::first_breach(e->root), "") << text.substr(0, 40);
             for (auto [type, parent] : typed_tokens(e->root)) {
                 EXPECT_FALSE(never_in_a_tree(type)) << type << " in " << text.substr(0, 40);
                 if (type >= 1 && type <= 39) {
