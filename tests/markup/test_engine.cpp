@@ -400,6 +400,30 @@ TEST(EngineLifecycle, RangesBeyondTheSourceAreClipped)
     token_chain_destroy(root);
 }
 
+TEST(EngineLifecycle, RangeParsesAsTheRangeAlone)
+{
+    // A range after a prefix gives the tree that its text alone gives,
+    // offsets moved by the prefix; nothing before the range is read into it.
+    // A definition line without a term keeps its colon, so the colon before
+    // the range is not added to it.
+    struct Case {
+        const char *prefix, *text;
+    } cases[] = {
+        {":", "::"}, {":", ":: a\nb\n"}, {"x", "::"}, {"a\n", "- > q\n"}, {":\n", "*a* ``b''\n"},
+    };
+    for (const Case &c : cases) {
+        Engine alone = make(c.text, EXT_SKIP_METADATA);
+        cvl_engine_parse_all(alone.get());
+        Engine e = make((std::string(c.prefix) + c.text).c_str());
+        const size_t start = std::string(c.prefix).size();
+        token *range = cvl_engine_parse_range(e.get(), start, static_cast<size_t>(-1));
+        ASSERT_NE(range, nullptr) << c.text;
+        EXPECT_EQ(token_tree_check::first_breach(range), "") << c.text;
+        EXPECT_EQ(shape(range->child, start), shape(alone->root->child, 0)) << c.text;
+        token_chain_destroy(range);
+    }
+}
+
 TEST(EngineLifecycle, RepeatedParseClearDestroyCycles)
 {
     const char *texts[] = {
