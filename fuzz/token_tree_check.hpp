@@ -14,6 +14,17 @@
 namespace token_tree_check
 {
 
+// The types that only wrapping a found pair gives a token: such a parent
+// starts with the opener and ends with the closer, which are partners.
+inline bool wrapped_pair(token_type type)
+{
+    return (type >= TOKEN_SPAN_CRITIC_ADD && type <= TOKEN_SPAN_CRITIC_HIGHLIGHT) ||
+           (type >= TOKEN_SPAN_ANGLE && type <= TOKEN_SPAN_SUPERSCRIPT &&
+            type != TOKEN_PAIR_QUOTE_BACKTICK) ||
+           type == TOKEN_SPAN_STRONG || type == TOKEN_SPAN_TRANSCLUDE ||
+           type == TOKEN_SPAN_HTML_COMMENT;
+}
+
 inline std::string describe(const char *what, const token *t)
 {
     return std::string(what) + " at type " + std::to_string(t->type) + " " +
@@ -25,7 +36,8 @@ inline std::string describe(const char *what, const token *t)
 // from a head without a previous sibling; a chain head's tail is the
 // chain's last token; types are below the limit; children lie inside their
 // parent and start in source order; partners point back at each
-// other, lie in the same chain and nest (no two pairs cross).
+// other, lie in the same chain and nest (no two pairs cross); a pair's
+// parent runs from its opener to its closer.
 inline std::string first_breach(const token *root)
 {
     if (root == nullptr) return {};
@@ -66,6 +78,13 @@ inline std::string first_breach(const token *root)
                     if (open.empty() || open.back() != p) return describe("crossing pairs", t);
                     open.pop_back();
                 }
+            }
+            if (wrapped_pair(t->type)) {
+                const token *opener = t->child;
+                if (opener == nullptr || opener->partner == nullptr ||
+                    opener->partner != opener->tail || opener->start != t->start ||
+                    opener->tail->start + opener->tail->len != t->start + t->len)
+                    return describe("pair parent not spanning its partners", t);
             }
             if (t->child != nullptr) heads.emplace_back(t->child, t);
             last = t;
