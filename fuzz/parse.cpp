@@ -30,7 +30,8 @@ const unsigned long extension_choices[] = {
 
 void check_tree(const token *root)
 {
-    const std::string breach = token_tree_check::first_breach(root);
+    std::string breach = token_tree_check::first_breach(root);
+    if (breach.empty()) breach = token_tree_check::emphasis_left(root);
     if (breach.empty()) return;
     std::fprintf(stderr, "%s\n", breach.c_str());
     __builtin_trap();

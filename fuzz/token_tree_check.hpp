@@ -95,4 +95,23 @@ inline std::string first_breach(const token *root)
     return {};
 }
 
+// After the emphasis pass: a paired "*" or "_" left outside code spans and
+// math, which the pass does not enter, or an empty string.
+inline std::string emphasis_left(const token *root)
+{
+    std::vector<const token *> heads{root};
+    while (!heads.empty()) {
+        const token *t = heads.back();
+        heads.pop_back();
+        for (; t != nullptr; t = t->next) {
+            if ((t->type == TOKEN_MARK_STAR || t->type == TOKEN_MARK_UNDERSCORE) &&
+                t->partner != nullptr)
+                return describe("paired emphasis mark left", t);
+            if (t->child != nullptr && t->type != TOKEN_SPAN_CODE && t->type != TOKEN_SPAN_MATH)
+                heads.push_back(t->child);
+        }
+    }
+    return {};
+}
+
 } // namespace token_tree_check

@@ -312,6 +312,7 @@ TEST(EnginePipeline, FinishedTreesHoldOnlyCatalogueTypes)
             Engine e = make(text.c_str(), extensions);
             cvl_engine_parse_all(e.get());
             EXPECT_EQ(token_tree_check::first_breach(e->root), "") << text.substr(0, 40);
+            EXPECT_EQ(token_tree_check::emphasis_left(e->root), "") << text.substr(0, 40);
             for (auto [type, parent] : typed_tokens(e->root)) {
                 EXPECT_FALSE(never_in_a_tree(type)) << type << " in " << text.substr(0, 40);
                 if (type >= 1 && type <= 39) {
