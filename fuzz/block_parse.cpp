@@ -1,7 +1,8 @@
 // Tokenizes, classifies, block-parses and pairs arbitrary text. The first
 // byte picks extension bits. A parse that fed at least one line must never
 // report "Parser failed to successfully parse.", so standard error is
-// captured around each parse and checked.
+// captured around each parse and checked. The tree must stay sound after the
+// block parse and after each pairing run.
 #include <unistd.h>
 
 #include <cstdint>
@@ -14,6 +15,7 @@
 #include "markup/lines.h"
 #include "markup/meta.h"
 #include "markup/token_pair.h"
+#include "token_tree_check.hpp"
 
 namespace
 {
@@ -24,6 +26,14 @@ const unsigned long extension_choices[] = {0,
                                            EXT_SKIP_METADATA,
                                            EXT_NOTES | EXT_CRITIC,
                                            EXT_COMPATIBILITY | EXT_NOTES};
+
+void check_tree(const token *root)
+{
+    const std::string breach = token_tree_check::first_breach(root);
+    if (breach.empty()) return;
+    std::fprintf(stderr, "%s\n", breach.c_str());
+    __builtin_trap();
+}
 
 struct pair_row {
     uint16_t opener, closer, pair, options;
@@ -112,6 +122,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         const bool fed = root->child != nullptr;
         const std::string said = capture.around(cvl_block_parse, &engine, root);
         if (fed && said.find("Parser failed to successfully parse.") != std::string::npos) abort();
+        check_tree(root);
 
         stack *openers = stack_new(0);
         for (const auto &rows : pair_rows) {
@@ -121,6 +132,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
                     token_pair_table_add(table, row.opener, row.closer, row.pair, row.options);
             token_pair_match(root, table, openers, 0);
             if (openers->count != 0) abort();
+            check_tree(root);
             token_pair_table_destroy(table);
         }
         stack_free(openers);

@@ -2,12 +2,16 @@
 // decisions, pairing, emphasis and metadata. The first byte picks extension
 // bits, the second a start offset for a range parse. Each input is parsed
 // whole (kept by the engine), as a range (owned here) and again after a
-// clear, so that the engine's records are built and freed repeatedly.
+// clear, so that the engine's records are built and freed repeatedly. Every
+// tree must be structurally sound.
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <iterator>
+#include <string>
 
 #include "markup/engine.h"
+#include "token_tree_check.hpp"
 
 namespace
 {
@@ -21,15 +25,16 @@ const unsigned long extension_choices[] = {
     EXT_SKIP_METADATA,
     EXT_SMART | EXT_NOTES | EXT_CRITIC,
     EXT_COMPATIBILITY | EXT_NOTES | EXT_CRITIC,
+    EXT_SMART | EXT_NOTES | EXT_SKIP_METADATA,
 };
 
-// Partners always point back at each other.
-void check_partners(const token *t, size_t depth)
+void check_tree(const token *root)
 {
-    for (; t; t = t->next) {
-        if (t->partner && t->partner->partner != t) __builtin_trap();
-        if (depth < 2000) check_partners(t->child, depth + 1);
-    }
+    std::string breach = token_tree_check::first_breach(root);
+    if (breach.empty()) breach = token_tree_check::emphasis_left(root);
+    if (breach.empty()) return;
+    std::fprintf(stderr, "%s\n", breach.c_str());
+    __builtin_trap();
 }
 
 } // namespace
@@ -47,10 +52,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         return 0;
     }
     cvl_engine_parse_all(engine);
-    check_partners(engine->root, 0);
+    check_tree(engine->root);
 
     token *range = cvl_engine_parse_range(engine, start, static_cast<size_t>(-1));
-    check_partners(range, 0);
+    check_tree(range);
     token_chain_destroy(range);
 
     cvl_engine_parse_all(engine);

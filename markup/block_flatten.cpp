@@ -80,13 +80,15 @@ void clean_table_line(token *block, token *line)
 
 // A definition nested in a block (definitions without a term form a
 // paragraph): its content joins the block, with the colon it started with.
+// Only a colon inside the definition was dropped from it; a byte before the
+// definition belongs to the text before it, or lies outside a parsed range.
 void clean_nested_definition(cvl_engine *engine, token *block, token *definition)
 {
     if (definition->child != nullptr) definition->child->type = TOKEN_LINE_PLAIN;
     cvl_block_flatten(engine, definition);
     token *first = definition->child;
     const char *source = engine->source != nullptr ? engine->source->text : nullptr;
-    if (first != nullptr && first->start > 0 && source != nullptr &&
+    if (first != nullptr && first->start > definition->start && source != nullptr &&
         source[first->start - 1] == ':') {
         token *colon = token_create(TOKEN_MARK_COLON, first->start - 1, 1);
         if (colon != nullptr) token_add_child(block, colon);

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "engine_fixture.hpp"
+#include "fuzz/token_tree_check.hpp"
 #include "markup/extensions.h"
 
 namespace
@@ -56,6 +57,7 @@ class BlockGrammar : public testing::Test
         }
         e->root = root;
         cvl_block_parse(&e->engine, root);
+        EXPECT_EQ(token_tree_check::first_breach(root), "");
         return shape(root->child);
     }
 
@@ -250,6 +252,7 @@ TEST_P(TopBlock, OfText)
 {
     test_engine e(GetParam().text);
     EXPECT_EQ(e.parse()->child->type, GetParam().type) << '"' << GetParam().text << '"';
+    EXPECT_EQ(token_tree_check::first_breach(e.root), "") << '"' << GetParam().text << '"';
 }
 
 INSTANTIATE_TEST_SUITE_P(Texts, TopBlock,

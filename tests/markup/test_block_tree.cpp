@@ -7,6 +7,7 @@
 #include <string>
 
 #include "engine_fixture.hpp"
+#include "fuzz/token_tree_check.hpp"
 #include "markup/extensions.h"
 
 namespace
@@ -39,6 +40,7 @@ TEST_P(BlockTree, MatchesGoldenFile)
 
     corvelle_test::test_engine e(text, GetParam().extensions);
     token *root = e.parse();
+    EXPECT_EQ(token_tree_check::first_breach(root), "");
     testing::internal::CaptureStderr();
     token_print_tree(root, e.source());
     EXPECT_EQ(testing::internal::GetCapturedStderr(), expected);

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "fuzz/token_tree_check.hpp"
 #include "markup/engine.h"
 #include "markup/extensions.h"
 #include "markup/meta.h"
@@ -310,6 +311,8 @@ TEST(EnginePipeline, FinishedTreesHoldOnlyCatalogueTypes)
         for (const std::string &text : texts) {
             Engine e = make(text.c_str(), extensions);
             cvl_engine_parse_all(e.get());
+            EXPECT_EQ(token_tree_check::first_breach(e->root), "") << text.substr(0, 40);
+            EXPECT_EQ(token_tree_check::emphasis_left(e->root), "") << text.substr(0, 40);
             for (auto [type, parent] : typed_tokens(e->root)) {
                 EXPECT_FALSE(never_in_a_tree(type)) << type << " in " << text.substr(0, 40);
                 if (type >= 1 && type <= 39) {
@@ -396,6 +399,30 @@ TEST(EngineLifecycle, RangesBeyondTheSourceAreClipped)
     token_chain_destroy(root);
     root = cvl_engine_parse_range(e.get(), 50, static_cast<size_t>(-1));
     token_chain_destroy(root);
+}
+
+TEST(EngineLifecycle, RangeParsesAsTheRangeAlone)
+{
+    // A range after a prefix gives the tree that its text alone gives,
+    // offsets moved by the prefix; nothing before the range is read into it.
+    // A definition line without a term keeps its colon, so the colon before
+    // the range is not added to it.
+    struct Case {
+        const char *prefix, *text;
+    } cases[] = {
+        {":", "::"}, {":", ":: a\nb\n"}, {"x", "::"}, {"a\n", "- > q\n"}, {":\n", "*a* ``b''\n"},
+    };
+    for (const Case &c : cases) {
+        Engine alone = make(c.text, EXT_SKIP_METADATA);
+        cvl_engine_parse_all(alone.get());
+        Engine e = make((std::string(c.prefix) + c.text).c_str());
+        const size_t start = std::string(c.prefix).size();
+        token *range = cvl_engine_parse_range(e.get(), start, static_cast<size_t>(-1));
+        ASSERT_NE(range, nullptr) << c.text;
+        EXPECT_EQ(token_tree_check::first_breach(range), "") << c.text;
+        EXPECT_EQ(shape(range->child, start), shape(alone->root->child, 0)) << c.text;
+        token_chain_destroy(range);
+    }
 }
 
 TEST(EngineLifecycle, RepeatedParseClearDestroyCycles)
