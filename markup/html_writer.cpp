@@ -75,6 +75,19 @@ void write_paragraph(DString *out, const char *source, token *t, cvl_writer_stat
     state->newline_run = 0;
 }
 
+// Trimming the output cuts bytes the last descendants recorded as theirs;
+// their ranges end at the new end of the output. Tokens below the writer's
+// depth limit were never written.
+void clamp_ranges(token *first, size_t length, uint16_t depth)
+{
+    if (depth >= max_writer_depth) return;
+    for (token *t = first; t; t = t->next) {
+        if (t->emit_start > length) t->emit_start = length;
+        if (t->emit_len > length - t->emit_start) t->emit_len = length - t->emit_start;
+        clamp_ranges(t->child, length, depth + 1);
+    }
+}
+
 void write_header(DString *out, const char *source, token *t, cvl_writer_state *state)
 {
     pad(out, 2, state);
@@ -91,7 +104,11 @@ void write_header(DString *out, const char *source, token *t, cvl_writer_state *
         free(label);
     }
     write_children(out, source, t, state);
-    if (atx) cvl_trim_trailing_whitespace(out);
+    if (atx) {
+        size_t written = out->length;
+        cvl_trim_trailing_whitespace(out);
+        if (out->length < written) clamp_ranges(t->child, out->length, state->depth);
+    }
     d_string_append_format(out, "</h%1d>", level);
     state->newline_run = 0;
 }

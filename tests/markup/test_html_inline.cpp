@@ -92,6 +92,8 @@ const inline_case inline_cases[] = {
     // Metadata variables; an undefined one keeps its brackets and key.
     {"Title Level: 2\nAuthor: A & B\n\nBy [%author], [%Title Level] and [%nothing].\n", EXT_SNIPPET,
      "<p>By A &amp; B, 2 and [%nothing].</p>"},
+    // Blanks trimmed from the end of a header leave no range reaching past the header.
+    {"# A\t\t\t\t\t\t\n", 0, "<h1 id=\"a\">A</h1>"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Spans, HtmlInlineCases, ::testing::ValuesIn(inline_cases));
