@@ -1,9 +1,9 @@
 #include "editing/completion.h"
 
-#include "editing/cjk_blocks.hpp"
-#include "markup/core/utf8_decode.hpp"
 #include "editing/word_scanners.h"
 #include "markup/core/char_class.h"
+#include "markup/core/cjk_blocks.hpp"
+#include "markup/core/utf8_decode.hpp"
 
 #include <string>
 
@@ -52,7 +52,7 @@ extern "C" void vx_dictionary_harvest(vx_tst_node **tree, const char *text, void
         // text is not scanned again for each of its characters.
         corvelle::decoded_char first = corvelle::utf8_decode(p);
         size_t length =
-            first.length > 0 && vexlo::is_cjk(first.code_point) ? first.length : vx_scan_word(p);
+            first.length > 0 && corvelle::is_cjk(first.code_point) ? first.length : vx_scan_word(p);
         if (length > 0) {
             insert(tree, p, length, payload);
             p += length;

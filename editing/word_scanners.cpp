@@ -1,8 +1,8 @@
 #include "editing/word_scanners.h"
 
-#include "editing/cjk_blocks.hpp"
-#include "markup/core/utf8_decode.hpp"
+#include "markup/core/cjk_blocks.hpp"
 #include "markup/core/unicode_letters.h"
+#include "markup/core/utf8_decode.hpp"
 
 namespace
 {
@@ -37,5 +37,5 @@ extern "C" size_t vx_scan_word(const char *text)
 
 extern "C" size_t vx_scan_cjk(const char *text)
 {
-    return scan_run(text, vexlo::is_cjk);
+    return scan_run(text, corvelle::is_cjk);
 }

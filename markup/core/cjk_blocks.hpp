@@ -1,11 +1,11 @@
 // The CJK blocks, in which every code point (assigned or not) counts as a
 // character of a script that writes no spaces between words.
-#ifndef JW_EDITING_CJK_BLOCKS_HPP
-#define JW_EDITING_CJK_BLOCKS_HPP
+#ifndef JW_MARKUP_CORE_CJK_BLOCKS_HPP
+#define JW_MARKUP_CORE_CJK_BLOCKS_HPP
 
 #include <cstdint>
 
-namespace vexlo
+namespace corvelle
 {
 inline bool is_cjk(uint32_t cp)
 {
@@ -21,6 +21,6 @@ inline bool is_cjk(uint32_t cp)
         if (cp >= b.first && cp <= b.last) return true;
     return false;
 }
-} // namespace vexlo
+} // namespace corvelle
 
 #endif
