@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -176,6 +177,12 @@ TEST(BloomFilter, FalsePositiveEstimate)
     EXPECT_EQ(bloom_false_positive_rate(f.get()), 1.0f);
     EXPECT_EQ(bloom_fill_ratio(f.get()), 1.0f);
 
+    // With 17 hashes the index's bound of 0.0002 lies at a fill of about 0.606.
+    f->bits_set = 5905; // 0.607
+    EXPECT_GT(bloom_false_positive_rate(f.get()), 0.0002f);
+    f->bits_set = 5885; // 0.605
+    EXPECT_LT(bloom_false_positive_rate(f.get()), 0.0002f);
+
     // Counted by hand when bits are not counted.
     filter_ptr uncounted(bloom_new(16, 1, false, 1, 2));
     uncounted->bits[0] = 0xff;
@@ -299,6 +306,13 @@ TEST(BloomBlob, FileRoundTrip)
     EXPECT_EQ(back->bits_set, f->bits_set);
     std::remove(path.c_str());
     EXPECT_EQ(bloom_read_file(path.c_str()), nullptr);
+
+    EXPECT_EQ(bloom_read_file(dir.write("empty.bin", "").c_str()), nullptr);
+
+    const std::string unwritable = dir / "missing/filter.bin";
+    testing::internal::CaptureStderr();
+    bloom_write_file(f.get(), unwritable.c_str());
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), unwritable + ": " + strerror(ENOENT) + "\n");
 }
 
 TEST(BitOps, CombineAndCount)

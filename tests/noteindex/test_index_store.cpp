@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -151,6 +152,36 @@ TEST_F(IndexStore, BadArguments)
     EXPECT_EQ(nidx_matching_keys(nullptr, "a", 1, search_cfg), nullptr);
     EXPECT_EQ(nidx_similar_keys(db, nullptr, 0.0), nullptr);
     EXPECT_TRUE(column_strings("SELECT key FROM BINDEX;").empty());
+}
+
+// Without the BINDEX table every operation fails with SQLite's own message.
+TEST_F(IndexStore, FailuresReportSqliteMessages)
+{
+    ASSERT_EQ(sqlite3_exec(db, "DROP TABLE BINDEX;", nullptr, nullptr, nullptr), SQLITE_OK);
+    const std::string select_error = "sqlite3 error: no such table: BINDEX\n\n";
+    struct {
+        const char *operation;
+        std::function<int()> run;
+        int result;
+        std::string message;
+    } const cases[] = {
+        {"update matches", [&] { return nidx_update_matches(db, "a", 1, search_cfg); },
+         SQLITE_ERROR, select_error},
+        {"delete", [&] { return nidx_delete_key(db, "a.md"); }, SQLITE_ERROR, select_error},
+        {"matching keys",
+         [&] { return nidx_matching_keys(db, "a", 1, search_cfg) == nullptr ? -1 : 0; }, -1,
+         select_error},
+        {"index",
+         [&] {
+             return nidx_index_text(db, "a", 1, "a.md", false, search_cfg) == SQLITE_DONE ? 0 : -1;
+         },
+         -1, "ERROR inserting data: no such table: BINDEX\n\n"},
+    };
+    for (const auto &c : cases) {
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(c.run(), c.result) << c.operation;
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), c.message) << c.operation;
+    }
 }
 
 TEST_F(IndexStore, IndexingAFileWithExtraText)

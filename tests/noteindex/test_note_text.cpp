@@ -187,12 +187,15 @@ TEST(BloomFromText, GrowsUntilTheEstimateFits)
     EXPECT_EQ(f->m, 9728u);
     bloom_free(f);
 
-    f = bloom_from_text(" ,. ", static_cast<size_t>(-1), search_cfg);
-    EXPECT_EQ(f->m, 9728u);
-    EXPECT_EQ(f->bits_set, 0u);
-    EXPECT_EQ(f->seed1, 42);
-    EXPECT_EQ(f->seed2, 1000);
-    bloom_free(f);
+    for (const char *blank : {"", " ,. "}) {
+        f = bloom_from_text(blank, static_cast<size_t>(-1), search_cfg);
+        ASSERT_TRUE(f) << blank;
+        EXPECT_EQ(f->m, 9728u);
+        EXPECT_EQ(f->bits_set, 0u);
+        EXPECT_EQ(f->seed1, 42);
+        EXPECT_EQ(f->seed2, 1000);
+        bloom_free(f);
+    }
 }
 
 TEST(BloomFromText, LongWordSetsTheBitsOfEachPrefix)

@@ -46,6 +46,11 @@ TEST(QueryScanner, Table)
         {"x\u216By", {"WORD:x", "WORD:\u216B", "WORD:y"}}, // Roman numeral: a letter number
         {"x\U0002B740y", {"WORD:x\U0002B740y"}}, // CJK extension D is outside the CJK ranges
         {"x\u1112\u1161\u11ABy", {"WORD:x\u1112\u1161\u11ABy"}}, // conjoining jamo are letters
+        {"x\u02B0y x\u01C5y",
+         {"WORD:x\u02B0y", "WORD:x\u01C5y"}}, // modifier and title-case letters
+        // Spaces and digits of other scripts are no letters: single characters.
+        {"x\u00A0y x\u0661y",
+         {"WORD:x", "WORD:\u00A0", "WORD:y", "WORD:x", "WORD:\u0661", "WORD:y"}},
         // Code points from U+2FA20 up, malformed UTF-8 and skipped ASCII.
         {"a\U00030000b\xff"
          "c",
