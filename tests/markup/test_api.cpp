@@ -177,6 +177,11 @@ TEST(ApiMetadata, QueriesReadTheBlock)
     EXPECT_EQ(take(cvl_text_metadata_value("Plain text", "title")), "<null>");
     EXPECT_EQ(take(cvl_text_metadata_keys("Plain text")), "<null>");
     EXPECT_EQ(take(cvl_text_metadata_value("Title: Note", "title")), "Note");
+
+    // Keys equal in label form: the first entry wins, and each is listed.
+    const char *twice = "Title: a\ntitle: b\nTI TLE: c\n\nBody";
+    EXPECT_EQ(take(cvl_text_metadata_value(twice, "TITLE")), "a");
+    EXPECT_EQ(take(cvl_text_metadata_keys(twice)), "title\ntitle\ntitle\n");
 }
 
 TEST(ApiMetadata, ValueAfterAParseComesFromTheParse)
@@ -195,6 +200,7 @@ TEST(ApiMetadata, SetValueTable)
         // Keys compare in label form; the line's own key text stays.
         {"title: Old\nAuthor: Me\n\nBody", "Title", "New", "title: New\nAuthor: Me\n\nBody"},
         {"Author: Me\ntitle: Old\n\nBody", "Title", "New", "Author: Me\ntitle: New\n\nBody"},
+        {"Title: a\ntitle: b\n\nBody", "TITLE", "N", "Title: N\ntitle: b\n\nBody"},
         {"title:   Old\n  more\nAuthor: Me\n\nB", "Title", "New", "title:   New\nAuthor: Me\n\nB"},
         {"Title: Old\n\nBody", "title", nullptr, "Title: \n\nBody"},
         // A new key goes to the end of the block.
