@@ -8,6 +8,8 @@
 #include <gtest/gtest.h>
 
 #include "markup/html.h"
+#include "markup/writer_state.h"
+#include "tests/markup/hand_tree_fixture.hpp"
 #include "tests/markup/html_fixture.hpp"
 
 using namespace corvelle_test;
@@ -108,6 +110,54 @@ TEST(HtmlBlocks, TypesWithoutARuleAreReported)
         cvl_writer_state_destroy(state);
     }
     cvl_engine_destroy(engine, true);
+}
+
+// A loose list inside a tight list's item writes its paragraph tags, and
+// the paragraph after it is tight again. The parse never nests them so, hence
+// a tree built by hand.
+TEST(HtmlBlocks, LooseListInsideATightListRestoresTightness)
+{
+    hand_document doc("a\nx\nb\n");
+    token *outer = token_create(TOKEN_BLOCK_LIST_BULLETED, 0, 6);
+    token_add_child(doc.root, outer);
+    token *item = token_create(TOKEN_BLOCK_LIST_ITEM_TIGHT, 0, 6);
+    token_add_child(outer, item);
+    doc.add_block(TOKEN_BLOCK_PARA, "a\n", false, item);
+    token *inner = token_create(TOKEN_BLOCK_LIST_BULLETED_LOOSE, 2, 2);
+    token_add_child(item, inner);
+    token *inner_item = token_create(TOKEN_BLOCK_LIST_ITEM_TIGHT, 2, 2);
+    token_add_child(inner, inner_item);
+    doc.add_block(TOKEN_BLOCK_PARA, "x\n", false, inner_item);
+    doc.add_block(TOKEN_BLOCK_PARA, "b\n", false, item);
+
+    cvl_writer_state *state = cvl_writer_state_create(&doc.engine, OUT_HTML);
+    DString *out = d_string_new(nullptr);
+    cvl_html_export_chain(out, doc.source(), doc.root, state);
+    EXPECT_EQ(std::string(out->text, out->length),
+              "<ul>\n<li>a\n\n<ul>\n<li><p>x</p></li>\n</ul>\n\nb</li>\n</ul>");
+    EXPECT_EQ(state->tight, 0);
+    d_string_free(out, true);
+    cvl_writer_state_destroy(state);
+}
+
+// Header text written again in the table of contents keeps the output range
+// of that last writing; the header itself keeps its own.
+TEST(HtmlBlocks, HeaderTextWrittenTwiceKeepsItsLastRange)
+{
+    size_t header_start = 0, text_start = 0, text_len = 0;
+    rendered page = render_with("# Head\n\n{{TOC}}\n", 0, OUT_HTML, [&](cvl_engine *engine) {
+        token *header = engine->root->child;
+        header_start = header->emit_start;
+        token *text = hand_document::find(header, TOKEN_TEXT);
+        ASSERT_NE(text, nullptr);
+        text_start = text->emit_start;
+        text_len = text->emit_len;
+    });
+    size_t toc = page.html.find("<div class=\"TOC\">");
+    ASSERT_NE(toc, std::string::npos) << page.html;
+    EXPECT_EQ(header_start, 0u);
+    EXPECT_GT(text_start, toc);
+    EXPECT_EQ(page.html.substr(text_start, text_len), "Head");
 }
 
 } // namespace

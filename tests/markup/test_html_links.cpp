@@ -65,6 +65,10 @@ TEST(HtmlLinks, ValuesFromTheNoteAreEscapedInAttributes)
     EXPECT_NE(cited.find("class=\"citation\">(p&quot;4, 1)</a>"), std::string::npos) << cited;
     std::string page = render("Language: x\" onload=\"y\n\nz\n", EXT_COMPLETE);
     EXPECT_NE(page.find(" lang=\"x&quot; onload=&quot;y\">"), std::string::npos) << page;
+    page = render("Author: A \"B\"\n\nz\n", EXT_COMPLETE);
+    EXPECT_NE(page.find("\t<meta name=\"author\" content=\"A &quot;B&quot;\"/>\n"),
+              std::string::npos)
+        << page;
 }
 
 // Attribute names run up to and past the length the writer formats on the
