@@ -114,7 +114,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(BlockGrammar, HeadersTablesAndDefinitionsArePushedInDocumentOrder)
 {
-    parse({13, 38, 6, 2, 38, 26, 38, 10, 9, 38, 6, 3});
+    parse({13, 38, 6, 2, 38, 24, 38, 8, 38, 26, 38, 10, 9, 38, 6, 3});
     const stack *headers = e->engine.header_stack;
     ASSERT_EQ(headers->count, 3u);
     EXPECT_EQ(static_cast<token *>(headers->items[0])->type, TOKEN_BLOCK_H1);
@@ -122,8 +122,10 @@ TEST_F(BlockGrammar, HeadersTablesAndDefinitionsArePushedInDocumentOrder)
     EXPECT_EQ(static_cast<token *>(headers->items[2])->type, TOKEN_BLOCK_SETEXT_2);
     ASSERT_EQ(e->engine.table_stack->count, 1u);
     EXPECT_EQ(static_cast<token *>(e->engine.table_stack->items[0])->type, TOKEN_BLOCK_TABLE);
-    ASSERT_EQ(e->engine.definition_block_stack->count, 1u);
+    ASSERT_EQ(e->engine.definition_block_stack->count, 2u);
     EXPECT_EQ(static_cast<token *>(e->engine.definition_block_stack->items[0])->type,
+              TOKEN_BLOCK_DEF_FOOTNOTE);
+    EXPECT_EQ(static_cast<token *>(e->engine.definition_block_stack->items[1])->type,
               TOKEN_BLOCK_DEF_LINK);
 }
 

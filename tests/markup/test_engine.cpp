@@ -201,6 +201,29 @@ TEST(EnginePipeline, ExtensionBitsSwitchPairs)
     }
 }
 
+TEST(EnginePipeline, DelimitersPairOnlyInsideOneBlock)
+{
+    // The lines of one paragraph pair across their line end; a blank line
+    // or a header's end separates blocks, and nothing pairs across that.
+    struct Case {
+        const char *text;
+        bool pairs;
+    } cases[] = {
+        {"a [b\nc] d", true},
+        {"a [b\n\nc] d", false},
+        {"# a [b\nc] d", false},
+        {"a *b\n\nc* d", false},
+    };
+    for (const Case &c : cases) {
+        Engine e = make(c.text);
+        cvl_engine_parse_all(e.get());
+        EXPECT_EQ(find(e->root, TOKEN_SPAN_BRACKET) != nullptr ||
+                      find(e->root, TOKEN_SPAN_EMPH) != nullptr,
+                  c.pairs)
+            << c.text;
+    }
+}
+
 // Type and range of each token of a chain and its subtrees, offsets counted
 // from base, as "type@start+len(children)".
 std::string shape(const token *t, size_t base)
