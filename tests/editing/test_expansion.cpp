@@ -111,6 +111,16 @@ TEST(ExpansionFile, InvalidJsonAddsNothing)
     EXPECT_EQ(typing::type_keys(ctx.get(), range{0, 0}, {"a", "b"}), "ab‸");
 }
 
+TEST(ExpansionFile, LeadingByteOrderMarkIsSkipped)
+{
+    Context ctx = make_context("", kOn);
+    testing::internal::CaptureStderr();
+    vx_load_expansions_string(
+        ctx.get(), "\xEF\xBB\xBF{\"expansions\": [{\"key\": \"ab\", \"expansion\": \"x\"}]}");
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    EXPECT_STREQ(expansion_of(ctx.get(), "ab"), "x");
+}
+
 TEST(ExpansionFile, OtherShapesAddNothingSilently)
 {
     Context ctx = make_context("", kOn);

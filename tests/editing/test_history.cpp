@@ -103,9 +103,12 @@ TEST(History, LevelsAndClasses)
         const char *typed;
         size_t entries;
     } cases[] = {
-        // A byte of a higher class starts a new entry, which what follows joins.
-        {0, "abc", 3}, {1, "a.b", 2},   {1, "a.b.c", 3}, {2, "ab cd", 1},
-        {2, "a.b", 2}, {3, "a.b c", 1}, {3, "a\nb", 2},  {255, "a\nb", 1},
+        // A byte of a higher class starts a new entry, which what follows
+        // joins. "/", "@" and "~" are ordinary punctuation, ":" ends a
+        // sentence, digits and DEL are word bytes, CR breaks a line.
+        {0, "abc", 3},   {1, "a.b", 2},  {1, "a.b.c", 3},   {2, "ab cd", 1},   {2, "a.b", 2},
+        {3, "a.b c", 1}, {3, "a\nb", 2}, {255, "a\nb", 1},  {1, "a/b@c~d", 4}, {2, "a/b@c~d", 1},
+        {2, "a:b", 2},   {3, "a:b", 1},  {1, "a9\177b", 1}, {3, "a\rb", 2},
     };
     for (const Case &c : cases) {
         Context ctx = history_context("", c.level);
@@ -128,6 +131,31 @@ TEST(History, LinearModeDropsTheRedoTail)
     EXPECT_TRUE(vx_undo(ctx.get()));
     EXPECT_EQ(text_of(ctx.get()), "");
     EXPECT_FALSE(vx_undo(ctx.get()));
+}
+
+// Undo selects the range the undone edit asked to replace; redo leaves the
+// selection a typing handler chose, and none when no handler acted.
+TEST(History, UndoAndRedoLeaveTheRecordedSelections)
+{
+    Context ctx = history_context("ab cd", 0, SMART_PAIRS);
+    vx_replace(ctx.get(), 1, 1, "X", 1);
+    EXPECT_EQ(vx_replace(ctx.get(), 5, 0, "(", 1), vx_range_make(6, 0));
+    ASSERT_EQ(text_of(ctx.get()), "aX cd()");
+    const struct {
+        bool undo;
+        std::string text;
+        range selection;
+    } steps[] = {
+        {true, "aX cd", {5, 0}},
+        {true, "ab cd", {1, 1}},
+        {false, "aX cd", {VX_NONE, VX_NONE}},
+        {false, "aX cd()", {6, 0}},
+    };
+    for (const auto &step : steps) {
+        ASSERT_TRUE(step.undo ? vx_undo(ctx.get()) : vx_redo(ctx.get()));
+        EXPECT_EQ(text_of(ctx.get()), step.text);
+        EXPECT_EQ(vx_last_selected_range(ctx.get()), step.selection) << step.text;
+    }
 }
 
 TEST(History, HistoryModeWalksBackThroughUndos)

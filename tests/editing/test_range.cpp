@@ -71,6 +71,7 @@ TEST(RangeArray, NormalizeAcceptsWholeListsOrClearsThem)
         {{{4, 7}}, 10, {}},                       // first range past the end
         {{{4, 6}}, 10, {{4, 6}}},                 // single range that fits
         {{{10, 0}}, 10, {{10, 0}}},               // caret at the end
+        {{{11, 0}}, 10, {}},                      // caret past the end
         {{{2, VX_NONE}}, 10, {}},                 // a length that wraps
         {{}, 10, {}},
     };
