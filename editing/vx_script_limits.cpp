@@ -3,6 +3,8 @@
 
 #include <cstdlib>
 
+#include "editing/vx_script_patterns.hpp"
+
 namespace
 {
 // Instructions between two visits of the hook while the budget lasts.
@@ -103,7 +105,17 @@ void vx_script_guard_library(lua_State *L)
     lua_getfield(L, -1, "rep");
     lua_pushcclosure(L, string_rep, 1);
     lua_setfield(L, -2, "rep");
+    vx_script_guard_patterns(L);
     lua_pop(L, 1);
+}
+
+void vx_script_charge(lua_State *L, uint64_t steps)
+{
+    vx_script_run *run = run_of(L);
+    if (!run->stop_message) count_instructions(run, steps);
+    if (!run->stop_message) return;
+    lua_pushstring(L, run->stop_message);
+    lua_error(L);
 }
 
 lua_State *vx_script_state_new(vx_script_run *run)

@@ -24,6 +24,10 @@ lua_State *vx_script_state_new(vx_script_run *run);
 // Replaces the library functions that could loop inside C without end by
 // guarded ones (string methods included); call after opening the libraries.
 void vx_script_guard_library(lua_State *L);
+// Charges steps of work done inside C (where the hook does not count) to the
+// run's instruction budget; raises the limit's message once the run is
+// stopping.
+void vx_script_charge(lua_State *L, uint64_t steps);
 // Starts counting instructions against the run's limit.
 void vx_script_watch_instructions(lua_State *L);
 // Lifts both limits so that the bridge's own work after the script (reading
