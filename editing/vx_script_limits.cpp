@@ -9,6 +9,10 @@ namespace
 {
 // Instructions between two visits of the hook while the budget lasts.
 constexpr int kHookInterval = 1000;
+// Bytes a library function may allocate, and so write, for the price of one
+// instruction: one call of string.sub or a concatenation copies its whole
+// result, and a loop of them must not outlast the budget.
+constexpr size_t kBytesPerInstruction = 64;
 
 const char *const kInstructionLimitMessage = "Error: script exceeded its instruction limit.";
 const char *const kMemoryLimitMessage = "Error: script exceeded its memory limit.";
@@ -78,6 +82,7 @@ void *capped_alloc(void *ud, void *block, size_t osize, size_t nsize)
         return nullptr;
     }
     run->memory_used = run->memory_used - old + nsize;
+    if (grows) count_instructions(run, (nsize - old) / kBytesPerInstruction);
     return moved;
 }
 // string.rep copies its text n times even when there is nothing to copy, so
@@ -135,5 +140,6 @@ void vx_script_lift_limits(lua_State *L)
     lua_sethook(L, nullptr, 0, 0);
     vx_script_run *run = run_of(L);
     run->memory_limit = SIZE_MAX;
+    run->instruction_limit = UINT64_MAX;
     run->main_thread = nullptr;
 }

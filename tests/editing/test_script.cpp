@@ -256,6 +256,13 @@ TEST(Script, RunawayScriptsStopAtTheirLimits)
         {"while true do pcall(function() local s = 'x' while true do s = s .. s end end) end",
          kMemoryLimit},
         {"return string.rep('x', 1 << 30)", kMemoryLimit},
+        // One instruction may copy a whole text; what the library allocates
+        // is charged too.
+        {"local text = string.rep('line\\n', 200000) local n = 0 "
+         "for i = 1, #text do n = n + #text:sub(i) end return n",
+         kInstructionLimit},
+        {"local s = string.rep('a', 1 << 20) for i = 1, 1e7 do local t = s:upper() end",
+         kInstructionLimit},
         // Pattern matching backtracks inside C, where no hook counts it.
         {"return string.find(string.rep('a', 3000), '.-.-.-.-b')", kInstructionLimit},
         {"local n = 0 for w in string.rep('ab', 20000):gmatch('.-.-.-x') do n = n + 1 end",
