@@ -44,6 +44,8 @@ void stop_hook(lua_State *L, lua_Debug *)
 {
     vx_script_run *run = run_of(L);
     if (!run->stop_message) count_instructions(run, kHookInterval);
+    if (!run->stop_message && std::chrono::steady_clock::now() >= run->deadline)
+        stop(run, kInstructionLimitMessage);
     if (!run->stop_message) return;
     // From now on every instruction of this thread raises, so an error
     // caught by a pcall is raised again right after it.
@@ -131,6 +133,8 @@ lua_State *vx_script_state_new(vx_script_run *run)
 
 void vx_script_watch_instructions(lua_State *L)
 {
+    vx_script_run *run = run_of(L);
+    run->deadline = std::chrono::steady_clock::now() + run->time_limit;
     // Threads that the script creates copy this hook from the main thread.
     lua_sethook(L, stop_hook, LUA_MASKCOUNT, kHookInterval);
 }
@@ -141,5 +145,6 @@ void vx_script_lift_limits(lua_State *L)
     vx_script_run *run = run_of(L);
     run->memory_limit = SIZE_MAX;
     run->instruction_limit = UINT64_MAX;
+    run->deadline = std::chrono::steady_clock::time_point::max();
     run->main_thread = nullptr;
 }

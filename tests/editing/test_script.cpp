@@ -263,6 +263,9 @@ TEST(Script, RunawayScriptsStopAtTheirLimits)
          kInstructionLimit},
         {"local s = string.rep('a', 1 << 20) for i = 1, 1e7 do local t = s:upper() end",
          kInstructionLimit},
+        // Scanning a long text allocates nothing: the clock stops it.
+        {"local s = string.rep('a', 1 << 20) for i = 1, 1e7 do local n = utf8.len(s) end",
+         kInstructionLimit},
         // Pattern matching backtracks inside C, where no hook counts it.
         {"return string.find(string.rep('a', 3000), '.-.-.-.-b')", kInstructionLimit},
         {"local n = 0 for w in string.rep('ab', 20000):gmatch('.-.-.-x') do n = n + 1 end",
