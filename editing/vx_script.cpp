@@ -3,6 +3,7 @@
 
 #include <lua.hpp>
 
+#include <chrono>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
@@ -190,6 +191,7 @@ char *vx_run_script(Vexlo *ctx, const char *script, uint64_t replace_offset,
     vx_script_run limits;
     limits.memory_limit = VX_SCRIPT_MEMORY_LIMIT;
     limits.instruction_limit = VX_SCRIPT_INSTRUCTION_LIMIT;
+    limits.time_limit = std::chrono::milliseconds(VX_SCRIPT_TIME_LIMIT_MS);
     lua_State *L = vx_script_state_new(&limits);
     if (!L) return nullptr;
     char *result = run(L, limits, ctx, script, replace_offset, replace_length);

@@ -12,9 +12,10 @@
  * expansion too.
  *
  * A run cannot freeze the editor: it stops, for good, once it has executed
- * VX_SCRIPT_INSTRUCTION_LIMIT instructions or would hold more than
- * VX_SCRIPT_MEMORY_LIMIT bytes, and the result is then the limit's
- * message. */
+ * VX_SCRIPT_INSTRUCTION_LIMIT instructions (the library's work inside C
+ * charged as instructions too), has run for VX_SCRIPT_TIME_LIMIT_MS
+ * milliseconds, or would hold more than VX_SCRIPT_MEMORY_LIMIT bytes; the
+ * result is then the limit's message, the instruction limit's for time. */
 #ifndef JW_EDITING_VX_SCRIPT_H
 #define JW_EDITING_VX_SCRIPT_H
 
@@ -31,6 +32,8 @@ struct lua_State;
 /* About a tenth of a second of work; room for the notes a script reads. */
 #define VX_SCRIPT_INSTRUCTION_LIMIT 25000000ULL
 #define VX_SCRIPT_MEMORY_LIMIT (32ULL << 20)
+/* A backstop for work that no count sees; ordinary runs end long before. */
+#define VX_SCRIPT_TIME_LIMIT_MS 2000
 
 /* Runs script over the context, which it only reads. The result is the
  * string form of the last value the script returned when that is a string

@@ -3,10 +3,16 @@
 
 #include <cstdlib>
 
+#include "editing/vx_script_patterns.hpp"
+
 namespace
 {
 // Instructions between two visits of the hook while the budget lasts.
 constexpr int kHookInterval = 1000;
+// Bytes a library function may allocate, and so write, for the price of one
+// instruction: one call of string.sub or a concatenation copies its whole
+// result, and a loop of them must not outlast the budget.
+constexpr size_t kBytesPerInstruction = 64;
 
 const char *const kInstructionLimitMessage = "Error: script exceeded its instruction limit.";
 const char *const kMemoryLimitMessage = "Error: script exceeded its memory limit.";
@@ -38,6 +44,8 @@ void stop_hook(lua_State *L, lua_Debug *)
 {
     vx_script_run *run = run_of(L);
     if (!run->stop_message) count_instructions(run, kHookInterval);
+    if (!run->stop_message && std::chrono::steady_clock::now() >= run->deadline)
+        stop(run, kInstructionLimitMessage);
     if (!run->stop_message) return;
     // From now on every instruction of this thread raises, so an error
     // caught by a pcall is raised again right after it.
@@ -76,6 +84,7 @@ void *capped_alloc(void *ud, void *block, size_t osize, size_t nsize)
         return nullptr;
     }
     run->memory_used = run->memory_used - old + nsize;
+    if (grows) count_instructions(run, (nsize - old) / kBytesPerInstruction);
     return moved;
 }
 // string.rep copies its text n times even when there is nothing to copy, so
@@ -103,7 +112,17 @@ void vx_script_guard_library(lua_State *L)
     lua_getfield(L, -1, "rep");
     lua_pushcclosure(L, string_rep, 1);
     lua_setfield(L, -2, "rep");
+    vx_script_guard_patterns(L);
     lua_pop(L, 1);
+}
+
+void vx_script_charge(lua_State *L, uint64_t steps)
+{
+    vx_script_run *run = run_of(L);
+    if (!run->stop_message) count_instructions(run, steps);
+    if (!run->stop_message) return;
+    lua_pushstring(L, run->stop_message);
+    lua_error(L);
 }
 
 lua_State *vx_script_state_new(vx_script_run *run)
@@ -114,6 +133,8 @@ lua_State *vx_script_state_new(vx_script_run *run)
 
 void vx_script_watch_instructions(lua_State *L)
 {
+    vx_script_run *run = run_of(L);
+    run->deadline = std::chrono::steady_clock::now() + run->time_limit;
     // Threads that the script creates copy this hook from the main thread.
     lua_sethook(L, stop_hook, LUA_MASKCOUNT, kHookInterval);
 }
@@ -123,5 +144,7 @@ void vx_script_lift_limits(lua_State *L)
     lua_sethook(L, nullptr, 0, 0);
     vx_script_run *run = run_of(L);
     run->memory_limit = SIZE_MAX;
+    run->instruction_limit = UINT64_MAX;
+    run->deadline = std::chrono::steady_clock::time_point::max();
     run->main_thread = nullptr;
 }

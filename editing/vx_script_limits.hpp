@@ -7,6 +7,7 @@
 
 #include <lua.hpp>
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 
@@ -15,6 +16,11 @@ struct vx_script_run {
     size_t memory_limit = 0;
     uint64_t instructions = 0;
     uint64_t instruction_limit = 0;
+    // Work that no count sees (a library function scanning a long text,
+    // called in a loop) is stopped by the clock: past this time the budget
+    // counts as spent.
+    std::chrono::milliseconds time_limit{0};
+    std::chrono::steady_clock::time_point deadline = std::chrono::steady_clock::time_point::max();
     const char *stop_message = nullptr; // set once a limit is reached
     lua_State *main_thread = nullptr;
 };
@@ -24,7 +30,11 @@ lua_State *vx_script_state_new(vx_script_run *run);
 // Replaces the library functions that could loop inside C without end by
 // guarded ones (string methods included); call after opening the libraries.
 void vx_script_guard_library(lua_State *L);
-// Starts counting instructions against the run's limit.
+// Charges steps of work done inside C (where the hook does not count) to the
+// run's instruction budget; raises the limit's message once the run is
+// stopping.
+void vx_script_charge(lua_State *L, uint64_t steps);
+// Starts counting instructions, and the clock, against the run's limits.
 void vx_script_watch_instructions(lua_State *L);
 // Lifts both limits so that the bridge's own work after the script (reading
 // the result, closing) cannot be refused.

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -71,6 +72,7 @@ const TokenCase token_cases[] = {
     {"a[]", {"a(5)", "[(9)", "](9)"}},
     {"a's", {"a's(4)"}},
     {"a(x", {"a(x(4)"}},
+    {"a))x", {"a))x(4)"}},
     // Word classes.
     {"cat bc(de Bc(de Bc'd'e B''", {"cat(4)", "bc(de(4)", "Bc(de(4)", "Bc'd'e(4)", "B''(4)"}},
     {"URL I NASA's Hello Don't", {"URL(2)", "I(2)", "NASA's(2)", "Hello(3)", "Don't(3)"}},
@@ -85,6 +87,29 @@ const TokenCase token_cases[] = {
     {"a.b?c", {"a.b(10)", "?(9)", "c(4)"}},
     {"bc. bc..", {"bc(4)", ".(6)", "bc..(10)"}},
     {"bc.'", {"bc(4)", ".(9)", "'(9)"}},
+    {"bc.- _a.b", {"bc.-(10)", "_a.b(10)"}},
+    {"x \\ab\\c-d_e y", {"x(4)", " \\ab\\c-d_e(10)", "y(4)"}},
+    // Openers after a space, and closers before blanks.
+    {"a \xE2\x80\x98"
+     "b \xE2\x80\x9A"
+     "c \xE2\x80\x9E"
+     "d \xE2\x80\xBA"
+     "e",
+     {"a(1)", " \xE2\x80\x98(7)", "b(4)", " \xE2\x80\x9A(7)", "c(4)", " \xE2\x80\x9E(7)", "d(4)",
+      " \xE2\x80\xBA(7)", "e(4)"}},
+    {"a \xE2\x82\xBB"
+     "b \xC2\x80"
+     "c \xC2\x98"
+     "d \xC2\x9C"
+     "e \xC3\x82\xC2\xBB"
+     "f",
+     {"a(1)", " \xE2\x82\xBB(7)", "b(4)", " \xC2\x80(7)", "c(4)", " \xC2\x98(7)", "d(4)",
+      " \xC2\x9C(7)", "e(4)", " \xC3\x82\xC2\xBB(7)", "f(4)"}},
+    {"a \"b 'c (d [ \te",
+     {"a(1)", " \"(7)", "b(4)", " '(7)", "c(4)", " ((7)", "d(4)", " [ \t(7)", "e(4)"}},
+    {"x\xE2\x80\xB3 b\xE2\x80\xB9\tc\xC2\xAB d\" e",
+     {"x(4)", "\xE2\x80\xB3 (8)", "b(4)", "\xE2\x80\xB9\t(8)", "c(4)", "\xC2\xAB (8)", "d(4)",
+      "\" (8)", "e(4)"}},
     // Non-ASCII words.
     {"\xC3\xA7"
      "a \xC3\x89"
@@ -118,6 +143,24 @@ TEST(CaseScanner, CutsTextIntoClassedTokens)
 {
     for (const TokenCase &c : token_cases)
         EXPECT_EQ(tokens(c.text), c.tokens) << c.text;
+}
+
+TEST(CaseScanner, SmallWordsInAnyCase)
+{
+    const std::string small[] = {"a",   "an",  "and", "as", "at",  "but", "by",
+                                 "en",  "for", "if",  "in", "of",  "on",  "or",
+                                 "the", "to",  "v",   "v.", "via", "vs",  "vs."};
+    for (const std::string &word : small) {
+        std::string upper = word;
+        for (char &c : upper)
+            c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+        EXPECT_EQ(tokens((word + " x").c_str()), (std::vector<std::string>{word + "(1)", "x(4)"}));
+        EXPECT_EQ(tokens((upper + " x").c_str()),
+                  (std::vector<std::string>{upper + "(1)", "x(4)"}));
+        EXPECT_EQ(tokens(word.c_str()), std::vector<std::string>{word + "(5)"});
+    }
+    for (const char *word : {"ant", "ons", "thee", "vi", "bye", "iff", "ass"})
+        EXPECT_EQ(tokens(word), std::vector<std::string>{std::string(word) + "(4)"}) << word;
 }
 
 TEST(CaseScanner, BlanksAndLineEndsGiveEndAtOnce)

@@ -70,6 +70,15 @@ const RangeCommandCase cases[] = {
      {4, 0},
      "- a\n- b\n- c\n",
      {3, 0}},
+    // Toggling prefers "+" when both bullet options are set, unlike the
+    // paste and convert commands.
+    {"toggle numbers with both bullet options",
+     vx_toggle_list_type,
+     SMART_CVL_MINUS_BULLET | SMART_CVL_PLUS_BULLET,
+     "1. a\n2. b\n",
+     {0, 0},
+     "+ a\n+ b\n",
+     {0, 0}},
     {"one space after markers",
      vx_list_indent_to_spaces,
      0,

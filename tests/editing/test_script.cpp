@@ -192,6 +192,48 @@ TEST(Script, TheLastValueIsTheResult)
     EXPECT_EQ(vx_run_script(ctx.get(), nullptr, 0, 0), nullptr);
 }
 
+// The pattern functions are the sandbox's own, budgeted; they must match
+// exactly as Lua's do.
+TEST(Script, PatternFunctionsMatchAsLuasDo)
+{
+    Context ctx = make_context("");
+    auto error = [](const std::string &script, const std::string &message) {
+        return "[string \"" + script + "\"]:1: " + message;
+    };
+    const std::string too_many = "return ('ab'):find(string.rep('()', 33))";
+    struct {
+        std::string script;
+        std::string result;
+    } const cases[] = {
+        {"return ('THE (quick) fox'):match('%f[%a]%a+%f[%A]')", "THE"},
+        {"return ('x(a(b)c'):match('%b()')", "(b)"},
+        {"local a, b = ('hello'):match('()ll()') return a .. ',' .. b", "3,5"},
+        {"return ('  x  '):match('^%s*(.-)%s*$')", "x"},
+        {"return ('aaa'):match('(a)%1%1')", "a"},
+        {"return ('k=v'):match('(%w+)=(%w+)')", "v"},
+        // An empty match right after a match is no match.
+        {"return (('abc'):gsub('%w*', '-'))", "-"},
+        {"local t = {} for w in ('abc'):gmatch('%w*') do t[#t + 1] = '[' .. w .. ']' end "
+         "return t[1] .. #t",
+         "[abc]1"},
+        {"return (('hello world'):gsub('o', '0', 1))", "hell0 world"},
+        {"return (('abc'):gsub('(b)()', '%2-%1'))", "a3-bc"},
+        {"return (('abc'):gsub('%w', {a = 'A', b = false, c = 3}))", "Ab3"},
+        {"return (('a b'):gsub('%w', function(w) if w ~= 'a' then return '<' .. w .. '>' end end))",
+         "a <b>"},
+        {"local i, j = ('a.b'):find('.', 1, true) return i .. j", "22"},
+        {"local i, j = ('a+b'):find('+') return i .. j", "22"},
+        {"return ('abc'):find('c', -1)", "3"},
+        {"return ('x'):find('%')",
+         error("return ('x'):find('%')", "malformed pattern (ends with '%')")},
+        {"return ('x'):gsub('x', '%x')",
+         error("return ('x'):gsub('x', '%x')", "invalid use of '%' in replacement string")},
+        {too_many, error(too_many, "too many captures")},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(run(ctx.get(), c.script), c.result) << c.script;
+}
+
 TEST(Script, RunawayScriptsStopAtTheirLimits)
 {
     Context ctx = make_context("text");
@@ -214,6 +256,24 @@ TEST(Script, RunawayScriptsStopAtTheirLimits)
         {"while true do pcall(function() local s = 'x' while true do s = s .. s end end) end",
          kMemoryLimit},
         {"return string.rep('x', 1 << 30)", kMemoryLimit},
+        // One instruction may copy a whole text; what the library allocates
+        // is charged too.
+        {"local text = string.rep('line\\n', 200000) local n = 0 "
+         "for i = 1, #text do n = n + #text:sub(i) end return n",
+         kInstructionLimit},
+        {"local s = string.rep('a', 1 << 20) for i = 1, 1e7 do local t = s:upper() end",
+         kInstructionLimit},
+        // Scanning a long text allocates nothing: the clock stops it.
+        {"local s = string.rep('a', 1 << 20) for i = 1, 1e7 do local n = utf8.len(s) end",
+         kInstructionLimit},
+        // Pattern matching backtracks inside C, where no hook counts it.
+        {"return string.find(string.rep('a', 3000), '.-.-.-.-b')", kInstructionLimit},
+        {"local n = 0 for w in string.rep('ab', 20000):gmatch('.-.-.-x') do n = n + 1 end",
+         kInstructionLimit},
+        {"return (string.rep('(', 100000):gsub('%b()', ''))", kInstructionLimit},
+        {"return string.match(string.rep('a', 1000000), '(a*)%1%1%1x')", kInstructionLimit},
+        {"return string.find(string.rep('a', 4000000), string.rep('a', 100000) .. 'b', 1, true)",
+         kInstructionLimit},
         {"local ok = pcall(string.rep, 'x', 1 << 30) return 'carried on'", kMemoryLimit},
         {"local co = coroutine.wrap(function() local t = {} while true do t[#t + 1] = {} end end)"
          " pcall(co) return 'carried on'",
@@ -236,6 +296,7 @@ TEST(Script, RunawayScriptsStopAtTheirLimits)
     EXPECT_EQ(run(ctx.get(), "local n = 0 for i = 1, 1000000 do n = n + i end return n"),
               "500000500000");
     EXPECT_EQ(run(ctx.get(), "return #string.rep('x', 1 << 23)"), "8388608");
+    EXPECT_EQ(run(ctx.get(), "return #(string.rep('word ', 100000):gsub('%w+', '%0!'))"), "600000");
 }
 
 // Keys typed one byte at a time at the end of the text, as the editor
