@@ -477,12 +477,14 @@ void check_similarity(store &st, const std::string &active)
     filter_ptr mine(nidx_get_filter(st.db, active.c_str()));
     check(nidx_update_similarity(st.db, active.c_str()) == (mine ? SQLITE_DONE : -1));
     if (!mine) return;
+    std::multiset<std::pair<std::string, double>> similar; // rows at least half as similar
     sqlite3_stmt *s = nullptr;
     sqlite3_prepare_v2(st.db, "SELECT key, similarity FROM BINDEX;", -1, &s, nullptr);
     while (sqlite3_step(s) == SQLITE_ROW) {
         const auto *key = reinterpret_cast<const char *>(sqlite3_column_text(s, 0));
         filter_ptr other(nidx_get_filter(st.db, key));
         double want = bloom_dice(mine.get(), other.get());
+        if (want >= 0.5) similar.emplace(key, want);
         if (std::isnan(want)) want = 0;
         check(std::fabs(sqlite3_column_double(s, 1) - want) <= 1e-6);
         if (key == active)
@@ -490,6 +492,18 @@ void check_similarity(store &st, const std::string &active)
                   (nidx_popcount_bytes(mine->bits, bloom_byte_count(mine.get())) > 0 ? 1.0 : 0.0));
     }
     sqlite3_finalize(s);
+
+    stack *entries = nidx_similar_keys(st.db, active.c_str(), 0.5);
+    check(entries != nullptr);
+    std::multiset<std::pair<std::string, double>> listed;
+    for (size_t i = 0; i < entries->count; i++) {
+        auto *e = static_cast<nidx_similar_entry *>(entries->items[i]);
+        listed.emplace(e->key, e->similarity);
+        free(e->key);
+        free(e);
+    }
+    stack_free(entries);
+    check(listed == similar);
 }
 
 } // namespace
