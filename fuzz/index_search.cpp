@@ -431,7 +431,8 @@ void check_store(store &st, const std::string &query, bloom_config cfg,
 
 // A note file holding the text as UTF-8 or UTF-16 with a byte-order mark
 // reads back as the same text, and indexing it with extra text builds the
-// filter of the text, a line feed and the extra text.
+// filter of the text, a line feed and the extra text, whose blob written to
+// a file reads back as the same filter.
 void check_file(const std::string &text, const std::string &extra, bloom_config cfg, int form)
 {
     if (text.find('\0') != std::string::npos || nidx_utf8_invalid_at(text.c_str())) return;
@@ -466,6 +467,11 @@ void check_file(const std::string &text, const std::string &extra, bloom_config 
     filter_ptr from_file(bloom_from_file(path.c_str(), extra.c_str(), cfg));
     filter_ptr from_text(bloom_from_text(whole.c_str(), whole.size(), cfg));
     check(same_filter(from_file.get(), from_text.get()));
+
+    // The filter's blob written to the same file reads back as the filter.
+    bloom_write_file(from_text.get(), path.c_str());
+    filter_ptr read_back(bloom_read_file(path.c_str()));
+    check(same_filter(read_back.get(), from_text.get()));
     fclose(file);
 }
 
