@@ -5,6 +5,8 @@
 #include "noteindex/note_text.h"
 
 #include <cstddef>
+#include <string>
+#include <unordered_set>
 
 namespace nidx
 {
@@ -15,13 +17,23 @@ class entry_sink
   public:
     virtual ~entry_sink() = default;
     virtual void add(const char *bytes, size_t len) = 0;
-    virtual bool contains(const char *bytes, size_t len) const = 0;
     // Adds the prefixes of lengths 1 to len - 1, shortest first.
     virtual void add_prefixes(const char *bytes, size_t len)
     {
         for (size_t n = 1; n < len; n++)
             add(bytes, n);
     }
+
+    // Adds the prefixes of a word the first time it comes. Asking the filter
+    // instead would skip them for a word it reports by chance, and a prefix
+    // search would then miss the note.
+    void add_prefixes_once(const char *bytes, size_t len)
+    {
+        if (prefixed_.emplace(bytes, len).second) add_prefixes(bytes, len);
+    }
+
+  private:
+    std::unordered_set<std::string> prefixed_;
 };
 
 class filter_sink final : public entry_sink
@@ -29,10 +41,6 @@ class filter_sink final : public entry_sink
   public:
     explicit filter_sink(bloom_filter *filter) : filter_(filter) {}
     void add(const char *bytes, size_t len) override { bloom_add(filter_, bytes, len); }
-    bool contains(const char *bytes, size_t len) const override
-    {
-        return bloom_check(filter_, bytes, len);
-    }
     void add_prefixes(const char *bytes, size_t len) override;
 
   private:

@@ -118,7 +118,7 @@ void nidx::add_token_entries(entry_sink &sink, const char *token, size_t len, ni
         sink.add(t, static_cast<size_t>(cjk));
 
     const size_t rest = strlen(t);
-    if (cfg.partial && rest > 0 && !sink.contains(t, rest)) sink.add_prefixes(t, rest);
+    if (cfg.partial && rest > 0) sink.add_prefixes_once(t, rest);
     if (rest > 0) sink.add(t, rest);
     free(normalized);
 }

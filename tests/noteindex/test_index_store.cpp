@@ -6,8 +6,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <functional>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -258,6 +260,59 @@ TEST_F(IndexStore, EveryRowGetsTheAnswerOfAFreshEvaluation)
         EXPECT_EQ(nidx_update_matches(db, query.c_str(), query.size(), search_cfg), SQLITE_DONE);
         EXPECT_EQ(matched(), expected) << query;
     }
+}
+
+// Every combination of three words and a tag is a note; each search must
+// flag exactly the notes whose words satisfy the query, also after a note
+// is rewritten and another deleted.
+TEST_F(IndexStore, SearchesAgreeWithTheNotesWords)
+{
+    const char *const vocabulary[] = {"apple", "berry", "cherry", "#food"};
+    std::map<std::string, unsigned> notes; // key to the words it holds, one bit each
+    for (unsigned held = 0; held < 16; held++) {
+        std::string text = "note";
+        for (unsigned w = 0; w < 4; w++)
+            if (held & (1u << w)) text += std::string(" ") + vocabulary[w];
+        notes["n" + std::to_string(held)] = held;
+        index("n" + std::to_string(held), text);
+    }
+    using words = unsigned;
+    const auto a = [](words h) { return (h & 1) != 0; };
+    const auto b = [](words h) { return (h & 2) != 0; };
+    const auto c = [](words h) { return (h & 4) != 0; };
+    const auto t = [](words h) { return (h & 8) != 0; };
+    const std::vector<std::pair<std::string, std::function<bool(words)>>> queries = {
+        {"apple", a},
+        {"app", a},
+        {"Apple berry", [&](words h) { return a(h) && b(h); }},
+        {"apple OR berry cherry", [&](words h) { return a(h) || (b(h) && c(h)); }},
+        {"NOT apple", [&](words h) { return !a(h); }},
+        {"NOT (apple OR berry)", [&](words h) { return !(a(h) || b(h)); }},
+        {"(apple | berry) !cherry", [&](words h) { return (a(h) || b(h)) && !c(h); }},
+        {"#food", t},
+        {"tag:food AND NOT berry", [&](words h) { return t(h) && !b(h); }},
+        {"food", [](words) { return false; }}, // a tag is no word
+        {"berry OR cherry OR apple", [&](words h) { return b(h) || c(h); }},
+        {"note", [](words) { return true; }},
+    };
+    const auto check_all = [&](const std::string &stage) {
+        for (const auto &[query, holds] : queries) {
+            std::vector<std::string> expected;
+            for (const auto &[key, held] : notes)
+                if (holds(held)) expected.push_back(key);
+            EXPECT_EQ(nidx_update_matches(db, query.c_str(), query.size(), search_cfg),
+                      SQLITE_DONE);
+            std::vector<std::string> got = matched();
+            std::sort(got.begin(), got.end());
+            EXPECT_EQ(got, expected) << stage << ": " << query;
+        }
+    };
+    check_all("indexed");
+    index("n15", "note cherry");
+    notes["n15"] = 4;
+    ASSERT_EQ(nidx_delete_key(db, "n1"), SQLITE_DONE);
+    notes.erase("n1");
+    check_all("changed");
 }
 
 TEST_F(IndexStore, KeysAndQueriesAreValuesNotSql)

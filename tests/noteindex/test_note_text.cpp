@@ -1,5 +1,6 @@
 #include "noteindex/note_entries.hpp"
 #include "noteindex/note_text.h"
+#include "noteindex/query.h"
 
 #include "tests/temp_folder.hpp"
 
@@ -7,7 +8,6 @@
 
 #include <cstdlib>
 #include <cstring>
-#include <set>
 #include <string>
 #include <vector>
 
@@ -22,18 +22,7 @@ class recording_sink final : public nidx::entry_sink
   public:
     std::vector<std::string> entries;
 
-    void add(const char *bytes, size_t len) override
-    {
-        entries.emplace_back(bytes, len);
-        seen_.insert(entries.back());
-    }
-    bool contains(const char *bytes, size_t len) const override
-    {
-        return seen_.count(std::string(bytes, len)) > 0;
-    }
-
-  private:
-    std::set<std::string> seen_;
+    void add(const char *bytes, size_t len) override { entries.emplace_back(bytes, len); }
 };
 
 std::vector<std::string> entries_of(const std::string &text, bloom_config cfg = search_cfg)
@@ -215,6 +204,27 @@ TEST(BloomFromText, LongWordSetsTheBitsOfEachPrefix)
     EXPECT_EQ(memcmp(built->bits, expected->bits, bloom_byte_count(built)), 0);
     bloom_free(built);
     bloom_free(expected);
+}
+
+TEST(BloomFromText, PrefixesOfAWordReportedByChanceAreAdded)
+{
+    // A hundred words fill the filter to about 54 %, where "zebra14431"
+    // is reported present though it is not there.
+    std::string text;
+    for (int i = 0; i < 100; i++)
+        text += "w" + std::to_string(i * 7919) + " ";
+    bloom_filter *f = bloom_from_text(text.c_str(), text.size(), search_cfg);
+    ASSERT_TRUE(f);
+    ASSERT_EQ(f->m, 9728u);
+    ASSERT_TRUE(bloom_check(f, "zebra14431", 10));
+    bloom_free(f);
+
+    text += "Zebra14431";
+    f = bloom_from_text(text.c_str(), text.size(), search_cfg);
+    ASSERT_TRUE(f);
+    for (const char *prefix : {"z", "zebra", "zebra1443"})
+        EXPECT_EQ(nidx_query_match(f, prefix, static_cast<size_t>(-1), search_cfg), 1) << prefix;
+    bloom_free(f);
 }
 
 TEST(BloomFromText, ZeroHashesDoNotGrowForever)
