@@ -311,7 +311,8 @@ struct trees {
             auto it = forward_model.find(key);
             check(vx_tst_get(forward, key.c_str()) ==
                   (it == forward_model.end() ? nullptr : it->second));
-            if (it != forward_model.end()) check(vx_tst_find(forward, key.c_str()) != nullptr);
+            // The path of every stored key's prefix exists.
+            if (!words(key, nullptr).empty()) check(vx_tst_find(forward, key.c_str()) != nullptr);
             break;
         }
         case 3: {
@@ -491,7 +492,7 @@ void completions(reader &in)
         uint8_t op = in.byte();
         std::string typed = in.word(0, op & 0x80 ? key_bytes : text_bytes);
         bool alternative = op & 0x40;
-        switch (op % 9) {
+        switch (op % 10) {
         case 0:
             vx_add_completion_word(ctx, typed.c_str());
             if (!typed.empty()) external.insert(typed);
@@ -517,6 +518,19 @@ void completions(reader &in)
                 custom.clear();
             }
             break;
+        case 9: {
+            // The model harvests ASCII prose only.
+            std::string prose = in.word(0, text_bytes) + typed + in.word(0, text_bytes);
+            if (prose.find_first_of("\xC3\x80") != std::string::npos) break;
+            if (op & 0x20) {
+                vx_replace_completion_words_from_text(ctx, prose.c_str());
+                external.clear();
+            } else {
+                vx_add_completion_words_from_text(ctx, prose.c_str());
+            }
+            external.merge(harvest(prose));
+            break;
+        }
         case 3:
             vx_add_custom_completion_word(ctx, typed.c_str());
             if (!typed.empty()) custom.insert(typed);
