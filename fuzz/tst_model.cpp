@@ -140,8 +140,7 @@ uint32_t bonus(int32_t run, int previous, char c)
 {
     uint32_t b = run > 0 ? 4u << (static_cast<uint32_t>(run) % 32) : 0;
     if (word_start(previous)) b += 10;
-    // ctype in the C locale: clang 14 with coverage instrumentation folded
-    // the plain range comparisons here wrongly.
+    // A capital right after a small letter (C locale).
     if (std::isupper(static_cast<unsigned char>(c)) && previous >= 0 && std::islower(previous))
         b += 5;
     return b;
