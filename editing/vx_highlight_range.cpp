@@ -71,9 +71,21 @@ uint64_t trailing_blank_line_ends(const token *block)
     const token *item = last_of_chain(block->child);
     const token *last = item ? last_of_chain(item->child) : nullptr;
     if (!is_blank_lines(last)) return 0;
+    // The line end after any other token (an empty item's marker) closes
+    // that token's line, not a blank one: leaving it out would cut the
+    // answer inside the line.
     uint64_t run = 0;
-    for (const token *t = last->child; t; t = t->next)
-        run = is_line_end(t) ? run + t->len : 0;
+    bool closes_other = false;
+    for (const token *t = last->child; t; t = t->next) {
+        if (!is_line_end(t)) {
+            run = 0;
+            closes_other = true;
+        } else if (closes_other) {
+            closes_other = false;
+        } else {
+            run += t->len;
+        }
+    }
     return run;
 }
 } // namespace

@@ -366,6 +366,12 @@ TEST(HighlightTree, RealParsesAtBlockEdgesAndDeletions)
         EXPECT_EQ(HostHighlighter(fenced).type(12, 0, "x"), whole);
     }
     {
+        // Typing in an empty list item: the line end of the marker's line is
+        // not one of the blank lines that end the list.
+        HostHighlighter host("1. \n\nnext\n");
+        EXPECT_EQ(host.type(3, 0, "x"), vx_range_make(0, 5));
+    }
+    {
         // A paragraph followed by a blank line and indented code.
         HostHighlighter host("para\n\n    code\n\nnext\n");
         EXPECT_EQ(host.type(1, 0, "x"), vx_range_make(0, 16));
