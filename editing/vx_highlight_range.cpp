@@ -65,7 +65,9 @@ token *first_block(const Vexlo *ctx, uint64_t location)
 
 // A list whose last item ends in blank lines ends, for highlighting, before
 // the line ends that close those blank lines: they belong with what follows.
-uint64_t trailing_blank_line_ends(const token *block)
+// Only the blank lines wholly after the edit's end (edit_end, before the
+// edit) count: a line the edit reached may hold text now.
+uint64_t trailing_blank_line_ends(const token *block, uint64_t edit_end)
 {
     if (!is_list(block)) return 0;
     const token *item = last_of_chain(block->child);
@@ -82,7 +84,7 @@ uint64_t trailing_blank_line_ends(const token *block)
             closes_other = true;
         } else if (closes_other) {
             closes_other = false;
-        } else {
+        } else if (t->start > edit_end) {
             run += t->len;
         }
     }
@@ -152,7 +154,7 @@ range vx_highlight_range_for_edit(Vexlo *ctx, uint64_t location, uint64_t old_le
 
     int64_t start = static_cast<int64_t>(first->start);
     int64_t end = static_cast<int64_t>(end_of(last)) + growth -
-                  static_cast<int64_t>(trailing_blank_line_ends(last));
+                  static_cast<int64_t>(trailing_blank_line_ends(last, location + old_length));
     if (end < start) return whole_text;
     range answer = {static_cast<uint64_t>(start), static_cast<uint64_t>(end - start)};
     // A fence opened or closed near the edit can change everything after it.

@@ -372,6 +372,12 @@ TEST(HighlightTree, RealParsesAtBlockEdgesAndDeletions)
         EXPECT_EQ(host.type(3, 0, "x"), vx_range_make(0, 5));
     }
     {
+        // Text typed into the blank lines that end a list: the line ends of
+        // the lines it reached stay in the answer.
+        EXPECT_EQ(HostHighlighter("- a\n\n").type(4, 0, "b"), vx_range_make(0, 6));
+        EXPECT_EQ(HostHighlighter("- a\n\n\n").type(4, 1, "b"), vx_range_make(0, 6));
+    }
+    {
         // A paragraph followed by a blank line and indented code.
         HostHighlighter host("para\n\n    code\n\nnext\n");
         EXPECT_EQ(host.type(1, 0, "x"), vx_range_make(0, 16));
