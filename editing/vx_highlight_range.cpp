@@ -63,6 +63,13 @@ token *first_block(const Vexlo *ctx, uint64_t location)
     return block;
 }
 
+// Whether a block end, moved by the edit, is the end of the display copy.
+bool ends_display_copy(const Vexlo *ctx, uint64_t end, int64_t growth)
+{
+    const DString *display = ctx->display_text;
+    return display && static_cast<int64_t>(end) + growth == static_cast<int64_t>(display->length);
+}
+
 // A list whose last item ends in blank lines ends, for highlighting, before
 // the line ends that close those blank lines: they belong with what follows.
 // Only the blank lines wholly after the edit's end (edit_end, before the
@@ -126,6 +133,12 @@ range vx_highlight_range_for_edit(Vexlo *ctx, uint64_t location, uint64_t old_le
     if (!first || !last) return whole_text;
 
     int64_t growth = static_cast<int64_t>(new_length) - static_cast<int64_t>(old_length);
+    // An edit that reaches the end of the chain's final block needs the
+    // block after it, which the chain holds only when that block ends the
+    // text: the chain covers only the range the host parsed last.
+    if (!last->next && location + old_length >= end_of(last) &&
+        !ends_display_copy(ctx, end_of(last), growth))
+        return whole_text;
     bool whole_blocks_deleted =
         new_length == 0 && location == first->start && old_length + 1 >= end_of(last) - location;
     if (whole_blocks_deleted) {
@@ -146,9 +159,7 @@ range vx_highlight_range_for_edit(Vexlo *ctx, uint64_t location, uint64_t old_le
         } else {
             // Blank lines that end the text are kept; elsewhere the blocks
             // after them are not cached.
-            const DString *display = ctx->display_text;
-            int64_t moved_end = static_cast<int64_t>(end_of(last)) + growth;
-            if (!display || moved_end != static_cast<int64_t>(display->length)) return whole_text;
+            if (!ends_display_copy(ctx, end_of(last), growth)) return whole_text;
         }
     }
 

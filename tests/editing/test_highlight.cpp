@@ -211,6 +211,15 @@ TEST(HighlightTree, NoAnswerFromTheCache)
     EXPECT_EQ(vx_highlight_range_for_edit(later.get(), 2, 0, 1), whole);
     EXPECT_EQ(vx_highlight_range_for_edit(later.get(), 7, 0, 1), vx_range_make(5, 9));
 
+    // An edit that reaches the end of the chain's final block needs the
+    // block after it, which a chain that stops short of the text lacks.
+    Context short_chain = with_chain(three_paragraphs, chain_of({{TOKEN_BLOCK_PARA, 0, 4},
+                                                                 {TOKEN_BLOCK_BLANK_LINES, 4, 1},
+                                                                 {TOKEN_BLOCK_PARA, 5, 8}}));
+    EXPECT_EQ(vx_highlight_range_for_edit(short_chain.get(), 13, 0, 1), whole);
+    EXPECT_EQ(vx_highlight_range_for_edit(short_chain.get(), 10, 3, 0), whole);
+    EXPECT_EQ(vx_highlight_range_for_edit(short_chain.get(), 7, 0, 1), vx_range_make(5, 9));
+
     // Blank lines at the end of the chain that do not end the text.
     Context open_end = with_chain(
         "one\n\n\ntwo\n", chain_of({{TOKEN_BLOCK_PARA, 0, 4}, {TOKEN_BLOCK_BLANK_LINES, 4, 2}}));
