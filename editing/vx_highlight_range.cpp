@@ -35,6 +35,23 @@ bool is_line_end(const token *t)
     return t->type >= TOKEN_MARK_LINE_BREAK && t->type <= TOKEN_MARK_LINE_END;
 }
 
+bool is_setext(const token *t)
+{
+    return t->type == TOKEN_BLOCK_SETEXT_1 || t->type == TOKEN_BLOCK_SETEXT_2;
+}
+
+// The position after the line end of the display copy's line holding at: a
+// setext header's block ends before its underline, which must be parsed
+// with it.
+uint64_t end_of_line(const Vexlo *ctx, uint64_t at)
+{
+    const DString *display = ctx->display_text;
+    if (!display || at >= display->length) return at;
+    const void *line_end = memchr(display->text + at, '\n', display->length - at);
+    return line_end ? static_cast<uint64_t>(static_cast<const char *>(line_end) - display->text) + 1
+                    : display->length;
+}
+
 token *last_of_chain(token *t)
 {
     while (t && t->next)
@@ -132,6 +149,12 @@ range vx_highlight_range_for_edit(Vexlo *ctx, uint64_t location, uint64_t old_le
     vx_highlight_blocks_for_range(ctx, location, old_length, &first, &last);
     if (!first || !last) return whole_text;
 
+    // An edit between two blocks (in a setext header's underline, which no
+    // block covers) changes the block before them.
+    if (location < first->start) {
+        if (!first->prev) return whole_text;
+        first = first->prev;
+    }
     int64_t growth = static_cast<int64_t>(new_length) - static_cast<int64_t>(old_length);
     // An edit that reaches the end of the chain's final block needs the
     // block after it, which the chain holds only when that block ends the
@@ -167,6 +190,7 @@ range vx_highlight_range_for_edit(Vexlo *ctx, uint64_t location, uint64_t old_le
     int64_t end = static_cast<int64_t>(end_of(last)) + growth -
                   static_cast<int64_t>(trailing_blank_line_ends(last, location + old_length));
     if (end < start) return whole_text;
+    if (is_setext(last)) end = static_cast<int64_t>(end_of_line(ctx, static_cast<uint64_t>(end)));
     range answer = {static_cast<uint64_t>(start), static_cast<uint64_t>(end - start)};
     // A fence opened or closed near the edit can change everything after it.
     if (vx_display_range_has_fence(ctx, answer.location, answer.length)) return whole_text;

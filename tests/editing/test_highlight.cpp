@@ -387,6 +387,12 @@ TEST(HighlightTree, RealParsesAtBlockEdgesAndDeletions)
         EXPECT_EQ(HostHighlighter("- a\n\n\n").type(4, 1, "b"), vx_range_make(0, 6));
     }
     {
+        // A setext header's block ends before its underline: the answer
+        // takes the underline in, and an edit in it changes the header.
+        EXPECT_EQ(HostHighlighter("Title\n===\n\npara\n").type(2, 0, "x"), vx_range_make(0, 11));
+        EXPECT_EQ(HostHighlighter("Title\n===\npara\n").type(8, 1, ""), vx_range_make(0, 14));
+    }
+    {
         // A paragraph followed by a blank line and indented code.
         HostHighlighter host("para\n\n    code\n\nnext\n");
         EXPECT_EQ(host.type(1, 0, "x"), vx_range_make(0, 16));
