@@ -35,6 +35,23 @@ bool is_line_end(const token *t)
     return t->type >= TOKEN_MARK_LINE_BREAK && t->type <= TOKEN_MARK_LINE_END;
 }
 
+bool is_setext(const token *t)
+{
+    return t->type == TOKEN_BLOCK_SETEXT_1 || t->type == TOKEN_BLOCK_SETEXT_2;
+}
+
+// The position after the line end of the display copy's line holding at: a
+// setext header's block ends before its underline, which must be parsed
+// with it.
+uint64_t end_of_line(const Vexlo *ctx, uint64_t at)
+{
+    const DString *display = ctx->display_text;
+    if (!display || at >= display->length) return at;
+    const void *line_end = memchr(display->text + at, '\n', display->length - at);
+    return line_end ? static_cast<uint64_t>(static_cast<const char *>(line_end) - display->text) + 1
+                    : display->length;
+}
+
 token *last_of_chain(token *t)
 {
     while (t && t->next)
@@ -63,17 +80,38 @@ token *first_block(const Vexlo *ctx, uint64_t location)
     return block;
 }
 
+// Whether a block end, moved by the edit, is the end of the display copy.
+bool ends_display_copy(const Vexlo *ctx, uint64_t end, int64_t growth)
+{
+    const DString *display = ctx->display_text;
+    return display && static_cast<int64_t>(end) + growth == static_cast<int64_t>(display->length);
+}
+
 // A list whose last item ends in blank lines ends, for highlighting, before
 // the line ends that close those blank lines: they belong with what follows.
-uint64_t trailing_blank_line_ends(const token *block)
+// Only the blank lines wholly after the edit's end (edit_end, before the
+// edit) count: a line the edit reached may hold text now.
+uint64_t trailing_blank_line_ends(const token *block, uint64_t edit_end)
 {
     if (!is_list(block)) return 0;
     const token *item = last_of_chain(block->child);
     const token *last = item ? last_of_chain(item->child) : nullptr;
     if (!is_blank_lines(last)) return 0;
+    // The line end after any other token (an empty item's marker) closes
+    // that token's line, not a blank one: leaving it out would cut the
+    // answer inside the line.
     uint64_t run = 0;
-    for (const token *t = last->child; t; t = t->next)
-        run = is_line_end(t) ? run + t->len : 0;
+    bool closes_other = false;
+    for (const token *t = last->child; t; t = t->next) {
+        if (!is_line_end(t)) {
+            run = 0;
+            closes_other = true;
+        } else if (closes_other) {
+            closes_other = false;
+        } else if (t->start > edit_end) {
+            run += t->len;
+        }
+    }
     return run;
 }
 } // namespace
@@ -111,7 +149,19 @@ range vx_highlight_range_for_edit(Vexlo *ctx, uint64_t location, uint64_t old_le
     vx_highlight_blocks_for_range(ctx, location, old_length, &first, &last);
     if (!first || !last) return whole_text;
 
+    // An edit between two blocks (in a setext header's underline, which no
+    // block covers) changes the block before them.
+    if (location < first->start) {
+        if (!first->prev) return whole_text;
+        first = first->prev;
+    }
     int64_t growth = static_cast<int64_t>(new_length) - static_cast<int64_t>(old_length);
+    // An edit that reaches the end of the chain's final block needs the
+    // block after it, which the chain holds only when that block ends the
+    // text: the chain covers only the range the host parsed last.
+    if (!last->next && location + old_length >= end_of(last) &&
+        !ends_display_copy(ctx, end_of(last), growth))
+        return whole_text;
     bool whole_blocks_deleted =
         new_length == 0 && location == first->start && old_length + 1 >= end_of(last) - location;
     if (whole_blocks_deleted) {
@@ -132,16 +182,15 @@ range vx_highlight_range_for_edit(Vexlo *ctx, uint64_t location, uint64_t old_le
         } else {
             // Blank lines that end the text are kept; elsewhere the blocks
             // after them are not cached.
-            const DString *display = ctx->display_text;
-            int64_t moved_end = static_cast<int64_t>(end_of(last)) + growth;
-            if (!display || moved_end != static_cast<int64_t>(display->length)) return whole_text;
+            if (!ends_display_copy(ctx, end_of(last), growth)) return whole_text;
         }
     }
 
     int64_t start = static_cast<int64_t>(first->start);
     int64_t end = static_cast<int64_t>(end_of(last)) + growth -
-                  static_cast<int64_t>(trailing_blank_line_ends(last));
+                  static_cast<int64_t>(trailing_blank_line_ends(last, location + old_length));
     if (end < start) return whole_text;
+    if (is_setext(last)) end = static_cast<int64_t>(end_of_line(ctx, static_cast<uint64_t>(end)));
     range answer = {static_cast<uint64_t>(start), static_cast<uint64_t>(end - start)};
     // A fence opened or closed near the edit can change everything after it.
     if (vx_display_range_has_fence(ctx, answer.location, answer.length)) return whole_text;

@@ -211,6 +211,15 @@ TEST(HighlightTree, NoAnswerFromTheCache)
     EXPECT_EQ(vx_highlight_range_for_edit(later.get(), 2, 0, 1), whole);
     EXPECT_EQ(vx_highlight_range_for_edit(later.get(), 7, 0, 1), vx_range_make(5, 9));
 
+    // An edit that reaches the end of the chain's final block needs the
+    // block after it, which a chain that stops short of the text lacks.
+    Context short_chain = with_chain(three_paragraphs, chain_of({{TOKEN_BLOCK_PARA, 0, 4},
+                                                                 {TOKEN_BLOCK_BLANK_LINES, 4, 1},
+                                                                 {TOKEN_BLOCK_PARA, 5, 8}}));
+    EXPECT_EQ(vx_highlight_range_for_edit(short_chain.get(), 13, 0, 1), whole);
+    EXPECT_EQ(vx_highlight_range_for_edit(short_chain.get(), 10, 3, 0), whole);
+    EXPECT_EQ(vx_highlight_range_for_edit(short_chain.get(), 7, 0, 1), vx_range_make(5, 9));
+
     // Blank lines at the end of the chain that do not end the text.
     Context open_end = with_chain(
         "one\n\n\ntwo\n", chain_of({{TOKEN_BLOCK_PARA, 0, 4}, {TOKEN_BLOCK_BLANK_LINES, 4, 2}}));
@@ -364,6 +373,24 @@ TEST(HighlightTree, RealParsesAtBlockEdgesAndDeletions)
         const std::string fenced = "One.\n\n```\ncode\n```\n\nTwo.\n";
         EXPECT_EQ(HostHighlighter(fenced).type(0, 0, "x"), vx_range_make(0, 6));
         EXPECT_EQ(HostHighlighter(fenced).type(12, 0, "x"), whole);
+    }
+    {
+        // Typing in an empty list item: the line end of the marker's line is
+        // not one of the blank lines that end the list.
+        HostHighlighter host("1. \n\nnext\n");
+        EXPECT_EQ(host.type(3, 0, "x"), vx_range_make(0, 5));
+    }
+    {
+        // Text typed into the blank lines that end a list: the line ends of
+        // the lines it reached stay in the answer.
+        EXPECT_EQ(HostHighlighter("- a\n\n").type(4, 0, "b"), vx_range_make(0, 6));
+        EXPECT_EQ(HostHighlighter("- a\n\n\n").type(4, 1, "b"), vx_range_make(0, 6));
+    }
+    {
+        // A setext header's block ends before its underline: the answer
+        // takes the underline in, and an edit in it changes the header.
+        EXPECT_EQ(HostHighlighter("Title\n===\n\npara\n").type(2, 0, "x"), vx_range_make(0, 11));
+        EXPECT_EQ(HostHighlighter("Title\n===\npara\n").type(8, 1, ""), vx_range_make(0, 14));
     }
     {
         // A paragraph followed by a blank line and indented code.
