@@ -208,6 +208,7 @@ TEST(ApiMetadata, SetValueTable)
         // No block: a new one at the top, with a blank line.
         {"Body", "Title", "New", "Title:\tNew\n\nBody"},
         {"", "Title", "New", "Title:\tNew\n\n"},
+        {"Key:", "Title", "New", "Title:\tNew\n\nKey:"},
         // A closing rule stays where it is.
         {"---\ntitle: Old\n---\n\nBody", "title", "New", "---\ntitle: New\n---\n\nBody"},
         {"---\ntitle: Old\n---\n\nBody", "Date", "D", "---\ntitle: Old\nDate:\tD\n---\n\nBody"},
