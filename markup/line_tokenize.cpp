@@ -103,7 +103,12 @@ extern "C" token *cvl_tokenize_range(cvl_engine *engine, size_t start, size_t le
     }
 
     cvl_line_classify(engine, line);
-    token_add_child(root, line);
+    {
+        const bool first_line = root->child == nullptr;
+        token_add_child(root, line);
+        // A text of one line without a line end is still its first line.
+        if (first_line && engine->allow_meta) settle_metadata(engine, line);
+    }
     return root;
 
 out_of_memory:

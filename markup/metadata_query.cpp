@@ -2,6 +2,7 @@
 // of a key, the list of keys. The entries are always read from the source as
 // it is now: entries left from an earlier parse may describe a text that has
 // since been edited (by a metadata edit, for one), even at the same length.
+#include <cctype>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -62,6 +63,20 @@ void drop_metadata(cvl_engine *engine)
     truncate_owned(engine->metadata_stack, 0, cvl_meta_destroy);
 }
 
+// Whether the text may begin with a metadata block, without parsing: a
+// metadata line first, or a key line after a first line that is a "-"
+// rule, which the line classifier lets open a block in any of its forms
+// ("--" too).
+bool may_open_metadata(const char *text)
+{
+    if (cvl_scan_meta_line(text) != 0) return true;
+    if (cvl_scan_rule(text) == 0 || text[strspn(text, " \xC2\xA0")] != '-') return false;
+    const char *line_end = text + strcspn(text, "\r\n");
+    if (*line_end == '\0') return false;
+    const char *next = line_end + (line_end[0] == '\r' && line_end[1] == '\n' ? 2 : 1);
+    return isalnum(static_cast<unsigned char>(*next)) && cvl_scan_meta_line(next) != 0;
+}
+
 char *copy_of(const char *text)
 {
     return text ? strdup(text) : nullptr;
@@ -77,7 +92,7 @@ bool cvl_engine_has_metadata(cvl_engine *engine, size_t *end)
     if (end) *end = 0;
     drop_metadata(engine);
     const char *text = engine->source ? engine->source->text : nullptr;
-    if (!text || cvl_scan_meta_line(text) == 0) return false;
+    if (!text || !may_open_metadata(text)) return false;
 
     // Only the head up to the first empty line can hold the block.
     stack_counts counts(engine);

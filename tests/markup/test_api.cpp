@@ -177,6 +177,10 @@ TEST(ApiMetadata, QueriesReadTheBlock)
     EXPECT_EQ(take(cvl_text_metadata_value("Plain text", "title")), "<null>");
     EXPECT_EQ(take(cvl_text_metadata_keys("Plain text")), "<null>");
     EXPECT_EQ(take(cvl_text_metadata_value("Title: Note", "title")), "Note");
+    // Any "-" rule may open the block, as it does in a parse.
+    EXPECT_TRUE(cvl_text_has_metadata("--\nTitle: x\n\nBody", &end));
+    EXPECT_EQ(end, 12u);
+    EXPECT_EQ(take(cvl_text_metadata_value("  --\r\nTitle: x", "title")), "x");
 
     // Keys equal in label form: the first entry wins, and each is listed.
     const char *twice = "Title: a\ntitle: b\nTI TLE: c\n\nBody";
@@ -208,6 +212,7 @@ TEST(ApiMetadata, SetValueTable)
         // No block: a new one at the top, with a blank line.
         {"Body", "Title", "New", "Title:\tNew\n\nBody"},
         {"", "Title", "New", "Title:\tNew\n\n"},
+        {"Key:", "Title", "New", "Title:\tNew\n\nKey:"},
         // A closing rule stays where it is.
         {"---\ntitle: Old\n---\n\nBody", "title", "New", "---\ntitle: New\n---\n\nBody"},
         {"---\ntitle: Old\n---\n\nBody", "Date", "D", "---\ntitle: Old\nDate:\tD\n---\n\nBody"},
@@ -216,6 +221,7 @@ TEST(ApiMetadata, SetValueTable)
         // Any "-" rule closes a block, also "--" and one after spaces.
         {"Title: x\n--\n\nBody", "Date", "D", "Title: x\nDate:\tD\n--\n\nBody"},
         {"Title: x\n  ---\n\nBody", "Title", "N", "Title: N\n  ---\n\nBody"},
+        {"--\nTitle: x\n\nBody", "Date", "D", "--\nTitle: x\nDate:\tD\n\nBody"},
         {"Title: x\n---", "Date", "D", "Title: x\nDate:\tD\n---"},
         {"Date: d\n     ", "b", "V", "Date: d\nb:\tV\n     "},
         // "..." closes nothing: it continues the value before it.

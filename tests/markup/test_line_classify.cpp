@@ -77,6 +77,7 @@ INSTANTIATE_TEST_SUITE_P(
         classify_case{"Title: My Note", compat, {6}},
         classify_case{"Title: x", EXT_SKIP_METADATA, {6}},
         classify_case{"http://example.com: x", 0, {6}}, classify_case{"Title:\nx: y", 0, {6, 6}},
+        classify_case{"Title:", 0, {6}}, classify_case{"---", 0, {4}},
         classify_case{"---\nTitle: x\n---\n", 0, {4, 29, 3, 38}},
         classify_case{"a\nTitle: x", 0, {6, 6}},
         // Tables.
