@@ -4,7 +4,8 @@
 // inner texts near the length limit. A model that follows the marker rules
 // step by step gives the expected text and manifest; checked besides: every
 // cycle stops, the caller's in-progress list comes back to its count, and a
-// header or footer value lands where it belongs. The chain of files being
+// header or footer value lands where it belongs, and the engine's
+// transclusion list names the files the model tried. The chain of files being
 // included is compared by canonical path, as the engine does, so that other
 // spellings of a file also stop. Texts hold no NUL byte: inserting a text
 // into the growable string stops at one.
@@ -323,6 +324,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     for (size_t i = 0; i < manifest->count; i++) {
         expect(expected.manifest[i] == static_cast<char *>(manifest->items[i]), "manifest entry differs");
         free(manifest->items[i]);
+    }
+    if (expected.format == 0 && !caller_chain) {
+        stack *listed = cvl_text_transclusion_list(top.c_str(), search, source_path.c_str());
+        expect(listed && listed->count == expected.manifest.size(), "transclusion list size differs");
+        for (size_t i = 0; i < listed->count; i++) {
+            expect(expected.manifest[i] == static_cast<char *>(listed->items[i]), "transclusion list entry differs");
+            free(listed->items[i]);
+        }
+        stack_free(listed);
     }
     if (caller_chain) {
         expect(caller_chain->count == 1 && caller_chain->items[0] == outside.c_str(),
