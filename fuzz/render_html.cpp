@@ -2,10 +2,10 @@
 // picks extension bits, the second the format (HTML or one of the packaged
 // HTML pages) and the language. Every output range the writer records must
 // lie inside the output; a token that wrote bytes in place lies inside its
-// parent's range, siblings that wrote bytes come in document order, and a
-// text token's range holds its source bytes. When the text holds no "<" and
-// no "&", every tag comes from the writer, and the tags must open and close
-// in nested order.
+// parent's range (note texts may instead come after the body), siblings that
+// wrote bytes come in document order, and a text token's range holds its
+// source bytes. When the text holds no "<" and no "&", every tag comes from
+// the writer, and the tags must open and close in nested order.
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -34,16 +34,20 @@ const unsigned long extension_choices[] = {
 
 const short format_choices[] = {OUT_HTML, OUT_EPUB, OUT_TEXTBUNDLE, OUT_TEXTPACK};
 
-// Children written elsewhere: the note texts under a processed definition go
-// to the lists after the body, as do the texts of inline notes; header texts
-// are written again (keeping the last range) in a table of contents; a table
-// writes the text of the caption paragraph after it, which is then passed
-// over and writes nothing.
+// Children that may be written after the body: the note texts under a
+// processed definition and those of inline notes go to the note lists.
+bool children_in_notes(const token *t)
+{
+    return t->type == TOKEN_BLOCK_BLANK_LINES ||
+           (t->type >= TOKEN_SPAN_BRACKET_ABBREVIATION && t->type <= TOKEN_SPAN_BRACKET_CITATION);
+}
+
+// Children written elsewhere: header texts are written again (keeping the
+// last range) in a table of contents; a table writes the text of the caption
+// paragraph after it, which is then passed over and writes nothing.
 bool children_elsewhere(const token *t, bool has_toc)
 {
-    if (t->type == TOKEN_BLOCK_BLANK_LINES || t->emit_len == 0) return true;
-    if (t->type >= TOKEN_SPAN_BRACKET_ABBREVIATION && t->type <= TOKEN_SPAN_BRACKET_CITATION)
-        return true;
+    if (t->emit_len == 0) return true;
     return has_toc && ((t->type >= TOKEN_BLOCK_H1 && t->type <= TOKEN_BLOCK_H6) ||
                        t->type == TOKEN_BLOCK_SETEXT_1 || t->type == TOKEN_BLOCK_SETEXT_2);
 }
@@ -65,25 +69,27 @@ void check_text(const token *t, const char *source, const DString *out)
 
 // Tokens that wrote nothing (skipped ones among them) keep no meaningful
 // range, so only those with bytes are compared.
-void check_ranges(const token *parent, const char *source, const DString *out, bool has_toc,
-                  bool in_link, size_t depth)
+void check_ranges(const token *parent, const char *source, const DString *out, size_t body_end,
+                  bool has_toc, bool in_link, size_t depth)
 {
     size_t length = out->length;
-    bool inside = !children_elsewhere(parent, has_toc);
+    bool in_notes = children_in_notes(parent);
+    bool inside = !in_notes && !children_elsewhere(parent, has_toc);
     size_t parent_end = parent->emit_start + parent->emit_len;
     size_t previous_end = 0;
     for (const token *t = parent->child; t; t = t->next) {
         if (t->emit_start > length || t->emit_len > length - t->emit_start) __builtin_trap();
         if (t->emit_len) {
             size_t end = t->emit_start + t->emit_len;
-            if (inside && (t->emit_start < parent->emit_start || end > parent_end))
-                __builtin_trap();
+            bool within = t->emit_start >= parent->emit_start && end <= parent_end;
+            if (inside && !within) __builtin_trap();
+            if (in_notes && !within && t->emit_start < body_end) __builtin_trap();
             if (t->emit_start < previous_end) __builtin_trap();
             previous_end = end;
             if (t->type == TOKEN_TEXT && !in_link) check_text(t, source, out);
         }
         bool link = in_link || t->type == TOKEN_SPAN_BRACKET || t->type == TOKEN_SPAN_BRACKET_IMAGE;
-        if (depth < 2000) check_ranges(t, source, out, has_toc, link, depth + 1);
+        if (depth < 2000) check_ranges(t, source, out, body_end, has_toc, link, depth + 1);
     }
 }
 
@@ -152,7 +158,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     if (root) {
         if (root->emit_start > out->length || root->emit_len > out->length - root->emit_start)
             __builtin_trap();
-        check_ranges(root, engine->source->text, out, has_toc, false, 0);
+        size_t body_end = root->emit_start + root->emit_len;
+        check_ranges(root, engine->source->text, out, body_end, has_toc, false, 0);
     }
     const char *text = reinterpret_cast<const char *>(data + 2);
     if (!memchr(text, '<', size - 2) && !memchr(text, '&', size - 2) &&
