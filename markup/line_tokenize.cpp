@@ -39,6 +39,16 @@ void settle_metadata(cvl_engine *engine, token *line)
     }
 }
 
+// Classifies a finished line and adds it to the root; the first line, with
+// or without a line end, settles metadata.
+void add_line(cvl_engine *engine, token *root, token *line)
+{
+    cvl_line_classify(engine, line);
+    const bool first_line = root->child == nullptr;
+    token_add_child(root, line);
+    if (first_line && engine->allow_meta) settle_metadata(engine, line);
+}
+
 } // namespace
 
 extern "C" token *cvl_tokenize_range(cvl_engine *engine, size_t start, size_t len,
@@ -86,12 +96,9 @@ extern "C" token *cvl_tokenize_range(cvl_engine *engine, size_t start, size_t le
             if (!add_new_child(line, static_cast<token_type>(type), token_start, token_len))
                 goto out_of_memory;
 
-            cvl_line_classify(engine, line);
-            const bool first_line = root->child == nullptr;
             token *finished = line;
             line = nullptr;
-            token_add_child(root, finished);
-            if (first_line && engine->allow_meta) settle_metadata(engine, finished);
+            add_line(engine, root, finished);
             if (stop_at_blank && finished->type == TOKEN_LINE_EMPTY) return root;
 
             line = corvelle::token_create_apart(TOKEN_ROOT, gives_space ? p - 1 : p, 0);
@@ -102,13 +109,7 @@ extern "C" token *cvl_tokenize_range(cvl_engine *engine, size_t start, size_t le
         if (p < range_end && !add_new_child(line, TOKEN_TEXT, p, range_end - p)) goto out_of_memory;
     }
 
-    cvl_line_classify(engine, line);
-    {
-        const bool first_line = root->child == nullptr;
-        token_add_child(root, line);
-        // A text of one line without a line end is still its first line.
-        if (first_line && engine->allow_meta) settle_metadata(engine, line);
-    }
+    add_line(engine, root, line);
     return root;
 
 out_of_memory:
