@@ -299,17 +299,26 @@ bool whole_ascii_word(const std::string &s, size_t from, size_t to)
     return !letter(at(s, to)) && at(s, to) != '\'' && !bracket(at(s, to)) && !is_cp(s, to, 0x2019);
 }
 
+bool name_char(byte b)
+{
+    return letter(b) || (b && std::strchr("-/\\_", b));
+}
+
+// A space, a slash or backslash, an ASCII letter and one or more name bytes.
+bool space_path_at(const std::string &s, size_t i)
+{
+    return at(s, i) == ' ' && (at(s, i + 1) == '/' || at(s, i + 1) == '\\') &&
+           letter(at(s, i + 2)) && name_char(at(s, i + 3));
+}
+
 // A path: letters, hyphens and underscores, a separator, then path bytes,
-// with at most one apostrophe at the very end; or, after a space, a slash or
-// a backslash and a name.
+// with at most one apostrophe at the very end; or a path after a space.
 bool path_shape(const std::string &t)
 {
-    if (t[0] == ' ') {
-        if (t.size() < 4 || (t[1] != '/' && t[1] != '\\') || !letter(at(t, 2))) return false;
-        for (size_t i = 3; i < t.size(); i++)
-            if (!letter(at(t, i)) && !std::strchr("-/\\_", t[i])) return false;
-        return true;
-    }
+    if (t[0] == ' ')
+        return space_path_at(t, 0) && std::all_of(t.begin() + 3, t.end(), [](char c) {
+                   return name_char(static_cast<byte>(c));
+               });
     size_t i = 0;
     while (letter(at(t, i)) || at(t, i) == '-' || at(t, i) == '_')
         i++;
@@ -334,14 +343,6 @@ size_t path_at(const std::string &s, size_t i)
         n++;
     if (n == rest) return 0;
     return n + apostrophe(s, n) - i;
-}
-
-// A space, a slash or backslash, an ASCII letter and one or more name bytes.
-bool space_path_at(const std::string &s, size_t i)
-{
-    auto name = [](byte b) { return letter(b) || (b && std::strchr("-/\\_", b)); };
-    return at(s, i) == ' ' && (at(s, i + 1) == '/' || at(s, i + 1) == '\\') &&
-           letter(at(s, i + 2)) && name(at(s, i + 3));
 }
 
 // Whether the small word that ends before q is the last word of the title.
@@ -444,6 +445,14 @@ void check_token(const std::string &s, const token &t)
     case CASE_SMALL_WORD:
     case CASE_SMALL_WORD_LAST:
         check(small_word(w) && letter(first));
+        if (letter(at(s, t.end - 1)) && non_ascii_letter_at(s, t.end)) {
+            // Right before non-ASCII letters only when they end in a blank,
+            // not in an ASCII letter or at the end of the text.
+            size_t r = t.end;
+            while (size_t n = non_ascii_letter_at(s, r))
+                r += n;
+            check(!letter(at(s, r)) && r < s.size());
+        }
         // Last when what follows ends the title; a mixed run of closers,
         // blanks and punctuation up to the end may count either way.
         if (ends_title(s, t.end))
@@ -513,7 +522,10 @@ void check_token(const std::string &s, const token &t)
         break;
     case CASE_PATH:
         check(path_shape(w));
-        if (first != ' ') check(!digit(first) && path_at(s, t.start) == w.size());
+        if (first == ' ')
+            check(!name_char(at(s, t.end)));
+        else
+            check(!digit(first) && path_at(s, t.start) == w.size());
         break;
     case CASE_UNICODE_WORD: {
         bool ascii = false, other = false;
