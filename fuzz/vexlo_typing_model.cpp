@@ -1,13 +1,15 @@
 // Types keys, Backspace and pastes into a context over a text built from
-// Markdown pieces, and checks every edit against a plain model of the
-// replace pipeline and its typing handlers (pairs, Tab to mark, table Tab,
-// smart Return): the text, the selection left, the last selection, the
-// last typed byte and the pair-pending flag. After chosen edits, undo and
-// redo walk the history: without coalescing each undo gives back the text
-// from before one edit with the range it asked to replace, and each redo
-// the text after it; with coalescing one undo lands before some earlier
-// edit. Cases the handlers leave open are not compared; the model then
-// takes the context's state over and the history starts afresh.
+// Markdown pieces, also one key into several selections at once, and checks
+// every edit against a plain model of the replace pipeline and its typing
+// handlers (pairs, Tab to mark, table Tab, smart Return): the text, the
+// selection left, the last selection, the last typed byte, the pair-pending
+// flag and, for several selections, the selection list and the merged edit.
+// After chosen edits, undo and redo walk the history: without coalescing
+// each undo gives back the text from before one edit with the range it
+// asked to replace, and each redo the text after it; with coalescing one
+// undo lands before some earlier edit. Cases the handlers leave open are not
+// compared; the model then takes the context's state over and the history
+// starts afresh.
 #include <fuzzer/FuzzedDataProvider.h>
 
 #include <algorithm>
@@ -51,6 +53,7 @@ const uint64_t kOptions[] = {
     SMART_ENTER_LINEBREAK,
     SMART_COUNT,
     SMART_HISTORY_UNDO,
+    SMART_EXPANSION, // with no expansions loaded it never acts
 };
 const uint64_t kTypingOptions = SMART_PAIRS | SMART_PERIOD | SMART_ENTER | SMART_TAB_MARK;
 const int16_t kCoalesceLevels[] = {0, 1, 2, 3, 255};
@@ -117,6 +120,7 @@ struct Model {
     bool pending = false;
     unsigned char last_typed = 0;
     range last_selection = kNone;
+    range selection_after0 = kNone; // entry 0 of the per-selection list
 
     unsigned char at(uint64_t p) const
     {
@@ -187,6 +191,8 @@ struct Model {
 // depends on a case the handlers leave unsettled.
 struct Prediction {
     range result = kNone;
+    range edit = kNone;       // the bytes the edit replaced
+    range edit_after = kNone; // the bytes its new text occupies
     bool handler_acted = false;
     bool recorded = false; // the history records an entry for it
     bool open = false;
@@ -474,6 +480,9 @@ Prediction replace(Model &m, range requested, const std::string &typed)
     m.text.replace(edit.location, edit.length, nt);
     if (!out.handler_acted) result = range{requested.location + nt.size(), 0};
     out.result = result;
+    out.edit = edit;
+    out.edit_after = range{edit.location, nt.size()};
+    m.selection_after0 = result;
     m.last_typed = typed.size() == 1 ? static_cast<unsigned char>(typed[0]) : 0;
     m.last_selection = result;
     return out;
@@ -485,6 +494,7 @@ void take_over(Model &m, const Vexlo *ctx)
     m.pending = ctx->pair_pending != 0;
     m.last_typed = ctx->last_typed_byte;
     m.last_selection = vx_last_selected_range(ctx);
+    m.selection_after0 = vx_range_array_at(ctx->selection_after, 0);
 }
 
 void compare(const Model &m, const Vexlo *ctx)
@@ -493,6 +503,24 @@ void compare(const Model &m, const Vexlo *ctx)
     require(same_range(vx_last_selected_range(ctx), m.last_selection), "last selection");
     require((ctx->pair_pending != 0) == m.pending, "pair-pending flag");
     require(ctx->last_typed_byte == m.last_typed, "last typed byte");
+    require(same_range(vx_range_array_at(ctx->selection_after, 0), m.selection_after0),
+            "first entry of the selections' results");
+}
+
+// A selection list checked against the text: accepted whole (sorted by
+// location when it holds more than one range) or emptied.
+std::vector<range> normalized(std::vector<range> list, uint64_t length)
+{
+    if (list.empty() || list[0].location + list[0].length > length) return {};
+    if (list.size() == 1) return list;
+    std::stable_sort(list.begin(), list.end(),
+                     [](range a, range b) { return a.location < b.location; });
+    for (size_t i = 0; i < list.size(); i++) {
+        if (list[i].location + list[i].length > length) return {};
+        if (i + 1 < list.size() && list[i].location + list[i].length > list[i + 1].location)
+            return {};
+    }
+    return list;
 }
 
 // An edit as the undo history holds it.
@@ -550,6 +578,102 @@ void undo_coalesced(Model &m, Vexlo *ctx, const std::vector<Entry> &edits)
     compare(m, ctx);
 }
 
+// Undo and redo over the newest edits, as far as the checks know them.
+void undo_some(Model &m, Vexlo *ctx, const std::vector<Entry> &edits, size_t steps, bool coalescing)
+{
+    if (steps == 0 || edits.empty()) return;
+    if (coalescing)
+        undo_coalesced(m, ctx, edits);
+    else
+        walk_back_and_forth(m, ctx, edits, std::min(steps, edits.size()));
+}
+
+// Where a model run was not compared: the context's state is taken over
+// and the history starts afresh, so that every entry is one the checks know.
+void start_afresh(Model &m, Vexlo *ctx, std::vector<Entry> &edits)
+{
+    take_over(m, ctx);
+    vx_reset_undo_stack(ctx);
+    edits.clear();
+}
+
+// One key typed into every selection of the list, from the last to the
+// first: each edit starts from the pair-pending flag as it stood before the
+// first one and from its own selection's last result; its result becomes
+// the selection, and the selections after it move by its growth.
+void type_into_selections(Model &m, Vexlo *ctx, const std::vector<range> &given,
+                          const std::string &key, std::vector<Entry> &edits)
+{
+    vx_set_selected_ranges(ctx, given.data(), given.size());
+    std::vector<range> selections = normalized(given, m.text.size());
+    range *copied = nullptr;
+    uint64_t count = 0;
+    vx_copy_selected_ranges(ctx, &copied, &count);
+    std::vector<range> listed(copied, copied + count);
+    free(copied);
+    require(listed.size() == selections.size(), "selection list count");
+    for (size_t i = 0; i < listed.size(); i++)
+        require(same_range(listed[i], selections[i]), "selection list");
+    if (selections.empty()) return;
+
+    const size_t n = selections.size();
+    std::vector<range> results(n, kNone);
+    std::vector<range> edits_after(n, kNone);
+    results[0] = m.selection_after0;
+    std::vector<Entry> made;
+    bool open = false;
+    const bool pending = m.pending;
+    for (size_t i = n; i-- > 0 && !open;) {
+        m.pending = pending;
+        m.last_selection = results[i];
+        range requested = selections[i];
+        // An edit before reached past the place of this one: offsets that
+        // point past the text are not settled.
+        if (requested.location + requested.length > m.text.size()) {
+            open = true;
+            break;
+        }
+        std::string before = m.text;
+        Prediction p = replace(m, requested, key);
+        if (p.open) {
+            open = true;
+            break;
+        }
+        results[0] = m.selection_after0;
+        if (p.recorded)
+            made.push_back({before, m.text, requested, p.handler_acted ? p.result : kNone});
+        selections[i] = results[i] = m.last_selection;
+        edits_after[i] = p.edit_after;
+        // The later selections move past the edit; one it reached into is
+        // not settled.
+        const int64_t delta = static_cast<int64_t>(m.text.size() - before.size());
+        const uint64_t old_end = p.edit.location + p.edit.length;
+        for (size_t j = i + 1; j < n; j++) {
+            for (range *r : {&selections[j], &results[j], &edits_after[j]}) {
+                if (r->location < old_end) open = true;
+                r->location += delta;
+            }
+        }
+    }
+    range merged = vx_replace_selections(ctx, key.data(), key.size());
+    if (open || edits_after[n - 1].location + edits_after[n - 1].length < edits_after[0].location) {
+        start_afresh(m, ctx, edits);
+        return;
+    }
+    compare(m, ctx);
+    const uint64_t merged_end = edits_after[n - 1].location + edits_after[n - 1].length;
+    require(
+        same_range(merged, range{edits_after[0].location, merged_end - edits_after[0].location}),
+        "merged last edit after");
+    vx_copy_selected_ranges(ctx, &copied, &count);
+    listed.assign(copied, copied + count);
+    free(copied);
+    require(listed.size() == n, "selection count after typing");
+    for (size_t i = 0; i < n; i++)
+        require(same_range(listed[i], selections[i]), "selections after typing");
+    edits.insert(edits.end(), made.begin(), made.end());
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *bytes, size_t size)
@@ -599,6 +723,23 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *bytes, size_t size)
             typed = pieces(data, 3);
             paste = true;
             break;
+        case 3: { // one key into several selections
+            std::vector<range> given;
+            for (size_t n = data.ConsumeIntegralInRange<size_t>(1, 4); n > 0; n--) {
+                uint64_t location = data.ConsumeIntegralInRange<uint64_t>(0, m.text.size());
+                uint64_t most = std::min<uint64_t>(4, m.text.size() - location);
+                given.push_back({location, data.ConsumeIntegralInRange<uint64_t>(0, most)});
+            }
+            // Ranges that share a location have no settled order.
+            for (size_t a = 0; a < given.size(); a++)
+                for (size_t b = a + 1; b < given.size(); b++)
+                    if (given[a].location == given[b].location) given.clear();
+            if (given.empty()) continue;
+            type_into_selections(m, ctx, given, data.PickValueInArray(kKeys), edits);
+            undo_some(m, ctx, edits, data.ConsumeIntegralInRange<size_t>(0, 4), level != 0);
+            selection = in_text(ctx, vx_last_selected_range(ctx));
+            continue;
+        }
         default:
             typed = data.PickValueInArray(kKeys);
             break;
@@ -616,11 +757,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *bytes, size_t size)
         selection = in_text(ctx, result);
 
         if (key.open) {
-            // The history starts afresh, so that every entry is one the
-            // checks know.
-            take_over(m, ctx);
-            vx_reset_undo_stack(ctx);
-            edits.clear();
+            start_afresh(m, ctx, edits);
             continue;
         }
         require(same_range(result, key.result), "selection left");
@@ -628,10 +765,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *bytes, size_t size)
         if (key.recorded) {
             edits.push_back(
                 {before.text, m.text, requested, key.handler_acted ? key.result : kNone});
-            size_t steps = data.ConsumeIntegralInRange<size_t>(0, 4);
-            if (steps > 0 && level != 0) undo_coalesced(m, ctx, edits);
-            if (steps > 0 && level == 0)
-                walk_back_and_forth(m, ctx, edits, std::min(steps, edits.size()));
+            undo_some(m, ctx, edits, data.ConsumeIntegralInRange<size_t>(0, 4), level != 0);
         }
     }
     vx_free(ctx, 1);
