@@ -4,12 +4,13 @@
 // handlers (pairs, Tab to mark, table Tab, smart Return): the text, the
 // selection left, the last selection, the last typed byte, the pair-pending
 // flag and, for several selections, the selection list and the merged edit.
-// After chosen edits, undo and redo walk the history: without coalescing
-// each undo gives back the text from before one edit with the range it
-// asked to replace, and each redo the text after it; with coalescing one
-// undo lands before some earlier edit. Cases the handlers leave open are not
-// compared; the model then takes the context's state over and the history
-// starts afresh.
+// Undo and Redo, on their own or right after edits, are checked too: without
+// coalescing a model of the undo list (linear or history mode) gives the
+// text and selection of every step and whether it is refused; with
+// coalescing one undo must land before some earlier edit with the range that
+// edit asked to replace, and one redo after the newest. Cases the handlers
+// leave open are not compared; the model then takes the context's state over
+// and the history starts afresh.
 #include <fuzzer/FuzzedDataProvider.h>
 
 #include <algorithm>
@@ -537,27 +538,87 @@ void require_state(const Vexlo *ctx, const std::string &text, range selection, c
     require(same_range(vx_last_selected_range(ctx), selection), what);
 }
 
-// Without coalescing each recorded edit is one entry: undoing steps entries
-// gives back, one by one, the texts from before them with the ranges they
-// asked to replace; as many redos bring the texts after them back with the
-// selections the handlers left.
-void walk_back_and_forth(Model &m, Vexlo *ctx, const std::vector<Entry> &entries, size_t steps)
+// The undo list without coalescing, one entry per recorded edit or undo:
+// the text after it (in list order), the range it asked to replace, the
+// selection it left, and which inverse undid it.
+struct History {
+    struct Node {
+        std::string state;
+        range before = kNone;
+        range after = kNone;
+        size_t undone_by = 0; // 0: not undone (the root undoes nothing)
+    };
+    std::vector<Node> list;
+    size_t current = 0;
+    bool history_mode = false;
+
+    void restart(const std::string &text)
+    {
+        list.assign(1, Node{text});
+        current = 0;
+    }
+    void record(const std::string &state, range before, range after)
+    {
+        if (!history_mode) list.resize(current + 1);
+        list.push_back(Node{state, before, after});
+        current = list.size() - 1;
+    }
+};
+
+// Undo gives back the text of the entry before the current one with the
+// range the undone entry asked to replace; in history mode it appends the
+// inverse, so that later undos walk back through it. Redo applies the entry
+// after the current one and leaves the selection it left; in history mode
+// it needs some later entry that was undone, and drops the inverse at the
+// end when that one undid the entry redone.
+void history_step(Model &m, Vexlo *ctx, History &h, bool undo)
 {
-    for (size_t i = 0; i < steps; i++) {
-        const Entry &entry = entries[entries.size() - 1 - i];
-        require(vx_undo(ctx), "undo refused");
-        require_state(ctx, entry.before, entry.requested, "undo");
-        require((ctx->pair_pending != 0) == m.pending, "undo changed the pair-pending flag");
+    if (undo) {
+        bool done = vx_undo(ctx);
+        require(done == (h.current > 0), "undo done or refused");
+        if (!done) return;
+        History::Node undone = h.list[h.current];
+        m.text = h.list[h.current - 1].state;
+        m.last_selection = undone.before;
+        if (h.history_mode) {
+            h.list.push_back(History::Node{m.text, undone.after, undone.before});
+            h.list[h.current].undone_by = h.list.size() - 1;
+        }
+        h.current--;
+    } else {
+        bool possible = h.current + 1 < h.list.size();
+        if (h.history_mode) {
+            possible = false;
+            for (size_t j = h.current + 1; j < h.list.size(); j++)
+                possible = possible || h.list[j].undone_by != 0;
+        }
+        bool done = vx_redo(ctx);
+        require(done == possible, "redo done or refused");
+        if (!done) return;
+        History::Node &redone = h.list[++h.current];
+        m.text = redone.state;
+        m.last_selection = redone.after;
+        if (h.history_mode && redone.undone_by == h.list.size() - 1) {
+            redone.undone_by = 0;
+            h.list.pop_back();
+        }
     }
-    for (size_t i = steps; i-- > 0;) {
-        const Entry &entry = entries[entries.size() - 1 - i];
-        require(vx_redo(ctx), "redo refused");
-        require_state(ctx, entry.after, entry.selection_after, "redo");
-    }
-    m.last_selection = vx_last_selected_range(ctx);
     m.last_typed = 0;
     compare(m, ctx);
 }
+
+// What the checks know of the history: the edits since it last started
+// afresh, and without coalescing the whole undo list.
+struct Known {
+    std::vector<Entry> edits;
+    History history;
+
+    void add(const Entry &entry)
+    {
+        edits.push_back(entry);
+        history.record(entry.after, entry.requested, entry.selection_after);
+    }
+};
 
 // With coalescing, one undo takes back a run of edits: the text becomes the
 // one from before some earlier edit, with the range that edit asked to
@@ -578,23 +639,29 @@ void undo_coalesced(Model &m, Vexlo *ctx, const std::vector<Entry> &edits)
     compare(m, ctx);
 }
 
-// Undo and redo over the newest edits, as far as the checks know them.
-void undo_some(Model &m, Vexlo *ctx, const std::vector<Entry> &edits, size_t steps, bool coalescing)
+// Undo and redo over the newest edits: with coalescing one undo and one
+// redo, else some undos followed by as many redos.
+void undo_some(Model &m, Vexlo *ctx, Known &known, size_t steps, bool coalescing)
 {
-    if (steps == 0 || edits.empty()) return;
-    if (coalescing)
-        undo_coalesced(m, ctx, edits);
-    else
-        walk_back_and_forth(m, ctx, edits, std::min(steps, edits.size()));
+    if (steps == 0 || known.edits.empty()) return;
+    if (coalescing) {
+        undo_coalesced(m, ctx, known.edits);
+        return;
+    }
+    for (size_t i = 0; i < steps; i++)
+        history_step(m, ctx, known.history, true);
+    for (size_t i = 0; i < steps; i++)
+        history_step(m, ctx, known.history, false);
 }
 
 // Where a model run was not compared: the context's state is taken over
 // and the history starts afresh, so that every entry is one the checks know.
-void start_afresh(Model &m, Vexlo *ctx, std::vector<Entry> &edits)
+void start_afresh(Model &m, Vexlo *ctx, Known &known)
 {
     take_over(m, ctx);
     vx_reset_undo_stack(ctx);
-    edits.clear();
+    known.edits.clear();
+    known.history.restart(m.text);
 }
 
 // One key typed into every selection of the list, from the last to the
@@ -602,7 +669,7 @@ void start_afresh(Model &m, Vexlo *ctx, std::vector<Entry> &edits)
 // first one and from its own selection's last result; its result becomes
 // the selection, and the selections after it move by its growth.
 void type_into_selections(Model &m, Vexlo *ctx, const std::vector<range> &given,
-                          const std::string &key, std::vector<Entry> &edits)
+                          const std::string &key, Known &known)
 {
     vx_set_selected_ranges(ctx, given.data(), given.size());
     std::vector<range> selections = normalized(given, m.text.size());
@@ -657,7 +724,7 @@ void type_into_selections(Model &m, Vexlo *ctx, const std::vector<range> &given,
     }
     range merged = vx_replace_selections(ctx, key.data(), key.size());
     if (open || edits_after[n - 1].location + edits_after[n - 1].length < edits_after[0].location) {
-        start_afresh(m, ctx, edits);
+        start_afresh(m, ctx, known);
         return;
     }
     compare(m, ctx);
@@ -671,7 +738,8 @@ void type_into_selections(Model &m, Vexlo *ctx, const std::vector<range> &given,
     require(listed.size() == n, "selection count after typing");
     for (size_t i = 0; i < n; i++)
         require(same_range(listed[i], selections[i]), "selections after typing");
-    edits.insert(edits.end(), made.begin(), made.end());
+    for (const Entry &entry : made)
+        known.add(entry);
 }
 
 } // namespace
@@ -700,7 +768,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *bytes, size_t size)
     }
     compare(m, ctx);
 
-    std::vector<Entry> edits;
+    Known known;
+    known.history.history_mode = m.on(SMART_HISTORY_UNDO);
+    known.history.restart(m.text);
     range selection = {m.text.size(), 0};
     for (size_t i = 0; i < kMaxActions && data.remaining_bytes() > 0; i++) {
         std::string typed;
@@ -723,6 +793,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *bytes, size_t size)
             typed = pieces(data, 3);
             paste = true;
             break;
+        case 4: // Undo or Redo on its own
+            if (level != 0) continue;
+            history_step(m, ctx, known.history, data.ConsumeBool());
+            selection = in_text(ctx, vx_last_selected_range(ctx));
+            continue;
         case 3: { // one key into several selections
             std::vector<range> given;
             for (size_t n = data.ConsumeIntegralInRange<size_t>(1, 4); n > 0; n--) {
@@ -735,8 +810,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *bytes, size_t size)
                 for (size_t b = a + 1; b < given.size(); b++)
                     if (given[a].location == given[b].location) given.clear();
             if (given.empty()) continue;
-            type_into_selections(m, ctx, given, data.PickValueInArray(kKeys), edits);
-            undo_some(m, ctx, edits, data.ConsumeIntegralInRange<size_t>(0, 4), level != 0);
+            type_into_selections(m, ctx, given, data.PickValueInArray(kKeys), known);
+            undo_some(m, ctx, known, data.ConsumeIntegralInRange<size_t>(0, 4), level != 0);
             selection = in_text(ctx, vx_last_selected_range(ctx));
             continue;
         }
@@ -757,15 +832,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *bytes, size_t size)
         selection = in_text(ctx, result);
 
         if (key.open) {
-            start_afresh(m, ctx, edits);
+            start_afresh(m, ctx, known);
             continue;
         }
         require(same_range(result, key.result), "selection left");
         compare(m, ctx);
         if (key.recorded) {
-            edits.push_back(
-                {before.text, m.text, requested, key.handler_acted ? key.result : kNone});
-            undo_some(m, ctx, edits, data.ConsumeIntegralInRange<size_t>(0, 4), level != 0);
+            known.add({before.text, m.text, requested, key.handler_acted ? key.result : kNone});
+            undo_some(m, ctx, known, data.ConsumeIntegralInRange<size_t>(0, 4), level != 0);
         }
     }
     vx_free(ctx, 1);
