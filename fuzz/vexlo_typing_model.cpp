@@ -1,0 +1,847 @@
+// Types keys, Backspace and pastes into a context over a text built from
+// Markdown pieces, also one key into several selections at once, and checks
+// every edit against a plain model of the replace pipeline and its typing
+// handlers (pairs, Tab to mark, table Tab, smart Return): the text, the
+// selection left, the last selection, the last typed byte, the pair-pending
+// flag and, for several selections, the selection list and the merged edit.
+// Undo and Redo, on their own or right after edits, are checked too: without
+// coalescing a model of the undo list (linear or history mode) gives the
+// text and selection of every step and whether it is refused; with
+// coalescing one undo must land before some earlier edit with the range that
+// edit asked to replace, and one redo after the newest. Cases the handlers
+// leave open are not compared; the model then takes the context's state over
+// and the history starts afresh.
+#include <fuzzer/FuzzedDataProvider.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "editing/case_conversion.h"
+#include "editing/vx_history.h"
+#include "editing/vx_pairs.h"
+#include "editing/vx_replace.h"
+#include "editing/vx_scan.h"
+
+#include "fuzz/vexlo_support.hpp"
+
+namespace
+{
+using fuzz_support::in_text;
+using fuzz_support::text_of;
+
+constexpr size_t kMaxActions = 128;
+constexpr range kNone = {VX_NONE, VX_NONE};
+
+const uint64_t kOptions[] = {
+    SMART_PAIRS,
+    SMART_PERIOD,
+    SMART_ENTER,
+    SMART_ENTER_LIST,
+    SMART_ENTER_LIST_2X,
+    SMART_ENTER_LIST_SAME,
+    SMART_ENTER_BLOCKQUOTE,
+    SMART_ENTER_INDENT,
+    SMART_ENTER_HEADER,
+    SMART_ENTER_HEADER_TC,
+    SMART_ENTER_HEADER_HASH,
+    SMART_ENTER_TABLE,
+    SMART_TAB_MARK,
+    SMART_ENTER_LINEBREAK,
+    SMART_COUNT,
+    SMART_HISTORY_UNDO,
+    SMART_EXPANSION, // with no expansions loaded it never acts
+};
+const uint64_t kTypingOptions = SMART_PAIRS | SMART_PERIOD | SMART_ENTER | SMART_TAB_MARK;
+const int16_t kCoalesceLevels[] = {0, 1, 2, 3, 255};
+
+// clang-format off
+const char *const kKeys[] = {
+    "\n", "\r\n", "\r", "\t", " ", "(", ")", "\"", "'", ".", "[", "]", "{", "}", "<", ">",
+    "s", "S", "#", "-", "*", "|", "1", "a", "\u00e9", "%",
+};
+const char *const kPieces[] = {
+    "- ", "* ", "+ ", "1. ", "9. ", "12. ", "99999999. ", "-", "1.", "- \t", "# ", "## ",
+    "###### ", "####### ", "#", "#\t", "| ", "|", " | ", "a | b", "> ", ">", "> > ", ">> ",
+    "   > ", "  ", "    ", "\t", " ", "\n", "\n\n", "\r\n", "\r", "word", "the end of it",
+    "[Link text]", "[x", "]", "%|", "(", ")", "'", "\"", ".", "\u00e9", "\u00c9t\u00e9",
+    "stra\u00dfe", "\xc3", "  \n", "s", "a", "#x", " #", "##",
+};
+// Bytes a random pair string is made of.
+const char kPairBytes[] = "()[]{}<>\"'*`|#-.>s ";
+// clang-format on
+
+void require(bool holds, const char *what)
+{
+    if (holds) return;
+    fprintf(stderr, "typing model: %s\n", what);
+    __builtin_trap();
+}
+
+bool same_range(range a, range b)
+{
+    return a.location == b.location && a.length == b.length;
+}
+
+std::string pieces(FuzzedDataProvider &data, size_t most)
+{
+    std::string text;
+    for (size_t n = data.ConsumeIntegralInRange<size_t>(0, most); n > 0; n--)
+        text += data.PickValueInArray(kPieces);
+    return text;
+}
+
+bool is_ascii_letter(unsigned char c)
+{
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+}
+
+bool is_ascii_punctuation(unsigned char c)
+{
+    return (c >= 0x21 && c <= 0x2F) || (c >= 0x3A && c <= 0x40) || (c >= 0x5B && c <= 0x60) ||
+           (c >= 0x7B && c <= 0x7E);
+}
+
+// Space, tab, NUL, LF, CR or ASCII punctuation.
+bool is_separator(unsigned char c)
+{
+    return c == ' ' || c == '\t' || c == '\0' || c == '\n' || c == '\r' || is_ascii_punctuation(c);
+}
+
+// The editing context as the typing handlers see it.
+struct Model {
+    std::string text;
+    uint64_t options = 0;
+    unsigned char closers[256] = {};
+    unsigned char openers[256] = {};
+    bool pending = false;
+    unsigned char last_typed = 0;
+    range last_selection = kNone;
+    range selection_after0 = kNone; // entry 0 of the per-selection list
+
+    unsigned char at(uint64_t p) const
+    {
+        return p < text.size() ? static_cast<unsigned char>(text[p]) : 0;
+    }
+    const char *from(uint64_t p) const { return text.c_str() + p; }
+    bool on(uint64_t option) const { return (options & option) != 0; }
+
+    // Just after the nearest LF or CR before p; 0 when there is none.
+    uint64_t line_start(uint64_t p) const
+    {
+        while (p > 0 && text[p - 1] != '\n' && text[p - 1] != '\r')
+            p--;
+        return p;
+    }
+    // The first NUL, LF or CR at or after p.
+    uint64_t line_end(uint64_t p) const
+    {
+        while (p < text.size() && text[p] != '\n' && text[p] != '\r')
+            p++;
+        return p;
+    }
+    uint64_t spaces_and_tabs(uint64_t p) const
+    {
+        uint64_t n = 0;
+        while (at(p + n) == ' ' || at(p + n) == '\t')
+            n++;
+        return n;
+    }
+
+    void build_default_pairs()
+    {
+        memset(closers, 0, sizeof closers);
+        memset(openers, 0, sizeof openers);
+        if (on(SMART_PAIRS))
+            for (const char *pair : {"\"\"", "''", "()", "<>", "{}"})
+                add_pair(pair[0], pair[1]);
+        if (on(SMART_PERIOD)) openers[static_cast<unsigned char>('.')] = '.';
+        pending = false;
+    }
+    void assign_pairs(const std::string &pairs)
+    {
+        memset(closers, 0, sizeof closers);
+        memset(openers, 0, sizeof openers);
+        if (on(SMART_PAIRS))
+            for (size_t i = 0; i + 1 < pairs.size(); i += 2)
+                add_pair(pairs[i], pairs[i + 1]);
+        if (on(SMART_PERIOD)) openers[static_cast<unsigned char>('.')] = '.';
+    }
+    void add_pair(char opener, char closer)
+    {
+        closers[static_cast<unsigned char>(opener)] = static_cast<unsigned char>(closer);
+        openers[static_cast<unsigned char>(closer)] = static_cast<unsigned char>(opener);
+    }
+
+    // The pending flag is consulted only while the auto-inserted pair still
+    // stands around the caret; with a stale flag (after an undo, a paste with
+    // the handlers off, or a caret move) the handler's reading is not settled.
+    bool pair_around(uint64_t caret) const
+    {
+        if (caret == 0) return false;
+        unsigned char closer = closers[at(caret - 1)];
+        return closer != 0 && at(caret) == closer;
+    }
+};
+
+// One replace as the model predicts it; `open` is set when the outcome
+// depends on a case the handlers leave unsettled.
+struct Prediction {
+    range result = kNone;
+    range edit = kNone;       // the bytes the edit replaced
+    range edit_after = kNone; // the bytes its new text occupies
+    bool handler_acted = false;
+    bool recorded = false; // the history records an entry for it
+    bool open = false;
+};
+
+range pairs_handler(Model &m, range &edit, std::string &nt, bool &open)
+{
+    uint64_t p = edit.location;
+    uint64_t n = edit.length;
+    bool backspace_after_pair = n == 1 && nt.empty() && m.last_selection.location != VX_NONE &&
+                                p + 1 == m.last_selection.location;
+    if (backspace_after_pair && m.pending != (m.pending && m.pair_around(p + 1))) open = true;
+    if (backspace_after_pair && m.pending) {
+        edit = range{p, 2};
+        return range{p, 0};
+    }
+    if (nt.size() != 1 || !m.on(SMART_PAIRS)) {
+        m.pending = false;
+        return kNone;
+    }
+    unsigned char c = static_cast<unsigned char>(nt[0]);
+    if (n == 0) {
+        if (m.openers[c]) {
+            if (m.at(p) == c) {
+                nt.clear();
+                edit = range{p + 1, 0};
+                m.pending = false;
+                return range{p + 1, 0};
+            }
+            if (p > 0 && m.at(p - 1) == c) {
+                m.pending = false;
+                return kNone;
+            }
+        }
+        bool replaces = c == ' ' || c == '\t' ||
+                        ((c == 's' || c == 'S') && p > 1 && m.at(p - 1) == '\'' &&
+                         is_ascii_letter(m.at(p - 2)));
+        if (replaces && m.pending != m.pair_around(p)) open = true;
+        if (replaces && m.pending) {
+            edit = range{p, 1};
+            m.pending = false;
+            return kNone;
+        }
+    }
+    unsigned char closer = m.closers[c];
+    if (closer && n > 0) {
+        nt += m.text.substr(p, n);
+        nt += static_cast<char>(closer);
+        m.pending = false;
+        return range{p + nt.size(), 0};
+    }
+    if (closer && is_separator(m.at(p))) {
+        nt += static_cast<char>(closer);
+        m.pending = true;
+        return range{p + 1, 0};
+    }
+    m.pending = false;
+    return kNone;
+}
+
+range tab_to_mark(const Model &m, range &edit, std::string &nt)
+{
+    if (nt != "\t") return kNone;
+    uint64_t q = edit.location + edit.length;
+    size_t mark = q < m.text.size() ? m.text.find("%|", q) : std::string::npos;
+    if (mark == std::string::npos) mark = m.text.find("%|");
+    if (mark == std::string::npos) return kNone;
+    nt.clear();
+    edit.length = 0;
+    return range{mark, 2};
+}
+
+range table_tab(const Model &m, range &edit, std::string &nt)
+{
+    if (edit.length != 0 || nt != "\t") return kNone;
+    uint64_t caret = edit.location;
+    uint64_t l = m.line_start(caret);
+    if (caret == l) return kNone;
+    if (vx_scan_list_line(m.from(l))) {
+        uint64_t e = m.line_end(caret);
+        if (caret != e) return kNone;
+        if (m.last_typed == '\t' || m.last_typed == '\n' || m.last_typed == '\r') {
+            edit = range{l, 0};
+            return range{e + 1, 0};
+        }
+    }
+    if (!vx_scan_table_line(m.from(l))) return kNone;
+    nt += "| ";
+    return range{caret + 3, 0};
+}
+
+// The separator row under a table's first row, byte for byte.
+std::string separator_row(std::string row)
+{
+    for (size_t i = 0; i < row.size(); i++) {
+        if (row[i] != '|') {
+            row[i] = '-';
+            continue;
+        }
+        if (i > 0 && row[i - 1] != '|') row[i - 1] = '\t';
+        if (i + 1 < row.size() && row[i + 1] != '|') row[++i] = ' ';
+    }
+    return row;
+}
+
+void trim_end(std::string &s, const char *bytes)
+{
+    size_t keep = s.find_last_not_of(bytes);
+    s.erase(keep == std::string::npos ? 0 : keep + 1);
+}
+
+std::string header_tidy(const std::string &typed, uint64_t options, bool &open)
+{
+    std::string trimmed = typed;
+    trim_end(trimmed, " \t");
+    if (options & SMART_ENTER_HEADER_HASH) {
+        trim_end(trimmed, "#");
+        trim_end(trimmed, " \t");
+    }
+    if (!(options & SMART_ENTER_HEADER_TC)) return trimmed;
+    char *converted = vx_title_case_text(trimmed.c_str(), static_cast<int64_t>(trimmed.size()));
+    require(converted != nullptr, "title case gave no text");
+    std::string cased(converted);
+    free(converted);
+    // Bracketed text is copied back by offset, which holds only while title
+    // case keeps the byte length.
+    if (cased.size() != trimmed.size()) {
+        open = true;
+        return cased;
+    }
+    for (size_t from = cased.find('['); from != std::string::npos; from = cased.find('[', from)) {
+        size_t to = cased.find(']', from + 1);
+        if (to == std::string::npos) break;
+        cased.replace(from, to - from, typed, from, to - from);
+        from = to + 1;
+    }
+    return cased;
+}
+
+bool is_blank_line_at(const Model &m, uint64_t start)
+{
+    return vx_scan_blank_line(m.from(start)) != 0;
+}
+
+range smart_return(Model &m, range &edit, std::string &nt, bool &open)
+{
+    if (edit.length != 0 || (nt != "\n" && nt != "\r" && nt != "\r\n")) return kNone;
+    const uint64_t caret = edit.location;
+    const uint64_t l = m.line_start(caret);
+    const uint64_t e = m.line_end(caret);
+    if (caret == l) return kNone;
+    const std::string &t = m.text;
+
+    if (m.on(SMART_ENTER_LINEBREAK) && l > 3 && t.compare(l - 3, 3, "  \n") == 0) nt = "  " + nt;
+
+    const char *line = m.from(l);
+    const uint64_t indent = m.spaces_and_tabs(l);
+    // One level of indentation: a tab, or up to four spaces.
+    auto indent_unit = [&] {
+        if (t[l] == '\t') return uint64_t{1};
+        uint64_t n = 0;
+        while (n < 4 && m.at(l + n) == ' ')
+            n++;
+        return n;
+    };
+    auto remove = [&](range removed, uint64_t at) {
+        edit = removed;
+        nt.clear();
+        return range{at, 0};
+    };
+
+    if (m.on(SMART_ENTER_LIST) && vx_scan_list_line(line)) {
+        const uint64_t marker = l + indent;
+        uint64_t marker_length = 1;
+        std::string next_marker(1, t[marker]);
+        if (!vx_is_bullet(m.from(marker))) {
+            uint64_t digits = 0;
+            uint64_t number = 0;
+            while (m.at(marker + digits) >= '0' && m.at(marker + digits) <= '9')
+                number = number * 10 + (t[marker + digits++] - '0');
+            // Past the range of the counter the next number is not settled.
+            if (digits > 18) open = true;
+            marker_length = digits + 1;
+            next_marker = std::to_string(number + 1) + ".";
+        }
+        const uint64_t spacing = m.spaces_and_tabs(marker + marker_length);
+        const uint64_t content = marker + marker_length + spacing;
+
+        bool blank_line = false;
+        if (l < 2 || !m.on(SMART_ENTER_LIST_SAME)) {
+            blank_line = m.on(SMART_ENTER_LIST_2X);
+        } else if (t[l - 2] == '\n') {
+            bool list_above = false;
+            for (uint64_t start = l; start > 0;) {
+                start = m.line_start(start - 1);
+                if (!is_blank_line_at(m, start)) {
+                    list_above = vx_scan_list_line(m.from(start)) != 0;
+                    break;
+                }
+            }
+            blank_line = list_above || m.on(SMART_ENTER_LIST_2X);
+        }
+        if (blank_line) nt += "\n";
+        nt += t.substr(l, indent) + next_marker + t.substr(content - spacing, spacing);
+        if (content < e) return range{caret + nt.size(), 0};
+        if (indent == 0) return remove(range{l, e - l}, l);
+        const uint64_t unit = indent_unit();
+        return remove(range{l, unit}, e - unit);
+    }
+
+    if (m.on(SMART_ENTER_HEADER) && vx_scan_atx_line(line)) {
+        const uint64_t hashes = vx_scan_atx_level(line);
+        const uint64_t title = l + hashes + m.spaces_and_tabs(l + hashes);
+        // A Return inside the hashes or the spacing after them is not settled.
+        if (caret < title) {
+            open = true;
+            return kNone;
+        }
+        if (title == e) return remove(range{l, e - l}, l);
+        nt = t.substr(l, title - l) + header_tidy(t.substr(title, caret - title), m.options, open);
+        if (m.on(SMART_ENTER_HEADER_HASH)) nt += " " + std::string(hashes, '#');
+        nt += "\n\n";
+        edit = range{l, caret - l};
+        return range{l + nt.size(), 0};
+    }
+
+    if (m.on(SMART_ENTER_TABLE) && vx_scan_pipe_line(line)) {
+        // Whether the line above is blank: the line that holds the byte
+        // before l. A CR LF pair read as two line ends is not settled.
+        bool first_row = l == 0;
+        if (!first_row) {
+            bool blank = is_blank_line_at(m, m.line_start(l - 1));
+            if (l >= 2 && t[l - 1] == '\n' && t[l - 2] == '\r' &&
+                blank != is_blank_line_at(m, m.line_start(l - 2)))
+                open = true;
+            first_row = blank;
+        }
+        if (first_row) {
+            std::string row(line, vx_scan_table_line(line));
+            nt += separator_row(row) + "\n| ";
+        } else if (vx_scan_blank_line(m.from(l + 1))) {
+            return remove(range{l, e - l}, l);
+        } else {
+            nt += "| ";
+        }
+        return range{e + nt.size(), 0};
+    }
+
+    if (m.on(SMART_ENTER_BLOCKQUOTE) && vx_scan_quote_line(line)) {
+        const uint64_t markers = vx_scan_quote_markers(m.from(l + indent));
+        const uint64_t content = l + indent + markers + m.spaces_and_tabs(l + indent + markers);
+        nt += t.substr(l, content - l);
+        if (content < e) return range{caret + nt.size(), 0};
+        const uint64_t from = l + indent;
+        const uint64_t first = vx_scan_quote_marker(m.from(from));
+        const uint64_t cut = markers > first ? first + m.spaces_and_tabs(from + first) : e - from;
+        return remove(range{from, cut}, e - cut);
+    }
+
+    if (!m.on(SMART_ENTER_INDENT)) return kNone;
+    nt += t.substr(l, indent);
+    if (indent == 0 || l + indent != e) return kNone;
+    const uint64_t unit = indent_unit();
+    return remove(range{l, unit}, e - unit);
+}
+
+// vx_replace over a valid range, as the pipeline runs it with change
+// tracking and expansions off.
+Prediction replace(Model &m, range requested, const std::string &typed)
+{
+    Prediction out;
+    range edit = requested;
+    std::string nt = typed;
+    range result = kNone;
+    if (m.on(SMART_PAIRS | SMART_PERIOD)) result = pairs_handler(m, edit, nt, out.open);
+    if (same_range(result, kNone) && m.on(SMART_TAB_MARK)) result = tab_to_mark(m, edit, nt);
+    if (same_range(result, kNone) && m.on(SMART_PERIOD)) result = table_tab(m, edit, nt);
+    if (same_range(result, kNone) && m.on(SMART_ENTER))
+        result = smart_return(m, edit, nt, out.open);
+    if (out.open) return out;
+    out.handler_acted = !same_range(result, kNone);
+    out.recorded = edit.length != 0 || !nt.empty();
+    require(edit.location <= m.text.size() && edit.length <= m.text.size() - edit.location,
+            "the model's edit left the text");
+    m.text.replace(edit.location, edit.length, nt);
+    if (!out.handler_acted) result = range{requested.location + nt.size(), 0};
+    out.result = result;
+    out.edit = edit;
+    out.edit_after = range{edit.location, nt.size()};
+    m.selection_after0 = result;
+    m.last_typed = typed.size() == 1 ? static_cast<unsigned char>(typed[0]) : 0;
+    m.last_selection = result;
+    return out;
+}
+
+void take_over(Model &m, const Vexlo *ctx)
+{
+    m.text = text_of(ctx);
+    m.pending = ctx->pair_pending != 0;
+    m.last_typed = ctx->last_typed_byte;
+    m.last_selection = vx_last_selected_range(ctx);
+    m.selection_after0 = vx_range_array_at(ctx->selection_after, 0);
+}
+
+void compare(const Model &m, const Vexlo *ctx)
+{
+    require(text_of(ctx) == m.text, "text");
+    require(same_range(vx_last_selected_range(ctx), m.last_selection), "last selection");
+    require((ctx->pair_pending != 0) == m.pending, "pair-pending flag");
+    require(ctx->last_typed_byte == m.last_typed, "last typed byte");
+    require(same_range(vx_range_array_at(ctx->selection_after, 0), m.selection_after0),
+            "first entry of the selections' results");
+}
+
+// A selection list checked against the text: accepted whole (sorted by
+// location when it holds more than one range) or emptied.
+std::vector<range> normalized(std::vector<range> list, uint64_t length)
+{
+    if (list.empty() || list[0].location + list[0].length > length) return {};
+    if (list.size() == 1) return list;
+    std::stable_sort(list.begin(), list.end(),
+                     [](range a, range b) { return a.location < b.location; });
+    for (size_t i = 0; i < list.size(); i++) {
+        if (list[i].location + list[i].length > length) return {};
+        if (i + 1 < list.size() && list[i].location + list[i].length > list[i + 1].location)
+            return {};
+    }
+    return list;
+}
+
+// An edit as the undo history holds it.
+struct Entry {
+    std::string before;
+    std::string after;
+    range requested;
+    range selection_after; // the handler's result, else (-1,-1)
+};
+
+void require_state(const Vexlo *ctx, const std::string &text, range selection, const char *what)
+{
+    require(text_of(ctx) == text, what);
+    require(same_range(vx_last_selected_range(ctx), selection), what);
+}
+
+// The undo list without coalescing, one entry per recorded edit or undo:
+// the text after it (in list order), the range it asked to replace, the
+// selection it left, and which inverse undid it.
+struct History {
+    struct Node {
+        std::string state;
+        range before = kNone;
+        range after = kNone;
+        size_t undone_by = 0; // 0: not undone (the root undoes nothing)
+    };
+    std::vector<Node> list;
+    size_t current = 0;
+    bool history_mode = false;
+
+    void restart(const std::string &text)
+    {
+        list.assign(1, Node{text});
+        current = 0;
+    }
+    void record(const std::string &state, range before, range after)
+    {
+        if (!history_mode) list.resize(current + 1);
+        list.push_back(Node{state, before, after});
+        current = list.size() - 1;
+    }
+};
+
+// Undo gives back the text of the entry before the current one with the
+// range the undone entry asked to replace; in history mode it appends the
+// inverse, so that later undos walk back through it. Redo applies the entry
+// after the current one and leaves the selection it left; in history mode
+// it needs some later entry that was undone, and drops the inverse at the
+// end when that one undid the entry redone.
+void history_step(Model &m, Vexlo *ctx, History &h, bool undo)
+{
+    if (undo) {
+        bool done = vx_undo(ctx);
+        require(done == (h.current > 0), "undo done or refused");
+        if (!done) return;
+        History::Node undone = h.list[h.current];
+        m.text = h.list[h.current - 1].state;
+        m.last_selection = undone.before;
+        if (h.history_mode) {
+            h.list.push_back(History::Node{m.text, undone.after, undone.before});
+            h.list[h.current].undone_by = h.list.size() - 1;
+        }
+        h.current--;
+    } else {
+        bool possible = h.current + 1 < h.list.size();
+        if (h.history_mode) {
+            possible = false;
+            for (size_t j = h.current + 1; j < h.list.size(); j++)
+                possible = possible || h.list[j].undone_by != 0;
+        }
+        bool done = vx_redo(ctx);
+        require(done == possible, "redo done or refused");
+        if (!done) return;
+        History::Node &redone = h.list[++h.current];
+        m.text = redone.state;
+        m.last_selection = redone.after;
+        if (h.history_mode && redone.undone_by == h.list.size() - 1) {
+            redone.undone_by = 0;
+            h.list.pop_back();
+        }
+    }
+    m.last_typed = 0;
+    compare(m, ctx);
+}
+
+// What the checks know of the history: the edits since it last started
+// afresh, and without coalescing the whole undo list.
+struct Known {
+    std::vector<Entry> edits;
+    History history;
+
+    void add(const Entry &entry)
+    {
+        edits.push_back(entry);
+        history.record(entry.after, entry.requested, entry.selection_after);
+    }
+};
+
+// With coalescing, one undo takes back a run of edits: the text becomes the
+// one from before some earlier edit, with the range that edit asked to
+// replace. One redo brings the text after the newest edit back.
+void undo_coalesced(Model &m, Vexlo *ctx, const std::vector<Entry> &edits)
+{
+    require(vx_undo(ctx), "undo refused");
+    std::string undone = text_of(ctx);
+    range selection = vx_last_selected_range(ctx);
+    bool found = false;
+    for (size_t i = edits.size(); i-- > 0 && !found;)
+        found = edits[i].before == undone && same_range(edits[i].requested, selection);
+    require(found, "undo after coalescing");
+    require(vx_redo(ctx), "redo refused");
+    require_state(ctx, edits.back().after, edits.back().selection_after, "redo");
+    m.last_selection = vx_last_selected_range(ctx);
+    m.last_typed = 0;
+    compare(m, ctx);
+}
+
+// Undo and redo over the newest edits: with coalescing one undo and one
+// redo, else some undos followed by as many redos.
+void undo_some(Model &m, Vexlo *ctx, Known &known, size_t steps, bool coalescing)
+{
+    if (steps == 0 || known.edits.empty()) return;
+    if (coalescing) {
+        undo_coalesced(m, ctx, known.edits);
+        return;
+    }
+    for (size_t i = 0; i < steps; i++)
+        history_step(m, ctx, known.history, true);
+    for (size_t i = 0; i < steps; i++)
+        history_step(m, ctx, known.history, false);
+}
+
+// Where a model run was not compared: the context's state is taken over
+// and the history starts afresh, so that every entry is one the checks know.
+void start_afresh(Model &m, Vexlo *ctx, Known &known)
+{
+    take_over(m, ctx);
+    vx_reset_undo_stack(ctx);
+    known.edits.clear();
+    known.history.restart(m.text);
+}
+
+// One key typed into every selection of the list, from the last to the
+// first: each edit starts from the pair-pending flag as it stood before the
+// first one and from its own selection's last result; its result becomes
+// the selection, and the selections after it move by its growth.
+void type_into_selections(Model &m, Vexlo *ctx, const std::vector<range> &given,
+                          const std::string &key, Known &known)
+{
+    vx_set_selected_ranges(ctx, given.data(), given.size());
+    std::vector<range> selections = normalized(given, m.text.size());
+    range *copied = nullptr;
+    uint64_t count = 0;
+    vx_copy_selected_ranges(ctx, &copied, &count);
+    std::vector<range> listed(copied, copied + count);
+    free(copied);
+    require(listed.size() == selections.size(), "selection list count");
+    for (size_t i = 0; i < listed.size(); i++)
+        require(same_range(listed[i], selections[i]), "selection list");
+    if (selections.empty()) return;
+
+    const size_t n = selections.size();
+    std::vector<range> results(n, kNone);
+    std::vector<range> edits_after(n, kNone);
+    results[0] = m.selection_after0;
+    std::vector<Entry> made;
+    bool open = false;
+    const bool pending = m.pending;
+    for (size_t i = n; i-- > 0 && !open;) {
+        m.pending = pending;
+        m.last_selection = results[i];
+        range requested = selections[i];
+        // An edit before reached past the place of this one: offsets that
+        // point past the text are not settled.
+        if (requested.location + requested.length > m.text.size()) {
+            open = true;
+            break;
+        }
+        std::string before = m.text;
+        Prediction p = replace(m, requested, key);
+        if (p.open) {
+            open = true;
+            break;
+        }
+        results[0] = m.selection_after0;
+        if (p.recorded)
+            made.push_back({before, m.text, requested, p.handler_acted ? p.result : kNone});
+        selections[i] = results[i] = m.last_selection;
+        edits_after[i] = p.edit_after;
+        // The later selections move past the edit; one it reached into is
+        // not settled.
+        const int64_t delta = static_cast<int64_t>(m.text.size() - before.size());
+        const uint64_t old_end = p.edit.location + p.edit.length;
+        for (size_t j = i + 1; j < n; j++) {
+            for (range *r : {&selections[j], &results[j], &edits_after[j]}) {
+                if (r->location < old_end) open = true;
+                r->location += delta;
+            }
+        }
+    }
+    range merged = vx_replace_selections(ctx, key.data(), key.size());
+    if (open || edits_after[n - 1].location + edits_after[n - 1].length < edits_after[0].location) {
+        start_afresh(m, ctx, known);
+        return;
+    }
+    compare(m, ctx);
+    const uint64_t merged_end = edits_after[n - 1].location + edits_after[n - 1].length;
+    require(
+        same_range(merged, range{edits_after[0].location, merged_end - edits_after[0].location}),
+        "merged last edit after");
+    vx_copy_selected_ranges(ctx, &copied, &count);
+    listed.assign(copied, copied + count);
+    free(copied);
+    require(listed.size() == n, "selection count after typing");
+    for (size_t i = 0; i < n; i++)
+        require(same_range(listed[i], selections[i]), "selections after typing");
+    for (const Entry &entry : made)
+        known.add(entry);
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *bytes, size_t size)
+{
+    FuzzedDataProvider data(bytes, size);
+    Model m;
+    m.options = SMART_RECORD_HISTORY;
+    for (uint64_t option : kOptions)
+        if (data.ConsumeBool()) m.options |= option;
+    const int16_t level = data.PickValueInArray(kCoalesceLevels);
+    m.text = pieces(data, 24);
+
+    Vexlo *ctx = vx_new(m.text.data(), m.text.size(), m.options);
+    require(ctx != nullptr, "no context");
+    m.options = vx_get_options(ctx);
+    vx_set_undo_coalesce_level(ctx, level);
+    m.build_default_pairs();
+    if (data.ConsumeBool()) {
+        std::string pairs;
+        for (size_t n = data.ConsumeIntegralInRange<size_t>(0, 9); n > 0; n--)
+            pairs += kPairBytes[data.ConsumeIntegralInRange<size_t>(0, sizeof kPairBytes - 2)];
+        vx_assign_smart_pairs(ctx, pairs.c_str());
+        m.assign_pairs(pairs);
+    }
+    compare(m, ctx);
+
+    Known known;
+    known.history.history_mode = m.on(SMART_HISTORY_UNDO);
+    known.history.restart(m.text);
+    range selection = {m.text.size(), 0};
+    for (size_t i = 0; i < kMaxActions && data.remaining_bytes() > 0; i++) {
+        std::string typed;
+        range requested = selection;
+        bool paste = false;
+        switch (data.ConsumeIntegralInRange(0, 9)) {
+        case 0: { // a caret move or a selection
+            uint64_t length = m.text.size();
+            uint64_t location = data.ConsumeIntegralInRange<uint64_t>(0, length);
+            selection = {location, data.ConsumeIntegralInRange<uint64_t>(0, length - location)};
+            continue;
+        }
+        case 1: // Backspace
+            if (selection.length == 0) {
+                if (selection.location == 0) continue;
+                requested = {selection.location - 1, 1};
+            }
+            break;
+        case 2:
+            typed = pieces(data, 3);
+            paste = true;
+            break;
+        case 4: // Undo or Redo on its own
+            if (level != 0) continue;
+            history_step(m, ctx, known.history, data.ConsumeBool());
+            selection = in_text(ctx, vx_last_selected_range(ctx));
+            continue;
+        case 3: { // one key into several selections
+            std::vector<range> given;
+            for (size_t n = data.ConsumeIntegralInRange<size_t>(1, 4); n > 0; n--) {
+                uint64_t location = data.ConsumeIntegralInRange<uint64_t>(0, m.text.size());
+                uint64_t most = std::min<uint64_t>(4, m.text.size() - location);
+                given.push_back({location, data.ConsumeIntegralInRange<uint64_t>(0, most)});
+            }
+            // Ranges that share a location have no settled order.
+            for (size_t a = 0; a < given.size(); a++)
+                for (size_t b = a + 1; b < given.size(); b++)
+                    if (given[a].location == given[b].location) given.clear();
+            if (given.empty()) continue;
+            type_into_selections(m, ctx, given, data.PickValueInArray(kKeys), known);
+            undo_some(m, ctx, known, data.ConsumeIntegralInRange<size_t>(0, 4), level != 0);
+            selection = in_text(ctx, vx_last_selected_range(ctx));
+            continue;
+        }
+        default:
+            typed = data.PickValueInArray(kKeys);
+            break;
+        }
+
+        Model before = m;
+        if (paste) m.options &= ~kTypingOptions;
+        Prediction key = replace(m, requested, typed);
+        if (paste) m.options = before.options;
+
+        if (paste) vx_disable_options(ctx, kTypingOptions);
+        range result =
+            vx_replace(ctx, requested.location, requested.length, typed.data(), typed.size());
+        if (paste) vx_enable_options(ctx, before.options & kTypingOptions);
+        selection = in_text(ctx, result);
+
+        if (key.open) {
+            start_afresh(m, ctx, known);
+            continue;
+        }
+        require(same_range(result, key.result), "selection left");
+        compare(m, ctx);
+        if (key.recorded) {
+            known.add({before.text, m.text, requested, key.handler_acted ? key.result : kNone});
+            undo_some(m, ctx, known, data.ConsumeIntegralInRange<size_t>(0, 4), level != 0);
+        }
+    }
+    vx_free(ctx, 1);
+    return 0;
+}
