@@ -31,6 +31,14 @@ bool overlaps(const token *t, uint64_t location, uint64_t length)
     return t->start < location + length && location < t->start + t->len;
 }
 
+token *skip_indentation(const DString *copy, token *m, int64_t shift)
+{
+    while (m && vx_shifted(m, shift) + m->len <= copy->length &&
+           vx_is_indentation(m, copy->text + vx_shifted(m, shift)))
+        m = m->next;
+    return m;
+}
+
 // The item's marker: its first child, or that child's first child for a list
 // line or paragraph; indentation before it is passed over. Marker
 // bytes are (start, length) in copy positions; false when there is none.
@@ -40,10 +48,16 @@ bool item_marker(const DString *copy, token *item, int64_t shift, uint64_t *star
     if (m && (m->type == TOKEN_LINE_LIST_BULLETED || m->type == TOKEN_LINE_LIST_ENUMERATED ||
               m->type == TOKEN_BLOCK_PARA))
         m = m->child;
-    while (m && vx_shifted(m, shift) + m->len <= copy->length &&
-           vx_is_indentation(m, copy->text + vx_shifted(m, shift)))
-        m = m->next;
+    m = skip_indentation(copy, m, shift);
     if (!m) return false;
+    // An item whose text starts with a nested list ("2. 1. b") holds that
+    // list, which holds the item's marker first. An empty item's blank block
+    // can start at such an enclosing marker: its own marker is the one to
+    // change, never both at once.
+    if (is_list(m) || m->type == TOKEN_BLOCK_BLANK_LINES) {
+        token *inner = skip_indentation(copy, m->child, shift);
+        if (inner && is_marker(inner)) m = inner;
+    }
     if (!is_marker(m) && m->type != TOKEN_BLOCK_BLANK_LINES) return false;
     token marker = *m;
     marker.start = vx_shifted(m, shift);
