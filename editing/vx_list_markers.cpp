@@ -31,10 +31,19 @@ bool overlaps(const token *t, uint64_t location, uint64_t length)
     return t->start < location + length && location < t->start + t->len;
 }
 
+// Whether t's bytes, moved by shift, lie in the copy. A block that starts
+// at its line can start before a marker already changed on that line, so
+// its moved start can even fall before the copy.
+bool in_copy(const DString *copy, const token *t, int64_t shift)
+{
+    const int64_t at = static_cast<int64_t>(t->start) + shift;
+    return at >= 0 && static_cast<uint64_t>(at) <= copy->length &&
+           t->len <= copy->length - static_cast<uint64_t>(at);
+}
+
 token *skip_indentation(const DString *copy, token *m, int64_t shift)
 {
-    while (m && vx_shifted(m, shift) + m->len <= copy->length &&
-           vx_is_indentation(m, copy->text + vx_shifted(m, shift)))
+    while (m && in_copy(copy, m, shift) && vx_is_indentation(m, copy->text + vx_shifted(m, shift)))
         m = m->next;
     return m;
 }
@@ -58,10 +67,10 @@ bool item_marker(const DString *copy, token *item, int64_t shift, uint64_t *star
         token *inner = skip_indentation(copy, m->child, shift);
         if (inner && is_marker(inner)) m = inner;
     }
-    if (!is_marker(m) && m->type != TOKEN_BLOCK_BLANK_LINES) return false;
+    if ((!is_marker(m) && m->type != TOKEN_BLOCK_BLANK_LINES) || !in_copy(copy, m, shift))
+        return false;
     token marker = *m;
     marker.start = vx_shifted(m, shift);
-    if (marker.start + marker.len > copy->length) return false;
     if (m->type == TOKEN_BLOCK_BLANK_LINES) token_trim_whitespace(&marker, copy->text);
     *start = marker.start;
     *length = marker.len;
