@@ -363,6 +363,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *bytes, size_t size)
     if (letters(after, !typography) != letters(text, !typography))
         breach("command lost letters", text, after);
 
+    // The list commands change only markers and the blanks after them, and
+    // keep the selection over the same text.
+    const bool moves_markers =
+        command.run == vx_cleanup_lists || command.run == vx_toggle_list_type ||
+        command.run == vx_list_indent_to_spaces || command.run == vx_list_indent_to_tabs;
+    if (moves_markers && after != text) {
+        const range kept = vx_last_selected_range(ctx);
+        if (letters(after.substr(kept.location, kept.length), true) !=
+            letters(text.substr(selection.location, selection.length), true))
+            breach("list command moved the selection off its text", text, after);
+    }
+
     // Line commands leave the text outside their whole lines alone.
     if (command.family != kBlocks) {
         const uint64_t first = line_start(text, selection.location);
