@@ -1,6 +1,7 @@
 // Small string helpers of the clean-up and convert commands.
 #include "editing/vx_cleanup_support.hpp"
 
+#include <algorithm>
 #include <array>
 
 long vx_replace_all(DString *text, const char *from, const char *to)
@@ -17,12 +18,20 @@ void vx_splice_copy(DString *copy, uint64_t start, uint64_t length, std::string_
     const int64_t delta = static_cast<int64_t>(bytes.size()) - static_cast<int64_t>(length);
     if (delta == 0) return;
     const uint64_t end = start + length;
-    if (end <= selection->location && start < selection->location) {
-        selection->location =
-            static_cast<uint64_t>(static_cast<int64_t>(selection->location) + delta);
-    } else if (start >= selection->location && end <= selection->location + selection->length) {
-        selection->length = static_cast<uint64_t>(static_cast<int64_t>(selection->length) + delta);
-    }
+    // A selection end inside the replaced bytes stays inside the new ones,
+    // so a selection that starts or ends in a changed run gains no text.
+    const auto inside = [&](uint64_t at) {
+        return start + std::min<uint64_t>(at - start, bytes.size());
+    };
+    const auto moved = [&](uint64_t at) {
+        return static_cast<uint64_t>(static_cast<int64_t>(at) + delta);
+    };
+    const uint64_t first = selection->location;
+    const uint64_t last = first + selection->length;
+    const uint64_t new_first = first <= start ? first : first >= end ? moved(first) : inside(first);
+    const uint64_t new_last = last >= end ? moved(last) : last <= start ? last : inside(last);
+    selection->location = new_first;
+    selection->length = new_last - new_first;
 }
 
 char vx_unused_marker_byte(std::string_view text)

@@ -15,7 +15,8 @@
 long vx_replace_all(DString *text, const char *from, const char *to);
 
 // Replaces [start, start + length) of the copy by bytes, moving the
-// selection: a change before it shifts it, a change inside it resizes it.
+// selection: a change before it shifts it, a change inside it resizes it,
+// and an end inside the change stays inside the new bytes.
 void vx_splice_copy(DString *copy, uint64_t start, uint64_t length, std::string_view bytes,
                     range *selection);
 

@@ -31,6 +31,23 @@ bool overlaps(const token *t, uint64_t location, uint64_t length)
     return t->start < location + length && location < t->start + t->len;
 }
 
+// Whether t's bytes, moved by shift, lie in the copy. A block that starts
+// at its line can start before a marker already changed on that line, so
+// its moved start can even fall before the copy.
+bool in_copy(const DString *copy, const token *t, int64_t shift)
+{
+    const int64_t at = static_cast<int64_t>(t->start) + shift;
+    return at >= 0 && static_cast<uint64_t>(at) <= copy->length &&
+           t->len <= copy->length - static_cast<uint64_t>(at);
+}
+
+token *skip_indentation(const DString *copy, token *m, int64_t shift)
+{
+    while (m && in_copy(copy, m, shift) && vx_is_indentation(m, copy->text + vx_shifted(m, shift)))
+        m = m->next;
+    return m;
+}
+
 // The item's marker: its first child, or that child's first child for a list
 // line or paragraph; indentation before it is passed over. Marker
 // bytes are (start, length) in copy positions; false when there is none.
@@ -40,14 +57,20 @@ bool item_marker(const DString *copy, token *item, int64_t shift, uint64_t *star
     if (m && (m->type == TOKEN_LINE_LIST_BULLETED || m->type == TOKEN_LINE_LIST_ENUMERATED ||
               m->type == TOKEN_BLOCK_PARA))
         m = m->child;
-    while (m && vx_shifted(m, shift) + m->len <= copy->length &&
-           vx_is_indentation(m, copy->text + vx_shifted(m, shift)))
-        m = m->next;
+    m = skip_indentation(copy, m, shift);
     if (!m) return false;
-    if (!is_marker(m) && m->type != TOKEN_BLOCK_BLANK_LINES) return false;
+    // An item whose text starts with a nested list ("2. 1. b") holds that
+    // list, which holds the item's marker first. An empty item's blank block
+    // can start at such an enclosing marker: its own marker is the one to
+    // change, never both at once.
+    if (is_list(m) || m->type == TOKEN_BLOCK_BLANK_LINES) {
+        token *inner = skip_indentation(copy, m->child, shift);
+        if (inner && is_marker(inner)) m = inner;
+    }
+    if ((!is_marker(m) && m->type != TOKEN_BLOCK_BLANK_LINES) || !in_copy(copy, m, shift))
+        return false;
     token marker = *m;
     marker.start = vx_shifted(m, shift);
-    if (marker.start + marker.len > copy->length) return false;
     if (m->type == TOKEN_BLOCK_BLANK_LINES) token_trim_whitespace(&marker, copy->text);
     *start = marker.start;
     *length = marker.len;

@@ -31,6 +31,10 @@ block_kind kind_of(const token *t)
     case TOKEN_BLOCK_PARA:
     case TOKEN_BLOCK_TERM:
     case TOKEN_BLOCK_TABLE_CELL:
+    // A setext heading's range ends before its underline, so its text is
+    // all content; without a segment the markers would wrap the underline.
+    case TOKEN_BLOCK_SETEXT_1:
+    case TOKEN_BLOCK_SETEXT_2:
         return block_kind::text;
     default:
         return t->type >= TOKEN_BLOCK_H1 && t->type <= TOKEN_BLOCK_H6 ? block_kind::heading

@@ -106,6 +106,14 @@ TEST(Emphasis, MarkersPerBlock)
              {0, 17},
              "*Term*\n: *def*\n: *two*\n",
              {1, 20}},
+            // The underline of a setext heading stays outside the markers.
+            {"setext heading", "ab\n---\n", {0, 7}, "*ab*\n---\n", {1, 6}},
+            {"setext heading of two lines",
+             "x\n\na b\nc\n===\n",
+             {0, 13},
+             "*x*\n\n*a b\nc*\n===\n",
+             {1, 14}},
+            {"emphasis removed in a setext heading", "*ab*\n---\n", {1, 2}, "ab\n---\n", {0, 2}},
             // An item holding nothing but blanks gets no empty pair.
             {"empty list item", "- \n- b\n", {0, 7}, "- \n- *b*\n", {1, 6}},
             {"empty table cell",
