@@ -83,6 +83,21 @@ const ExpansionCase kTypingCases[] = {
 INSTANTIATE_TEST_SUITE_P(Typing, Expansion, testing::ValuesIn(kTypingCases),
                          [](const auto &info) { return std::string(info.param.name); });
 
+// A key typed into several carets at once expands at each of them, the
+// first one included.
+TEST(ExpansionSelections, EveryCaretExpands)
+{
+    Context ctx = make_context("a b", kOn);
+    vx_load_expansions_file(ctx.get(), JW_TEST_DATA "/typing_expansions.json");
+    const range carets[] = {{1, 0}, {3, 0}};
+    vx_set_selected_ranges(ctx.get(), carets, 2);
+    for (const char *key : {"t", "e", "h"})
+        vx_replace_selections(ctx.get(), key, 1);
+    EXPECT_EQ(text_of(ctx.get()), "athe bthe");
+    EXPECT_EQ(ctx->selections->ranges[0], vx_range_make(4, 0));
+    EXPECT_EQ(ctx->selections->ranges[1], vx_range_make(9, 0));
+}
+
 const char *expansion_of(const Vexlo *ctx, const char *key)
 {
     return static_cast<const char *>(vx_tst_get_reversed(ctx->expansions, key));
