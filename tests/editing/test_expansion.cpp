@@ -56,6 +56,9 @@ const ExpansionCase kTypingCases[] = {
     {"key_at_end_of_word", "‸", kOn, {"o", "t", "e", "h"}, "othe‸"},
     {"key_in_the_middle", "a‸b", kOn, {" ", "t", "e", "h"}, "a the‸b"},
     {"long_key", "‸", kOn, {"q", "r", "s", "t", "u", "v"}, "alphabet‸"},
+    // The typed character ends the key whole, also when it takes two bytes.
+    {"key_ends_in_two_byte_letter", "‸", kOn, {"c", "a", "f", "é"}, "coffee‸"},
+    {"two_byte_letter_then_delimiter", "‸", kDelimited, {"c", "a", "f", "é", " "}, "coffee‸"},
     {"one_letter_key_while_typing", "‸", kOn, {"a", "x"}, "aex‸"},
     {"not_first_after_caret_move", "a‸", kOn, {"x"}, "ax‸"},
     {"not_when_run_began_after_key", "te‸", kOn, {"h"}, "teh‸"},
