@@ -1,12 +1,14 @@
 // Types keys, Backspace, pastes, Tab, caret moves, undo and redo into a
-// context with random expansion keys (added one by one or read from an
-// expansion file), and checks every step against a plain model of the
-// expansion handler: which key expands and where (never after a caret move,
-// in a paste, or without its delimiter when one is required; before the
-// pairs handler), what the placeholders and scripts become, the selection
-// left (the first caret mark), that the text outside the key is untouched,
-// that Tab selects the next mark, and that one undo gives back the text and
-// the selection from before a step and redo makes the step again.
+// context with random expansion keys (added one by one, also between
+// keystrokes, or read from an expansion file) and with the delimiter
+// settings switched at random, and checks every step against a plain model
+// of the expansion handler: the trigger table, which key expands and where
+// (never after a caret move, in a paste, or without its delimiter when one
+// is required; before the pairs handler), what the placeholders and scripts
+// become, the selection left (the first caret mark), that the text outside
+// the key is untouched, that Tab selects the next mark, and that one undo
+// gives back the text and the selection from before a step and redo makes
+// the step again.
 #include <fuzzer/FuzzedDataProvider.h>
 
 #include <cstdint>
@@ -115,6 +117,9 @@ struct Model {
     bool clipboard = false;
     bool pairs = false;
     std::vector<Key> keys;
+    // The quick filter over the last bytes of the keys, as each key was
+    // added under the delimiter setting of its moment.
+    unsigned char triggers[256] = {};
     int64_t typing_start = -1;
     std::optional<std::string> replaced;
     range last_selection = {VX_NONE, VX_NONE};
@@ -130,6 +135,45 @@ struct Model {
         for (const Key &k : keys)
             if (ends_with(s, k.key) && (!best || k.key.size() > best->key.size())) best = &k;
         return best;
+    }
+
+    // Marks the trigger table, also for a key already present, and adds a
+    // key not yet present; false for one already there.
+    bool add(const Key &k)
+    {
+        size_t d = delimited ? 1 : 0;
+        if (d)
+            for (unsigned b = 0; b < 256; b++)
+                if (is_separator(static_cast<unsigned char>(b))) triggers[b] |= 1;
+        size_t len = k.key.size();
+        for (size_t j = 0; j < len && j + d < 4; j++) {
+            unsigned bit = 2 * static_cast<unsigned>(j + d) + (j == len - 1 ? 1 : 0);
+            triggers[static_cast<unsigned char>(k.key[len - 1 - j])] |=
+                static_cast<unsigned char>(1u << bit);
+        }
+        const Key *present = longest_suffix(k.key);
+        if (present && present->key == k.key) return false;
+        keys.push_back(k);
+        return true;
+    }
+
+    // The trigger-table test before the caret at p: the typed character's
+    // last byte at distance 0 (the delimiter's, with the delimiter rule),
+    // then the bytes before it.
+    bool triggers_pass(uint64_t p, const std::string &typed) const
+    {
+        std::string tail = text.substr(0, p) + (delimited ? typed.substr(0, 1) : typed);
+        auto t = [&](size_t k) {
+            return triggers[static_cast<unsigned char>(tail[tail.size() - 1 - k])];
+        };
+        if (t(0) & 2) return true;
+        if (!(t(0) & 1)) return false;
+        for (size_t k = 1; k <= 3; k++) {
+            if (tail.size() <= k) return true;
+            if (t(k) & (1u << (2 * k + 1))) return true;
+            if (!(t(k) & (1u << (2 * k)))) return false;
+        }
+        return true;
     }
 
     void end_run()
@@ -242,7 +286,7 @@ struct Model {
             }
             typing_start = static_cast<int64_t>(p);
             replaced = text.substr(p, n);
-            if (typed->empty()) return std::nullopt;
+            if (typed->empty() || !triggers_pass(p, *typed)) return std::nullopt;
             return expand(edit, typed);
         }
         if (typed->empty()) return std::nullopt;
@@ -259,6 +303,7 @@ struct Model {
             typing_start = static_cast<int64_t>(p);
         if (delimited && !is_separator(static_cast<unsigned char>((*typed)[0])))
             return std::nullopt;
+        if (!triggers_pass(p, *typed)) return std::nullopt;
         return expand(edit, typed);
     }
 
@@ -349,42 +394,49 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *bytes, size_t size)
     Vexlo *ctx = vx_new(model.text.data(), model.text.size(), options);
     if (model.clipboard) vx_set_clipboard_callback(ctx, fake_clipboard);
 
-    // The keys come one by one or in one expansion file; a key given twice
-    // keeps its first expansion.
-    bool from_file = data.ConsumeBool();
-    std::string file = data.ConsumeBool() ? "\xEF\xBB\xBF" : "";
-    file += R"({"expansions": [{"key": "", "expansion": "empty"}, 7)";
-    size_t key_count = data.ConsumeIntegralInRange<size_t>(1, kMaxKeys);
-    for (size_t i = 0; i < key_count; i++) {
+    auto random_key = [&data] {
         Key k;
         for (int j = data.ConsumeIntegralInRange(1, 4); j > 0; j--)
             k.key += data.PickValueInArray(kLetters);
         if (data.ConsumeIntegralInRange(0, 7) == 0) {
             k.expansion = data.PickValueInArray(kScripts);
-        } else {
-            for (int j = data.ConsumeIntegralInRange(0, 4); j > 0; j--) {
-                std::string piece = data.PickValueInArray(kPieces);
-                size_t star = piece.find('*');
-                if (star != std::string::npos) {
-                    std::string name;
-                    for (int m = data.ConsumeIntegralInRange(0, 3); m > 0; m--)
-                        name += data.PickValueInArray(kLetters);
-                    piece.replace(star, 1, name);
-                }
-                k.expansion += piece;
-            }
+            return k;
         }
-        const Key *present = model.longest_suffix(k.key);
-        bool known = present && present->key == k.key;
-        if (from_file) {
+        for (int j = data.ConsumeIntegralInRange(0, 4); j > 0; j--) {
+            std::string piece = data.PickValueInArray(kPieces);
+            size_t star = piece.find('*');
+            if (star != std::string::npos) {
+                std::string name;
+                for (int m = data.ConsumeIntegralInRange(0, 3); m > 0; m--)
+                    name += data.PickValueInArray(kLetters);
+                piece.replace(star, 1, name);
+            }
+            k.expansion += piece;
+        }
+        return k;
+    };
+    // A key given twice keeps its first expansion.
+    auto add_key = [&](const Key &k) {
+        if (vx_add_trigger(ctx, k.key.c_str(), k.expansion.c_str()) != model.add(k))
+            __builtin_trap();
+    };
+
+    // The keys come one by one or in one expansion file.
+    size_t key_count = data.ConsumeIntegralInRange<size_t>(1, kMaxKeys);
+    if (data.ConsumeBool()) {
+        std::string file = data.ConsumeBool() ? "\xEF\xBB\xBF" : "";
+        file += R"({"expansions": [{"key": "", "expansion": "empty"}, 7)";
+        for (size_t i = 0; i < key_count; i++) {
+            Key k = random_key();
             file += ", {\"expansion\": " + json_string(k.expansion) +
                     ", \"other\": [1], \"key\": " + json_string(k.key) + "}";
-        } else if (vx_add_trigger(ctx, k.key.c_str(), k.expansion.c_str()) == known) {
-            __builtin_trap();
+            model.add(k);
         }
-        if (!known) model.keys.push_back(k);
+        vx_load_expansions_string(ctx, (file + "]}").c_str());
+    } else {
+        for (size_t i = 0; i < key_count; i++)
+            add_key(random_key());
     }
-    if (from_file) vx_load_expansions_string(ctx, (file + "]}").c_str());
 
     range selection = {model.text.size(), 0};
     for (size_t step = 0;
@@ -393,7 +445,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *bytes, size_t size)
         range result = {VX_NONE, VX_NONE};
         range requested = selection;
         const vx_history_entry *current = vx_undo_stack_pointer(ctx);
-        switch (data.ConsumeIntegralInRange(0, 10)) {
+        switch (data.ConsumeIntegralInRange(0, 11)) {
         case 0: { // Backspace
             if (requested.length == 0) {
                 if (requested.location == 0) continue;
@@ -422,6 +474,22 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *bytes, size_t size)
                 vx_replace(ctx, selection.location, selection.length, text.data(), text.size());
             vx_enable_options(ctx, saved);
             break;
+        }
+        case 4: { // settings change and keys come between keystrokes
+            switch (data.ConsumeIntegralInRange(0, 2)) {
+            case 0:
+                vx_toggle_options(ctx, REQUIRE_DELIMITER);
+                model.delimited = !model.delimited;
+                break;
+            case 1:
+                vx_toggle_options(ctx, PRESERVE_DELIMITER);
+                model.preserve = !model.preserve;
+                break;
+            default:
+                if (model.keys.size() < 2 * kMaxKeys) add_key(random_key());
+                break;
+            }
+            continue;
         }
         case 3: { // undo takes back exactly the last step, redo makes it again
             bool undo = data.ConsumeBool();
