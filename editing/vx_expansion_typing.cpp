@@ -35,33 +35,45 @@ void end_run(Vexlo *ctx)
     vx_free_replaced_text(ctx);
 }
 
-// The trigger table tells, from the typed byte and the (up to) three bytes
-// before the caret, whether a key can end here at all.
-bool triggers_allow(const Vexlo *ctx, const char *text, uint64_t caret, unsigned char typed)
+// The trigger table tells, from the typed character and the bytes before it
+// (three in all), whether a key can end here at all. The character's last
+// byte stands at distance 0; a character of several bytes fills the nearer
+// distances itself.
+bool triggers_allow(const Vexlo *ctx, const char *text, uint64_t caret, const char *typed,
+                    size_t typed_length)
 {
     const unsigned char *table = ctx->triggers;
-    if (table[typed] & 0x02) return true; // a one-byte key
-    if (!(table[typed] & 0x01)) return false;
+    auto byte_at = [&](uint64_t k) {
+        return static_cast<unsigned char>(k < typed_length ? typed[typed_length - 1 - k]
+                                                           : text[caret - 1 - (k - typed_length)]);
+    };
+    const uint64_t bytes_before = caret + typed_length - 1;
+    if (table[byte_at(0)] & 0x02) return true; // a key of the typed character alone
+    if (!(table[byte_at(0)] & 0x01)) return false;
     for (unsigned k = 1; k <= 3; k++) {
-        if (caret < k) return true;
-        unsigned char byte = table[static_cast<unsigned char>(text[caret - k])];
+        if (bytes_before < k) return true;
+        unsigned char byte = table[byte_at(k)];
         if (byte & (1u << (2 * k + 1))) return true; // a key complete at this distance
         if (!(byte & (1u << (2 * k)))) return false;
     }
     return true;
 }
 
-// Over the tree of reversed keys: the longest key whose last byte is the
-// typed byte and whose other bytes end the run. *start is the key's offset
-// in the run followed by the typed byte.
-const char *key_ending_with(vx_tst_node *tree, char typed, const char *run, uint64_t run_length,
-                            size_t *start)
+// Over the tree of reversed keys: the longest key that ends with the whole
+// typed character and whose other bytes end the run. *start is the key's
+// offset in the run followed by the character. A key never starts inside
+// the character.
+const char *key_ending_with(vx_tst_node *tree, const char *typed, size_t typed_length,
+                            const char *run, uint64_t run_length, size_t *start)
 {
     vx_tst_node *node = tree;
-    const signed char c = static_cast<signed char>(typed);
-    while (node && node->c != c)
-        node = c < node->c ? node->lo : node->hi;
-    if (!node) return nullptr;
+    for (size_t k = typed_length; k-- > 0;) {
+        const signed char c = static_cast<signed char>(typed[k]);
+        while (node && node->c != c)
+            node = c < node->c ? node->lo : node->hi;
+        if (!node) return nullptr;
+        if (k > 0) node = node->eq;
+    }
     if (run_length > 0) {
         void *longer = vx_tst_longest_suffix_at(node->eq, run, run_length - 1, start);
         if (longer) return static_cast<const char *>(longer);
@@ -134,8 +146,12 @@ range vx_expansion_may_match(Vexlo *ctx, range *edit, DString *new_text)
 {
     if (!vexlo::handler_arguments_valid(ctx, edit, new_text) || new_text->length == 0)
         return no_range;
-    auto typed = static_cast<unsigned char>(new_text->text[0]);
-    if (!triggers_allow(ctx, vexlo::context_text(ctx), edit->location, typed)) return no_range;
+    // With the delimiter rule the typed byte is the delimiter; without it
+    // the typed character is the key's last.
+    size_t typed_length = (ctx->options & REQUIRE_DELIMITER) ? 1 : first_character_length(new_text);
+    if (!triggers_allow(ctx, vexlo::context_text(ctx), edit->location, new_text->text,
+                        typed_length))
+        return no_range;
     return vx_expand_at(ctx, edit, new_text);
 }
 
@@ -149,8 +165,8 @@ range vx_expand_at(Vexlo *ctx, range *edit, DString *new_text)
     if (start > caret) return no_range;
 
     // The run is the text typed since the run began; without the delimiter
-    // rule the typed character ends it, with it the character only ends
-    // the key.
+    // rule the typed character (all its bytes) ends it, with it the
+    // character only ends the key.
     const char *run = vexlo::context_text(ctx) + start;
     uint64_t run_length = caret - start;
     bool delimited = ctx->options & REQUIRE_DELIMITER;
@@ -158,7 +174,8 @@ range vx_expand_at(Vexlo *ctx, range *edit, DString *new_text)
     size_t offset = 0;
     const char *expansion = nullptr;
     if (!delimited)
-        expansion = key_ending_with(ctx->expansions, typed, run, run_length, &offset);
+        expansion = key_ending_with(ctx->expansions, new_text->text,
+                                    first_character_length(new_text), run, run_length, &offset);
     else if (run_length > 0)
         expansion = static_cast<const char *>(
             vx_tst_longest_suffix_at(ctx->expansions, run, run_length - 1, &offset));

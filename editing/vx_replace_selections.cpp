@@ -75,6 +75,10 @@ range vx_replace_selections(Vexlo *ctx, const char *text, uint64_t text_length)
                           text_length);
 
     unsigned char pair_pending = ctx->pair_pending;
+    // Every replace also writes its result to entry 0 of the per-selection
+    // selections left, which is the first selection's own entry: read it
+    // before the later selections, edited first, overwrite it.
+    range first_selection_after = vx_range_array_at(ctx->selection_after, 0);
     if (text_length == VX_NONE) text_length = strlen(text);
     for (uint64_t i = count; i-- > 0;) {
         // Each selection is edited as if it were the only one: the typing
@@ -82,7 +86,8 @@ range vx_replace_selections(Vexlo *ctx, const char *text, uint64_t text_length)
         ctx->pair_pending = pair_pending;
         ctx->last_edit_before = vx_range_array_at(ctx->edit_before, i);
         ctx->last_edit_after = vx_range_array_at(ctx->edit_after, i);
-        ctx->last_selection = vx_range_array_at(ctx->selection_after, i);
+        ctx->last_selection =
+            i == 0 ? first_selection_after : vx_range_array_at(ctx->selection_after, i);
         range selection = selections->ranges[i];
         uint64_t length_before = vx_byte_length(ctx);
         vx_replace(ctx, selection.location, selection.length, text, text_length);

@@ -56,6 +56,9 @@ const ExpansionCase kTypingCases[] = {
     {"key_at_end_of_word", "‸", kOn, {"o", "t", "e", "h"}, "othe‸"},
     {"key_in_the_middle", "a‸b", kOn, {" ", "t", "e", "h"}, "a the‸b"},
     {"long_key", "‸", kOn, {"q", "r", "s", "t", "u", "v"}, "alphabet‸"},
+    // The typed character ends the key whole, also when it takes two bytes.
+    {"key_ends_in_two_byte_letter", "‸", kOn, {"c", "a", "f", "é"}, "coffee‸"},
+    {"two_byte_letter_then_delimiter", "‸", kDelimited, {"c", "a", "f", "é", " "}, "coffee‸"},
     {"one_letter_key_while_typing", "‸", kOn, {"a", "x"}, "aex‸"},
     {"not_first_after_caret_move", "a‸", kOn, {"x"}, "ax‸"},
     {"not_when_run_began_after_key", "te‸", kOn, {"h"}, "teh‸"},
@@ -82,6 +85,21 @@ const ExpansionCase kTypingCases[] = {
 
 INSTANTIATE_TEST_SUITE_P(Typing, Expansion, testing::ValuesIn(kTypingCases),
                          [](const auto &info) { return std::string(info.param.name); });
+
+// A key typed into several carets at once expands at each of them, the
+// first one included.
+TEST(ExpansionSelections, EveryCaretExpands)
+{
+    Context ctx = make_context("a b", kOn);
+    vx_load_expansions_file(ctx.get(), JW_TEST_DATA "/typing_expansions.json");
+    const range carets[] = {{1, 0}, {3, 0}};
+    vx_set_selected_ranges(ctx.get(), carets, 2);
+    for (const char *key : {"t", "e", "h"})
+        vx_replace_selections(ctx.get(), key, 1);
+    EXPECT_EQ(text_of(ctx.get()), "athe bthe");
+    EXPECT_EQ(ctx->selections->ranges[0], vx_range_make(4, 0));
+    EXPECT_EQ(ctx->selections->ranges[1], vx_range_make(9, 0));
+}
 
 const char *expansion_of(const Vexlo *ctx, const char *key)
 {
