@@ -169,14 +169,9 @@ bool export_table_family(DString *out, const char *source, token *t, cvl_writer_
     }
 }
 
-} // namespace corvelle_html
-
-namespace
-{
-
-// The random-label count each header's label is drawn with in the body:
-// headers with a label of their own draw none, so a header's count can be
-// below its index. Without header ids there is nothing to agree with.
+// The random-label count each header's label is drawn with: headers with a
+// label of their own draw none, so a header's count can be below its index.
+// Without header ids there is nothing to agree with.
 std::vector<uint32_t> random_label_counts(const char *source, const cvl_writer_state *state)
 {
     std::vector<uint32_t> counts;
@@ -190,6 +185,19 @@ std::vector<uint32_t> random_label_counts(const char *source, const cvl_writer_s
     }
     return counts;
 }
+
+uint32_t random_label_count(const char *source, const cvl_writer_state *state, const token *header)
+{
+    std::vector<uint32_t> counts = random_label_counts(source, state);
+    for (size_t i = 0; i < counts.size(); i++)
+        if (state->headers->items[i] == header) return counts[i];
+    return state->label_count;
+}
+
+} // namespace corvelle_html
+
+namespace
+{
 
 void write_toc_list(DString *out, const char *source, cvl_writer_state *state, size_t *index,
                     short list_level, short min_level, short max_level,
