@@ -8,11 +8,12 @@
 // comes through the writer's escaping: every "<" starts a tag with
 // well-formed attributes, every "&" a character reference, and the tags
 // open and close in nested order; header and table ids are labels, note
-// links reach their anchors, and each table of contents links its entries
-// to the ids of its headers.
+// links reach their anchors (a footnote reference the item of its number),
+// and each table of contents links its entries to the ids of its headers.
 #include <cctype>
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <iterator>
 #include <set>
@@ -181,7 +182,7 @@ struct Tag {
     std::string name;
     bool closing = false;
     std::vector<Attribute> attributes;
-    size_t at = 0;
+    size_t at = 0, end = 0; // where the tag starts and ends in the output
 
     const std::string *attribute(const char *wanted) const
     {
@@ -250,7 +251,7 @@ bool read_tags(const char *text, size_t length, std::vector<Tag> &tags)
             i++;
             tag.attributes.push_back(a);
         }
-        i++;
+        tag.end = ++i;
         tags.push_back(tag);
     }
     return true;
@@ -390,6 +391,42 @@ bool anchors_sound(const std::vector<Tag> &tags, bool not_cited,
     return true;
 }
 
+// A footnote reference links to the item of the number it shows in the
+// footnotes list (random anchors are drawn per number), and an item's
+// back-reference links to the anchor of that same footnote.
+bool footnote_links_agree(const std::vector<Tag> &tags, const char *text)
+{
+    std::vector<std::string> items; // anchors of the footnotes list, in order
+    for (const Tag &tag : tags) {
+        const std::string *id = tag.attribute("id");
+        if (tag.name == "li" && id && !id->compare(0, 3, "fn:")) items.push_back(*id);
+    }
+    std::vector<std::string> open_items; // the list items around, footnote anchors or ""
+    for (size_t i = 0; i < tags.size(); i++) {
+        const Tag &tag = tags[i];
+        if (tag.name == "li") {
+            const std::string *id = tag.attribute("id");
+            if (tag.closing && !open_items.empty())
+                open_items.pop_back();
+            else if (!tag.closing)
+                open_items.push_back(id && !id->compare(0, 3, "fn:") ? *id : "");
+        }
+        const std::string *css = tag.attribute("class");
+        const std::string *href = tag.attribute("href");
+        if (tag.name != "a" || !css || !href) continue;
+        if (*css == "reversefootnote") {
+            std::string owner;
+            for (auto it = open_items.rbegin(); it != open_items.rend() && owner.empty(); ++it)
+                owner = *it;
+            if (owner.empty() || *href != "#fnref:" + owner.substr(3)) return false;
+        } else if (*css == "footnote" && i + 2 < tags.size() && tags[i + 1].name == "sup") {
+            size_t n = strtoul(text + tags[i + 1].end, nullptr, 10);
+            if (n >= 1 && n <= items.size() && *href != "#" + items[n - 1]) return false;
+        }
+    }
+    return true;
+}
+
 // A header of the engine's list: its level and, when it was written, the
 // id it carries in the page.
 struct Header {
@@ -481,7 +518,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         std::vector<Tag> tags;
         std::vector<std::vector<std::string>> tocs;
         if (!read_tags(out->text, out->length, tags) || !tags_nest(tags) ||
-            !anchors_sound(tags, names_not_cited(text, size - 2), tocs))
+            !anchors_sound(tags, names_not_cited(text, size - 2), tocs) ||
+            !footnote_links_agree(tags, out->text))
             __builtin_trap();
         // Without header ids the entries still name the labels (by design).
         if (!(extensions & EXT_NO_LABELS)) {
