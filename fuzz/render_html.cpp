@@ -511,9 +511,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         check_ranges(root, engine->source->text, out, body_end, has_toc, false, 0);
     }
     const char *text = reinterpret_cast<const char *>(data + 2);
-    const char raw_filter[] = "{=";
-    bool raw = holds_raw_html(root, engine->source->text, 0) || raw_metadata(engine) ||
-               memmem(text, size - 2, raw_filter, sizeof raw_filter - 1);
+    auto holds = [&](const char *part) { return memmem(text, size - 2, part, strlen(part)); };
+    // Raw blocks and tails are copied for HTML when their format names html
+    // or is "*".
+    bool raw_filter = holds("{=") && (holds("html") || holds("{=*}"));
+    bool raw = holds_raw_html(root, engine->source->text, 0) || raw_metadata(engine) || raw_filter;
     if (!raw) {
         std::vector<Tag> tags;
         std::vector<std::vector<std::string>> tocs;
