@@ -4,17 +4,27 @@
 // lie inside the output; a token that wrote bytes in place lies inside its
 // parent's range (note texts may instead come after the body), siblings that
 // wrote bytes come in document order, and a text token's range holds its
-// source bytes. When the text holds no "<" and no "&", every tag comes from
-// the writer, and the tags must open and close in nested order.
+// source bytes. When the text holds no raw HTML, everything in the page
+// comes through the writer's escaping: every "<" starts a tag with
+// well-formed attributes, every "&" a character reference, and the tags
+// open and close in nested order; header and table ids are labels, note
+// links reach their anchors (a footnote reference the item of its number),
+// and each table of contents links its entries to the ids of its headers.
+#include <cctype>
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <iterator>
+#include <set>
 #include <string>
 #include <vector>
 
+#include "markup/definitions.h"
 #include "markup/engine.h"
 #include "markup/export.h"
+#include "markup/meta.h"
+#include "markup/scanners.h"
 #include "markup/token_types.h"
 
 namespace
@@ -30,6 +40,8 @@ const unsigned long extension_choices[] = {
     EXT_NOTES | EXT_CRITIC | EXT_CRITIC_REJECT | EXT_RANDOM_FOOT,
     EXT_SMART | EXT_NOTES | EXT_NO_LABELS | EXT_RANDOM_LABELS,
     EXT_NOTES | EXT_CRITIC | EXT_CRITIC_ACCEPT | EXT_CRITIC_REJECT,
+    EXT_NOTES | EXT_RANDOM_LABELS,
+    EXT_SMART | EXT_NO_LABELS,
 };
 
 const short format_choices[] = {OUT_HTML, OUT_EPUB, OUT_TEXTBUNDLE, OUT_TEXTPACK};
@@ -107,30 +119,367 @@ bool is_name_char(char c)
     return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
 }
 
-// Every "<" of the output starts a tag the writer wrote; "<!" (the doctype)
-// opens nothing.
-bool tags_nest(const char *text, size_t length)
+bool is_attribute_char(char c)
 {
-    std::vector<std::string> open;
-    for (size_t i = 0; i < length; i++) {
-        if (text[i] != '<') continue;
-        size_t j = i + 1;
-        if (j < length && text[j] == '!') continue;
-        bool closing = j < length && text[j] == '/';
-        if (closing) j++;
-        size_t name_start = j;
-        while (j < length && is_name_char(text[j]))
-            j++;
-        std::string name(text + name_start, j - name_start);
-        if (name.empty()) return false;
-        if (closing) {
-            if (open.empty() || open.back() != name) return false;
+    return is_name_char(c) || c == '-' || c == '_' || c == ':' || c == '.';
+}
+
+bool is_continuation(unsigned char c)
+{
+    return (c & 0xC0) == 0x80;
+}
+
+// Raw HTML that the writer copies as written: HTML blocks and comments, tags
+// in angle brackets, and (checked by the caller) raw blocks, raw tails and
+// the HTML header and footer metadata.
+bool holds_raw_html(const token *t, const char *source, size_t depth)
+{
+    for (; t; t = t->next) {
+        if (t->type == TOKEN_BLOCK_HTML || t->type == TOKEN_SPAN_HTML_COMMENT) return true;
+        if (t->type == TOKEN_SPAN_ANGLE && cvl_scan_html_tag(source + t->start)) return true;
+        if (depth < 2000 && holds_raw_html(t->child, source, depth + 1)) return true;
+    }
+    return false;
+}
+
+bool raw_metadata(const cvl_engine *engine)
+{
+    const stack *entries = engine->metadata_stack;
+    for (size_t i = 0; entries && i < entries->count; i++) {
+        const char *key = static_cast<const cvl_meta *>(entries->items[i])->key;
+        if (key && (!strcmp(key, "htmlheader") || !strcmp(key, "xhtmlheader") ||
+                    !strcmp(key, "htmlfooter")))
+            return true;
+    }
+    return false;
+}
+
+// Length of the character reference at text, 0 when "&" starts none: the
+// forms the lexer passes as entities and the ones the writer makes.
+size_t reference_length(const char *text, size_t length)
+{
+    size_t i = 1;
+    char form = 'n'; // named, decimal or hexadecimal
+    if (i < length && text[i] == '#') {
+        i++;
+        form = 'd';
+        if (i < length && (text[i] == 'x' || text[i] == 'X')) form = 'x', i++;
+    }
+    size_t first = i;
+    for (; i < length; i++) {
+        unsigned char c = static_cast<unsigned char>(text[i]);
+        if (!(form == 'n' ? isalnum(c) : form == 'd' ? isdigit(c) : isxdigit(c))) break;
+    }
+    if (i == first || i >= length || text[i] != ';') return 0;
+    return i + 1;
+}
+
+struct Attribute {
+    std::string name, value;
+};
+
+struct Tag {
+    std::string name;
+    bool closing = false;
+    std::vector<Attribute> attributes;
+    size_t at = 0, end = 0; // where the tag starts and ends in the output
+
+    const std::string *attribute(const char *wanted) const
+    {
+        for (const Attribute &a : attributes)
+            if (a.name == wanted) return &a.value;
+        return nullptr;
+    }
+};
+
+// Splits the output into tags. Every "<" must start a tag made of a name and
+// attributes written as name="value", the value free of "<"; every "&", in
+// text or values, must start a character reference. The doctype is the one
+// declaration, at the very start.
+bool read_tags(const char *text, size_t length, std::vector<Tag> &tags)
+{
+    const char doctype[] = "<!DOCTYPE html>";
+    size_t i = 0;
+    if (length >= sizeof doctype - 1 && !memcmp(text, doctype, sizeof doctype - 1))
+        i = sizeof doctype - 1;
+    auto blank = [&](size_t k) { return k < length && strchr(" \t\n", text[k]) && text[k]; };
+    while (i < length) {
+        if (text[i] == '&') {
+            size_t n = reference_length(text + i, length - i);
+            if (!n) return false;
+            i += n;
+            continue;
+        }
+        if (text[i] != '<') {
+            i++;
+            continue;
+        }
+        Tag tag;
+        tag.at = i++;
+        if (i < length && text[i] == '/') tag.closing = true, i++;
+        while (i < length && is_name_char(text[i]))
+            tag.name += text[i++];
+        if (tag.name.empty()) return false;
+        for (;;) {
+            bool spaced = blank(i);
+            while (blank(i))
+                i++;
+            if (i < length && text[i] == '>') break;
+            if (!tag.closing && i + 1 < length && text[i] == '/' && text[i + 1] == '>') {
+                i++;
+                break;
+            }
+            if (tag.closing || !spaced) return false;
+            Attribute a;
+            while (i < length && is_attribute_char(text[i]))
+                a.name += text[i++];
+            if (a.name.empty() || i + 1 >= length || text[i] != '=' || text[i + 1] != '"')
+                return false;
+            i += 2;
+            while (i < length && text[i] != '"') {
+                if (text[i] == '<') return false;
+                if (text[i] == '&') {
+                    size_t n = reference_length(text + i, length - i);
+                    if (!n) return false;
+                    a.value.append(text + i, n);
+                    i += n;
+                } else {
+                    a.value += text[i++];
+                }
+            }
+            if (i >= length) return false;
+            i++;
+            tag.attributes.push_back(a);
+        }
+        tag.end = ++i;
+        tags.push_back(tag);
+    }
+    return true;
+}
+
+bool tags_nest(const std::vector<Tag> &tags)
+{
+    std::vector<const std::string *> open;
+    for (const Tag &tag : tags) {
+        if (tag.closing) {
+            if (open.empty() || *open.back() != tag.name) return false;
             open.pop_back();
-        } else if (!is_void(name)) {
-            open.push_back(name);
+        } else if (!is_void(tag.name)) {
+            open.push_back(&tag.name);
         }
     }
     return open.empty();
+}
+
+std::string unescaped(const std::string &value)
+{
+    static const char *const forms[][2] = {
+        {"&quot;", "\""}, {"&amp;", "&"}, {"&lt;", "<"}, {"&gt;", ">"}};
+    std::string plain;
+    for (size_t i = 0; i < value.size();) {
+        bool replaced = false;
+        for (const auto &form : forms)
+            if (!value.compare(i, strlen(form[0]), form[0])) {
+                plain += form[1];
+                i += strlen(form[0]);
+                replaced = true;
+                break;
+            }
+        if (!replaced) plain += value[i++];
+    }
+    return plain;
+}
+
+// A label keeps ASCII letters, digits, "-", ".", ":" and "_", and the bytes
+// of multibyte characters; a byte followed by continuation bytes is kept
+// with them.
+bool is_label(const std::string &label)
+{
+    for (size_t i = 0; i < label.size(); i++) {
+        unsigned char c = static_cast<unsigned char>(label[i]);
+        bool before_continuation =
+            i + 1 < label.size() && is_continuation(static_cast<unsigned char>(label[i + 1]));
+        if (!(c >= 0x80 || is_attribute_char(static_cast<char>(c)) || before_continuation))
+            return false;
+    }
+    return true;
+}
+
+// "fn:", "fnref:", "gn:", "gnref:", "cn:" or "cnref:" and a number: the
+// kind's index (footnotes 0, glossary 1, citations 2), or -1.
+int note_kind(const std::string &id)
+{
+    static const char *const prefixes[] = {"fn", "gn", "cn"};
+    for (int kind = 0; kind < 3; kind++) {
+        size_t n = strlen(prefixes[kind]);
+        if (id.compare(0, n, prefixes[kind])) continue;
+        if (!id.compare(n, 3, "ref")) n += 3;
+        if (id.size() <= n + 1 || id[n] != ':') return -1;
+        for (size_t i = n + 1; i < id.size(); i++)
+            if (!isdigit(static_cast<unsigned char>(id[i]))) return -1;
+        return kind;
+    }
+    return -1;
+}
+
+bool note_class(const std::string &css)
+{
+    static const char *const classes[] = {"footnote",        "glossary",        "citation",
+                                          "reversefootnote", "reverseglossary", "reversecitation"};
+    for (const char *c : classes)
+        if (css == c) return true;
+    return false;
+}
+
+// Ids are labels or note anchors, and the note links the writer makes reach
+// them: a note reference or back-reference names an id of the page unless it
+// was written in a note list after the list of its kind, which is then
+// already complete. A citation cited with "notcited" prints no reference, so
+// its back-reference may have none. The entries of each table of contents
+// are gathered in order into tocs.
+bool anchors_sound(const std::vector<Tag> &tags, bool not_cited,
+                   std::vector<std::vector<std::string>> &tocs)
+{
+    std::set<std::string> ids;
+    size_t list_start[3] = {SIZE_MAX, SIZE_MAX, SIZE_MAX};
+    static const char *const lists[] = {"footnotes", "glossary", "citations"};
+    for (const Tag &tag : tags) {
+        const std::string *id = tag.attribute("id");
+        if (id) {
+            std::string plain = unescaped(*id);
+            bool heading = tag.name.size() == 2 && tag.name[0] == 'h' && tag.name[1] >= '1' &&
+                           tag.name[1] <= '6';
+            if ((heading || tag.name == "table") && !is_label(plain)) return false;
+            if (tag.name == "li" && note_kind(plain) < 0) return false;
+            ids.insert(*id);
+        }
+        const std::string *css = tag.attribute("class");
+        if (tag.name == "div" && css)
+            for (int kind = 0; kind < 3; kind++)
+                if (*css == lists[kind]) list_start[kind] = tag.at;
+    }
+    size_t toc_depth = 0;
+    for (size_t i = 0; i < tags.size(); i++) {
+        const Tag &tag = tags[i];
+        const std::string *css = tag.attribute("class");
+        if (tag.name == "div") {
+            if (tag.closing && toc_depth) {
+                toc_depth--;
+            } else if (toc_depth || (css && *css == "TOC")) {
+                if (!toc_depth) tocs.emplace_back();
+                toc_depth++;
+            }
+        }
+        const std::string *href = tag.attribute("href");
+        if (tag.name != "a" || !href || href->empty() || (*href)[0] != '#') continue;
+        std::string target = href->substr(1);
+        bool entry = toc_depth && i > 0 && tags[i - 1].name == "li" && !tags[i - 1].closing &&
+                     tags[i - 1].at + 4 == tag.at;
+        if (entry) {
+            if (!is_label(unescaped(target))) return false;
+            tocs.back().push_back(target);
+            continue;
+        }
+        int kind = note_kind(unescaped(target));
+        if (kind < 0 || !css || !note_class(*css) || ids.count(target)) continue;
+        bool listed_later = false;
+        for (int later = kind + 1; later < 3; later++)
+            listed_later |= tag.at > list_start[later];
+        bool back_reference = target.find("ref:") != std::string::npos;
+        if (!listed_later && !(not_cited && kind == 2 && back_reference)) return false;
+    }
+    return true;
+}
+
+// A footnote reference links to the item of the number it shows in the
+// footnotes list (random anchors are drawn per number), and an item's
+// back-reference links to the anchor of that same footnote.
+bool footnote_links_agree(const std::vector<Tag> &tags, const char *text)
+{
+    std::vector<std::string> items; // anchors of the footnotes list, in order
+    for (const Tag &tag : tags) {
+        const std::string *id = tag.attribute("id");
+        if (tag.name == "li" && id && !id->compare(0, 3, "fn:")) items.push_back(*id);
+    }
+    std::vector<std::string> open_items; // the list items around, footnote anchors or ""
+    for (size_t i = 0; i < tags.size(); i++) {
+        const Tag &tag = tags[i];
+        if (tag.name == "li") {
+            const std::string *id = tag.attribute("id");
+            if (tag.closing && !open_items.empty())
+                open_items.pop_back();
+            else if (!tag.closing)
+                open_items.push_back(id && !id->compare(0, 3, "fn:") ? *id : "");
+        }
+        const std::string *css = tag.attribute("class");
+        const std::string *href = tag.attribute("href");
+        if (tag.name != "a" || !css || !href) continue;
+        if (*css == "reversefootnote") {
+            std::string owner;
+            for (auto it = open_items.rbegin(); it != open_items.rend() && owner.empty(); ++it)
+                owner = *it;
+            if (owner.empty() || *href != "#fnref:" + owner.substr(3)) return false;
+        } else if (*css == "footnote" && i + 2 < tags.size() && tags[i + 1].name == "sup") {
+            size_t n = strtoul(text + tags[i + 1].end, nullptr, 10);
+            if (n >= 1 && n <= items.size() && *href != "#" + items[n - 1]) return false;
+        }
+    }
+    return true;
+}
+
+// A header of the engine's list: its level and, when it was written, the
+// id it carries in the page.
+struct Header {
+    int level;
+    bool written;
+    std::string id;
+};
+
+std::vector<Header> page_headers(const cvl_engine *engine, const DString *out)
+{
+    std::vector<Header> headers;
+    const stack *list = engine->header_stack;
+    for (size_t i = 0; list && i < list->count; i++) {
+        token *h = static_cast<token *>(list->items[i]);
+        Header header{cvl_header_level(h), h->emit_len > 0, {}};
+        if (header.written) {
+            std::string element(out->text + h->emit_start, h->emit_len);
+            size_t from = element.find(" id=\"");
+            size_t to = from == std::string::npos ? from : element.find('"', from + 5);
+            if (to == std::string::npos) return {};
+            header.id = element.substr(from + 5, to - from - 5);
+        }
+        headers.push_back(header);
+    }
+    return headers;
+}
+
+// A table of contents lists the headers of its level range (single digits),
+// in order, each linked to the id its header carries; a header that was not
+// written (one in a note that is never used) has no id to agree with.
+bool toc_lists_headers(const std::vector<std::string> &entries, const std::vector<Header> &headers)
+{
+    for (int low = 0; low <= 9; low++)
+        for (int high = low; high <= 9; high++) {
+            size_t n = 0;
+            bool same = true;
+            for (const Header &h : headers) {
+                if (h.level < low || h.level > high) continue;
+                if (n >= entries.size() || (h.written && entries[n] != h.id)) same = false;
+                n++;
+            }
+            if (same && n == entries.size()) return true;
+        }
+    return entries.empty();
+}
+
+bool names_not_cited(const char *text, size_t length)
+{
+    std::string letters;
+    for (size_t i = 0; i < length; i++)
+        if (isalnum(static_cast<unsigned char>(text[i])))
+            letters += static_cast<char>(tolower(static_cast<unsigned char>(text[i])));
+    return letters.find("notcited") != std::string::npos;
 }
 
 } // namespace
@@ -162,9 +511,25 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         check_ranges(root, engine->source->text, out, body_end, has_toc, false, 0);
     }
     const char *text = reinterpret_cast<const char *>(data + 2);
-    if (!memchr(text, '<', size - 2) && !memchr(text, '&', size - 2) &&
-        !tags_nest(out->text, out->length))
-        __builtin_trap();
+    auto holds = [&](const char *part) { return memmem(text, size - 2, part, strlen(part)); };
+    // Raw blocks and tails are copied for HTML when their format names html
+    // or is "*".
+    bool raw_filter = holds("{=") && (holds("html") || holds("{=*}"));
+    bool raw = holds_raw_html(root, engine->source->text, 0) || raw_metadata(engine) || raw_filter;
+    if (!raw) {
+        std::vector<Tag> tags;
+        std::vector<std::vector<std::string>> tocs;
+        if (!read_tags(out->text, out->length, tags) || !tags_nest(tags) ||
+            !anchors_sound(tags, names_not_cited(text, size - 2), tocs) ||
+            !footnote_links_agree(tags, out->text))
+            __builtin_trap();
+        // Without header ids the entries still name the labels (by design).
+        if (!(extensions & EXT_NO_LABELS)) {
+            std::vector<Header> headers = page_headers(engine, out);
+            for (const std::vector<std::string> &entries : tocs)
+                if (!toc_lists_headers(entries, headers)) __builtin_trap();
+        }
+    }
     d_string_free(out, true);
     cvl_engine_destroy(engine, true);
     return 0;

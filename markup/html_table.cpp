@@ -169,27 +169,33 @@ bool export_table_family(DString *out, const char *source, token *t, cvl_writer_
     }
 }
 
-} // namespace corvelle_html
-
-namespace
-{
-
-// The random-label count each header's label is drawn with in the body:
-// headers with a label of their own draw none, so a header's count can be
-// below its index. Without header ids there is nothing to agree with.
-std::vector<uint32_t> random_label_counts(const char *source, const cvl_writer_state *state)
+std::vector<uint32_t> random_label_counts(const char *source, const cvl_writer_state *state,
+                                          const token *until)
 {
     std::vector<uint32_t> counts;
     if (!(state->extensions & EXT_RANDOM_LABELS) || (state->extensions & EXT_NO_LABELS))
         return counts;
     uint32_t drawn = 0;
     for (size_t i = 0; i < state->headers->count; i++) {
+        token *header = static_cast<token *>(state->headers->items[i]);
         counts.push_back(drawn);
-        if (!cvl_header_manual_label(static_cast<token *>(state->headers->items[i]), source))
-            drawn++;
+        if (header == until) break;
+        if (!cvl_header_manual_label(header, source)) drawn++;
     }
     return counts;
 }
+
+uint32_t random_label_count(const char *source, const cvl_writer_state *state, const token *header)
+{
+    std::vector<uint32_t> counts = random_label_counts(source, state, header);
+    bool listed = !counts.empty() && state->headers->items[counts.size() - 1] == header;
+    return listed ? counts.back() : state->label_count;
+}
+
+} // namespace corvelle_html
+
+namespace
+{
 
 void write_toc_list(DString *out, const char *source, cvl_writer_state *state, size_t *index,
                     short list_level, short min_level, short max_level,

@@ -97,6 +97,8 @@ void write_header(DString *out, const char *source, token *t, cvl_writer_state *
     if (state->extensions & EXT_NO_LABELS) {
         d_string_append_format(out, "<h%1d>", level);
     } else {
+        if (state->extensions & EXT_RANDOM_LABELS)
+            state->label_count = random_label_count(source, state, t);
         char *label = cvl_header_label(source, t, state);
         d_string_append_format(out, "<h%1d id=\"", level);
         print_escaped(out, label ? label : "");

@@ -1,7 +1,9 @@
 // Block rules of the HTML writer that depend on the format or the
 // extensions: the table of contents and raw blocks outside plain HTML,
 // header labels and their links.
+#include <map>
 #include <regex>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -16,14 +18,6 @@ using namespace corvelle_test;
 
 namespace
 {
-
-std::vector<std::string> all_matches(const std::string &text, const std::regex &pattern)
-{
-    std::vector<std::string> found;
-    for (std::sregex_iterator it(text.begin(), text.end(), pattern), end; it != end; ++it)
-        found.push_back((*it)[1]);
-    return found;
-}
 
 TEST(HtmlBlocks, TableOfContentsIsLeftOutOfAnEpub)
 {
@@ -55,25 +49,39 @@ TEST(HtmlBlocks, TableOfContentsLinksToLabelsWithoutHeaderIds)
               "<li><a href=\"#intro\">Intro</a></li>\n</ul>\n</div>");
 }
 
+// Ids by the text they label, trailing blanks left out.
+std::map<std::string, std::string> ids_by_text(const std::string &page, const std::regex &pattern)
+{
+    std::map<std::string, std::string> ids;
+    for (std::sregex_iterator it(page.begin(), page.end(), pattern), end; it != end; ++it) {
+        std::string text = (*it)[2];
+        ids[text.substr(0, text.find_last_not_of(" \t") + 1)] = (*it)[1];
+    }
+    return ids;
+}
+
 // With random labels every header keeps one id, also when a table of
-// contents stands between headers or a header has a label of its own, and
-// the table links to those ids.
+// contents stands between headers, a header has a label of its own or a
+// header stands in a note written after the body, and the table links each
+// entry to its header's id.
 TEST(HtmlBlocks, RandomLabelsAgreeWithTheTableOfContents)
 {
-    const std::regex header_id("<h[1-6] id=\"([^\"]+)\">");
-    const std::regex toc_link("<li><a href=\"#([^\"]+)\">");
+    const std::regex header("<h[1-6] id=\"([^\"]+)\">([^<]*)</h");
+    const std::regex toc_entry("<li><a href=\"#([^\"]+)\">([^<]*)</a>");
     for (const char *note :
          {"{{TOC}}\n\n# One\n\n## Two\n\n## Three\n", "# One\n\n{{TOC}}\n\n## Two\n\n## Three\n",
           "# One\n\n## Two\n\n## Three\n\n{{TOC}}\n",
           "{{TOC}}\n\n# One [own]\n\n## Two\n\n## Three\n",
-          "# One [own]\n\n## Two\n\n{{TOC}}\n\n## Three\n"}) {
-        std::string page = render(note, EXT_RANDOM_LABELS);
-        std::vector<std::string> ids = all_matches(page, header_id);
+          "# One [own]\n\n## Two\n\n{{TOC}}\n\n## Three\n",
+          "{{TOC}}\n\n# One\n\nSee[^n].\n\n[^n]: Note.\n\n    ## Two\n\n## Three\n"}) {
+        std::string page = render(note, EXT_RANDOM_LABELS | EXT_NOTES);
+        std::map<std::string, std::string> ids = ids_by_text(page, header);
         ASSERT_EQ(ids.size(), 3u) << page;
-        EXPECT_NE(ids[0], ids[1]) << page;
-        EXPECT_NE(ids[0], ids[2]) << page;
-        EXPECT_NE(ids[1], ids[2]) << page;
-        EXPECT_EQ(all_matches(page, toc_link), ids) << page;
+        std::set<std::string> distinct;
+        for (const auto &[text, id] : ids)
+            distinct.insert(id);
+        EXPECT_EQ(distinct.size(), 3u) << page;
+        EXPECT_EQ(ids_by_text(page, toc_entry), ids) << page;
     }
 }
 
