@@ -137,11 +137,17 @@ std::string typed_after(const std::string &text, const std::string &accepted, ra
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *bytes, size_t size)
 {
     FuzzedDataProvider data(bytes, size);
-    const bool stamped = data.ConsumeBool();
+    // One byte: stamps, the undo mode and how much typing one undo takes back.
+    const uint8_t setup = data.ConsumeIntegral<uint8_t>();
+    const bool stamped = setup & 1;
+    const uint64_t undo_mode = setup & 2 ? SMART_HISTORY_UNDO : 0;
+    const int16_t coalesce_levels[] = {0, 1, 2, 3, 255};
     std::string original = letters(data, 48);
     Vexlo *ctx = vx_new(original.data(), original.size(),
-                        SMART_TRACK_CHANGES | SMART_RECORD_HISTORY | SMART_MULTI_SELECTION);
+                        SMART_TRACK_CHANGES | SMART_RECORD_HISTORY | SMART_MULTI_SELECTION |
+                            undo_mode);
     vx_set_critic_stamp_format(ctx, stamped ? "S %snippet:x%" : nullptr);
+    vx_set_undo_coalesce_level(ctx, coalesce_levels[(setup >> 2) % std::size(coalesce_levels)]);
 
     bool only_tracked = true;
     std::string accepted = original;
