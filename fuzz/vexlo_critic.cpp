@@ -1,10 +1,10 @@
 // Types, deletes, replaces, pastes, comments, highlights, reviews and
 // undoes at random with change tracking on. After each step the text holds
 // no NUL and the selection lies in it; a review changes only the change under
-// the selection, as the engine resolves it. While only tracked typing,
-// deleting and undoing happened over a text without CriticMarkup, rejecting
-// every change gives back the original text, and accepting every change
-// gives the text as typed.
+// the selection, as the engine resolves it, and a highlight changes neither
+// resolution. While only tracked typing, deleting and undoing happened over a
+// text without CriticMarkup, rejecting every change gives back the original
+// text, and accepting every change gives the text as typed.
 #include <fuzzer/FuzzedDataProvider.h>
 
 #include <algorithm>
@@ -119,6 +119,17 @@ Layout layout_of(const std::string &text)
     return layout;
 }
 
+bool touches_marker(const std::string &text, range r)
+{
+    token *root = cvl_critic_tokenize(text.c_str(), 0, text.size());
+    bool touches = false;
+    for (const token *t = root ? root->child : nullptr; t && !touches; t = t->next)
+        touches = t->type != CRITIC_TEXT && t->start < r.location + r.length &&
+                  r.location < t->start + t->len;
+    token_destroy(root);
+    return touches;
+}
+
 // The accepted text after replacing (location, length) of the text by typed,
 // when the edit went in.
 std::string typed_after(const std::string &text, const std::string &accepted, range edit,
@@ -198,10 +209,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *bytes, size_t size)
         case 5:
         case 6:
             vx_set_selected_range(ctx, selection.location, selection.length);
-            if (data.ConsumeBool())
+            if (data.ConsumeBool()) {
                 vx_critic_comment(ctx);
-            else
+            } else {
+                // A highlight keeps its text and its stamp comment vanishes,
+                // whether the changes are accepted or rejected. The edit gate
+                // guards only the delimiters of the outermost change, so a
+                // selection over a nested one may split it, as typing may.
                 vx_critic_highlight(ctx);
+                const std::string after = text_of(ctx);
+                if (selection.length == 0 || !touches_marker(before, selection))
+                    for (bool accept : {true, false})
+                        if (critic_review_check::resolved(after, accept) !=
+                            critic_review_check::resolved(before, accept))
+                            abort();
+            }
             result = vx_last_selected_range(ctx);
             only_tracked = false;
             break;
