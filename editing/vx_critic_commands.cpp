@@ -5,12 +5,30 @@
 #include "editing/vx_critic.h"
 #include "editing/vx_replace.h"
 #include "editing/vx_text.h"
+#include "markup/token.h"
 
 namespace
 {
 bool acted(range r)
 {
     return r.location != VX_NONE;
+}
+
+// Whether a caret stands strictly inside a delimiter of the span tree. The
+// gate lets a caret through (nothing is removed), but a comment or highlight
+// inserted there would split the delimiter and undo its change's markup.
+bool inside_delimiter(const token *root, uint64_t at)
+{
+    for (const token *t = root ? root->child : nullptr; t && t->start < at;) {
+        if (at >= t->start + t->len) {
+            t = t->next;
+        } else if (t->child) {
+            t = t->child; // siblings do not overlap: only this one can hold it
+        } else {
+            return true;
+        }
+    }
+    return false;
 }
 
 // Where the caret goes after a comment: inside the comment just after the
@@ -44,6 +62,9 @@ void wrap_selections(Vexlo *ctx, int kind)
     for (uint64_t i = count; i-- > 0;) {
         const range selection = selections->ranges[i];
         const char *selected = vx_text(ctx)->text + selection.location;
+        if (selection.length == 0 && (options & SMART_TRACK_CHANGES) &&
+            inside_delimiter(ctx->critic_tree, selection.location))
+            continue;
         if (kind == VX_CRITIC_HIGHLIGHT) {
             // Struck-out or already highlighted text is not highlighted again.
             if (vx_critic_edit_state(ctx, selection.location, selection.length, selected,

@@ -1,7 +1,7 @@
 // Accepting, rejecting and stepping through tracked changes.
 #include "editing/vx_critic_review.h"
+#include "editing/vx_command_replace.hpp"
 #include "editing/vx_critic.h"
-#include "editing/vx_replace.h"
 #include "editing/vx_text.h"
 #include "markup/critic.h"
 
@@ -35,10 +35,11 @@ void resolve(Vexlo *ctx, uint64_t location, uint64_t length, void (*rule)(DStrin
     d_string_append_bytes(copy, vx_text(ctx)->text + change.location, change.length);
     rule(copy);
     // The review step is not itself a change to track: with tracking on the
-    // edit gate would refuse it (it rewrites delimiters), so it goes in plain.
+    // edit gate would refuse it (it rewrites delimiters), so it goes in plain,
+    // and like every command it goes in as resolved, without typing handlers.
     const uint64_t options = ctx->options;
     ctx->options &= ~static_cast<uint64_t>(SMART_TRACK_CHANGES);
-    vx_replace(ctx, change.location, change.length, copy->text, copy->length);
+    vx_command_replace(ctx, change.location, change.length, copy->text, copy->length);
     ctx->options = options;
     if (options & SMART_TRACK_CHANGES) vx_critic_rebuild_tree(ctx);
     d_string_free(copy, true);

@@ -1,6 +1,7 @@
 // Accept and reject on arbitrary text.  Both only ever erase, so each result
 // is a subsequence of the input, and a range form leaves the bytes outside its
-// range alone.  The first two bytes choose the range, the rest is the text.
+// range alone and resolves the range as the whole form resolves its text.
+// The first two bytes choose the range, the rest is the text.
 #include "markup/critic.h"
 
 #include <cstddef>
@@ -59,12 +60,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     check(is_subsequence(accepted, text));
     check(is_subsequence(rejected, text));
 
-    for (auto op : {cvl_critic_accept_range, cvl_critic_reject_range}) {
-        std::string out = resolved_range(text, start, len, op);
+    const std::string part = text.substr(start, len);
+    for (bool accept : {true, false}) {
+        std::string out = resolved_range(
+            text, start, len, accept ? cvl_critic_accept_range : cvl_critic_reject_range);
         size_t kept = text.size() - (start + len);
         check(out.size() >= start + kept);
         check(out.compare(0, start, text, 0, start) == 0);
         check(out.compare(out.size() - kept, kept, text, start + len, kept) == 0);
+        // The range is resolved as if it were the whole text.
+        std::string inside = resolved(part, accept ? cvl_critic_accept_all : cvl_critic_reject_all);
+        check(out == text.substr(0, start) + inside + text.substr(start + len));
     }
     return 0;
 }

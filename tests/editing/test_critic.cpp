@@ -338,6 +338,29 @@ TEST(CriticCommands, CommentAndHighlight)
     vx_critic_highlight(nullptr);
 }
 
+TEST(CriticCommands, NoCommentOrHighlightSplitsADelimiterWhileTracking)
+{
+    struct {
+        void (*command)(Vexlo *);
+        std::string text;
+        uint64_t caret;
+    } const cases[] = {
+        {vx_critic_highlight, "a{>>note<<}", 10},  // between "<<" and "}"
+        {vx_critic_comment, "{++a++}b", 1},        // between "{" and "++"
+        {vx_critic_highlight, "{~~a~>b~~}", 5},    // inside the arrow
+        {vx_critic_comment, "{++x{--a--}++}", 9},  // a closer inside an addition
+    };
+    for (const auto &c : cases) {
+        range caret;
+        EXPECT_EQ(run_command(c.command, {c.text, {{c.caret, 0}}, tracking}, &caret), c.text)
+            << c.text;
+    }
+    range caret;
+    EXPECT_EQ(run_command(vx_critic_highlight, {"{++ab++}", {{4, 0}}, tracking}, &caret),
+              "{++a{====}{>>S<<}b++}")
+        << "a caret inside the change's text";
+}
+
 TEST(CriticCommands, TrackedCommentLeavesTheCaretWhereTypingGoesOn)
 {
     Context ctx = make_context("a word b", tracking | SMART_RECORD_HISTORY);

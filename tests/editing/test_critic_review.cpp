@@ -55,6 +55,30 @@ TEST(CriticReview, AcceptAndRejectTheChangeUnderTheSelection)
     }
 }
 
+TEST(CriticReview, TheResolvedTextGoesInWhateverTypingHandlersAreOn)
+{
+    // A review is a command, not typing: a resolved "(" is not paired and a
+    // resolved line feed does not continue the list.
+    const uint64_t typing = review | SMART_PAIRS | SMART_PERIOD | SMART_ENTER | SMART_ENTER_LIST |
+                            SMART_TAB_MARK | SMART_EXPANSION;
+    struct {
+        void (*resolve)(Vexlo *, uint64_t, uint64_t);
+        const char *marked;
+        const char *expected;
+    } const cases[] = {
+        {accept, "a{++(‸++}b", "a(b"},
+        {reject, "{~~\"~>x‸~~}", "\""},
+        {accept, "- a{++\n‸++}", "- a\n"},
+        {accept, "x{++\t‸++}", "x\t"},
+    };
+    for (const auto &c : cases) {
+        typing::Marked m = typing::parse(c.marked);
+        Context ctx = make_context(m.text, typing);
+        c.resolve(ctx.get(), m.selection.location, m.selection.length);
+        EXPECT_EQ(text_of(ctx.get()), c.expected) << c.marked;
+    }
+}
+
 TEST(CriticReview, NoChangeOrNoMultiSelectionClearsTheLastRanges)
 {
     for (uint64_t options : {review, uint64_t{0}}) {
