@@ -13,9 +13,10 @@
  *
  * A run cannot freeze the editor: it stops, for good, once it has executed
  * VX_SCRIPT_INSTRUCTION_LIMIT instructions (the library's work inside C
- * charged as instructions too), has run for VX_SCRIPT_TIME_LIMIT_MS
- * milliseconds, or would hold more than VX_SCRIPT_MEMORY_LIMIT bytes; the
- * result is then the limit's message, the instruction limit's for time. */
+ * charged as instructions too), has used VX_SCRIPT_TIME_LIMIT_MS
+ * milliseconds of processor time, or would hold more than
+ * VX_SCRIPT_MEMORY_LIMIT bytes; the result is then the limit's message, the
+ * instruction limit's for time. */
 #ifndef JW_EDITING_VX_SCRIPT_H
 #define JW_EDITING_VX_SCRIPT_H
 

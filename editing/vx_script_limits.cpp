@@ -2,6 +2,7 @@
 #include "editing/vx_script_limits.hpp"
 
 #include <cstdlib>
+#include <ctime>
 
 #include "editing/vx_script_patterns.hpp"
 
@@ -16,6 +17,18 @@ constexpr size_t kBytesPerInstruction = 64;
 
 const char *const kInstructionLimitMessage = "Error: script exceeded its instruction limit.";
 const char *const kMemoryLimitMessage = "Error: script exceeded its memory limit.";
+
+} // namespace
+
+vx_thread_cpu_clock::time_point vx_thread_cpu_clock::now() noexcept
+{
+    timespec ts{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return time_point(std::chrono::seconds(ts.tv_sec) + std::chrono::nanoseconds(ts.tv_nsec));
+}
+
+namespace
+{
 
 vx_script_run *run_of(lua_State *L)
 {
@@ -44,7 +57,7 @@ void stop_hook(lua_State *L, lua_Debug *)
 {
     vx_script_run *run = run_of(L);
     if (!run->stop_message) count_instructions(run, kHookInterval);
-    if (!run->stop_message && std::chrono::steady_clock::now() >= run->deadline)
+    if (!run->stop_message && vx_thread_cpu_clock::now() >= run->deadline)
         stop(run, kInstructionLimitMessage);
     if (!run->stop_message) return;
     // From now on every instruction of this thread raises, so an error
@@ -134,7 +147,7 @@ lua_State *vx_script_state_new(vx_script_run *run)
 void vx_script_watch_instructions(lua_State *L)
 {
     vx_script_run *run = run_of(L);
-    run->deadline = std::chrono::steady_clock::now() + run->time_limit;
+    run->deadline = vx_thread_cpu_clock::now() + run->time_limit;
     // Threads that the script creates copy this hook from the main thread.
     lua_sethook(L, stop_hook, LUA_MASKCOUNT, kHookInterval);
 }
@@ -145,6 +158,6 @@ void vx_script_lift_limits(lua_State *L)
     vx_script_run *run = run_of(L);
     run->memory_limit = SIZE_MAX;
     run->instruction_limit = UINT64_MAX;
-    run->deadline = std::chrono::steady_clock::time_point::max();
+    run->deadline = vx_thread_cpu_clock::time_point::max();
     run->main_thread = nullptr;
 }

@@ -11,6 +11,17 @@
 #include <cstddef>
 #include <cstdint>
 
+// The processor time of the calling thread: a run is charged for its own
+// work, not for the time other processes hold the machine.
+struct vx_thread_cpu_clock {
+    using duration = std::chrono::nanoseconds;
+    using rep = duration::rep;
+    using period = duration::period;
+    using time_point = std::chrono::time_point<vx_thread_cpu_clock>;
+    static constexpr bool is_steady = true;
+    static time_point now() noexcept;
+};
+
 struct vx_script_run {
     size_t memory_used = 0;
     size_t memory_limit = 0;
@@ -20,7 +31,7 @@ struct vx_script_run {
     // called in a loop) is stopped by the clock: past this time the budget
     // counts as spent.
     std::chrono::milliseconds time_limit{0};
-    std::chrono::steady_clock::time_point deadline = std::chrono::steady_clock::time_point::max();
+    vx_thread_cpu_clock::time_point deadline = vx_thread_cpu_clock::time_point::max();
     const char *stop_message = nullptr; // set once a limit is reached
     lua_State *main_thread = nullptr;
 };
