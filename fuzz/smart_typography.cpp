@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -297,22 +298,32 @@ std::string expected(const std::string &s, bool smart, int quotes)
     return html;
 }
 
-void model_mode(const uint8_t *data, size_t size, short language, int quotes)
+// The line alone as a paragraph, or inside a blockquote, a list item, a
+// header or a table body cell (the open/close pass passes over table
+// heads), where only the line's own output is compared.
+void model_mode(const uint8_t *data, size_t size, short language, int quotes, int context)
 {
     static const char alphabet[] = "as1 '\"-.,`";
-    std::string line;
+    std::string line = "x ";
     for (size_t i = 0; i < size && i < 200; i++)
         line += alphabet[data[i] % (sizeof alphabet - 1)];
-    std::string text = "x " + line + " z";
+    line += " z";
+    // Before and after the line in the text, and in the page.
+    static const char *const frames[][4] = {
+        {"", "\n", "<p>", "</p>"},         {"> ", "\n", "<p>", "</p>"},
+        {"- ", "\n", "<li>", "</li>"},     {"# ", "\n", "\">", "</h1>"},
+        {"| b |\n|---|\n| ", " |\n", "<td> ", " </td>"},
+    };
+    const char *const *frame = frames[context % std::size(frames)];
+    std::string text = frame[0] + line + frame[1];
     // The quotes language the page uses: the one set, else the language's.
     static const int language_quotes[] = {0, 5, 3, 2, 1, 6, 0, 0};
     int used = quotes >= 0 ? quotes : language_quotes[language];
     for (bool smart : {false, true}) {
         std::string html = render(text, smart ? EXT_SMART : 0, language, quotes);
-        std::string want = "<p>" + expected(text, smart, used) + "</p>";
-        while (!html.empty() && html.back() == '\n')
-            html.pop_back();
-        if (html != want) {
+        std::string want = frame[2] + expected(line, smart, used) + frame[3];
+        if (context == 0 ? html.compare(0, want.size(), want) != 0
+                         : html.find(want) == std::string::npos) {
             fprintf(stderr, "text: %s\nsmart: %d quotes %d\nwant: %s\ngot:  %s\n", text.c_str(),
                     smart, used, want.c_str(), html.c_str());
             __builtin_trap();
@@ -322,7 +333,8 @@ void model_mode(const uint8_t *data, size_t size, short language, int quotes)
 
 unsigned digit_value(char c)
 {
-    return is_digit(c) ? unsigned(c - '0') : unsigned(tolower(static_cast<unsigned char>(c)) - 'a' + 10);
+    return is_digit(c) ? unsigned(c - '0')
+                       : unsigned(tolower(static_cast<unsigned char>(c)) - 'a' + 10);
 }
 
 bool starts(const std::string &s, size_t i, const char *part)
@@ -434,7 +446,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     int quotes = data[0] & 8 ? (data[0] >> 4) % 8 : -1;
     static const unsigned long extensions[] = {0, EXT_COMPATIBILITY, EXT_NOTES};
     if (data[1] % 2)
-        model_mode(data + 2, size - 2, language, quotes);
+        model_mode(data + 2, size - 2, language, quotes, data[1] / 2);
     else
         free_mode(data + 2, size - 2, language, quotes, extensions[(data[1] / 2) % 3]);
     return 0;
