@@ -1,0 +1,453 @@
+// Smart typography of the HTML writer. The first byte picks the language
+// and quotes language, the second the mode.
+//
+// Model mode: the rest of the input, mapped onto letters, digits, spaces,
+// quotes, hyphens, dots and commas, forms one paragraph line. A small model
+// of the lexer, the open/close pass and the quote pairing predicts the exact
+// paragraph with and without EXT_SMART, each quote written with the entity
+// of its quotes language.
+//
+// Free mode: arbitrary text is written with and without EXT_SMART. The two
+// pages agree once quotes, dashes and ellipses are folded to one form each;
+// code spans, code blocks, raw HTML and link addresses come out the same.
+#include <cctype>
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "markup/core/d_string.h"
+#include "markup/engine.h"
+#include "markup/export.h"
+#include "markup/token_types.h"
+
+namespace
+{
+
+// Opening and closing single, then opening and closing double quote, by
+// quotes language.
+const char *const quote_entities[4][7] = {
+    {"&#8216;", "&#8216;", "&#39;", "&#8218;", "&#8250;", "&#8216;", "&#8217;"},
+    {"&#8217;", "&#8217;", "&#8217;", "&#8216;", "&#8249;", "&#8217;", "&#8217;"},
+    {"&#8220;", "&#8222;", "&#171;", "&#8222;", "&#187;", "&#171;", "&#8221;"},
+    {"&#8221;", "&#8221;", "&#187;", "&#8220;", "&#171;", "&#187;", "&#8221;"},
+};
+
+std::string render(const std::string &text, unsigned long extensions, short language,
+                   int quotes, std::vector<std::string> *kept = nullptr)
+{
+    DString *source = d_string_new(text.c_str());
+    cvl_engine *engine = cvl_engine_from_dstring(source, extensions);
+    if (!engine) {
+        d_string_free(source, true);
+        return {};
+    }
+    cvl_engine_set_language(engine, language);
+    if (quotes >= 0) engine->quotes_language = static_cast<uint16_t>(quotes);
+    cvl_engine_parse_all(engine);
+    DString *out = d_string_new(nullptr);
+    cvl_export_tree(out, engine, OUT_HTML);
+    std::string html(out->text, out->length);
+    if (kept) {
+        // The output of every token that typography must leave alone, in
+        // document order.
+        auto walk = [&](auto &self, const token *t, int depth) -> void {
+            for (; t; t = t->next) {
+                bool literal = t->type == TOKEN_SPAN_CODE || t->type == TOKEN_BLOCK_CODE_FENCED ||
+                               t->type == TOKEN_BLOCK_CODE_INDENTED ||
+                               t->type == TOKEN_BLOCK_HTML || t->type == TOKEN_SPAN_HTML_COMMENT;
+                if (literal) {
+                    if (t->emit_start <= html.size() && t->emit_len <= html.size() - t->emit_start)
+                        kept->push_back(html.substr(t->emit_start, t->emit_len));
+                    else
+                        kept->push_back("?");
+                    continue;
+                }
+                if (depth < 900) self(self, t->child, depth + 1);
+            }
+        };
+        if (engine->root) walk(walk, engine->root->child, 0);
+    }
+    d_string_free(out, true);
+    cvl_engine_destroy(engine, true);
+    return html;
+}
+
+bool is_space(char c)
+{
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\0';
+}
+
+bool is_punct(char c)
+{
+    return (c >= '!' && c <= '/') || (c >= ':' && c <= '@') || (c >= '[' && c <= '`') ||
+           (c >= '{' && c <= '~');
+}
+
+bool is_digit(char c)
+{
+    return c >= '0' && c <= '9';
+}
+
+enum Kind {
+    TEXT,
+    SPACES,
+    ENUMERATOR,
+    APOSTROPHE,
+    SINGLE,
+    DOUBLE,
+    TWO_APOSTROPHES,
+    BACKTICKS,
+    EM,
+    EN,
+    ELLIPSIS
+};
+
+struct Tok {
+    Kind kind;
+    size_t start, len;
+    bool open = true, close = true;
+    long partner = -1;
+    bool code = false; // a backtick run that pairs as a code span
+};
+
+// The lexer's tokens of a line over the model's alphabet, with one TEXT
+// token for each gap between them.
+std::vector<Tok> lex(const std::string &s)
+{
+    std::vector<Tok> toks;
+    size_t i = 0;
+    auto at = [&](size_t k) { return k < s.size() ? s[k] : '\0'; };
+    while (i < s.size()) {
+        Tok t{TEXT, i, 1};
+        if (!s.compare(i, 3, "---")) {
+            t = {EM, i, 3};
+        } else if (!s.compare(i, 2, "--")) {
+            t = {EN, i, 2};
+        } else if (s[i] == '-') {
+            t = {EN, i, 1};
+        } else if (!s.compare(i, 3, "...")) {
+            t = {ELLIPSIS, i, 3};
+        } else if (!s.compare(i, 5, ". . .")) {
+            t = {ELLIPSIS, i, 5};
+        } else if (!s.compare(i, 2, "''")) {
+            t = {TWO_APOSTROPHES, i, 2};
+        } else if (s[i] == '\'') {
+            t = {SINGLE, i, 1};
+        } else if (s[i] == '"') {
+            t = {DOUBLE, i, 1};
+        } else if (s[i] == '`') {
+            size_t n = 1;
+            while (at(i + n) == '`')
+                n++;
+            t = {BACKTICKS, i, n};
+        } else if (s[i] == ' ' && at(i + 1) == ' ') {
+            size_t n = 2;
+            while (n < 4 && at(i + n) == ' ')
+                n++;
+            t = {SPACES, i, n};
+        } else if (is_digit(s[i])) {
+            size_t j = i;
+            while (is_digit(at(j)))
+                j++;
+            if (at(j) == '.' && is_space(at(j + 1))) t = {ENUMERATOR, i, j + 1 - i};
+        }
+        if (t.kind == TEXT && !toks.empty() && toks.back().kind == TEXT)
+            toks.back().len++;
+        else
+            toks.push_back(t);
+        i += t.len;
+    }
+    return toks;
+}
+
+// Searches the open candidates from the top for an opener of the given kind
+// (and length, when not 0); pairs it with r and drops the candidates above.
+bool pair_with_candidate(std::vector<Tok> &toks, std::vector<size_t> &stack, size_t r, Kind kind,
+                         size_t len)
+{
+    for (size_t i = stack.size(); i-- > 0;) {
+        Tok &q = toks[stack[i]];
+        if (q.kind != kind || (len && q.len != len)) continue;
+        q.partner = long(r);
+        toks[r].partner = long(stack[i]);
+        stack.resize(i);
+        return true;
+    }
+    return false;
+}
+
+// The open/close pass, code spans (the bracket table), then the pairing of
+// quotes at the paragraph's level (the emphasis table).
+void assign_and_pair(const std::string &s, std::vector<Tok> &toks, bool smart)
+{
+    auto at = [&](long k) { return k >= 0 && size_t(k) < s.size() ? s[size_t(k)] : '\0'; };
+    for (Tok &t : toks) {
+        char before = at(long(t.start) - 1), after = at(long(t.start + t.len));
+        if (t.kind == EN && t.len == 1 && smart && !(is_digit(before) && is_digit(after)))
+            t.kind = TEXT;
+        if (t.kind == SINGLE) {
+            bool inner = !is_space(before) && !is_punct(before) && !is_space(after) &&
+                         !is_punct(after);
+            char next = at(long(t.start) + 2);
+            bool possessive = is_punct(before) && (after == 's' || after == 'S') &&
+                              (is_space(next) || is_punct(next));
+            if (inner || possessive) t.kind = APOSTROPHE;
+        }
+        if (t.kind == SINGLE || t.kind == DOUBLE) {
+            if (is_space(before)) t.close = false;
+            if (is_space(after)) t.open = false;
+        }
+    }
+    std::vector<size_t> stack;
+    for (size_t r = 0; r < toks.size(); r++)
+        if (toks[r].kind == BACKTICKS) {
+            if (pair_with_candidate(toks, stack, r, BACKTICKS, toks[r].len))
+                toks[r].code = toks[size_t(toks[r].partner)].code = true;
+            else
+                stack.push_back(r);
+        }
+    stack.clear();
+    for (size_t r = 0; r < toks.size(); r++) {
+        Tok &t = toks[r];
+        if (t.code) {
+            r = size_t(t.partner); // quotes inside pair among themselves only
+            continue;
+        }
+        if (t.kind == BACKTICKS) stack.push_back(r);
+        if (t.kind == TWO_APOSTROPHES) pair_with_candidate(toks, stack, r, BACKTICKS, 2);
+        if (t.kind != SINGLE && t.kind != DOUBLE) continue;
+        if (t.close) pair_with_candidate(toks, stack, r, t.kind, 0);
+        if (t.partner < 0 && t.open) stack.push_back(r);
+    }
+}
+
+// A code span: its content literal, with the blanks next to each run left
+// out.
+std::string code_span(const std::string &s, const std::vector<Tok> &toks, size_t opener)
+{
+    size_t closer = size_t(toks[opener].partner);
+    std::string html = "<code>";
+    for (size_t i = opener + 1; i < closer; i++) {
+        const Tok &t = toks[i];
+        bool first = i == opener + 1, last = i + 1 == closer;
+        if (t.kind == SPACES && (first || last)) continue;
+        std::string source = s.substr(t.start, t.len);
+        if (t.kind == TEXT) {
+            size_t from = first ? source.find_first_not_of(' ') : 0;
+            size_t to = last ? source.find_last_not_of(' ') : source.size() - 1;
+            source = from == std::string::npos || to == std::string::npos || to < from
+                         ? ""
+                         : source.substr(from, to + 1 - from);
+        }
+        html += t.kind == DOUBLE ? "&quot;" : source;
+    }
+    return html + "</code>";
+}
+
+std::string expected(const std::string &s, bool smart, int quotes)
+{
+    std::vector<Tok> toks = lex(s);
+    assign_and_pair(s, toks, smart);
+    int column = quotes >= 1 && quotes <= 6 ? quotes : 0;
+    std::string html;
+    for (size_t i = 0; i < toks.size(); i++) {
+        const Tok &t = toks[i];
+        std::string source = s.substr(t.start, t.len);
+        bool paired = t.partner >= 0, opens = t.partner > long(i);
+        switch (t.kind) {
+        case SPACES:
+            html += ' ';
+            break;
+        case APOSTROPHE:
+            html += smart ? "&#8217;" : source;
+            break;
+        case EM:
+            html += smart ? "&#8212;" : source;
+            break;
+        case EN:
+            html += smart ? "&#8211;" : source;
+            break;
+        case ELLIPSIS:
+            html += smart ? "&#8230;" : source;
+            break;
+        case SINGLE:
+            html += smart && paired ? quote_entities[opens ? 0 : 1][column] : "'";
+            break;
+        case DOUBLE:
+            html += smart && paired ? quote_entities[opens ? 2 : 3][column] : "&quot;";
+            break;
+        case BACKTICKS:
+            if (t.code) {
+                html += code_span(s, toks, i);
+                i = size_t(t.partner);
+            } else {
+                html += smart && paired ? quote_entities[2][column] : source;
+            }
+            break;
+        case TWO_APOSTROPHES:
+            html += smart && paired ? quote_entities[3][column] : source;
+            break;
+        default:
+            html += source;
+        }
+    }
+    return html;
+}
+
+// The line alone as a paragraph, or inside a blockquote, a list item, a
+// header or a table body cell (the open/close pass passes over table
+// heads), where only the line's own output is compared.
+void model_mode(const uint8_t *data, size_t size, short language, int quotes, int context)
+{
+    static const char alphabet[] = "as1 '\"-.,`";
+    std::string line = "x ";
+    for (size_t i = 0; i < size && i < 200; i++)
+        line += alphabet[data[i] % (sizeof alphabet - 1)];
+    line += " z";
+    // Before and after the line in the text, and in the page.
+    static const char *const frames[][4] = {
+        {"", "\n", "<p>", "</p>"},         {"> ", "\n", "<p>", "</p>"},
+        {"- ", "\n", "<li>", "</li>"},     {"# ", "\n", "\">", "</h1>"},
+        {"| b |\n|---|\n| ", " |\n", "<td> ", " </td>"},
+    };
+    const char *const *frame = frames[context % std::size(frames)];
+    std::string text = frame[0] + line + frame[1];
+    // The quotes language the page uses: the one set, else the language's.
+    static const int language_quotes[] = {0, 5, 3, 2, 1, 6, 0, 0};
+    int used = quotes >= 0 ? quotes : language_quotes[language];
+    for (bool smart : {false, true}) {
+        std::string html = render(text, smart ? EXT_SMART : 0, language, quotes);
+        std::string want = frame[2] + expected(line, smart, used) + frame[3];
+        if (context == 0 ? html.compare(0, want.size(), want) != 0
+                         : html.find(want) == std::string::npos) {
+            fprintf(stderr, "text: %s\nsmart: %d quotes %d\nwant: %s\ngot:  %s\n", text.c_str(),
+                    smart, used, want.c_str(), html.c_str());
+            __builtin_trap();
+        }
+    }
+}
+
+unsigned digit_value(char c)
+{
+    return is_digit(c) ? unsigned(c - '0')
+                       : unsigned(tolower(static_cast<unsigned char>(c)) - 'a' + 10);
+}
+
+bool starts(const std::string &s, size_t i, const char *part)
+{
+    return !s.compare(i, strlen(part), part);
+}
+
+// Decodes ASCII numeric references (obfuscated addresses, drawn at random).
+std::string decoded(const std::string &html)
+{
+    std::string plain;
+    for (size_t i = 0; i < html.size();) {
+        if (starts(html, i, "&#")) {
+            bool hex = i + 2 < html.size() && (html[i + 2] == 'x' || html[i + 2] == 'X');
+            size_t j = i + (hex ? 3 : 2);
+            unsigned long value = 0;
+            size_t first = j;
+            while (j < html.size() && j - first < 8 &&
+                   (hex ? isxdigit(static_cast<unsigned char>(html[j])) : is_digit(html[j])))
+                value = value * (hex ? 16 : 10) + digit_value(html[j++]);
+            if (j > first && j < html.size() && html[j] == ';' && value < 128 && value > 0) {
+                plain += static_cast<char>(value);
+                i = j + 1;
+                continue;
+            }
+        }
+        plain += html[i++];
+    }
+    return plain;
+}
+
+// Folds the typography: quote forms to Q, dash forms to D (runs of either
+// to one), and drops dots, spaces and ellipses.
+std::string folded(const std::string &html)
+{
+    static const char *const quotes[] = {"&quot;", "&#8216;", "&#8217;", "&#8218;", "&#8220;",
+                                         "&#8221;", "&#8222;", "&#171;", "&#187;", "&#8249;",
+                                         "&#8250;", "'", "`"};
+    static const char *const dashes[] = {"&#8211;", "&#8212;", "-"};
+    std::string plain = decoded(html);
+    std::string out;
+    for (size_t i = 0; i < plain.size();) {
+        char mark = 0;
+        size_t n = 0;
+        for (const char *q : quotes)
+            if (starts(plain, i, q)) mark = 'Q', n = strlen(q);
+        for (const char *d : dashes)
+            if (!mark && starts(plain, i, d)) mark = 'D', n = strlen(d);
+        if (!mark && starts(plain, i, "&#8230;")) {
+            i += 7;
+            continue;
+        }
+        if (!mark && starts(plain, i, "\xC2\xA0")) {
+            i += 2;
+            continue;
+        }
+        if (!mark && (plain[i] == '.' || plain[i] == ' ')) {
+            i++;
+            continue;
+        }
+        if (mark) {
+            if (out.empty() || out.back() != mark) out += mark;
+            i += n;
+        } else {
+            out += plain[i++];
+        }
+    }
+    return out;
+}
+
+std::vector<std::string> addresses(const std::string &html)
+{
+    std::vector<std::string> found;
+    for (size_t i = html.find(" href=\""); i != std::string::npos;
+         i = html.find(" href=\"", i + 1)) {
+        size_t end = html.find('"', i + 7);
+        found.push_back(decoded(html.substr(i + 7, end == std::string::npos ? end : end - i - 7)));
+    }
+    return found;
+}
+
+void free_mode(const uint8_t *data, size_t size, short language, int quotes, unsigned long extensions)
+{
+    std::string text(reinterpret_cast<const char *>(data), size);
+    if (text.find('\0') != std::string::npos) return;
+    std::vector<std::string> kept_plain, kept_smart;
+    std::string plain = render(text, extensions, language, quotes, &kept_plain);
+    std::string smart = render(text, extensions | EXT_SMART, language, quotes, &kept_smart);
+    if (kept_plain != kept_smart) {
+        fprintf(stderr, "literal output differs\n");
+        __builtin_trap();
+    }
+    if (addresses(plain) != addresses(smart)) {
+        fprintf(stderr, "addresses differ\n");
+        __builtin_trap();
+    }
+    if (folded(plain) != folded(smart)) {
+        fprintf(stderr, "plain: %s\nsmart: %s\n", plain.c_str(), smart.c_str());
+        __builtin_trap();
+    }
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+{
+    if (size < 2) return 0;
+    short language = static_cast<short>(data[0] % 8);
+    int quotes = data[0] & 8 ? (data[0] >> 4) % 8 : -1;
+    static const unsigned long extensions[] = {0, EXT_COMPATIBILITY, EXT_NOTES};
+    if (data[1] % 2)
+        model_mode(data + 2, size - 2, language, quotes, data[1] / 2);
+    else
+        free_mode(data + 2, size - 2, language, quotes, extensions[(data[1] / 2) % 3]);
+    return 0;
+}
