@@ -125,15 +125,21 @@ std::string used_abbreviation(Bytes &in)
 }
 
 struct Note {
-    std::string body; // the marker its list item must hold ("" for inline)
+    std::string body;   // the text after the definition's colon
+    std::string nested; // a footnote or citation reference in that text, or ""
     int number = -1;
+};
+
+struct Used {
+    int def;          // the definition, or -1 for a note made inline
+    std::string text; // the expected text of a note made inline
 };
 
 // One note kind: definitions, their keys, and the used list.
 struct Kind {
     std::vector<Note> defs;
     Table table;
-    std::vector<std::string> used; // body marker of each used note, in order
+    std::vector<Used> used; // in order of first use
 };
 
 struct Model {
@@ -144,6 +150,7 @@ struct Model {
     std::vector<std::string> abbreviations, expansions;
     std::vector<bool> abbreviation_used;
     Table abbreviation_keys;
+    bool bibliography = false;
 };
 
 // Number of the note at def, marking its first use; true when first.
@@ -152,17 +159,17 @@ bool use(Kind &kind, int def, int &number)
     Note &note = kind.defs[def];
     bool first = note.number < 0;
     if (first) {
-        kind.used.push_back(note.body);
+        kind.used.push_back({def, {}});
         note.number = static_cast<int>(kind.used.size());
     }
     number = note.number;
     return first;
 }
 
-std::string inline_note(Kind &kind, const std::string &marker)
+int inline_note(Kind &kind, const std::string &text)
 {
-    kind.used.push_back(marker);
-    return std::to_string(kind.used.size());
+    kind.used.push_back({-1, text});
+    return static_cast<int>(kind.used.size());
 }
 
 // "\x01" in an expected text stands for any run of bytes without '"', '<'
@@ -250,6 +257,28 @@ std::string note_link(const char *prefix, const char *css, int n, bool first)
     return s + " title=\"\x01\" class=\"" + css + "\">";
 }
 
+// A footnote or citation reference: a defined note's number, else a new
+// inline note, except for a citation while a bibliography is named.
+std::string note_reference(Model &m, bool footnote, const std::string &l, unsigned locator,
+                           const std::string &k)
+{
+    Kind &kind = footnote ? m.footnotes : m.citations;
+    int def = kind.table.lookup(cleaned((footnote ? "^" : "#") + l, true), label(l));
+    if (def < 0 && !footnote && m.bibliography) return locator ? "\x01" : "[#\x01]";
+    int n;
+    bool first = true;
+    if (def >= 0)
+        first = use(kind, def, n);
+    else
+        n = inline_note(kind, "\x01");
+    std::string ns = std::to_string(n);
+    std::string link = note_link(footnote ? "fn" : "cn", footnote ? "footnote" : "citation", n, first);
+    if (footnote) return link + "<sup>" + ns + "</sup></a>";
+    if (locator == 1) return link + "(p" + k + ", " + ns + ")</a>";
+    if (locator == 2) return "";
+    return link + "(" + ns + ")</a>";
+}
+
 struct Document {
     std::string text;
     std::vector<std::string> blocks; // expected body blocks, in order
@@ -301,24 +330,13 @@ Fragment reference(Bytes &in, Model &m, const std::string &k, bool alone)
     case 2:
     case 3: { // footnote or citation, defined or made inline
         bool footnote = in.pick(2);
-        Kind &kind = footnote ? m.footnotes : m.citations;
         std::string l = link_label(in);
         // A citation may carry a locator, or "notcited" to print nothing.
         unsigned locator = footnote ? 0 : in.pick(3);
-        int def = kind.table.lookup(cleaned((footnote ? "^" : "#") + l, true), label(l));
-        int n;
-        bool first = true;
-        if (def >= 0)
-            first = use(kind, def, n);
-        else
-            n = std::stoi(inline_note(kind, ""));
-        std::string ns = std::to_string(n);
         std::string line = std::string(footnote ? "[^" : "[#") + l + "]";
-        std::string link = note_link(footnote ? "fn" : "cn", footnote ? "footnote" : "citation", n, first);
-        if (footnote) return {line, link + "<sup>" + ns + "</sup></a>"};
-        if (locator == 1) return {"[p" + k + "]" + line, link + "(p" + k + ", " + ns + ")</a>"};
-        if (locator == 2) return {"[Not Cited]" + line, ""};
-        return {line, link + "(" + ns + ")</a>"};
+        if (locator == 1) line = "[p" + k + "]" + line;
+        if (locator == 2) line = "[Not Cited]" + line;
+        return {line, note_reference(m, footnote, l, locator, k)};
     }
     case 4: { // glossary reference; an undefined one stays text
         std::string t = glossary_term(in);
@@ -336,7 +354,7 @@ Fragment reference(Bytes &in, Model &m, const std::string &k, bool alone)
         bool glossary = in.pick(2);
         std::string term = glossary ? glossary_term(in) : used_abbreviation(in);
         if (glossary) {
-            int n = std::stoi(inline_note(m.glossary, "gin" + k));
+            int n = inline_note(m.glossary, term + ": <p>gin" + k);
             return {"[?(" + term + ") gin" + k + "]",
                     note_link("gn", "glossary", n, true) + term + "</a>"};
         }
@@ -358,6 +376,10 @@ Fragment reference(Bytes &in, Model &m, const std::string &k, bool alone)
 Document build(Bytes &in, Model &m)
 {
     Document doc;
+    if (!in.pick(4)) {
+        m.bibliography = true;
+        doc.text = "bibtex: refs.bib\n\n";
+    }
     unsigned definitions = in.pick(10);
     for (unsigned d = 0; d < definitions; d++) {
         std::string k = std::to_string(d);
@@ -380,18 +402,24 @@ Document build(Bytes &in, Model &m)
             Kind &kind = footnote ? m.footnotes : m.citations;
             std::string l = link_label(in);
             std::string body = (footnote ? "fbody" : "cbody") + k;
+            // A footnote's text may cite or refer to another note, which is
+            // then numbered while the list is written.
+            std::string nested;
+            if (footnote && in.pick(2))
+                nested = std::string(in.pick(2) ? "[^" : "[#") + link_label(in) + "]";
             int def = static_cast<int>(kind.defs.size());
-            kind.defs.push_back({body});
+            kind.defs.push_back({body, nested});
             kind.table.enter(cleaned((footnote ? "^" : "#") + l, true), def);
             kind.table.enter(label(l), def);
-            definition(doc, std::string(footnote ? "[^" : "[#") + l + "]: " + body);
+            definition(doc, std::string(footnote ? "[^" : "[#") + l + "]: " + body +
+                                (nested.empty() ? "" : " " + nested));
             break;
         }
         case 3: {
             std::string t = glossary_term(in, true);
             std::string body = "gbody" + k;
             int def = static_cast<int>(m.glossary.defs.size());
-            m.glossary.defs.push_back({body});
+            m.glossary.defs.push_back({body, {}});
             m.terms.push_back(cleaned(t, false));
             m.glossary.table.enter(cleaned(t, false), def);
             m.glossary.table.enter(label(t), def);
@@ -447,39 +475,53 @@ std::vector<std::string> body_blocks(const std::string &html, size_t &lists)
     return blocks;
 }
 
+// The items of one note list as the model writes them: the list grows
+// while it is written when a note's text refers to a note not used before.
+std::vector<std::string> list_items(Model &m, Kind &kind, const char *prefix, const char *css)
+{
+    std::vector<std::string> items;
+    for (size_t i = 0; i < kind.used.size(); i++) {
+        std::string n = std::to_string(i + 1);
+        const Used used = kind.used[i];
+        std::string text = used.text;
+        if (used.def >= 0) {
+            const Note &note = kind.defs[used.def];
+            text = note.body;
+            if (&kind == &m.glossary) text = m.terms[used.def] + ": <p>" + text;
+            else text = "<p>" + text;
+            if (!note.nested.empty()) {
+                bool footnote = note.nested[1] == '^';
+                std::string l = note.nested.substr(2, note.nested.size() - 3);
+                text += " " + note_reference(m, footnote, l, 0, "");
+            }
+        } else if (&kind != &m.glossary) {
+            text = "<p>" + text;
+        }
+        items.push_back("<li id=\"" + std::string(prefix) + ":" + n + "\">\n" + text +
+                        " <a href=\"#" + prefix + "ref:" + n + "\" title=\"\x01\" class=\"reverse" +
+                        css + "\">&#160;&#8617;</a></p>\n</li>");
+    }
+    return items;
+}
+
 // The list of one kind holds each used note once, in order, with its text.
-void check_list(const std::string &html, const char *css, const char *prefix, const Kind &kind,
-                const char *body_mark)
+void check_list(const std::string &html, const char *css, const std::vector<std::string> &expected)
 {
     std::string open = std::string("<div class=\"") + css + "\">";
     size_t at = html.find(open);
-    if (kind.used.empty()) {
+    if (expected.empty()) {
         if (at != std::string::npos) __builtin_trap();
         return;
     }
     if (at == std::string::npos) __builtin_trap();
-    size_t end = html.find("</div>", at);
-    std::string list = html.substr(at, end - at);
+    std::string list = html.substr(at, html.find("</div>", at) - at);
     std::vector<std::string> items;
     for (size_t i = list.find("<li id=\""); i != std::string::npos;
-         i = list.find("<li id=\"", i + 1)) {
-        size_t close = list.find("</li>", i);
-        items.push_back(list.substr(i, close - i));
-    }
-    if (items.size() != kind.used.size()) __builtin_trap();
-    for (size_t n = 0; n < items.size(); n++) {
-        std::string id = std::string(prefix) + ":" + std::to_string(n + 1);
-        const std::string &item = items[n];
-        if (item.compare(0, 9 + id.size(), "<li id=\"" + id + "\"")) __builtin_trap();
-        if (item.find("href=\"#" + std::string(prefix) + "ref:" + std::to_string(n + 1) + "\"") ==
-            std::string::npos)
-            __builtin_trap();
-        const std::string &marker = kind.used[n];
-        if (marker.empty() ? item.find(body_mark) != std::string::npos
-                           : item.find(marker + " ") == std::string::npos &&
-                                 item.find(marker + "<") == std::string::npos)
-            __builtin_trap();
-    }
+         i = list.find("<li id=\"", i + 1))
+        items.push_back(list.substr(i, list.find("</li>", i) + 5 - i));
+    if (items.size() != expected.size()) __builtin_trap();
+    for (size_t n = 0; n < items.size(); n++)
+        if (!matches(items[n].c_str(), expected[n].c_str())) __builtin_trap();
 }
 
 } // namespace
@@ -490,7 +532,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     Model model;
     Document doc = build(in, model);
     DString *source = d_string_new(doc.text.c_str());
-    cvl_engine *engine = cvl_engine_from_dstring(source, EXT_NOTES);
+    cvl_engine *engine = cvl_engine_from_dstring(source, EXT_NOTES | EXT_SNIPPET);
     if (!engine) {
         d_string_free(source, true);
         return 0;
@@ -507,8 +549,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     if (blocks.size() != doc.blocks.size()) __builtin_trap();
     for (size_t i = 0; i < blocks.size(); i++)
         if (!matches(blocks[i].c_str(), doc.blocks[i].c_str())) __builtin_trap();
-    check_list(html, "footnotes", "fn", model.footnotes, "fbody");
-    check_list(html, "citations", "cn", model.citations, "cbody");
-    check_list(html, "glossary", "gn", model.glossary, "gbody");
+    // The lists are written in this order, each after the ones before it
+    // have added their first uses.
+    check_list(html, "footnotes", list_items(model, model.footnotes, "fn", "footnote"));
+    check_list(html, "glossary", list_items(model, model.glossary, "gn", "glossary"));
+    check_list(html, "citations", list_items(model, model.citations, "cn", "citation"));
     return 0;
 }
