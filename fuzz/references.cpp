@@ -53,15 +53,28 @@ std::string cleaned(const std::string &s, bool lower)
     return lower ? lowered(out) : out;
 }
 
-// The label form of ASCII text: letters and digits lowered, "-.:_" kept.
+bool is_continuation(char c)
+{
+    return (static_cast<unsigned char>(c) & 0xC0) == 0x80;
+}
+
+// The label form: ASCII letters and digits lowered, "-.:_" kept, multibyte
+// characters kept whole and unlowered, everything else dropped.
 std::string label(const std::string &s)
 {
     std::string out;
-    for (char c : s)
-        if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
-            strchr("-.:_", c))
+    for (size_t i = 0; i < s.size(); i++) {
+        char c = s[i];
+        if (i + 1 < s.size() && is_continuation(s[i + 1])) {
             out += c;
-    return lowered(out);
+            while (i + 1 < s.size() && is_continuation(s[i + 1]))
+                out += s[++i];
+        } else if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+                   strchr("-.:_", c)) {
+            out += static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+        }
+    }
+    return out;
 }
 
 // A key table: the first definition entered under a key wins it.
@@ -86,19 +99,19 @@ struct Table {
 // Link labels vary case, spacing and punctuation around a few words.
 std::string link_label(Bytes &in)
 {
-    static const char *const words[] = {"foo", "bar", "qux"};
-    static const char *const separators[] = {" ", "  ", "", "-", ".", ":"};
+    // Each word in lower case, capitalised and in capitals; lowering
+    // reaches ASCII letters only.
+    static const char *const words[][3] = {{"foo", "Foo", "FOO"},
+                                           {"bar", "Bar", "BAR"},
+                                           {"qux", "Qux", "QUX"},
+                                           {"\xc3\xbc" "ber", "\xc3\x9c" "ber", "\xc3\x9c" "BER"}};
+    static const char *const separators[] = {" ", "  ", "", "-", ".", ":", "\t"};
     std::string out;
     unsigned count = 1 + in.pick(2);
     for (unsigned w = 0; w < count; w++) {
-        if (w) out += separators[in.pick(6)];
-        std::string word = words[in.pick(3)];
-        unsigned style = in.pick(3);
-        if (style == 1) word[0] = static_cast<char>(word[0] - 'a' + 'A');
-        if (style == 2)
-            for (char &c : word)
-                c = static_cast<char>(c - 'a' + 'A');
-        out += word;
+        if (w) out += separators[in.pick(7)];
+        const auto &word = words[in.pick(4)];
+        out += word[in.pick(3)];
     }
     return out;
 }
@@ -386,14 +399,19 @@ Document build(Bytes &in, Model &m)
         switch (in.pick(5)) {
         case 0: {
             std::string l = link_label(in);
-            bool titled = in.pick(2);
+            unsigned titled = in.pick(4);
+            bool angled = in.pick(2);
             int def = static_cast<int>(m.link_urls.size());
             m.link_urls.push_back("/u" + k);
             m.link_titles.push_back(titled ? "t" + k : "");
             m.link_ids.push_back(label(l));
             m.links.enter(cleaned(l, true), def);
             m.links.enter(label(l), def);
-            definition(doc, "[" + l + "]: /u" + k + (titled ? " \"t" + k + "\"" : ""));
+            // The title may be double- or single-quoted or on the next line.
+            static const char *const title_forms[][2] = {{"", ""}, {" \"", "\""}, {" '", "'"},
+                                                         {"\n    \"", "\""}};
+            std::string destination = angled ? "</u" + k + ">" : "/u" + k;
+            definition(doc, "[" + l + "]: " + destination + (titled ? title_forms[titled][0] + ("t" + k) + title_forms[titled][1] : ""));
             break;
         }
         case 1:
@@ -404,9 +422,15 @@ Document build(Bytes &in, Model &m)
             std::string body = (footnote ? "fbody" : "cbody") + k;
             // A footnote's text may cite or refer to another note, which is
             // then numbered while the list is written.
+            static const char *const openers[] = {"[^", "[#", "[?", "[>"};
             std::string nested;
-            if (footnote && in.pick(2))
-                nested = std::string(in.pick(2) ? "[^" : "[#") + link_label(in) + "]";
+            if (footnote && in.pick(2)) {
+                unsigned which = in.pick(4);
+                nested = openers[which];
+                nested += which < 2 ? link_label(in) : which == 2 ? glossary_term(in)
+                                                                   : used_abbreviation(in);
+                nested += "]";
+            }
             int def = static_cast<int>(kind.defs.size());
             kind.defs.push_back({body, nested});
             kind.table.enter(cleaned((footnote ? "^" : "#") + l, true), def);
@@ -489,10 +513,20 @@ std::vector<std::string> list_items(Model &m, Kind &kind, const char *prefix, co
             text = note.body;
             if (&kind == &m.glossary) text = m.terms[used.def] + ": <p>" + text;
             else text = "<p>" + text;
+            // Definition texts are not searched for terms.
             if (!note.nested.empty()) {
-                bool footnote = note.nested[1] == '^';
+                char opener = note.nested[1];
                 std::string l = note.nested.substr(2, note.nested.size() - 3);
-                text += " " + note_reference(m, footnote, l, 0, "");
+                text += " ";
+                if (opener == '^' || opener == '#') {
+                    text += note_reference(m, opener == '^', l, 0, "");
+                } else if (opener == '?') {
+                    int def = m.glossary.table.lookup(cleaned(l, false), label(l));
+                    text += def >= 0 ? glossary_link(m, def) : note.nested;
+                } else {
+                    int def = m.abbreviation_keys.lookup(cleaned(l, false), label(l));
+                    text += def >= 0 ? abbreviation_use(m, def, l) : "[\x01]";
+                }
             }
         } else if (&kind != &m.glossary) {
             text = "<p>" + text;
