@@ -144,8 +144,9 @@ struct Note {
 };
 
 struct Used {
-    int def;          // the definition, or -1 for a note made inline
-    std::string text; // the expected text of a note made inline
+    int def;            // the definition, or -1 for a note made inline
+    std::string text;   // the expected text of a note made inline
+    std::string nested; // a note reference inside that text, or ""
 };
 
 // One note kind: definitions, their keys, and the used list.
@@ -172,16 +173,16 @@ bool use(Kind &kind, int def, int &number)
     Note &note = kind.defs[def];
     bool first = note.number < 0;
     if (first) {
-        kind.used.push_back({def, {}});
+        kind.used.push_back({def, {}, {}});
         note.number = static_cast<int>(kind.used.size());
     }
     number = note.number;
     return first;
 }
 
-int inline_note(Kind &kind, const std::string &text)
+int inline_note(Kind &kind, const std::string &text, const std::string &nested = "")
 {
-    kind.used.push_back({-1, text});
+    kind.used.push_back({-1, text, nested});
     return static_cast<int>(kind.used.size());
 }
 
@@ -273,7 +274,7 @@ std::string note_link(const char *prefix, const char *css, int n, bool first)
 // A footnote or citation reference: a defined note's number, else a new
 // inline note, except for a citation while a bibliography is named.
 std::string note_reference(Model &m, bool footnote, const std::string &l, unsigned locator,
-                           const std::string &k)
+                           const std::string &k, const std::string &nested = "")
 {
     Kind &kind = footnote ? m.footnotes : m.citations;
     int def = kind.table.lookup(cleaned((footnote ? "^" : "#") + l, true), label(l));
@@ -283,7 +284,7 @@ std::string note_reference(Model &m, bool footnote, const std::string &l, unsign
     if (def >= 0)
         first = use(kind, def, n);
     else
-        n = inline_note(kind, "\x01");
+        n = inline_note(kind, nested.empty() ? "\x01" : "see", nested);
     std::string ns = std::to_string(n);
     std::string link = note_link(footnote ? "fn" : "cn", footnote ? "footnote" : "citation", n, first);
     if (footnote) return link + "<sup>" + ns + "</sup></a>";
@@ -316,7 +317,7 @@ struct Fragment {
 // is its paragraph's only content (an image then becomes a figure).
 Fragment reference(Bytes &in, Model &m, const std::string &k, bool alone)
 {
-    switch (in.pick(10)) {
+    switch (in.pick(11)) {
     case 0: { // implicit, explicit and empty-second-bracket links
         std::string l = link_label(in);
         unsigned form = in.pick(3);
@@ -374,6 +375,20 @@ Fragment reference(Bytes &in, Model &m, const std::string &k, bool alone)
         std::string e = "Ix " + k;
         return {"[>(" + term + ") " + e + "]",
                 e + " (<abbr title=\"" + e + "\">" + term + "</abbr>)"};
+    }
+    case 7: { // a note reference inside link text or an inline footnote
+        std::string l = link_label(in);
+        std::string inner = std::string(in.pick(2) ? "[^" : "[#") + link_label(in) + "]";
+        unsigned form = in.pick(3);
+        if (form == 2) // an inline footnote whose text cites or refers to a note
+            return {"[^see " + inner + " here]", note_reference(m, true, "see " + inner + " here", 0, "", inner)};
+        std::string written = note_reference(m, inner[1] == '^', inner.substr(2, inner.size() - 3), 0, k);
+        if (form == 0) return {"[see " + inner + "]", "[see " + written + "]"};
+        int def = m.links.lookup(cleaned(l, true), label(l));
+        if (def < 0) return {"[see " + inner + "][" + l + "]", "[see " + written + "][\x01]"};
+        std::string expected = "<a href=\"" + m.link_urls[def] + "\"";
+        if (!m.link_titles[def].empty()) expected += " title=\"" + m.link_titles[def] + "\"";
+        return {"[see " + inner + "][" + l + "]", expected + ">see " + written + "</a>"};
     }
     default: { // plain text naming terms
         std::string text = "see " + (in.pick(2) ? glossary_term(in) : abbreviation(in)) +
@@ -507,29 +522,31 @@ std::vector<std::string> list_items(Model &m, Kind &kind, const char *prefix, co
     for (size_t i = 0; i < kind.used.size(); i++) {
         std::string n = std::to_string(i + 1);
         const Used used = kind.used[i];
-        std::string text = used.text;
+        std::string text = used.text, nested = used.nested;
         if (used.def >= 0) {
             const Note &note = kind.defs[used.def];
             text = note.body;
+            nested = note.nested;
             if (&kind == &m.glossary) text = m.terms[used.def] + ": <p>" + text;
             else text = "<p>" + text;
-            // Definition texts are not searched for terms.
-            if (!note.nested.empty()) {
-                char opener = note.nested[1];
-                std::string l = note.nested.substr(2, note.nested.size() - 3);
-                text += " ";
-                if (opener == '^' || opener == '#') {
-                    text += note_reference(m, opener == '^', l, 0, "");
-                } else if (opener == '?') {
-                    int def = m.glossary.table.lookup(cleaned(l, false), label(l));
-                    text += def >= 0 ? glossary_link(m, def) : note.nested;
-                } else {
-                    int def = m.abbreviation_keys.lookup(cleaned(l, false), label(l));
-                    text += def >= 0 ? abbreviation_use(m, def, l) : "[\x01]";
-                }
-            }
         } else if (&kind != &m.glossary) {
             text = "<p>" + text;
+        }
+        // Definition texts are not searched for terms.
+        if (!nested.empty()) {
+            char opener = nested[1];
+            std::string l = nested.substr(2, nested.size() - 3);
+            text += " ";
+            if (opener == '^' || opener == '#') {
+                text += note_reference(m, opener == '^', l, 0, "");
+            } else if (opener == '?') {
+                int def = m.glossary.table.lookup(cleaned(l, false), label(l));
+                text += def >= 0 ? glossary_link(m, def) : nested;
+            } else {
+                int def = m.abbreviation_keys.lookup(cleaned(l, false), label(l));
+                text += def >= 0 ? abbreviation_use(m, def, l) : "[\x01]";
+            }
+            if (used.def < 0) text += " here";
         }
         items.push_back("<li id=\"" + std::string(prefix) + ":" + n + "\">\n" + text +
                         " <a href=\"#" + prefix + "ref:" + n + "\" title=\"\x01\" class=\"reverse" +
