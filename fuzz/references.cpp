@@ -332,7 +332,9 @@ Fragment reference(Bytes &in, Model &m, const std::string &k, bool alone)
     }
     case 1: { // an image, a figure when alone
         std::string l = link_label(in);
-        int def = m.links.lookup(cleaned(l, true), label(l));
+        // The inner text of "![" keeps the "[", so its cleaned key finds no
+        // definition and the image resolves through the label form alone.
+        int def = m.links.lookup(cleaned("[" + l, true), label(l));
         if (def < 0) return {"![" + l + "]", "![\x01]"};
         std::string img = "<img src=\"" + m.link_urls[def] + "\" alt=\"" + l + "\" id=\"" +
                           m.link_ids[def] + "\"";
@@ -480,6 +482,11 @@ Document build(Bytes &in, Model &m)
     }
     unsigned paragraphs = 1 + in.pick(12);
     for (unsigned r = 0; r < paragraphs && in.at < in.size; r++) {
+        if (!in.pick(8)) { // terms in headers are not linked
+            std::string text = "Heading " + (in.pick(2) ? glossary_term(in) : used_abbreviation(in));
+            block(doc, "# " + text, "<h1 id=\"" + label(text) + "\">" + text + "</h1>");
+            continue;
+        }
         unsigned parts = 1 + in.pick(3);
         std::string line, expected;
         for (unsigned p = 0; p < parts; p++) {
