@@ -1,13 +1,15 @@
 // Renders documents that open with a generated metadata block (keys in any
 // case and spacing, with the keys that steer the export among the passed-
-// through ones) and a body of headers and one quoted sentence, then checks
-// the page against a model of the metadata rules: the page is complete
-// exactly when the format, the caller or a passed-through key makes it so;
-// the head holds, in order, one element per distinct key with its value
-// escaped; the lang attribute is the first language value or the language's
-// code; every header is offset by the base level (kept within 1 and 6); the
-// quotes follow the last language and quotes-language entries; the footer
-// closes the page; and no metadata value reaches the body.
+// through ones) and a body of headers, a metadata variable, a note and one
+// quoted sentence, then checks the page against a model of the metadata
+// rules: the page is complete exactly when the format, the caller or a
+// passed-through key makes it so; the head holds, in order, one element per
+// distinct key with its value escaped; the lang attribute is the first
+// language value or the language's code; every header is offset by the base
+// level (kept within 1 and 6); the quotes and the note phrases follow the
+// last language and quotes-language entries; the variable writes the first
+// value of its key; the footer closes the page; and no other metadata value
+// reaches the body.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -113,6 +115,9 @@ const char *const quotes_values[] = {"",
                                      "english",
                                      "klingon",
                                      "g-erman"};
+// What may follow a language keyword: bytes that its label form drops or
+// keeps.
+const char *const keyword_tails[] = {"", "", "", "", "!", " ", "\xc2\xa0", ".", "\xc3\xa9", "'"};
 const char *const mode_values[] = {"beamer", "memoir", "Beamer", "other"};
 const char *const head_values[] = {"<script src=\"a.js\"></script>",
                                    "<style>p { color: red; }</style>", "<base href=\"/\">"};
@@ -176,6 +181,17 @@ std::string cleaned(const std::string &text)
     while (!out.empty() && strchr(" \t\n\r", out.back()))
         out.pop_back();
     return out;
+}
+
+// Only spaces, tabs and no-break spaces.
+bool blank(const std::string &text)
+{
+    for (size_t i = 0; i < text.size(); i++) {
+        if (text[i] == ' ' || text[i] == '\t') continue;
+        if (text.compare(i, 2, "\xc2\xa0")) return false;
+        i++;
+    }
+    return true;
 }
 
 bool is_continuation(char c)
@@ -346,10 +362,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
             raw = pick(r, level_values);
             break;
         case LANGUAGE:
-            raw = pick(r, language_values);
+            raw = std::string(pick(r, language_values)) + pick(r, keyword_tails);
             break;
         case QUOTES:
-            raw = pick(r, quotes_values);
+            raw = std::string(pick(r, quotes_values)) + pick(r, keyword_tails);
             break;
         case MODE:
             raw = pick(r, mode_values);
@@ -377,7 +393,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
             raw += eol + indents[(lines >> 1) % 4] + "zqmore words";
             if (lines & 16) raw += eol + indents[(lines >> 3) % 4] + "zqlast";
         }
-        if (n == 0 && raw.empty()) raw = "x";
+        if (n == 0 && blank(raw)) raw = "x";
         if (lines & 128) raw += "  ";
         const char *gap = n == 0 ? " " : (lines & 32 ? "" : (lines & 64 ? "\t " : "   "));
         std::string written = spell_key(r, key.words);
@@ -385,7 +401,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         entries.push_back({label(written), cleaned(raw)});
     }
 
-    // The body: headers, then a sentence with quotes.
+    // A closing rule may end the block; then the body: headers, a metadata
+    // variable, a note reference with its note, and a sentence with quotes.
+    if (shape & 0x40) text += (shape & 0x20 ? "---" : "- - -") + eol;
     text += eol;
     std::vector<int> levels; // level of each header before the offset
     static const char *const words[] = {"Alpha", "Beta", "Gamma", "Delta"};
