@@ -21,8 +21,12 @@
 #include "markup/engine.h"
 #include "markup/export.h"
 
+#include "label_model.hpp"
+
 namespace
 {
+
+using label_model::label;
 
 struct Reader {
     const uint8_t *data;
@@ -192,31 +196,6 @@ bool blank(const std::string &text)
         i++;
     }
     return true;
-}
-
-bool is_continuation(char c)
-{
-    return (static_cast<unsigned char>(c) & 0xC0) == 0x80;
-}
-
-// Label form: ASCII letters (lowered), digits and "-._:" stay, a byte
-// followed by continuation bytes stays whole with them, the rest goes.
-std::string label(const std::string &text)
-{
-    std::string out;
-    for (size_t i = 0; i < text.size(); i++) {
-        char c = text[i];
-        if (i + 1 < text.size() && is_continuation(text[i + 1])) {
-            out += c;
-            while (i + 1 < text.size() && is_continuation(text[i + 1]))
-                out += text[++i];
-        } else if ((c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || (c && strchr("-._:", c))) {
-            out += c;
-        } else if (c >= 'A' && c <= 'Z') {
-            out += static_cast<char>(c + 32);
-        }
-    }
-    return out;
 }
 
 std::string escaped(const std::string &text, bool line_breaks)

@@ -16,8 +16,12 @@
 #include "markup/engine.h"
 #include "markup/export.h"
 
+#include "label_model.hpp"
+
 namespace
 {
+
+using label_model::label;
 
 struct Bytes {
     const uint8_t *data;
@@ -51,30 +55,6 @@ std::string cleaned(const std::string &s, bool lower)
     while (!out.empty() && out.back() == ' ')
         out.pop_back();
     return lower ? lowered(out) : out;
-}
-
-bool is_continuation(char c)
-{
-    return (static_cast<unsigned char>(c) & 0xC0) == 0x80;
-}
-
-// The label form: ASCII letters and digits lowered, "-.:_" kept, multibyte
-// characters kept whole and unlowered, everything else dropped.
-std::string label(const std::string &s)
-{
-    std::string out;
-    for (size_t i = 0; i < s.size(); i++) {
-        char c = s[i];
-        if (i + 1 < s.size() && is_continuation(s[i + 1])) {
-            out += c;
-            while (i + 1 < s.size() && is_continuation(s[i + 1]))
-                out += s[++i];
-        } else if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
-                   strchr("-.:_", c)) {
-            out += static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
-        }
-    }
-    return out;
 }
 
 // A key table: the first definition entered under a key wins it.
