@@ -6,6 +6,13 @@
 
 #include "editing/vx_script_patterns.hpp"
 
+vx_thread_cpu_clock::time_point vx_thread_cpu_clock::now() noexcept
+{
+    timespec ts{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return time_point(std::chrono::seconds(ts.tv_sec) + std::chrono::nanoseconds(ts.tv_nsec));
+}
+
 namespace
 {
 // Instructions between two visits of the hook while the budget lasts.
@@ -17,18 +24,6 @@ constexpr size_t kBytesPerInstruction = 64;
 
 const char *const kInstructionLimitMessage = "Error: script exceeded its instruction limit.";
 const char *const kMemoryLimitMessage = "Error: script exceeded its memory limit.";
-
-} // namespace
-
-vx_thread_cpu_clock::time_point vx_thread_cpu_clock::now() noexcept
-{
-    timespec ts{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
-    return time_point(std::chrono::seconds(ts.tv_sec) + std::chrono::nanoseconds(ts.tv_nsec));
-}
-
-namespace
-{
 
 vx_script_run *run_of(lua_State *L)
 {

@@ -19,7 +19,7 @@
 #include <vector>
 
 #include "markup/engine.h"
-#include "markup/export.h"
+#include "markup/api.h"
 
 #include "label_model.hpp"
 
@@ -409,19 +409,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     text += "Say \"alpha beta\" and 'gamma' now." + eol;
     if (notes) text += eol + "[^zn]: Footnote text." + eol;
 
-    DString *source = d_string_new(text.c_str());
-    cvl_engine *engine = cvl_engine_from_dstring(source, extensions);
-    if (!engine) {
-        d_string_free(source, true);
-        return 0;
-    }
-    cvl_engine_set_language(engine, engine_language);
-    cvl_engine_parse_all(engine);
-    DString *out = d_string_new(nullptr);
-    cvl_export_tree(out, engine, format);
-    const std::string page(out->text, out->length);
-    d_string_free(out, true);
-    cvl_engine_destroy(engine, true);
+    char *converted = cvl_text_convert(text.c_str(), extensions, format, engine_language);
+    if (!converted) return 0;
+    // The tree as written, without the line feed the conversion adds.
+    const std::string page(converted, strlen(converted) - 1);
+    free(converted);
 
     bool compatible = extensions & EXT_COMPATIBILITY;
     bool complete = format != OUT_HTML || (extensions & EXT_COMPLETE);

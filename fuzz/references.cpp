@@ -8,13 +8,13 @@
 // glossary terms are linked in plain text as whole words.
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <map>
 #include <string>
 #include <vector>
 
-#include "markup/engine.h"
-#include "markup/export.h"
+#include "markup/api.h"
 
 #include "label_model.hpp"
 
@@ -569,18 +569,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     Bytes in{data, size};
     Model model;
     Document doc = build(in, model);
-    DString *source = d_string_new(doc.text.c_str());
-    cvl_engine *engine = cvl_engine_from_dstring(source, EXT_NOTES | EXT_SNIPPET);
-    if (!engine) {
-        d_string_free(source, true);
-        return 0;
-    }
-    cvl_engine_parse_all(engine);
-    DString *out = d_string_new(nullptr);
-    cvl_export_tree(out, engine, OUT_HTML);
-    std::string html(out->text, out->length);
-    d_string_free(out, true);
-    cvl_engine_destroy(engine, true);
+    char *converted = cvl_text_convert(doc.text.c_str(), EXT_NOTES | EXT_SNIPPET, OUT_HTML, 0);
+    if (!converted) return 0;
+    std::string html(converted);
+    free(converted);
 
     size_t lists;
     std::vector<std::string> blocks = body_blocks(html, lists);
