@@ -30,6 +30,15 @@ bool replace_with(Vexlo *ctx, uint64_t location, uint64_t length, char *text)
     return !vexlo::is_none(result);
 }
 
+// The line break that ends a line range: CR LF 2, LF or CR 1, none 0.
+uint64_t final_break_length(const char *text, range lines)
+{
+    if (lines.length == 0) return 0;
+    char last = text[end_of(lines) - 1];
+    if (last == '\n') return lines.length >= 2 && text[end_of(lines) - 2] == '\r' ? 2 : 1;
+    return last == '\r' ? 1 : 0;
+}
+
 using lines_text = char *(*)(const char *text, uint64_t offset, uint64_t length);
 
 // Indent or outdent: the selection keeps its place in the text of its lines.
@@ -39,6 +48,7 @@ void shift_lines(Vexlo *ctx, uint64_t location, uint64_t length, lines_text make
     const char *text = text_of(ctx);
     range block = vx_line_range(text, location, length);
     range first_line = vx_line_range(text, location, 0);
+    uint64_t last_break = final_break_length(text, block);
     uint64_t old_length = vx_byte_length(ctx);
     if (!replace_with(ctx, block.location, block.length, make(text, block.location, block.length)))
         return;
@@ -50,6 +60,12 @@ void shift_lines(Vexlo *ctx, uint64_t location, uint64_t length, lines_text make
     int64_t start = static_cast<int64_t>(location) + first_growth;
     int64_t end = static_cast<int64_t>(location + length) + growth;
     if (start < static_cast<int64_t>(block.location)) start = static_cast<int64_t>(block.location);
+    // The end lies in the block's last line (or at the block's end): the
+    // growth counts all of that line's removed indentation, also the part
+    // after the end, so it is held at that line's new start.
+    uint64_t new_block_end = static_cast<uint64_t>(static_cast<int64_t>(end_of(block)) + growth);
+    uint64_t last_line_start = vx_line_start(text_of(ctx), new_block_end - last_break);
+    if (end < static_cast<int64_t>(last_line_start)) end = static_cast<int64_t>(last_line_start);
     if (end < start) end = start;
     ctx->last_selection = {static_cast<uint64_t>(start), static_cast<uint64_t>(end - start)};
 }

@@ -102,6 +102,10 @@ TEST(LineMoves, Commands)
         {"indent a caret", vx_shift_right, "ab", {1, 0}, "\tab", {2, 0}},
         {"outdent", vx_shift_left, "    ab\n\tcd\n", {5, 5}, "ab\ncd\n", {1, 4}},
         {"outdent from inside the indentation", vx_shift_left, "    ab", {2, 0}, "ab", {0, 0}},
+        {"outdent to inside the last line's indentation", vx_shift_left, "ab\n    cd\n", {1, 5},
+         "ab\ncd\n", {1, 2}},
+        {"outdent to inside the indentation after CR LF", vx_shift_left, "ab\r\n  cd", {0, 5},
+         "ab\r\ncd", {0, 4}},
     };
     for (const auto &c : cases) {
         Context ctx = make_context(c.text, commands);
