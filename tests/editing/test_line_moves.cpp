@@ -58,6 +58,8 @@ TEST(LineMoves, MovedTexts)
     } const cases[] = {
         {"middle line up", true, "a\nb\nc\n", {2, 0}, "b\na\n", {0, 4}},
         {"first line up", true, "a\nb\n", {0, 0}, "a\n\n", {0, 2}},
+        {"up over a line ending in CR LF", true, "a\r\nb", {3, 0}, "b\na\r\n", {0, 4}},
+        {"CR LF lines up", true, "a\r\nb\r\n", {3, 0}, "b\r\na\r\n", {0, 6}},
         {"last line without a line end up", true, "a\nb", {2, 0}, "b\na\n", {0, 3}},
         {"two lines up", true, "a\nb\nc\n", {2, 3}, "b\nc\na\n", {0, 6}},
         {"first line down", false, "a\nb\nc\n", {0, 0}, "b\na\n", {0, 4}},
