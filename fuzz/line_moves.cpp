@@ -3,8 +3,9 @@
 // over texts of letters, multi-byte characters, blanks, every kind of line
 // end and sentence marks:
 // - the boundary functions (line, word, paragraph, paragraph break and start,
-//   previous and next paragraph), the four counts (also of a text cut short)
-//   and the sentence ends give the model's answer at random places;
+//   unindented break, previous and next paragraph), the subsequence test,
+//   the trims, the four counts (also of a text cut short) and the sentence
+//   ends give the model's answer at random places;
 // - one range's line edit gives the stated text and selection, one undo
 //   gives the text back, and the sentence around the range is the one found
 //   inside the innermost block of the engine's parse;
@@ -67,14 +68,14 @@ uint64_t end_of(range r)
 }
 
 // Pieces of text: words with apostrophes and hyphens, 2- and 4-byte
-// characters, inverted marks, blanks, indentation, every kind of line end
-// and sentence marks.
+// characters, inverted marks, blanks, indentation, every kind of line end,
+// sentence marks, and header, quote and list markers that make blocks.
 const char *const kPieces[] = {
-    "a",        "bc",       "Def", "it's", "x-y", "\xC3\xA9", "\xF0\x9F\x98\x80",
-    "\xC2\xBF", "\xC2\xA1", " ",   " ",    "  ",  "\t",       "    ",
-    "      ",   "\n",       "\n",  "\n\n", "\r",  "\r\n",     ".",
-    ". ",       "!",        "?",   ";",    ",",   "'",        "-",
-    "e.g",      "end.\n",
+    "a",        "bc",       "Def",  "it's", "x-y",  "\xC3\xA9", "\xF0\x9F\x98\x80",
+    "\xC2\xBF", "\xC2\xA1", " ",    " ",    "  ",   "\t",       "    ",
+    "      ",   "\n",       "\n",   "\n\n", "\r",   "\r\n",     ".",
+    ". ",       "!",        "?",    ";",    ",",    "'",        "-",
+    "e.g",      "end.\n",   "\n# ", " #",   "\n> ", "\n* ",
 };
 constexpr size_t kPieceCount = sizeof kPieces / sizeof *kPieces;
 
@@ -285,6 +286,34 @@ range model_next_paragraph(Text t, uint64_t location, uint64_t length)
     while (t[i] != '\0' && (is_blank(t[i]) || is_line_end(t[i])))
         i++;
     return {i, 0};
+}
+
+range model_next_unindented_break(Text t, uint64_t position)
+{
+    for (;;) {
+        range found = model_next_paragraph_break(t, position);
+        uint64_t i = end_of(found);
+        while (t[i] != '\0' && (is_blank(t[i]) || is_line_end(t[i])))
+            i++;
+        if (t[i] == '\0' || i == 0 || t[i - 1] == '\n' || t[i - 1] == '\r') return found;
+        position = i;
+        while (!is_line_end(t[position]))
+            position++;
+    }
+}
+
+// Every byte of the pattern in the text in order, ASCII case aside.
+bool model_is_subsequence(const std::string &pattern, const std::string &text)
+{
+    size_t at = 0;
+    for (char p : pattern) {
+        while (at < text.size() && tolower(static_cast<unsigned char>(text[at])) !=
+                                       tolower(static_cast<unsigned char>(p)))
+            at++;
+        if (at == text.size()) return false;
+        at++;
+    }
+    return true;
 }
 
 // ---- Sentences, inside the block the engine's parse gives. ----
@@ -711,6 +740,13 @@ void check_boundaries(const std::string &text, FuzzedDataProvider &data)
         while (!is_line_end(t[line_end]))
             line_end++;
         require(vx_line_end(s, location) == line_end);
+        require(
+            same(vx_next_unindented_break(s, location), model_next_unindented_break(t, location)));
+        const std::string pattern = text.substr(location, std::min<uint64_t>(length, 6));
+        std::string scrambled = pattern;
+        std::reverse(scrambled.begin(), scrambled.end());
+        require(vx_is_subsequence(pattern.c_str(), s) == model_is_subsequence(pattern, text));
+        require(vx_is_subsequence(scrambled.c_str(), s) == model_is_subsequence(scrambled, text));
     }
 }
 
@@ -737,6 +773,17 @@ void check_range_edit(const std::string &text, FuzzedDataProvider &data)
     if (e.replaced.length > 0 || !e.new_text.empty()) require(vx_undo(ctx));
     require(text_of(ctx) == text);
     require(!vx_can_undo(ctx, 1));
+
+    // The range trimmed of blanks at its start, and of blanks and line ends
+    // at its end.
+    range trimmed = {location, end - location};
+    vx_trim_range(ctx, &trimmed);
+    uint64_t from = location, to = end;
+    while (from < to && is_blank(text[from]))
+        from++;
+    while (to > from && (is_blank(text[to - 1]) || is_line_end(text[to - 1])))
+        to--;
+    require(same(trimmed, range{from, to - from}));
 
     // The sentence around the range, and the sentence ends.
     require(same(vx_sentence_range(ctx, location, end - location),
