@@ -1,6 +1,7 @@
 // Indenting, outdenting and moving the lines of every selection.
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 #include "editing/vx_count.h"
 #include "editing/vx_replace.h"
@@ -32,34 +33,100 @@ bool replace_with(Vexlo *ctx, uint64_t location, uint64_t length, char *text)
 
 using lines_text = char *(*)(const char *text, uint64_t offset, uint64_t length);
 
+// Length of the lines text of a part of the block.
+uint64_t made_length(lines_text make, const char *text, uint64_t offset, uint64_t length)
+{
+    char *made = make(text, offset, length);
+    uint64_t made_length = made ? strlen(made) : length;
+    free(made);
+    return made_length;
+}
+
+// Where a position of the block goes when make rewrites the block: past what
+// was added or removed at the line starts before it. A line starts at the
+// block's start and after every line feed that is neither its first nor its
+// last byte; a position inside removed indentation goes to its line's start,
+// a caret at a line's start goes past an added tab.
+uint64_t shifted_position(const char *text, range block, uint64_t position, lines_text make)
+{
+    uint64_t line_start = position;
+    while (line_start > block.location &&
+           !(line_start >= block.location + 2 && line_start < end_of(block) &&
+             text[line_start - 1] == '\n'))
+        line_start--;
+    uint64_t new_line_start = block.location;
+    if (line_start > block.location)
+        new_line_start += made_length(make, text, block.location, line_start - block.location);
+    return new_line_start + made_length(make, text, line_start, position - line_start);
+}
+
 // Indent or outdent: the selection keeps its place in the text of its lines.
 void shift_lines(Vexlo *ctx, uint64_t location, uint64_t length, lines_text make)
 {
     if (!ctx || !ctx->text_holder) return;
     const char *text = text_of(ctx);
     range block = vx_line_range(text, location, length);
-    range first_line = vx_line_range(text, location, 0);
-    uint64_t old_length = vx_byte_length(ctx);
+    uint64_t start = shifted_position(text, block, location, make);
+    uint64_t end = shifted_position(text, block, location + length, make);
     if (!replace_with(ctx, block.location, block.length, make(text, block.location, block.length)))
         return;
-    range new_first_line = vx_line_range(text_of(ctx), first_line.location, 0);
-    int64_t first_growth =
-        static_cast<int64_t>(end_of(new_first_line)) - static_cast<int64_t>(end_of(first_line));
-    int64_t growth = static_cast<int64_t>(vx_byte_length(ctx)) - static_cast<int64_t>(old_length);
-    // A start or end inside removed indentation stays at its line's start.
-    int64_t start = static_cast<int64_t>(location) + first_growth;
-    int64_t end = static_cast<int64_t>(location + length) + growth;
-    if (start < static_cast<int64_t>(block.location)) start = static_cast<int64_t>(block.location);
-    if (end < start) end = start;
-    ctx->last_selection = {static_cast<uint64_t>(start), static_cast<uint64_t>(end - start)};
+    ctx->last_selection = {start, end - start};
 }
 
-// The line commands over every selection.
-void edit_selections(Vexlo *ctx, void (*edit)(Vexlo *, uint64_t, uint64_t))
+// The line commands over every selection, from the last to the first.
+// Selections whose lines overlap are edited as one range, so that every line
+// is indented, outdented or moved once however many selections it holds;
+// moves also join selections on neighbouring lines, which would otherwise
+// swap lines back and forth. Every selection of a group follows its text.
+// make is the lines text of an indent or outdent, NULL for a move.
+void edit_selections(Vexlo *ctx, void (*edit)(Vexlo *, uint64_t, uint64_t), lines_text make)
 {
     if (!ctx || !ctx->text_holder) return;
-    vexlo::edit_each_selection(
-        ctx, [ctx, edit](uint64_t location, uint64_t length) { edit(ctx, location, length); });
+    if (!(ctx->options & SMART_MULTI_SELECTION)) {
+        vx_clear_last_ranges(ctx);
+        return;
+    }
+    vx_range_array_normalize(ctx->selections, vx_byte_length(ctx));
+    const uint64_t count = ctx->selections->count;
+    const range *selections = ctx->selections->ranges;
+    const bool join_neighbours = !make;
+    std::vector<range> moved;
+    for (uint64_t last = count; last > 0;) {
+        const char *text = text_of(ctx);
+        uint64_t first = last - 1;
+        range block = vx_line_range(text, selections[first].location, selections[first].length);
+        while (first > 0) {
+            range before =
+                vx_line_range(text, selections[first - 1].location, selections[first - 1].length);
+            bool joins = end_of(before) > block.location ||
+                         (join_neighbours && end_of(before) == block.location);
+            if (!joins) break;
+            block = {before.location, end_of(block) - before.location};
+            first--;
+        }
+        moved.assign(selections + first, selections + last);
+        if (!join_neighbours)
+            for (range &r : moved) {
+                uint64_t start = shifted_position(text, block, r.location, make);
+                r = {start, shifted_position(text, block, end_of(r), make) - start};
+            }
+        const uint64_t before = vx_byte_length(ctx);
+        edit(ctx, block.location, block.length);
+        uint64_t group_first = first;
+        last = first;
+        if (vexlo::is_none(ctx->last_edit_before)) continue;
+        if (join_neighbours) // the lines move as a whole
+            for (range &r : moved)
+                r.location += ctx->last_selection.location - block.location;
+        for (uint64_t i = 0; i < moved.size(); i++) {
+            ctx->last_selection = moved[i];
+            vx_store_selection_result(ctx, group_first + i);
+        }
+        ctx->last_selection = moved.front();
+        vx_shift_later_selections(ctx, static_cast<int64_t>(vx_byte_length(ctx) - before),
+                                  group_first + moved.size() - 1, count);
+    }
+    vx_merge_last_edit_ranges(ctx, count);
 }
 } // namespace
 
@@ -111,20 +178,20 @@ void vx_shift_down_range(Vexlo *ctx, uint64_t location, uint64_t length)
 
 void vx_shift_left(Vexlo *ctx)
 {
-    edit_selections(ctx, vx_shift_left_range);
+    edit_selections(ctx, vx_shift_left_range, vx_outdent_lines);
 }
 
 void vx_shift_right(Vexlo *ctx)
 {
-    edit_selections(ctx, vx_shift_right_range);
+    edit_selections(ctx, vx_shift_right_range, vx_indent_lines);
 }
 
 void vx_shift_up(Vexlo *ctx)
 {
-    edit_selections(ctx, vx_shift_up_range);
+    edit_selections(ctx, vx_shift_up_range, nullptr);
 }
 
 void vx_shift_down(Vexlo *ctx)
 {
-    edit_selections(ctx, vx_shift_down_range);
+    edit_selections(ctx, vx_shift_down_range, nullptr);
 }

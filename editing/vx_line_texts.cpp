@@ -84,7 +84,10 @@ char *vx_lines_moved_up(const char *text, uint64_t location, uint64_t length,
     if (!text || !out_location || !out_length) return nullptr;
     range block = vx_line_range(text, location, length);
     bool has_previous = block.location > 0;
-    range previous = has_previous ? vx_line_range(text, block.location - 1, 0) : block;
+    // The line of the byte before the block; a CR LF pair is taken whole.
+    uint64_t before = has_previous ? block.location - 1 : 0;
+    if (before > 0 && text[before] == '\n' && text[before - 1] == '\r') before--;
+    range previous = has_previous ? vx_line_range(text, before, 0) : block;
     std::string out(text + block.location, block.length);
     if (block.length > 0 && !ends_with_line_feed(text, block)) out += '\n';
     if (has_previous)

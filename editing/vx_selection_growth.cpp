@@ -17,6 +17,13 @@ range updated_anchor(Vexlo *ctx, uint64_t index, range current)
 {
     vx_range_array *anchors = ctx->selection_anchors;
     range anchor = vx_range_array_at(anchors, index);
+    // Edits do not move anchors: one that an edit left past the end of the
+    // text is no place to shrink toward, and the boundaries would read
+    // beyond the text.
+    uint64_t text_length = vx_byte_length(ctx);
+    if (!is_none(anchor) &&
+        (anchor.location > text_length || anchor.length > text_length - anchor.location))
+        anchor = no_range;
     if (is_none(anchor)) {
         anchor = current;
     } else if (vx_range_intersects(anchor, current)) {

@@ -7,7 +7,9 @@
  * line above or below. Every command works on the whole selection list and
  * only with SMART_MULTI_SELECTION; without it a command only sets the last
  * selection and both last edit ranges to (-1,-1). The line commands change
- * the text through vx_replace, one undo step per selection. */
+ * the text through vx_replace, one undo step per selection; selections whose
+ * lines overlap (for moves: also neighbour) share one step, so that each
+ * line is edited once. */
 #ifndef JW_EDITING_VX_SELECTION_GROWTH_H
 #define JW_EDITING_VX_SELECTION_GROWTH_H
 
@@ -26,7 +28,8 @@ void vx_decrease_selection(Vexlo *ctx);
 /* Every selection becomes the caret at the previous (next) paragraph. */
 void vx_select_previous_paragraph(Vexlo *ctx);
 void vx_select_next_paragraph(Vexlo *ctx);
-/* Outdent, indent, move up or move down the lines of every selection. */
+/* Outdent, indent, move up or move down the lines of every selection; each
+ * selection follows its text. */
 void vx_shift_left(Vexlo *ctx);
 void vx_shift_right(Vexlo *ctx);
 void vx_shift_up(Vexlo *ctx);

@@ -58,6 +58,8 @@ TEST(LineMoves, MovedTexts)
     } const cases[] = {
         {"middle line up", true, "a\nb\nc\n", {2, 0}, "b\na\n", {0, 4}},
         {"first line up", true, "a\nb\n", {0, 0}, "a\n\n", {0, 2}},
+        {"up over a line ending in CR LF", true, "a\r\nb", {3, 0}, "b\na\r\n", {0, 4}},
+        {"CR LF lines up", true, "a\r\nb\r\n", {3, 0}, "b\r\na\r\n", {0, 6}},
         {"last line without a line end up", true, "a\nb", {2, 0}, "b\na\n", {0, 3}},
         {"two lines up", true, "a\nb\nc\n", {2, 3}, "b\nc\na\n", {0, 6}},
         {"first line down", false, "a\nb\nc\n", {0, 0}, "b\na\n", {0, 4}},
@@ -102,6 +104,10 @@ TEST(LineMoves, Commands)
         {"indent a caret", vx_shift_right, "ab", {1, 0}, "\tab", {2, 0}},
         {"outdent", vx_shift_left, "    ab\n\tcd\n", {5, 5}, "ab\ncd\n", {1, 4}},
         {"outdent from inside the indentation", vx_shift_left, "    ab", {2, 0}, "ab", {0, 0}},
+        {"outdent to inside the last line's indentation", vx_shift_left, "ab\n    cd\n", {1, 5},
+         "ab\ncd\n", {1, 2}},
+        {"outdent to inside the indentation after CR LF", vx_shift_left, "ab\r\n  cd", {0, 5},
+         "ab\r\ncd", {0, 4}},
     };
     for (const auto &c : cases) {
         Context ctx = make_context(c.text, commands);
@@ -123,6 +129,51 @@ TEST(LineMoves, EverySelection)
     EXPECT_EQ(selections_of(ctx.get()), (std::vector<range>{{1, 0}, {6, 0}}));
     EXPECT_EQ(vx_last_edit_range_before(ctx.get()), vx_range_make(0, 6));
     EXPECT_EQ(vx_last_edit_range_after(ctx.get()), vx_range_make(0, 8));
+}
+
+TEST(LineMoves, SelectionsSharingOrNeighbouringLines)
+{
+    // Every line is indented, outdented or moved once, however many
+    // selections it holds, and each selection follows its text; moves take
+    // selections on neighbouring lines along as one block.
+    struct {
+        const char *what;
+        void (*command)(Vexlo *);
+        std::string text;
+        std::vector<range> selections;
+        std::string result;
+        std::vector<range> selections_after;
+        int undo_steps;
+    } const cases[] = {
+        {"indent, two carets on one line", vx_shift_right, "ab\ncd\n", {{0, 0}, {1, 0}},
+         "\tab\ncd\n", {{1, 0}, {2, 0}}, 1},
+        {"indent, a selection and a caret on its last line", vx_shift_right, "ab\ncd\nef\n",
+         {{1, 3}, {5, 0}}, "\tab\n\tcd\nef\n", {{2, 4}, {7, 0}}, 1},
+        {"outdent, two carets on one line", vx_shift_left, "\t\tab\ncd\n", {{2, 0}, {3, 0}},
+         "\tab\ncd\n", {{1, 0}, {2, 0}}, 1},
+        {"up, carets on neighbouring lines", vx_shift_up, "a\nb\nc\n", {{2, 0}, {4, 0}},
+         "b\nc\na\n", {{0, 0}, {2, 0}}, 1},
+        {"up, two carets on one line", vx_shift_up, "a\nbb\nc\n", {{2, 0}, {3, 0}},
+         "bb\na\nc\n", {{0, 0}, {1, 0}}, 1},
+        {"down, two carets on one line", vx_shift_down, "a\nbb\nc\n", {{2, 0}, {3, 0}},
+         "a\nc\nbb\n", {{4, 0}, {5, 0}}, 1},
+        {"down, carets on neighbouring lines", vx_shift_down, "a\nb\nc\n", {{0, 0}, {2, 0}},
+         "c\na\nb\n", {{2, 0}, {4, 0}}, 1},
+        {"up, carets a line apart move on their own", vx_shift_up, "a\nb\nc\nd\n",
+         {{2, 0}, {6, 0}}, "b\na\nd\nc\n", {{0, 0}, {4, 0}}, 2},
+    };
+    for (const auto &c : cases) {
+        Context ctx = make_context(c.text, commands | SMART_RECORD_HISTORY);
+        vx_set_selected_ranges(ctx.get(), c.selections.data(), c.selections.size());
+        c.command(ctx.get());
+        EXPECT_EQ(text_of(ctx.get()), c.result) << c.what;
+        EXPECT_EQ(selections_of(ctx.get()), c.selections_after) << c.what;
+        EXPECT_EQ(vx_last_selected_range(ctx.get()), c.selections_after.front()) << c.what;
+        for (int i = 0; i < c.undo_steps; i++)
+            EXPECT_TRUE(vx_undo(ctx.get())) << c.what;
+        EXPECT_EQ(text_of(ctx.get()), c.text) << c.what;
+        EXPECT_FALSE(vx_can_undo(ctx.get(), 1)) << c.what;
+    }
 }
 
 TEST(LineMoves, EachCommandIsOneUndoStep)

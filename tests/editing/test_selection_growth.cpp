@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "editing/vx_highlight.h"
+#include "editing/vx_replace.h"
 #include "editing/vx_selection_growth.h"
 #include "markup/engine.h"
 #include "markup/token.h"
@@ -102,6 +103,19 @@ TEST(SelectionGrowth, EverySelectionHasItsOwnAnchor)
     EXPECT_EQ(vx_last_selected_range(ctx.get()), vx_range_make(7, 2));
     vx_decrease_selection(ctx.get());
     EXPECT_EQ(vx_last_selected_range(ctx.get()), vx_range_make(8, 0));
+}
+
+TEST(SelectionGrowth, AnAnchorLeftPastTheTextIsDropped)
+{
+    Context ctx = make_context("abc def", commands);
+    vx_set_selected_range(ctx.get(), 4, 3);
+    vx_increase_selection(ctx.get()); // the anchor is now (4,3)
+    vx_replace(ctx.get(), 4, 3, "", 0);
+    // The selection touches the anchor, which ends past the shortened text:
+    // shrinking starts from the selection itself.
+    vx_set_selected_range(ctx.get(), 0, 4);
+    vx_decrease_selection(ctx.get());
+    EXPECT_EQ(selections_of(ctx.get()), std::vector<range>{vx_range_make(0, 3)});
 }
 
 TEST(SelectionGrowth, SentenceEnds)

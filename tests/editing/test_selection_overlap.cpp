@@ -83,10 +83,10 @@ TEST(SelectionOverlap, EarlierSelectionPastAShortenedText)
         // The second caret's toggle widens back over "**" and removes it.
         {"emphasis, two carets after markers", vx_add_emphasis, "a **", {{4, 0}, {4, 0}}, "a **",
          {{3, 0}, {4, 0}}},
-        // The second caret's outdent leaves a line shorter than the first
-        // caret's place.
+        // Both carets' line is outdented once, and each caret keeps its place
+        // in the text.
         {"outdent, two carets on one line", vx_shift_left, "    ab", {{5, 0}, {6, 0}}, "ab",
-         {{2, 0}, {2, 0}}},
+         {{1, 0}, {2, 0}}},
     };
     for (const auto &c : cases) {
         Context ctx = make_context(c.text, SMART_MULTI_SELECTION);
