@@ -148,6 +148,25 @@ TEST(HtmlBlocks, LooseListInsideATightListRestoresTightness)
     cvl_writer_state_destroy(state);
 }
 
+// A list item puts its marker first in its first block; when that block is
+// fenced code, the fence line still gives the info word and is not written.
+TEST(HtmlBlocks, FencedCodeFirstInAListItem)
+{
+    struct fence_case {
+        const char *note, *html;
+    };
+    const fence_case cases[] = {
+        {"* ```\n    a < b\n    ```\n", "<ul>\n<li><pre><code>a &lt; b\n</code></pre></li>\n</ul>"},
+        {"1. ```py\n    x\n    ```\n\n2. b\n",
+         "<ol>\n<li><pre><code class=\"py\">x\n</code></pre></li>\n<li>b</li>\n</ol>"},
+        {"- ````\n    x\n", "<ul>\n<li><pre><code>x\n</code></pre></li>\n</ul>"},
+        // A raw block copies its source bytes, the item's indentation too.
+        {"+ ```{=html}\n    <i>r</i>\n    ```\n", "<ul>\n<li>    <i>r</i>\n</li>\n</ul>"},
+    };
+    for (const fence_case &c : cases)
+        EXPECT_EQ(render(c.note), c.html) << c.note;
+}
+
 // Header text written again in the table of contents keeps the output range
 // of that last writing; the header itself keeps its own.
 TEST(HtmlBlocks, HeaderTextWrittenTwiceKeepsItsLastRange)
