@@ -196,11 +196,7 @@ bool is_closing_fence(const token *line)
 void write_fenced_code(DString *out, const char *source, token *t, cvl_writer_state *state)
 {
     pad(out, 2, state);
-    // A list item puts its marker before the first line of its first block.
-    token *first_line = t->child;
-    while (first_line && (first_line->type == TOKEN_MARK_LIST_BULLET ||
-                          first_line->type == TOKEN_MARK_LIST_ENUMERATOR))
-        first_line = first_line->next;
+    token *first_line = first_line_of(t);
     char *word = nullptr;
     if (first_line)
         word = cvl_word_after_token(first_line->child ? first_line->child : first_line, source);

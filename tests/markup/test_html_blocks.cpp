@@ -167,6 +167,21 @@ TEST(HtmlBlocks, FencedCodeFirstInAListItem)
         EXPECT_EQ(render(c.note), c.html) << c.note;
 }
 
+// The level range of a table of contents comes from its mark wherever the
+// block stands: first in a list item (after the item's marker) or in a quote.
+TEST(HtmlBlocks, TableOfContentsRangeInsideContainers)
+{
+    const char *headers = "\n# H\n\n## I\n";
+    for (const char *toc : {"{{TOC:2}}\n", "* {{TOC:2}}\n  b\n", "1. {{TOC:2}}\n   b\n",
+                            "> {{TOC:2}}\n", "- {{TOC:2-2}}\n  b\n"}) {
+        std::string page = render(std::string(toc) + headers);
+        EXPECT_NE(
+            page.find("<div class=\"TOC\">\n\n<ul>\n<li><a href=\"#i\">I</a></li>\n</ul>\n</div>"),
+            std::string::npos)
+            << toc << page;
+    }
+}
+
 // Header text written again in the table of contents keeps the output range
 // of that last writing; the header itself keeps its own.
 TEST(HtmlBlocks, HeaderTextWrittenTwiceKeepsItsLastRange)
