@@ -41,16 +41,6 @@ void write_unskipped(DString *out, const char *source, token *first, cvl_writer_
     }
 }
 
-// A block's first line: a list item puts its marker before the first line
-// of its first block.
-inline token *first_line_of(const token *block)
-{
-    token *line = block->child;
-    while (line && (line->type == TOKEN_MARK_LIST_BULLET || line->type == TOKEN_MARK_LIST_ENUMERATOR))
-        line = line->next;
-    return line;
-}
-
 inline void append_source(DString *out, const char *source, const token *t)
 {
     d_string_append_bytes(out, source + t->start, t->len);

@@ -9,6 +9,7 @@
 #include "markup/html.h"
 #include "markup/html_vocabulary.hpp"
 #include "markup/labels.h"
+#include "markup/line_indent.hpp"
 #include "markup/random.h"
 
 namespace corvelle_html
@@ -196,7 +197,7 @@ bool is_closing_fence(const token *line)
 void write_fenced_code(DString *out, const char *source, token *t, cvl_writer_state *state)
 {
     pad(out, 2, state);
-    token *first_line = first_line_of(t);
+    token *first_line = corvelle::block_first_line(t);
     char *word = nullptr;
     if (first_line)
         word = cvl_word_after_token(first_line->child ? first_line->child : first_line, source);

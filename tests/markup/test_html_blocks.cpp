@@ -182,6 +182,18 @@ TEST(HtmlBlocks, TableOfContentsRangeInsideContainers)
     }
 }
 
+// A table that opens a list item is written as it is outside one: its
+// separator row still gives the columns and their alignment.
+TEST(HtmlBlocks, TableFirstInAListItem)
+{
+    const std::string table = render("a | b | c\n--|--:|:-:\n1 | 2 | 3\n");
+    ASSERT_NE(table.find("<col style=\"text-align:right;\"/>"), std::string::npos) << table;
+    for (const char *item : {"* a | b | c\n  --|--:|:-:\n  1 | 2 | 3\n",
+                             "1. a | b | c\n   --|--:|:-:\n   1 | 2 | 3\n"})
+        EXPECT_NE(render(item).find("<li>" + table + "</li>"), std::string::npos)
+            << item << render(item);
+}
+
 // Header text written again in the table of contents keeps the output range
 // of that last writing; the header itself keeps its own.
 TEST(HtmlBlocks, HeaderTextWrittenTwiceKeepsItsLastRange)
