@@ -3,8 +3,11 @@
 // bulleted and enumerated items, with indented continuations) and checks the
 // engine against a plain model of the line types and the block grammar:
 // every line of the text gets the model's line type, the block tree has the
-// model's block kinds, nesting and line ranges, and each code block comes
-// out in the HTML as its lines unchanged, escaped, with nothing else inside.
+// model's block kinds, nesting and line ranges, the page opens the model's
+// block elements in order, and each code block comes out in the HTML as its
+// lines unchanged, escaped, with nothing else inside. The first byte picks
+// the extensions (metadata allowed or skipped, compatibility mode, or
+// CriticMarkup with smart typography and notes).
 // The model reads the grammar as its generator resolves it: a blank line is
 // taken into the list item before it, a line that fits no rule of the open
 // block ends that block, and plain, indented and table lines read as
@@ -46,6 +49,8 @@ const char *const bases[] = {"",
                              "x < y & \"z\" > w",
                              "a &amp; b \\* c &copy;",
                              "*a* _b_ `c` **d**",
+                             "a <!-- c --> {++i++} {>>n<<} ~~s~~",
+                             "$m$ \\\\(x\\\\) ^u^ --> x",
                              "alpha  ",
                              "beta ",
                              "#h",
@@ -133,7 +138,7 @@ size_t hyphen_count(const std::string &r)
 }
 
 // The line type of a line of the alphabet, as the classifier's table gives it.
-int classify(const std::string &s)
+int classify(const std::string &s, bool compatible)
 {
     if (blank_text(s)) return TOKEN_LINE_EMPTY;
     if (s[0] == '\t') return TOKEN_LINE_INDENTED_TAB;
@@ -156,7 +161,7 @@ int classify(const std::string &s)
         (r[digits + 1] == ' ' || r[digits + 1] == '\t'))
         return TOKEN_LINE_LIST_ENUMERATED;
     const size_t ticks = run_of(r, '`');
-    if (ticks >= 3) {
+    if (ticks >= 3 && !compatible) {
         const int size = static_cast<int>(std::min<size_t>(ticks, 5)) - 3;
         if (blank_text(r.substr(ticks))) return TOKEN_LINE_FENCE_BACKTICK_3 + size;
         if (r.find('`', ticks) == std::string::npos)
@@ -211,6 +216,7 @@ struct code_block {
 struct model {
     size_t last_line; // the document's last line, the one without a line end
     std::vector<code_block> code;
+    unsigned long extensions;
 
     bool final_empty; // the last line is empty and so holds no byte at all
 
@@ -244,11 +250,20 @@ struct model {
         return l.index == last_line ? l.text : l.text + "\n";
     }
 
-    std::vector<mblock> parse(const std::vector<mline> &lines)
+    // A rule as the text's first line may open metadata when that is allowed.
+    int line_type(const mline &l, bool top) const
+    {
+        const int type = classify(l.text, extensions & EXT_COMPATIBILITY);
+        const bool metadata = !(extensions & (EXT_COMPATIBILITY | EXT_SKIP_METADATA));
+        return top && metadata && l.index == 0 && type == TOKEN_LINE_SETEXT_2 ? TOKEN_LINE_META_RULE
+                                                                              : type;
+    }
+
+    std::vector<mblock> parse(const std::vector<mline> &lines, bool top = false)
     {
         std::vector<int> type;
         for (const mline &l : lines)
-            type.push_back(classify(l.text));
+            type.push_back(line_type(l, top));
         const size_t n = lines.size();
         const auto at = [&](size_t j) { return j < n ? type[j] : 0; };
         std::vector<mblock> out;
@@ -262,7 +277,7 @@ struct model {
                 out.push_back(leaf(TOKEN_BLOCK_BLANK_LINES, lines, i, j));
             } else if (t >= TOKEN_LINE_ATX_1 && t <= TOKEN_LINE_ATX_6) {
                 out.push_back(leaf(TOKEN_BLOCK_H1 + t - TOKEN_LINE_ATX_1, lines, i, j));
-            } else if (t == TOKEN_LINE_HR || t == TOKEN_LINE_SETEXT_1 || t == TOKEN_LINE_SETEXT_2) {
+            } else if (t >= TOKEN_LINE_HR && t <= TOKEN_LINE_META_RULE) {
                 out.push_back(leaf(TOKEN_BLOCK_HR, lines, i, j));
             } else if (t == TOKEN_LINE_BLOCKQUOTE) {
                 while (at(j) == TOKEN_LINE_BLOCKQUOTE || continues(at(j)))
@@ -531,8 +546,12 @@ bool read_code(const std::string &html, size_t from, size_t to, std::string *tex
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     Bytes in{data, size};
+    const unsigned long extension_choices[] = {EXT_SKIP_METADATA, 0, EXT_COMPATIBILITY,
+                                               EXT_SKIP_METADATA | EXT_CRITIC | EXT_SMART |
+                                                   EXT_NOTES};
+    const unsigned long extensions = extension_choices[in.pick(std::size(extension_choices))];
     const bool final_line_end = in.pick(2) == 1;
-    const size_t count = 1 + in.pick(24);
+    const size_t count = 1 + in.pick(40);
     std::vector<std::string> doc_lines;
     for (size_t k = 0; k < count; ++k) {
         std::string prefix = prefixes[in.pick(std::size(prefixes))];
@@ -549,11 +568,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         text += doc_lines[k] + (k + 1 < doc_lines.size() || final_line_end ? "\n" : "");
     if (final_line_end) doc_lines.emplace_back();
 
-    model m{doc_lines.size() - 1, {}, doc_lines.back().empty()};
+    model m{doc_lines.size() - 1, {}, extensions, doc_lines.back().empty()};
     std::vector<mline> lines;
     for (size_t k = 0; k < doc_lines.size(); ++k)
         lines.push_back({doc_lines[k], k});
-    std::vector<mblock> expected = m.parse(lines);
+    std::vector<mblock> expected = m.parse(lines, true);
 
     tree_reader reader;
     size_t offset = 0;
@@ -563,7 +582,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     }
 
     cvl_engine engine{};
-    engine.extensions = EXT_SKIP_METADATA;
+    engine.extensions = extensions;
     engine.source = d_string_new(text.c_str());
     stack **stacks[] = {&engine.definition_block_stack, &engine.header_stack, &engine.table_stack,
                         &engine.metadata_stack};
@@ -573,9 +592,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     size_t k = 0;
     for (const token *line = root->child; line != nullptr; line = line->next, ++k) {
         if (k >= doc_lines.size()) breach(text, "more line tokens than lines");
-        if (line->type != classify(doc_lines[k]))
+        const int want = m.line_type({doc_lines[k], k}, true);
+        if (line->type != want)
             breach(text, "line " + std::to_string(k) + " has type " + std::to_string(line->type) +
-                             ", model " + std::to_string(classify(doc_lines[k])));
+                             ", model " + std::to_string(want));
     }
     if (k != doc_lines.size()) breach(text, "fewer line tokens than lines");
     cvl_block_parse(&engine, root);
@@ -588,7 +608,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         stack_free(*s);
     d_string_free(engine.source, true);
 
-    char *converted = cvl_text_convert(text.c_str(), EXT_SKIP_METADATA, OUT_HTML, 0);
+    char *converted = cvl_text_convert(text.c_str(), extensions, OUT_HTML, 0);
     const std::string html = converted != nullptr ? converted : "";
     free(converted);
     std::vector<std::string> want_tags;
