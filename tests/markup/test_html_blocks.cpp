@@ -194,6 +194,26 @@ TEST(HtmlBlocks, TableFirstInAListItem)
             << item << render(item);
 }
 
+// An HTML block or raw block inside a block quote or list item is written
+// without the container's markers; indentation stays, as it does outside.
+TEST(HtmlBlocks, HtmlBlocksInContainersLeaveTheMarkersOut)
+{
+    struct html_case {
+        const char *note, *html;
+    };
+    const html_case cases[] = {
+        {"<div>\n  <p>x</p>\n\ty\n</div>\n", "<div>\n  <p>x</p>\n\ty\n</div>\n"},
+        {"> <div>x</div>\n> y\n", "<blockquote>\n<div>x</div>\ny\n</blockquote>"},
+        {"> > <div>\n> > a\n",
+         "<blockquote>\n<blockquote>\n<div>\na\n</blockquote>\n</blockquote>"},
+        {"* <div>x</div>\n  y\n", "<ul>\n<li><div>x</div>\n  y\n</li>\n</ul>"},
+        {"1. <!--\n    c\n    -->\n", "<ol>\n<li><!--\n    c\n    -->\n</li>\n</ol>"},
+        {"> ```{=html}\n> <b>x</b>\n> ```\n", "<blockquote>\n<b>x</b>\n</blockquote>"},
+    };
+    for (const html_case &c : cases)
+        EXPECT_EQ(render(c.note), c.html) << c.note;
+}
+
 // Header text written again in the table of contents keeps the output range
 // of that last writing; the header itself keeps its own.
 TEST(HtmlBlocks, HeaderTextWrittenTwiceKeepsItsLastRange)
