@@ -1,11 +1,12 @@
 // Builds documents from lines of a small alphabet (blank lines, paragraphs,
-// ATX and setext headers, rules, fenced and indented code, block quotes,
-// bulleted and enumerated items, with indented continuations) and checks the
-// engine against a plain model of the line types and the block grammar:
-// every line of the text gets the model's line type, the block tree has the
-// model's block kinds, nesting and line ranges, the page opens the model's
-// block elements in order, and each code block comes out in the HTML as its
-// lines unchanged, escaped, with nothing else inside. The first byte picks
+// ATX and setext headers, rules, fenced and indented code, HTML block lines,
+// block quotes, bulleted and enumerated items, with indented continuations)
+// and checks the engine against a plain model of the line types and the
+// block grammar: every line of the text gets the model's line type, the
+// block tree has the model's block kinds, nesting and line ranges, the page
+// opens the model's block elements in order, each code block comes out in
+// the HTML as its lines unchanged, escaped, with nothing else inside, and
+// each HTML block as its lines without the markers of its containers. The first byte picks
 // the extensions (metadata allowed or skipped, compatibility mode, or
 // CriticMarkup with smart typography and notes).
 // The model reads the grammar as its generator resolves it: a blank line is
@@ -74,7 +75,9 @@ const char *const bases[] = {"",
                              "* a",
                              "- b",
                              "1. c",
-                             "> q"};
+                             "> q",
+                             "<div>",
+                             "</div> x"};
 
 struct mline {
     std::string text; // as the current parse sees it, markers and indentation stripped
@@ -160,6 +163,8 @@ int classify(const std::string &s, bool compatible)
     if (digits != 0 && digits != std::string::npos && r[digits] == '.' && r.size() > digits + 1 &&
         (r[digits + 1] == ' ' || r[digits + 1] == '\t'))
         return TOKEN_LINE_LIST_ENUMERATED;
+    // The HTML scanner looks at the line from its first token on.
+    if (s.compare(0, 5, "<div>") == 0 || s.compare(0, 6, "</div>") == 0) return TOKEN_LINE_HTML;
     const size_t ticks = run_of(r, '`');
     if (ticks >= 3 && !compatible) {
         const int size = static_cast<int>(std::min<size_t>(ticks, 5)) - 3;
@@ -216,6 +221,8 @@ struct code_block {
 struct model {
     size_t last_line; // the document's last line, the one without a line end
     std::vector<code_block> code;
+    const std::vector<std::string> &doc_lines;
+    std::vector<std::string> html; // the HTML blocks' texts as the page should hold them
     unsigned long extensions;
 
     bool final_empty; // the last line is empty and so holds no byte at all
@@ -364,6 +371,25 @@ struct model {
                     c.content += line_text({drop_indent(lines[k].text), lines[k].index});
                 code.push_back(c);
                 out.push_back(leaf(TOKEN_BLOCK_CODE_INDENTED, lines, i, end));
+            } else if (t == TOKEN_LINE_HTML) {
+                while (continues(at(j)) ||
+                       (at(j) >= TOKEN_LINE_HR && at(j) <= TOKEN_LINE_META_RULE) ||
+                       (at(j) >= TOKEN_LINE_HTML && at(j) <= TOKEN_LINE_META))
+                    ++j;
+                const mblock b = leaf(TOKEN_BLOCK_HTML, lines, i, j);
+                // Each line whole, but from its first token on where a
+                // container's marker stood before that.
+                std::string written;
+                for (size_t k = i; k < j && lines[k].index <= b.last; ++k) {
+                    const std::string &whole = doc_lines[lines[k].index];
+                    const size_t col = whole.size() - lines[k].text.size() +
+                                       lines[k].text.find_first_not_of(" \t");
+                    written += blank_text(whole.substr(0, col))
+                                   ? line_text({whole, lines[k].index})
+                                   : line_text({whole.substr(col), lines[k].index});
+                }
+                html.push_back(written);
+                out.push_back(b);
             } else if (bare_fence(t) || info_fence(t)) {
                 const size_t ticks = run_of(lines[i].text.substr(run_of(lines[i].text, ' ')), '`');
                 const int opened = static_cast<int>(std::min<size_t>(ticks, 5)) - 3;
@@ -568,7 +594,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         text += doc_lines[k] + (k + 1 < doc_lines.size() || final_line_end ? "\n" : "");
     if (final_line_end) doc_lines.emplace_back();
 
-    model m{doc_lines.size() - 1, {}, extensions, doc_lines.back().empty()};
+    model m{doc_lines.size() - 1, {}, doc_lines, {}, extensions, doc_lines.back().empty()};
     std::vector<mline> lines;
     for (size_t k = 0; k < doc_lines.size(); ++k)
         lines.push_back({doc_lines[k], k});
@@ -634,5 +660,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         at = close;
     }
     if (found != m.code.size()) breach(text, "code blocks missing from\n" + html);
+    at = 0;
+    // An HTML block starts a line of the page, or follows an item's tag.
+    const auto starts_line = [&](size_t p) {
+        return p == 0 || html[p - 1] == '\n' || (p >= 4 && html.compare(p - 4, 4, "<li>") == 0);
+    };
+    for (const std::string &block : m.html) {
+        size_t from = at;
+        while ((at = html.find(block, from)) != std::string::npos && !starts_line(at))
+            from = at + 1;
+        if (at == std::string::npos)
+            breach(text, "HTML block missing:\n" + block + "\nin\n" + html);
+        at += block.size();
+    }
     return 0;
 }
