@@ -7,6 +7,7 @@
 #include "markup/html.h"
 #include "markup/html_vocabulary.hpp"
 #include "markup/labels.h"
+#include "markup/line_indent.hpp"
 
 using namespace corvelle_html;
 
@@ -112,7 +113,8 @@ void write_toc(DString *out, const char *source, token *t, cvl_writer_state *sta
     short min_level = 1;
     short max_level = 6;
     // The digits are read from the mark itself: the line may be indented.
-    token *mark = t->child ? (t->child->child ? t->child->child : t->child) : nullptr;
+    token *line = corvelle::block_first_line(t);
+    token *mark = line ? (line->child ? line->child : line) : nullptr;
     if (mark && mark->type == TOKEN_MARK_TOC_LEVEL) {
         min_level = max_level = static_cast<short>(source[mark->start + 6] - '0');
     } else if (mark && mark->type == TOKEN_MARK_TOC_RANGE) {

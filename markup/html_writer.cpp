@@ -1,7 +1,9 @@
 // The HTML token writer: the frame of every token (output range, recursion
 // limit, skip counter, message for types without a rule) and the block rules.
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <vector>
 
 #include "markup/definitions.h"
 #include "markup/export.h"
@@ -9,6 +11,7 @@
 #include "markup/html.h"
 #include "markup/html_vocabulary.hpp"
 #include "markup/labels.h"
+#include "markup/line_indent.hpp"
 #include "markup/random.h"
 
 namespace corvelle_html
@@ -193,10 +196,50 @@ bool is_closing_fence(const token *line)
            line->type == TOKEN_LINE_FENCE_BACKTICK_5;
 }
 
+void collect_leaf_starts(const token *t, std::vector<size_t> &starts)
+{
+    for (; t; t = t->next) {
+        if (t->child)
+            collect_leaf_starts(t->child, starts);
+        else if (t->len > 0)
+            starts.push_back(t->start);
+    }
+}
+
+// The source lines in [from, to) that hold a token of the chain, each whole.
+// Inside a block quote or list item the re-parse dropped the container's
+// markers from the lines; where such a marker stood before a line's first
+// token, the line is written from that token. Indentation alone is kept, so
+// a block outside any container comes out unchanged.
+void write_source_lines(DString *out, const char *source, const token *first, size_t from,
+                        size_t to)
+{
+    std::vector<size_t> starts;
+    collect_leaf_starts(first, starts);
+    std::sort(starts.begin(), starts.end());
+    auto next = starts.begin();
+    for (size_t line = from; line < to;) {
+        size_t end = line;
+        while (end < to && source[end] != '\n' && source[end] != '\r')
+            ++end;
+        if (end < to) end += source[end] == '\r' && end + 1 < to && source[end + 1] == '\n' ? 2 : 1;
+        while (next != starts.end() && *next < line)
+            ++next;
+        if (next != starts.end() && *next < end) {
+            size_t begin = line;
+            while (begin < *next && (source[begin] == ' ' || source[begin] == '\t'))
+                ++begin;
+            begin = begin == *next ? line : *next;
+            d_string_append_bytes(out, source + begin, end - begin);
+        }
+        line = end;
+    }
+}
+
 void write_fenced_code(DString *out, const char *source, token *t, cvl_writer_state *state)
 {
     pad(out, 2, state);
-    token *first_line = t->child;
+    token *first_line = corvelle::block_first_line(t);
     char *word = nullptr;
     if (first_line)
         word = cvl_word_after_token(first_line->child ? first_line->child : first_line, source);
@@ -209,7 +252,7 @@ void write_fenced_code(DString *out, const char *source, token *t, cvl_writer_st
             size_t to = t->start + t->len;
             bool closed = last != first_line && is_closing_fence(last);
             if (closed) to = last->start;
-            if (to > from) d_string_append_bytes(out, source + from, to - from);
+            write_source_lines(out, source, first_line->next, from, to);
             state->newline_run = closed ? 1 : 0;
         }
         free(word);
@@ -286,7 +329,7 @@ bool export_block(DString *out, const char *source, token *t, cvl_writer_state *
         return true;
     case TOKEN_BLOCK_HTML:
         pad(out, 2, state);
-        cvl_token_write_source(out, source, t);
+        write_source_lines(out, source, corvelle::block_first_line(t), t->start, t->start + t->len);
         state->newline_run = 1;
         return true;
     case TOKEN_BLOCK_LIST_BULLETED:

@@ -1,5 +1,6 @@
 // Internal to the re-parses of quotes, list items and definitions: the short
-// indentation that the line classifier passes over before a line's marker.
+// indentation that the line classifier passes over before a line's marker,
+// and the list item's marker that its first block starts with.
 #pragma once
 
 #include <stdint.h>
@@ -14,5 +15,16 @@ namespace corvelle
 // marker's type, so that the marker leads the line as it does without the
 // indentation.
 void drop_indent_before(token *line, const char *source, uint16_t marker);
+
+// A block's first child past the marker of the list item it opens: the
+// first line of a fenced code block, table head or table of contents.
+inline token *block_first_line(const token *block)
+{
+    token *line = block->child;
+    while (line &&
+           (line->type == TOKEN_MARK_LIST_BULLET || line->type == TOKEN_MARK_LIST_ENUMERATOR))
+        line = line->next;
+    return line;
+}
 
 } // namespace corvelle

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "markup/definitions.h"
+#include "markup/line_indent.hpp"
 #include "markup/scanners.h"
 
 namespace
@@ -57,8 +58,9 @@ void cvl_table_alignment(const char *source, token *table, cvl_writer_state *sta
     if (!state) return;
     if (state->column_aligns) d_string_erase(state->column_aligns, 0, state->column_aligns->length);
     state->table_columns = 0;
-    if (!source || !table || !table->child || !table->child->child) return;
-    token *separator = table->child->child;
+    token *head = table ? corvelle::block_first_line(table) : nullptr;
+    if (!source || !head || !head->child) return;
+    token *separator = head->child;
     while (separator->next)
         separator = separator->next;
     separator->type = TOKEN_CONSUMED;

@@ -148,6 +148,72 @@ TEST(HtmlBlocks, LooseListInsideATightListRestoresTightness)
     cvl_writer_state_destroy(state);
 }
 
+// A list item puts its marker first in its first block; when that block is
+// fenced code, the fence line still gives the info word and is not written.
+TEST(HtmlBlocks, FencedCodeFirstInAListItem)
+{
+    struct fence_case {
+        const char *note, *html;
+    };
+    const fence_case cases[] = {
+        {"* ```\n    a < b\n    ```\n", "<ul>\n<li><pre><code>a &lt; b\n</code></pre></li>\n</ul>"},
+        {"1. ```py\n    x\n    ```\n\n2. b\n",
+         "<ol>\n<li><pre><code class=\"py\">x\n</code></pre></li>\n<li>b</li>\n</ol>"},
+        {"- ````\n    x\n", "<ul>\n<li><pre><code>x\n</code></pre></li>\n</ul>"},
+        // A raw block copies its source bytes, the item's indentation too.
+        {"+ ```{=html}\n    <i>r</i>\n    ```\n", "<ul>\n<li>    <i>r</i>\n</li>\n</ul>"},
+    };
+    for (const fence_case &c : cases)
+        EXPECT_EQ(render(c.note), c.html) << c.note;
+}
+
+// The level range of a table of contents comes from its mark wherever the
+// block stands: first in a list item (after the item's marker) or in a quote.
+TEST(HtmlBlocks, TableOfContentsRangeInsideContainers)
+{
+    const char *headers = "\n# H\n\n## I\n";
+    for (const char *toc : {"{{TOC:2}}\n", "* {{TOC:2}}\n  b\n", "1. {{TOC:2}}\n   b\n",
+                            "> {{TOC:2}}\n", "- {{TOC:2-2}}\n  b\n"}) {
+        std::string page = render(std::string(toc) + headers);
+        EXPECT_NE(
+            page.find("<div class=\"TOC\">\n\n<ul>\n<li><a href=\"#i\">I</a></li>\n</ul>\n</div>"),
+            std::string::npos)
+            << toc << page;
+    }
+}
+
+// A table that opens a list item is written as it is outside one: its
+// separator row still gives the columns and their alignment.
+TEST(HtmlBlocks, TableFirstInAListItem)
+{
+    const std::string table = render("a | b | c\n--|--:|:-:\n1 | 2 | 3\n");
+    ASSERT_NE(table.find("<col style=\"text-align:right;\"/>"), std::string::npos) << table;
+    for (const char *item : {"* a | b | c\n  --|--:|:-:\n  1 | 2 | 3\n",
+                             "1. a | b | c\n   --|--:|:-:\n   1 | 2 | 3\n"})
+        EXPECT_NE(render(item).find("<li>" + table + "</li>"), std::string::npos)
+            << item << render(item);
+}
+
+// An HTML block or raw block inside a block quote or list item is written
+// without the container's markers; indentation stays, as it does outside.
+TEST(HtmlBlocks, HtmlBlocksInContainersLeaveTheMarkersOut)
+{
+    struct html_case {
+        const char *note, *html;
+    };
+    const html_case cases[] = {
+        {"<div>\n  <p>x</p>\n\ty\n</div>\n", "<div>\n  <p>x</p>\n\ty\n</div>\n"},
+        {"> <div>x</div>\n> y\n", "<blockquote>\n<div>x</div>\ny\n</blockquote>"},
+        {"> > <div>\n> > a\n",
+         "<blockquote>\n<blockquote>\n<div>\na\n</blockquote>\n</blockquote>"},
+        {"* <div>x</div>\n  y\n", "<ul>\n<li><div>x</div>\n  y\n</li>\n</ul>"},
+        {"1. <!--\n    c\n    -->\n", "<ol>\n<li><!--\n    c\n    -->\n</li>\n</ol>"},
+        {"> ```{=html}\n> <b>x</b>\n> ```\n", "<blockquote>\n<b>x</b>\n</blockquote>"},
+    };
+    for (const html_case &c : cases)
+        EXPECT_EQ(render(c.note), c.html) << c.note;
+}
+
 // Header text written again in the table of contents keeps the output range
 // of that last writing; the header itself keeps its own.
 TEST(HtmlBlocks, HeaderTextWrittenTwiceKeepsItsLastRange)
