@@ -79,7 +79,8 @@ void clean_table_line(token *block, token *line)
 }
 
 // A definition nested in a block (definitions without a term form a
-// paragraph): its content joins the block, with the colon it started with.
+// paragraph): its content joins the block, with the colon it started with
+// and the blanks after the colon, which the clean-up of the content dropped.
 // Only a colon inside the definition was dropped from it; a byte before the
 // definition belongs to the text before it, or lies outside a parsed range.
 void clean_nested_definition(cvl_engine *engine, token *block, token *definition)
@@ -88,10 +89,17 @@ void clean_nested_definition(cvl_engine *engine, token *block, token *definition
     cvl_block_flatten(engine, definition);
     token *first = definition->child;
     const char *source = engine->source != nullptr ? engine->source->text : nullptr;
-    if (first != nullptr && first->start > definition->start && source != nullptr &&
-        source[first->start - 1] == ':') {
-        token *colon = token_create(TOKEN_MARK_COLON, first->start - 1, 1);
-        if (colon != nullptr) token_add_child(block, colon);
+    if (first != nullptr && source != nullptr) {
+        size_t gap = first->start;
+        while (gap > definition->start && (source[gap - 1] == ' ' || source[gap - 1] == '\t'))
+            gap--;
+        if (gap > definition->start && source[gap - 1] == ':') {
+            token *colon = token_create(TOKEN_MARK_COLON, gap - 1, 1);
+            if (colon != nullptr) token_add_child(block, colon);
+            token *blanks = gap < first->start ? token_create(TOKEN_TEXT, gap, first->start - gap)
+                                               : nullptr;
+            if (blanks != nullptr) token_add_child(block, blanks);
+        }
     }
     move_children_up(block, definition);
     token_destroy(definition);

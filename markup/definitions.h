@@ -92,11 +92,13 @@ void cvl_resolve_abbreviation(const char *source, cvl_writer_state *state, token
 
 /* Tables and headers. */
 
-/* Whether the paragraph after the table is its caption. */
-bool cvl_table_caption(token *table);
+/* Whether the paragraph after the table is its caption: it holds a bracket,
+ * and at most a label bracket after it, directly or after blanks or a line
+ * break. */
+bool cvl_table_caption(const char *source, token *table);
 /* The caption's label token: its second bracket when that directly follows
  * the first, else the first. NULL when the table has no caption. */
-token *cvl_table_caption_label(token *table);
+token *cvl_table_caption_label(const char *source, token *table);
 /* Retypes the table's separator row to consumed and fills the state's
  * alignment letters (l, c, r, n, and L, C, R, N for the "+" forms) and
  * column count from its cells, one letter for every column. */

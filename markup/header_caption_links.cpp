@@ -43,7 +43,7 @@ void cvl_header_label_links(cvl_engine *engine)
 void cvl_table_caption_link(cvl_engine *engine, token *table)
 {
     if (!engine || !engine->source || !table) return;
-    token *label = cvl_table_caption_label(table);
+    token *label = cvl_table_caption_label(engine->source->text, table);
     if (label) push_anchor_link(engine, label);
 }
 

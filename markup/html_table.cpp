@@ -45,10 +45,10 @@ void write_table(DString *out, const char *source, token *t, cvl_writer_state *s
 {
     cvl_writer_pad(out, 2, state);
     d_string_append(out, "<table");
-    bool captioned = cvl_table_caption(t);
+    bool captioned = cvl_table_caption(source, t);
     if (captioned) {
         token *caption = t->next->child;
-        token *label = cvl_table_caption_label(t);
+        token *label = cvl_table_caption_label(source, t);
         char *id = cvl_label_from_token(source, label ? label : caption);
         d_string_append(out, " id=\"");
         print_escaped(out, id ? id : "");

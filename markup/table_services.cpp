@@ -32,22 +32,41 @@ char align_letter(size_t code)
     return code >= 1 && code <= 12 ? align_letters[code - 1] : 'n';
 }
 
-} // namespace
-
-bool cvl_table_caption(token *table)
+// Blanks or a line break between the caption and its label.
+bool is_gap(const char *source, const token *t)
 {
-    token *para = caption_paragraph(table);
-    if (!para) return false;
-    token *c2 = para->child->next;
-    token *c3 = c2 ? c2->next : nullptr;
-    if (!c2 || !c3) return true;
-    token *x = c3->type == TOKEN_SPAN_BRACKET ? c3->next : c3;
-    return !x || (is_line_end(x) && !x->next);
+    if (t->type == TOKEN_MARK_TAB || t->type == TOKEN_MARK_SPACES_4 ||
+        t->type == TOKEN_MARK_SPACES_SHORT || is_line_end(t))
+        return true;
+    if (t->type != TOKEN_TEXT) return false;
+    for (size_t i = 0; i < t->len; i++)
+        if (source[t->start + i] != ' ' && source[t->start + i] != '\t') return false;
+    return true;
 }
 
-token *cvl_table_caption_label(token *table)
+// Nothing, or a line end that ends the paragraph.
+bool ends_paragraph(const token *t) { return !t || (is_line_end(t) && !t->next); }
+
+} // namespace
+
+bool cvl_table_caption(const char *source, token *table)
 {
-    if (!cvl_table_caption(table)) return nullptr;
+    token *para = caption_paragraph(table);
+    if (!para || !source) return false;
+    // The paragraph holds the caption bracket and at most a label bracket,
+    // directly after it or after a gap: the writers pass over the paragraph,
+    // so anything else in it would be lost.
+    token *c2 = para->child->next;
+    if (ends_paragraph(c2)) return true;
+    if (c2->type == TOKEN_SPAN_BRACKET) return ends_paragraph(c2->next);
+    if (!is_gap(source, c2)) return false;
+    token *c3 = c2->next;
+    return ends_paragraph(c3) || (c3->type == TOKEN_SPAN_BRACKET && ends_paragraph(c3->next));
+}
+
+token *cvl_table_caption_label(const char *source, token *table)
+{
+    if (!cvl_table_caption(source, table)) return nullptr;
     token *c1 = caption_paragraph(table)->child;
     token *c2 = c1->next;
     return c2 && c2->type == TOKEN_SPAN_BRACKET ? c2 : c1;

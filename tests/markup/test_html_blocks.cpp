@@ -235,3 +235,24 @@ TEST(HtmlBlocks, HeaderTextWrittenTwiceKeepsItsLastRange)
 }
 
 } // namespace
+
+// Definitions without a term form a paragraph that keeps every byte of their
+// lines: the colon and the blanks after it, which the definition's own
+// clean-up drops. The blank line the definition took stays inside the
+// paragraph, after its last line end.
+TEST(HtmlBlocks, DefinitionWithoutTermKeepsItsColon)
+{
+    struct text_case {
+        const char *text, *html;
+    };
+    const text_case cases[] = {
+        {": one\n", "<p>: one\n</p>"},
+        {":  two\n", "<p>:  two\n</p>"},
+        {":\ttab\n", "<p>:\ttab\n</p>"},
+        {":    four\n", "<p>:    four\n</p>"},
+        {"x\n\n  :   lead\nmore\n", "<p>x</p>\n\n<p>:   lead\nmore\n</p>"},
+        {":  a\n: b\n", "<p>: a\n: b\n</p>"},
+    };
+    for (const text_case &c : cases)
+        EXPECT_EQ(render(c.text), c.html) << c.text;
+}

@@ -23,7 +23,16 @@ const caption_case caption_cases[] = {
     {"bracket_alone", "[Results]\n", true, "[Results]"},
     {"bracket_with_label", "[Results][res]\n", true, "[res]"},
     {"bracket_at_text_end", "[Results]", true, "[Results]"},
-    {"text_then_line_end", "[Results] more\n", true, "[Results]"},
+    {"label_after_a_space", "[Results] [res]\n", true, "[Results]"},
+    {"label_on_the_next_line", "[Results]\n[res]\n", true, "[Results]"},
+    {"label_after_a_tab", "[Results]\t[res]\n", true, "[Results]"},
+    // The writers pass over the caption paragraph, so one that holds more
+    // than a caption and a label is no caption: its text would be lost.
+    {"text_then_line_end", "[Results] more\n", false, nullptr},
+    {"text_at_text_end", "[Results] more", false, nullptr},
+    {"text_before_label", "[Results] more [res]\n", false, nullptr},
+    {"bracket_after_label", "[Results][res][x]\n", false, nullptr},
+    {"link_after_bracket", "[Results](/url)\n", false, nullptr},
     {"two_brackets_then_text", "[a] b [c] d\n", false, nullptr},
     {"text_and_more_lines", "[a] b\nc\n", false, nullptr},
     {"no_bracket_first", "Results\n", false, nullptr},
@@ -41,8 +50,8 @@ TEST_P(TableCaption, FollowsTheTable)
     hand_document doc(text);
     token *table = doc.add_table({"| a |\n", "|---|\n"}, {});
     if (c.after_table) doc.add_block(TOKEN_BLOCK_PARA, c.after_table);
-    EXPECT_EQ(cvl_table_caption(table), c.caption);
-    token *label = cvl_table_caption_label(table);
+    EXPECT_EQ(cvl_table_caption(doc.source(), table), c.caption);
+    token *label = cvl_table_caption_label(doc.source(), table);
     if (c.label) {
         ASSERT_NE(label, nullptr);
         EXPECT_EQ(doc.text_of(label), c.label);
