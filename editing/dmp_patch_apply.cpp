@@ -170,6 +170,10 @@ std::string apply_patches(const Patches &source, const std::string &original, bo
                                  from + text1.size() - size, options);
                 if (end == -1 || start >= end) start = -1;
             }
+        } else if (text1.empty()) {
+            // An empty source (no margin) stands at its place even when the
+            // text is empty, where the match refuses to search.
+            start = static_cast<int64_t>(std::min(from, text.size()));
         } else {
             start = find_match(text, text1, from, options);
         }

@@ -137,6 +137,23 @@ TEST(DmpPatch, WideMarginsStillSplitLongPatches)
     }
 }
 
+TEST(DmpPatch, NoMarginStillAppliesWhereTheTextIsEmpty)
+{
+    // Without a margin a patch's source text may be empty, and the text it
+    // lands in may be empty too: an empty note, or one that a long deletion
+    // split off before it emptied.
+    const struct {
+        std::string a, b;
+    } cases[] = {{"", "x"}, {std::string(66, 'a'), "xy"}, {"abc", ""}, {"ab", "abc"}};
+    Options o = options();
+    o->patch_margin = 0;
+    for (const auto &c : cases) {
+        unsigned char applied = 0;
+        EXPECT_EQ(patched(c.a, c.b, c.a, &applied, o.get()), c.b) << c.a;
+        EXPECT_EQ(applied, 1) << c.a;
+    }
+}
+
 TEST(DmpPatch, RandomPatchesRebuildTheTarget)
 {
     std::mt19937 rng(99);
