@@ -101,6 +101,20 @@ TEST(DmpPatch, MissingContextLeavesTheTextUnchanged)
     EXPECT_EQ(applied, 0);
 }
 
+TEST(DmpPatch, ApplyNeverCutsACharacter)
+{
+    // Located loosely in a changed text, the patch's byte edits would cut
+    // the second character in two: the text stays as it was.
+    unsigned char applied = 1;
+    EXPECT_EQ(patched("\xC3\xA8\xC3\xA8\xC3\xA8", "\xC3\xA8\xC3\xA8 \xE2\x82\xAC\xC3\xA9",
+                      "\xC3\xA8\xC3\xA9", &applied),
+              "\xC3\xA8\xC3\xA9");
+    EXPECT_EQ(applied, 0);
+    // Patches that bring bytes of no character are applied as they are.
+    EXPECT_EQ(patched("abc", "ab\xFF" "c", "abc", &applied), "ab\xFF" "c");
+    EXPECT_EQ(applied, 1);
+}
+
 TEST(DmpPatch, LongPatchesAreSplitAndApplied)
 {
     std::string a, b;
