@@ -22,6 +22,20 @@ size_t pattern_size(const dmp_options &options)
     return static_cast<size_t>(std::max(options.max_pattern_bits, 1));
 }
 
+// Every lead byte followed by its continuation bytes, and no stray ones.
+bool whole_characters(std::string_view text)
+{
+    for (size_t i = 0; i < text.size();) {
+        unsigned char c = static_cast<unsigned char>(text[i]);
+        size_t n = c < 0x80 ? 1 : c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : c >= 0xC0 ? 2 : 0;
+        if (n == 0 || n > text.size() - i) return false;
+        for (size_t k = 1; k < n; k++)
+            if (!is_continuation(static_cast<unsigned char>(text[i + k]))) return false;
+        i += n;
+    }
+    return true;
+}
+
 } // namespace
 
 void split_max(Patches &patches, const dmp_options &options)
@@ -157,6 +171,9 @@ std::string apply_patches(const Patches &source, const std::string &original, bo
 
     const size_t size = pattern_size(options);
     int64_t delta = 0;
+    // A patch missed, was found away from its place or placed blind, or
+    // applied through a diff.
+    bool loose = false;
     for (const Patch &patch : patches) {
         int64_t expected = static_cast<int64_t>(patch.start2) + delta;
         size_t from = static_cast<size_t>(std::max<int64_t>(expected, 0));
@@ -170,15 +187,23 @@ std::string apply_patches(const Patches &source, const std::string &original, bo
                                  from + text1.size() - size, options);
                 if (end == -1 || start >= end) start = -1;
             }
+        } else if (text1.empty()) {
+            // An empty source (no margin) stands at its place even when the
+            // text is empty, where the match refuses to search; no context
+            // confirms that place.
+            start = static_cast<int64_t>(std::min(from, text.size()));
+            loose = true;
         } else {
             start = find_match(text, text1, from, options);
         }
         if (start == -1) {
             all_applied = false;
+            loose = true;
             delta += static_cast<int64_t>(patch.length1) - static_cast<int64_t>(patch.length2);
             continue;
         }
         delta = start - expected;
+        loose |= delta != 0;
         const size_t at = static_cast<size_t>(start);
         std::string found = end == -1 ? text.substr(at, text1.size())
                                       : text.substr(at, static_cast<size_t>(end) + size - at);
@@ -187,6 +212,7 @@ std::string apply_patches(const Patches &source, const std::string &original, bo
             continue;
         }
         // The place has changed: carry the patch's edits over through a diff.
+        loose = true;
         Diffs diffs = diff_compute(text1, found, Deadline(options.diff_timeout));
         if (text1.size() > size &&
             static_cast<double>(levenshtein(diffs)) / text1.size() > options.delete_threshold) {
@@ -217,7 +243,16 @@ std::string apply_patches(const Patches &source, const std::string &original, bo
         all_applied = false;
         return original;
     }
-    return text.substr(padding.size(), text.size() - 2 * padding.size());
+    std::string result = text.substr(padding.size(), text.size() - 2 * padding.size());
+    // Patches work on bytes: a loose match, or a piece of a split patch that
+    // applied without its neighbour, can cut a character of a UTF-8 text in
+    // two. Such a result is refused whole as well. (Patches that all applied
+    // exactly at their places write what they were made from, whole or not.)
+    if (loose && !whole_characters(result) && whole_characters(original)) {
+        all_applied = false;
+        return original;
+    }
+    return result;
 }
 
 } // namespace dmp

@@ -101,6 +101,20 @@ TEST(DmpPatch, MissingContextLeavesTheTextUnchanged)
     EXPECT_EQ(applied, 0);
 }
 
+TEST(DmpPatch, ApplyNeverCutsACharacter)
+{
+    // Located loosely in a changed text, the patch's byte edits would cut
+    // the second character in two: the text stays as it was.
+    unsigned char applied = 1;
+    EXPECT_EQ(patched("\xC3\xA8\xC3\xA8\xC3\xA8", "\xC3\xA8\xC3\xA8 \xE2\x82\xAC\xC3\xA9",
+                      "\xC3\xA8\xC3\xA9", &applied),
+              "\xC3\xA8\xC3\xA9");
+    EXPECT_EQ(applied, 0);
+    // Patches that bring bytes of no character are applied as they are.
+    EXPECT_EQ(patched("abc", "ab\xFF" "c", "abc", &applied), "ab\xFF" "c");
+    EXPECT_EQ(applied, 1);
+}
+
 TEST(DmpPatch, LongPatchesAreSplitAndApplied)
 {
     std::string a, b;
@@ -134,6 +148,23 @@ TEST(DmpPatch, WideMarginsStillSplitLongPatches)
         unsigned char applied = 0;
         EXPECT_EQ(patched(a, b, a, &applied, o.get()), b) << margin;
         EXPECT_EQ(applied, 1) << margin;
+    }
+}
+
+TEST(DmpPatch, NoMarginStillAppliesWhereTheTextIsEmpty)
+{
+    // Without a margin a patch's source text may be empty, and the text it
+    // lands in may be empty too: an empty note, or one that a long deletion
+    // split off before it emptied.
+    const struct {
+        std::string a, b;
+    } cases[] = {{"", "x"}, {std::string(66, 'a'), "xy"}, {"abc", ""}, {"ab", "abc"}};
+    Options o = options();
+    o->patch_margin = 0;
+    for (const auto &c : cases) {
+        unsigned char applied = 0;
+        EXPECT_EQ(patched(c.a, c.b, c.a, &applied, o.get()), c.b) << c.a;
+        EXPECT_EQ(applied, 1) << c.a;
     }
 }
 
