@@ -25,9 +25,10 @@
 #include "markup/block_parser.h"
 #include "markup/extensions.h"
 #include "markup/lines.h"
-#include "markup/meta.h"
 #include "markup/output_formats.h"
 #include "markup/token_types.h"
+
+#include "fuzz/bare_engine.hpp"
 
 namespace
 {
@@ -607,13 +608,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         offset += l.size() + 1;
     }
 
-    cvl_engine engine{};
-    engine.extensions = extensions;
-    engine.source = d_string_new(text.c_str());
-    stack **stacks[] = {&engine.definition_block_stack, &engine.header_stack, &engine.table_stack,
-                        &engine.metadata_stack};
-    for (stack **s : stacks)
-        *s = stack_new(0);
+    fuzz_support::bare_engine bare(extensions, text.data(), text.size());
+    cvl_engine &engine = bare.engine;
     token *root = cvl_tokenize_range(&engine, 0, engine.source->length, false);
     size_t k = 0;
     for (const token *line = root->child; line != nullptr; line = line->next, ++k) {
@@ -628,11 +624,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     const std::string got = shown(reader.blocks(root)), want = shown(expected);
     if (got != want) breach(text, "tree:  " + got + "\nmodel: " + want);
     token_destroy(root);
-    while (engine.metadata_stack->count > 0)
-        cvl_meta_destroy(static_cast<cvl_meta *>(stack_pop(engine.metadata_stack)));
-    for (stack **s : stacks)
-        stack_free(*s);
-    d_string_free(engine.source, true);
 
     char *converted = cvl_text_convert(text.c_str(), extensions, OUT_HTML, 0);
     const std::string html = converted != nullptr ? converted : "";

@@ -10,10 +10,10 @@
 #include <cstdlib>
 #include <string>
 
+#include "fuzz/bare_engine.hpp"
 #include "markup/block_parser.h"
 #include "markup/extensions.h"
 #include "markup/lines.h"
-#include "markup/meta.h"
 #include "markup/token_pair.h"
 #include "token_tree_check.hpp"
 
@@ -108,14 +108,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     if (size == 0) return 0;
     static stderr_capture capture;
 
-    cvl_engine engine{};
-    engine.extensions = extension_choices[data[0] % std::size(extension_choices)];
-    engine.source = d_string_new(nullptr);
-    d_string_append_bytes(engine.source, reinterpret_cast<const char *>(data + 1), size - 1);
-    stack **stacks[] = {&engine.definition_block_stack, &engine.header_stack, &engine.table_stack,
-                        &engine.metadata_stack};
-    for (stack **s : stacks)
-        *s = stack_new(0);
+    fuzz_support::bare_engine bare(extension_choices[data[0] % std::size(extension_choices)],
+                                   reinterpret_cast<const char *>(data + 1), size - 1);
+    cvl_engine &engine = bare.engine;
 
     token *root = cvl_tokenize_range(&engine, 0, engine.source->length, data[0] & 0x80);
     if (root != nullptr) {
@@ -138,11 +133,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         stack_free(openers);
         token_destroy(root);
     }
-
-    while (engine.metadata_stack->count > 0)
-        cvl_meta_destroy(static_cast<cvl_meta *>(stack_pop(engine.metadata_stack)));
-    for (stack **s : stacks)
-        stack_free(*s);
-    d_string_free(engine.source, true);
     return 0;
 }

@@ -19,9 +19,11 @@
 #include <vector>
 
 #include "editing/dmp.h"
+#include "fuzz/whole_characters.hpp"
 
 namespace
 {
+using fuzz_support::whole_characters;
 
 // A breach names its line before it stops.
 [[noreturn]] void breach(int line)
@@ -108,23 +110,11 @@ size_t common_suffix(const std::string &a, const std::string &b)
     return n;
 }
 
-bool valid_utf8(const std::string &text)
-{
-    for (size_t i = 0; i < text.size();) {
-        unsigned char c = static_cast<unsigned char>(text[i]);
-        size_t n = c < 0x80 ? 1 : c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : c >= 0xC0 ? 2 : 0;
-        if (n == 0 || i + n > text.size()) return false;
-        for (size_t k = 1; k < n; k++)
-            if ((static_cast<unsigned char>(text[i + k]) & 0xC0) != 0x80) return false;
-        i += n;
-    }
-    return true;
-}
-
 // Texts from pieces that meet the boundary classes: letters, digits,
 // punctuation, spaces, line breaks, blank lines and multi-byte characters.
-const char *const kPieces[] = {"a", "b", "c", "1", " ", ".", "\n", "\r", "\t",
-                               "\xC3\xA9", "\xC3\xA8", "\xE2\x82\xAC", "ab", "\n\n", "a b"};
+const char *const kPieces[] = {"a",  "b",    "c",  "1",        " ",        ".",
+                               "\n", "\r",   "\t", "\xC3\xA9", "\xC3\xA8", "\xE2\x82\xAC",
+                               "ab", "\n\n", "a b"};
 constexpr size_t kPieceCount = sizeof kPieces / sizeof *kPieces;
 
 std::string pieces(FuzzedDataProvider &in, size_t most)
@@ -316,8 +306,8 @@ void check_merged(const Diffs &d)
             continue;
         }
         check(!d[i].text.empty());
-        check(d[i - 1].op == DMP_DIFF_EQUAL || (d[i - 1].op == DMP_DIFF_DELETE &&
-                                                d[i].op == DMP_DIFF_INSERT));
+        check(d[i - 1].op == DMP_DIFF_EQUAL ||
+              (d[i - 1].op == DMP_DIFF_DELETE && d[i].op == DMP_DIFF_INSERT));
         if (d[i].op == DMP_DIFF_INSERT && d[i - 1].op == DMP_DIFF_DELETE) {
             check(common_prefix(d[i - 1].text, d[i].text) == 0);
             check(common_suffix(d[i - 1].text, d[i].text) == 0);
@@ -343,7 +333,7 @@ void check_diffs(FuzzedDataProvider &in)
     check(!diffs.empty() && diffs.front().op == DMP_DIFF_EQUAL &&
           diffs.back().op == DMP_DIFF_EQUAL);
     for (size_t i = 0; i < diffs.size(); i++) {
-        check(valid_utf8(diffs[i].text));
+        check(whole_characters(diffs[i].text));
         check(i == 0 || diffs[i].op != diffs[i - 1].op);
         check(diffs[i].op == DMP_DIFF_EQUAL || !diffs[i].text.empty());
     }
@@ -391,7 +381,7 @@ void check_diffs(FuzzedDataProvider &in)
     // merged first or not.
     Diffs alignment;
     for (size_t i = 0, j = 0; i < a.size() || j < b.size();) {
-        int op = i == a.size() ? DMP_DIFF_INSERT
+        int op = i == a.size()   ? DMP_DIFF_INSERT
                  : j == b.size() ? DMP_DIFF_DELETE
                  : a[i] == b[j] && in.ConsumeBool()
                      ? DMP_DIFF_EQUAL
@@ -407,7 +397,7 @@ void check_diffs(FuzzedDataProvider &in)
         Diffs whole = cleaned(cut, dmp_diff_keep_utf8_whole);
         check(text1(whole) == a && text2(whole) == b);
         for (const Diff &d : whole)
-            check(valid_utf8(d.text));
+            check(whole_characters(d.text));
     }
 
     // Boundary scores of pieces of the texts.
@@ -586,8 +576,7 @@ void check_match(FuzzedDataProvider &in)
 
     if (m <= 31) {
         check(offset(bitap_find(t, p, n, m), t) == static_cast<int64_t>(text.find(pattern)));
-        check(offset(bitap_find_last(t, p, n, m), t) ==
-              static_cast<int64_t>(text.rfind(pattern)));
+        check(offset(bitap_find_last(t, p, n, m), t) == static_cast<int64_t>(text.rfind(pattern)));
         size_t forward = find_forward(text, pattern, errors);
         size_t backward = find_backward(text, pattern, errors);
         check(offset(bitap_find_fuzzy(t, p, errors, n, m), t) ==
@@ -755,7 +744,8 @@ Patches split_max(const Patches &patches, size_t margin)
                 }
             }
             std::string destination = text2(patch.diffs);
-            precontext = destination.substr(destination.size() - std::min(margin, destination.size()));
+            precontext =
+                destination.substr(destination.size() - std::min(margin, destination.size()));
             std::string postcontext = text1(rest).substr(0, margin);
             if (!postcontext.empty()) {
                 patch.length1 += postcontext.size();
@@ -822,8 +812,7 @@ Patches compact(const Patches &patches)
     auto keep = [&](Patch p, bool first) {
         Diffs diffs;
         for (size_t k = 0; k < p.diffs.size(); k++)
-            if (p.diffs[k].op != DMP_DIFF_EQUAL || (k == 0 && first))
-                diffs.push_back(p.diffs[k]);
+            if (p.diffs[k].op != DMP_DIFF_EQUAL || (k == 0 && first)) diffs.push_back(p.diffs[k]);
         p.diffs = diffs;
         if (has_change(p)) out.push_back(p);
     };
@@ -966,7 +955,8 @@ std::string apply(const dmp_patch *made, const std::string &original, const dmp_
             continue;
         }
         loose = true;
-        dmp_diff *list = dmp_diff_compute(source.c_str(), found.c_str(), source.size(), found.size());
+        dmp_diff *list =
+            dmp_diff_compute(source.c_str(), found.c_str(), source.size(), found.size());
         Diffs diffs = read(list);
         dmp_diff_list_free(list);
         if (source.size() > size &&
@@ -982,7 +972,8 @@ std::string apply(const dmp_patch *made, const std::string &original, const dmp_
                 if (d.op == DMP_DIFF_INSERT) {
                     text.insert(index2, d.text);
                 } else {
-                    size_t stop = std::min(at + x_index(diffs, index1 + d.text.size()), text.size());
+                    size_t stop =
+                        std::min(at + x_index(diffs, index1 + d.text.size()), text.size());
                     text.erase(index2, stop - index2);
                 }
             }
@@ -995,7 +986,7 @@ std::string apply(const dmp_patch *made, const std::string &original, const dmp_
         return original;
     }
     std::string result = text.substr(padding.size(), text.size() - 2 * padding.size());
-    if (loose && valid_utf8(original) && !valid_utf8(result)) {
+    if (loose && whole_characters(original) && !whole_characters(result)) {
         all = false;
         return original;
     }
@@ -1015,7 +1006,9 @@ void check_apply(FuzzedDataProvider &in)
     auto edited = [&](std::string text) {
         for (size_t edits = in.ConsumeIntegralInRange<size_t>(0, 4); edits > 0; edits--) {
             size_t at = boundary(text, in.ConsumeIntegralInRange<size_t>(0, text.size()));
-            size_t cut = boundary(text, std::min(text.size(), at + in.ConsumeIntegralInRange<size_t>(0, 90))) - at;
+            size_t cut = boundary(text, std::min(text.size(),
+                                                 at + in.ConsumeIntegralInRange<size_t>(0, 90))) -
+                         at;
             std::string put;
             for (size_t n = in.ConsumeIntegralInRange<size_t>(0, 40); n > 0; n--)
                 put += piece();
@@ -1039,7 +1032,7 @@ void check_apply(FuzzedDataProvider &in)
     bool all = false;
     std::string want = apply(made, changed, options, all);
     check(result && want == result && applied == (all ? 1 : 0));
-    check(valid_utf8(result));
+    check(whole_characters(result));
     free(result);
     dmp_patch_list_free(made);
 }

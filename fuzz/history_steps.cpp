@@ -12,12 +12,13 @@
 #include "editing/vx_text.h"
 
 #include "fuzz/vexlo_support.hpp"
+#include "fuzz/whole_characters.hpp"
 
 namespace
 {
 using fuzz_support::boundary;
-
 using fuzz_support::text_of;
+using fuzz_support::whole_characters;
 
 // Valid UTF-8 only: every byte offset the input picks is moved to a
 // character boundary, as the editor's edits always are.
@@ -28,23 +29,10 @@ constexpr size_t kPieceCount = sizeof kPieces / sizeof *kPieces;
 
 // Every edit inserts whole characters at character boundaries, so a step
 // that leaves broken UTF-8 applied a patch in the wrong place.
-bool valid_utf8(const std::string &text)
-{
-    for (size_t i = 0; i < text.size();) {
-        unsigned char c = static_cast<unsigned char>(text[i]);
-        size_t n = c < 0x80 ? 1 : c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : c >= 0xC0 ? 2 : 0;
-        if (n == 0 || i + n > text.size()) return false;
-        for (size_t k = 1; k < n; k++)
-            if ((static_cast<unsigned char>(text[i + k]) & 0xC0) != 0x80) return false;
-        i += n;
-    }
-    return true;
-}
-
 void check_in_step(const Vexlo *ctx)
 {
     const std::string text = text_of(ctx);
-    if (!valid_utf8(text)) abort();
+    if (!whole_characters(text)) abort();
     uint64_t c, w, l, p;
     vx_count_text(text.c_str(), text.size(), &c, &w, &l, &p);
     if (static_cast<uint64_t>(vx_char_count(ctx)) != c ||

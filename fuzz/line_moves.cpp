@@ -44,6 +44,7 @@
 
 namespace
 {
+using fuzz_support::selections_of;
 using fuzz_support::text_of;
 
 // A breach names its line before it stops the run.
@@ -667,16 +668,6 @@ void model_selection_command(Model &m, Command command)
         }
     }
     m.last_selection = m.selections[0];
-}
-
-std::vector<range> selections_of(const Vexlo *ctx)
-{
-    range *ranges = nullptr;
-    uint64_t count = 0;
-    vx_copy_selected_ranges(ctx, &ranges, &count);
-    std::vector<range> out(ranges, ranges + count);
-    free(ranges);
-    return out;
 }
 
 std::vector<range> anchors_of(const Vexlo *ctx)

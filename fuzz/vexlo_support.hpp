@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "editing/vx_context.h"
 #include "editing/vx_text.h"
@@ -45,6 +46,16 @@ inline std::string text_of(const Vexlo *ctx)
 {
     const DString *t = vx_text(ctx);
     return std::string(t->text, t->length);
+}
+
+inline std::vector<range> selections_of(const Vexlo *ctx)
+{
+    range *ranges = nullptr;
+    uint64_t count = 0;
+    vx_copy_selected_ranges(ctx, &ranges, &count);
+    std::vector<range> out(ranges, ranges + count);
+    free(ranges);
+    return out;
 }
 
 } // namespace fuzz_support

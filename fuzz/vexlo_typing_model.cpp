@@ -673,11 +673,7 @@ void type_into_selections(Model &m, Vexlo *ctx, const std::vector<range> &given,
 {
     vx_set_selected_ranges(ctx, given.data(), given.size());
     std::vector<range> selections = normalized(given, m.text.size());
-    range *copied = nullptr;
-    uint64_t count = 0;
-    vx_copy_selected_ranges(ctx, &copied, &count);
-    std::vector<range> listed(copied, copied + count);
-    free(copied);
+    std::vector<range> listed = fuzz_support::selections_of(ctx);
     require(listed.size() == selections.size(), "selection list count");
     for (size_t i = 0; i < listed.size(); i++)
         require(same_range(listed[i], selections[i]), "selection list");
@@ -732,9 +728,7 @@ void type_into_selections(Model &m, Vexlo *ctx, const std::vector<range> &given,
     require(
         same_range(merged, range{edits_after[0].location, merged_end - edits_after[0].location}),
         "merged last edit after");
-    vx_copy_selected_ranges(ctx, &copied, &count);
-    listed.assign(copied, copied + count);
-    free(copied);
+    listed = fuzz_support::selections_of(ctx);
     require(listed.size() == n, "selection count after typing");
     for (size_t i = 0; i < n; i++)
         require(same_range(listed[i], selections[i]), "selections after typing");

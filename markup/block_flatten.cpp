@@ -96,8 +96,8 @@ void clean_nested_definition(cvl_engine *engine, token *block, token *definition
         if (gap > definition->start && source[gap - 1] == ':') {
             token *colon = token_create(TOKEN_MARK_COLON, gap - 1, 1);
             if (colon != nullptr) token_add_child(block, colon);
-            token *blanks = gap < first->start ? token_create(TOKEN_TEXT, gap, first->start - gap)
-                                               : nullptr;
+            token *blanks =
+                gap < first->start ? token_create(TOKEN_TEXT, gap, first->start - gap) : nullptr;
             if (blanks != nullptr) token_add_child(block, blanks);
         }
     }

@@ -45,7 +45,10 @@ bool is_gap(const char *source, const token *t)
 }
 
 // Nothing, or a line end that ends the paragraph.
-bool ends_paragraph(const token *t) { return !t || (is_line_end(t) && !t->next); }
+bool ends_paragraph(const token *t)
+{
+    return !t || (is_line_end(t) && !t->next);
+}
 
 } // namespace
 

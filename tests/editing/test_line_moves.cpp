@@ -22,16 +22,6 @@ std::string take(char *text)
     return out;
 }
 
-std::vector<range> selections_of(const Vexlo *ctx)
-{
-    range *ranges = nullptr;
-    uint64_t count = 0;
-    vx_copy_selected_ranges(ctx, &ranges, &count);
-    std::vector<range> out(ranges, ranges + count);
-    free(ranges);
-    return out;
-}
-
 TEST(LineMoves, IndentAndOutdentTexts)
 {
     EXPECT_EQ(take(vx_indent_lines("a\nb\n", 0, 4)), "\ta\n\tb\n");

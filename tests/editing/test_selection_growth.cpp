@@ -18,16 +18,6 @@ namespace
 
 constexpr uint64_t commands = SMART_MULTI_SELECTION;
 
-std::vector<range> selections_of(const Vexlo *ctx)
-{
-    range *ranges = nullptr;
-    uint64_t count = 0;
-    vx_copy_selected_ranges(ctx, &ranges, &count);
-    std::vector<range> out(ranges, ranges + count);
-    free(ranges);
-    return out;
-}
-
 TEST(SelectionGrowth, GrowsByUnitsAndShrinksBackToTheCaret)
 {
     // One paragraph of two lines; the first line holds two sentences.

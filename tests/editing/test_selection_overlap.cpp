@@ -15,16 +15,6 @@
 namespace
 {
 
-std::vector<range> selections_of(const Vexlo *ctx)
-{
-    range *ranges = nullptr;
-    uint64_t count = 0;
-    vx_copy_selected_ranges(ctx, &ranges, &count);
-    std::vector<range> out(ranges, ranges + count);
-    free(ranges);
-    return out;
-}
-
 void replace_with_x(Vexlo *ctx)
 {
     vx_replace_selections(ctx, "x", 1);

@@ -2,9 +2,11 @@
 #ifndef JW_TESTS_EDITING_VX_TEST_SUPPORT_HPP
 #define JW_TESTS_EDITING_VX_TEST_SUPPORT_HPP
 
+#include <cstdlib>
 #include <memory>
 #include <ostream>
 #include <string>
+#include <vector>
 
 #include "editing/vx_context.h"
 
@@ -41,6 +43,16 @@ inline std::string display_of(const Vexlo *ctx)
 {
     const DString *text = vx_display_text(ctx);
     return std::string(text->text, text->length);
+}
+
+inline std::vector<range> selections_of(const Vexlo *ctx)
+{
+    range *ranges = nullptr;
+    uint64_t count = 0;
+    vx_copy_selected_ranges(ctx, &ranges, &count);
+    std::vector<range> out(ranges, ranges + count);
+    free(ranges);
+    return out;
 }
 
 #endif
