@@ -2,9 +2,9 @@
 // input byte picks one piece (backtick runs, dollar signs, the four
 // two-backslash math delimiters, a lone backslash, parentheses, angle
 // brackets, ampersands and entities, a web address, slashes, colons, spaces,
-// tabs, double quotes, raw-format tails and a few letters); the pieces form
-// one paragraph line between "&x " and " z".
-// The model lexes the line, takes the open/close decisions of the dollar
+// tabs, double quotes, raw-format tails, line ends before a letter and a
+// few letters); the pieces form one paragraph between "&x " and " z".
+// The model lexes the text (dropping the indentation that starts a line), takes the open/close decisions of the dollar
 // signs, pairs the bracket table's delimiters with one stack (wrapping each
 // pair), and writes the exact paragraph: which backtick runs pair and the
 // trimmed, escaped code text of each span, or its raw text before an
@@ -29,7 +29,7 @@ namespace
 const char *const pieces[] = {
     "`", "``", "$", "$$", "\\\\(", "\\\\)", "\\\\[", "\\\\]", "\\", "(", ")", "<", ">",
     "a", " ", "  ", "&", "http://x.y", "b", "/", ":", "   ", "`a`", "$a$", "<b>",
-    "\"", "\t", "&amp;", "&a;", ";", "{=html}", "{=latex}",
+    "\"", "\t", "&amp;", "&a;", ";", "{=html}", "{=latex}", "\nq", "\n q", "\n  q",
 };
 
 // Token types of the lexer that this alphabet can produce.
@@ -37,7 +37,7 @@ enum : int {
     T_LPAREN = 143, T_RPAREN = 144, T_LT = 145, T_GT = 146, T_AMP = 149, T_BACKTICK = 152,
     T_COLON = 154, T_QUOTE = 159, T_AMP_ENTITY = 150, T_ENTITY = 166, T_ESCAPE = 165, T_MATH_OPEN = 170, T_MATH_CLOSE = 171,
     T_DISPLAY_OPEN = 172, T_DISPLAY_CLOSE = 173, T_DOLLAR = 174, T_DOLLARS = 175, T_SLASH = 179,
-    T_TAB = 182, T_SPACE4 = 183, T_RAW_OPEN = 207, T_BRACE_CLOSE = 209, T_SPACES = 184, T_BACKSLASH = 206, T_CONSUMED = 210, T_TEXT = 219,
+    T_HARD_BREAK = 212, T_LINE_END = 214, T_TAB = 182, T_SPACE4 = 183, T_RAW_OPEN = 207, T_BRACE_CLOSE = 209, T_SPACES = 184, T_BACKSLASH = 206, T_CONSUMED = 210, T_TEXT = 219,
     P_ANGLE = 105, P_CODE = 106, P_MATH = 116, P_PARENS = 117, P_QUOTES = 119, P_RAW = 121,
 };
 
@@ -62,11 +62,24 @@ struct Model {
 
     char at(size_t i) const { return i < src.size() ? src[i] : '\0'; }
 
-    // The lexer's longest match at i for this alphabet; 0 when the byte is text.
+    // After a line end: one space and then a visible byte.
+    bool one_space_then_visible(size_t i) const
+    {
+        char c = at(i + 1);
+        return at(i) == ' ' && c && c != ' ' && c != '\t' && c != '\n' && c != '\r';
+    }
+
+    // The lexer's longest match at i for this alphabet; 0 when the byte is
+    // text. A line end that takes the next line's single space is reported
+    // with that space, as the lexer does.
     int lex_at(size_t i, size_t &len) const
     {
         char c = at(i);
         switch (c) {
+        case '\n':
+            len = 1;
+            if (one_space_then_visible(i + 1)) len = 2;
+            return T_LINE_END;
         case '`': len = 1; while (at(i + len) == '`') len++; return T_BACKTICK;
         case '$': if (at(i + 1) == '$') { len = 2; return T_DOLLARS; } len = 1; return T_DOLLAR;
         case '(': len = 1; return T_LPAREN;
@@ -89,6 +102,7 @@ struct Model {
         case '/': len = 1; return T_SLASH;
         case '\\': {
             char d = at(i + 1);
+            if (d == '\n') { len = 2; return T_HARD_BREAK; }
             if (d == '\\') {
                 char e = at(i + 2);
                 if (e == '(') { len = 3; return T_MATH_OPEN; }
@@ -108,6 +122,11 @@ struct Model {
         case ' ': {
             size_t n = 0;
             while (at(i + n) == ' ') n++;
+            if (at(i + n) == '\n') {
+                len = n + 1;
+                if (n >= 2 && one_space_then_visible(i + n + 1)) len++;
+                return n >= 2 ? T_HARD_BREAK : T_LINE_END;
+            }
             if (n >= 4) { len = 4; return T_SPACE4; }
             if (n >= 2) { len = n; return T_SPACES; }
             if (at(i + 1) == '\t') { len = 1; return T_SPACES; }
@@ -125,9 +144,22 @@ struct Model {
             int type = lex_at(i, len);
             if (!type) { i++; continue; }
             if (text < i) line.push_back(add(T_TEXT, text, i - text));
-            line.push_back(add(type, i, len));
             i += len;
             text = i;
+            if (type == T_LINE_END || type == T_HARD_BREAK) {
+                // The next line's single space is cut off the line end and,
+                // like any indentation that starts a paragraph line, dropped.
+                size_t end = src[i - 1] == ' ' ? i - 1 : i;
+                line.push_back(add(type, i - len, end - (i - len)));
+                if (at(i) == ' ' && at(i + 1) == ' ') {
+                    size_t n = 0;
+                    while (at(i + n) == ' ') n++;
+                    if (n <= 3) i += n; // two or three spaces: an indentation token
+                    text = i;
+                }
+                continue;
+            }
+            line.push_back(add(type, i - len, len));
         }
         if (text < src.size()) line.push_back(add(T_TEXT, text, src.size() - text));
     }
@@ -322,7 +354,9 @@ struct Model {
     {
         std::vector<int> &ch = span.children;
         Node &after = nodes[ch[1]];
-        auto blank = [](int t) { return t == T_TAB || t == T_SPACE4 || t == T_SPACES; };
+        auto blank = [](int t) {
+            return t == T_TAB || t == T_SPACE4 || t == T_SPACES || t == T_LINE_END;
+        };
         if (blank(after.type)) after.type = T_CONSUMED;
         else if (after.type == T_TEXT)
             while (after.len && (src[after.start] == ' ' || src[after.start] == '\t')) {
@@ -354,7 +388,7 @@ struct Model {
     {
         size_t inner = span.start + 1, inner_len = span.len - 2;
         size_t n = 0;
-        while (n < inner_len && src[inner + n] != ' ' && src[inner + n] != '\t') n++;
+        while (n < inner_len && !std::strchr(" \t\n\r", src[inner + n])) n++;
         std::string address = src.substr(inner, n);
         if (n >= 2 && address.front() == '<' && address.back() == '>')
             address = address.substr(1, n - 2);
@@ -386,6 +420,8 @@ struct Model {
             case T_AMP_ENTITY: out += "&amp;"; break;
             case T_QUOTE: out += "&quot;"; break;
             case T_TAB: out += "\t"; break;
+            case T_LINE_END: out += "\n"; break; // never the paragraph's last token here
+            case T_HARD_BREAK: out += "<br />\n"; break;
             case P_QUOTES: case P_RAW: write_chain(out, n.children); break;
             case T_RPAREN: out += ")"; break;
             case T_LT: out += "&lt;"; break;
