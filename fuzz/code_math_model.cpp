@@ -1,5 +1,6 @@
-// Code spans, math, escapes and angle brackets against a plain model. Each
-// input byte picks one piece (backtick runs, dollar signs, the four
+// Code spans, math, escapes and angle brackets against a plain model. The
+// first byte picks plain Markdown (compatibility) or the dialect; each
+// further byte picks one piece (backtick runs, dollar signs, the four
 // two-backslash math delimiters, a lone backslash, parentheses, angle
 // brackets, ampersands and entities, a web address, slashes, colons, spaces,
 // tabs, double quotes, raw-format tails, line ends before a letter and a
@@ -51,6 +52,7 @@ struct Node {
 
 struct Model {
     std::string src;
+    bool compatibility = false;
     std::vector<Node> nodes;
     std::vector<int> line;
 
@@ -175,7 +177,7 @@ struct Model {
                 if (space(before)) n.may_close = false;
                 if (space(after)) n.may_open = false;
             }
-            if (n.type != T_DOLLAR && n.type != T_DOLLARS) continue;
+            if (compatibility || (n.type != T_DOLLAR && n.type != T_DOLLARS)) continue;
             if (space(before)) n.may_close = false;
             if (std::isalnum(static_cast<unsigned char>(before))) n.may_open = false;
             if (space(after)) n.may_open = false;
@@ -185,20 +187,21 @@ struct Model {
 
     // The emphasis table, restricted to what the alphabet produces: quotes
     // and the raw-format braces (which may not touch).
-    static int late_pair_type(int opener, int closer)
+    int late_pair_type(int opener, int closer) const
     {
         if (opener == T_QUOTE && closer == T_QUOTE) return P_QUOTES;
-        if (opener == T_RAW_OPEN && closer == T_BRACE_CLOSE) return P_RAW;
+        if (opener == T_RAW_OPEN && closer == T_BRACE_CLOSE && !compatibility) return P_RAW;
         return 0;
     }
     static bool late_opens(int t) { return t == T_QUOTE || t == T_RAW_OPEN; }
     static bool late_closes(int t) { return t == T_QUOTE || t == T_BRACE_CLOSE; }
 
-    static int pair_type(int opener, int closer)
+    int pair_type(int opener, int closer) const
     {
         if (opener == T_LPAREN && closer == T_RPAREN) return P_PARENS;
         if (opener == T_LT && closer == T_GT) return P_ANGLE;
         if (opener == T_BACKTICK && closer == T_BACKTICK) return P_CODE;
+        if (compatibility) return 0; // plain Markdown has no math
         if (opener == T_MATH_OPEN && closer == T_MATH_CLOSE) return P_MATH;
         if (opener == T_DISPLAY_OPEN && closer == T_DISPLAY_CLOSE) return P_MATH;
         if ((opener == T_DOLLAR || opener == T_DOLLARS) && closer == opener) return P_MATH;
@@ -430,7 +433,7 @@ struct Model {
             case T_COLON: out += ":"; break;
             case T_SPACE4: case T_SPACES: out += " "; break;
             case T_ESCAPE:
-                if (src[n.start + 1] == ' ') out += "&nbsp;";
+                if (src[n.start + 1] == ' ') out += compatibility ? " " : "&nbsp;";
                 else escape_byte(out, src[n.start + 1]);
                 break;
             case T_MATH_OPEN: out += "\\("; break;
@@ -466,10 +469,11 @@ struct Model {
     }
 };
 
-std::string render(const std::string &text)
+std::string render(const std::string &text, bool compatibility)
 {
     DString *source = d_string_new(text.c_str());
-    cvl_engine *engine = cvl_engine_from_dstring(source, EXT_SKIP_METADATA);
+    cvl_engine *engine = cvl_engine_from_dstring(
+        source, compatibility ? EXT_COMPATIBILITY : EXT_SKIP_METADATA);
     if (!engine) {
         d_string_free(source, true);
         return {};
@@ -488,12 +492,13 @@ std::string render(const std::string &text)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
-    if (size > 48) return 0;
+    if (size < 1 || size > 49) return 0;
     std::string text = "&x ";
-    for (size_t i = 0; i < size; i++) text += pieces[data[i] % std::size(pieces)];
+    for (size_t i = 1; i < size; i++) text += pieces[data[i] % std::size(pieces)];
     text += " z";
     Model model;
     model.src = text;
-    if (render(text) != model.html()) __builtin_trap();
+    model.compatibility = data[0] & 1;
+    if (render(text, model.compatibility) != model.html()) __builtin_trap();
     return 0;
 }
