@@ -3,7 +3,7 @@
 // further byte picks one piece (backtick runs, dollar signs, the four
 // two-backslash math delimiters, a lone backslash, parentheses, angle
 // brackets, ampersands and entities, a web address, slashes, colons, spaces,
-// tabs, double quotes, raw-format tails, line ends before a letter and a
+// tabs, double quotes, raw-format tails, HTML comment marks, line ends before a letter and a
 // few letters); the pieces form one paragraph between "&x " and " z".
 // The model lexes the text (dropping the indentation that starts a line), takes the open/close decisions of the dollar
 // signs, pairs the bracket table's delimiters with one stack (wrapping each
@@ -31,15 +31,16 @@ const char *const pieces[] = {
     "`", "``", "$", "$$", "\\\\(", "\\\\)", "\\\\[", "\\\\]", "\\", "(", ")", "<", ">",
     "a", " ", "  ", "&", "http://x.y", "b", "/", ":", "   ", "`a`", "$a$", "<b>",
     "\"", "\t", "&amp;", "&a;", ";", "{=html}", "{=latex}", "\nq", "\n q", "\n  q",
+    "<!--", "-->",
 };
 
 // Token types of the lexer that this alphabet can produce.
 enum : int {
-    T_LPAREN = 143, T_RPAREN = 144, T_LT = 145, T_GT = 146, T_AMP = 149, T_BACKTICK = 152,
-    T_COLON = 154, T_QUOTE = 159, T_AMP_ENTITY = 150, T_ENTITY = 166, T_ESCAPE = 165, T_MATH_OPEN = 170, T_MATH_CLOSE = 171,
+    T_LPAREN = 143, T_RPAREN = 144, T_LT = 145, T_GT = 146, T_AMP = 149, T_COMMENT_OPEN = 167, T_COMMENT_CLOSE = 168, T_BACKTICK = 152,
+    T_COLON = 154, T_DASH3 = 155, T_DASH = 156, T_QUOTE = 159, T_AMP_ENTITY = 150, T_ENTITY = 166, T_ESCAPE = 165, T_MATH_OPEN = 170, T_MATH_CLOSE = 171,
     T_DISPLAY_OPEN = 172, T_DISPLAY_CLOSE = 173, T_DOLLAR = 174, T_DOLLARS = 175, T_SLASH = 179,
     T_HARD_BREAK = 212, T_LINE_END = 214, T_TAB = 182, T_SPACE4 = 183, T_RAW_OPEN = 207, T_BRACE_CLOSE = 209, T_SPACES = 184, T_BACKSLASH = 206, T_CONSUMED = 210, T_TEXT = 219,
-    P_ANGLE = 105, P_CODE = 106, P_MATH = 116, P_PARENS = 117, P_QUOTES = 119, P_RAW = 121,
+    P_ANGLE = 105, P_CODE = 106, P_MATH = 116, P_PARENS = 117, P_QUOTES = 119, P_RAW = 121, P_COMMENT = 169,
 };
 
 struct Node {
@@ -86,7 +87,17 @@ struct Model {
         case '$': if (at(i + 1) == '$') { len = 2; return T_DOLLARS; } len = 1; return T_DOLLAR;
         case '(': len = 1; return T_LPAREN;
         case ')': len = 1; return T_RPAREN;
-        case '<': len = 1; return T_LT;
+        case '<':
+            if (src.compare(i, 4, "<!--") == 0) { len = 4; return T_COMMENT_OPEN; }
+            len = 1;
+            return T_LT;
+        case '-': {
+            if (src.compare(i, 3, "-->") == 0) { len = 3; return T_COMMENT_CLOSE; }
+            size_t n = 1;
+            while (n < 3 && at(i + n) == '-') n++;
+            len = n;
+            return n == 3 ? T_DASH3 : T_DASH;
+        }
         case '>': len = 1; return T_GT;
         case '&': {
             if (src.compare(i, 5, "&amp;") == 0) { len = 5; return T_AMP_ENTITY; }
@@ -185,8 +196,27 @@ struct Model {
         }
     }
 
-    // The emphasis table, restricted to what the alphabet produces: quotes
+    // The tables in the order they run: HTML comments, brackets, then the
+    // emphasis table, restricted to what the alphabet produces: quotes
     // and the raw-format braces (which may not touch).
+    enum Table { COMMENTS, BRACKETS, EMPHASIS };
+
+    int table_pair_type(Table table, int opener, int closer) const
+    {
+        if (table == COMMENTS)
+            return opener == T_COMMENT_OPEN && closer == T_COMMENT_CLOSE ? P_COMMENT : 0;
+        return table == BRACKETS ? pair_type(opener, closer) : late_pair_type(opener, closer);
+    }
+    static bool table_opens(Table table, int t)
+    {
+        return table == COMMENTS ? t == T_COMMENT_OPEN : table == BRACKETS ? opens(t) : late_opens(t);
+    }
+    static bool table_closes(Table table, int t)
+    {
+        return table == COMMENTS ? t == T_COMMENT_CLOSE
+                                 : table == BRACKETS ? closes(t) : late_closes(t);
+    }
+
     int late_pair_type(int opener, int closer) const
     {
         if (opener == T_QUOTE && closer == T_QUOTE) return P_QUOTES;
@@ -219,23 +249,23 @@ struct Model {
     }
 
     // One stack per level over a list of siblings, children first; every pair
-    // is wrapped into a parent. The bracket table runs before the emphasis one.
-    void pair(std::vector<int> &line, bool late)
+    // is wrapped into a parent.
+    void pair(std::vector<int> &line, Table table)
     {
         std::vector<size_t> stack; // indices into line
         for (size_t i = 0; i < line.size(); i++) {
             if (!nodes[line[i]].children.empty()) {
                 std::vector<int> children = nodes[line[i]].children;
-                pair(children, late);
+                pair(children, table);
                 nodes[line[i]].children = children;
             }
             Node &r = nodes[line[i]];
             bool paired = false;
-            if (r.may_close && (late ? late_closes(r.type) : closes(r.type)) && r.partner < 0) {
+            if (r.may_close && table_closes(table, r.type) && r.partner < 0) {
                 for (size_t k = stack.size(); k-- > 0;) {
                     size_t j = stack[k];
                     Node &q = nodes[line[j]];
-                    int pt = late ? late_pair_type(q.type, r.type) : pair_type(q.type, r.type);
+                    int pt = table_pair_type(table, q.type, r.type);
                     if (!pt) continue;
                     if ((pt == P_CODE || pt == P_RAW) && j + 1 == i && q.start + q.len == r.start)
                         break;
@@ -257,7 +287,7 @@ struct Model {
             }
             if (paired) continue;
             Node &o = nodes[line[i]];
-            if (o.may_open && (late ? late_opens(o.type) : opens(o.type)) && o.partner < 0)
+            if (o.may_open && table_opens(table, o.type) && o.partner < 0)
                 stack.push_back(i);
         }
     }
@@ -285,6 +315,8 @@ struct Model {
             case T_AMP: out += "&amp;"; break;
             case T_AMP_ENTITY: out += "&amp;amp;"; break;
             case T_QUOTE: out += "&quot;"; break;
+            case T_COMMENT_OPEN: out += "&lt;!--"; break;
+            case T_COMMENT_CLOSE: out += "--&gt;"; break;
             case T_ENTITY: out += "&amp;" + src.substr(n.start + 1, n.len - 1); break;
             case T_ESCAPE: {
                 char c = src[n.start + 1];
@@ -426,6 +458,8 @@ struct Model {
             case T_LINE_END: out += "\n"; break; // never the paragraph's last token here
             case T_HARD_BREAK: out += "<br />\n"; break;
             case P_QUOTES: case P_RAW: write_chain(out, n.children); break;
+            case T_COMMENT_OPEN: out += "&lt;!--"; break;
+            case T_COMMENT_CLOSE: out += "--&gt;"; break;
             case T_RPAREN: out += ")"; break;
             case T_LT: out += "&lt;"; break;
             case T_GT: out += "&gt;"; break;
@@ -452,7 +486,7 @@ struct Model {
                 out += "</span>";
                 break;
             case P_ANGLE: angle(out, n); break;
-            default: out += source_of(id); // text, entities, backtick runs, braces, lone backslashes
+            default: out += source_of(id); // text, entities, comments, backtick runs, braces, backslashes
             }
         }
     }
@@ -461,8 +495,9 @@ struct Model {
     {
         lex();
         open_close();
-        pair(line, false);
-        pair(line, true);
+        pair(line, COMMENTS);
+        pair(line, BRACKETS);
+        pair(line, EMPHASIS);
         std::string out = "<p>";
         write_chain(out, line);
         return out + "</p>";
