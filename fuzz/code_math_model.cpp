@@ -3,8 +3,9 @@
 // further byte picks one piece (backtick runs, dollar signs, the four
 // two-backslash math delimiters, a lone backslash, parentheses, angle
 // brackets, ampersands and entities, a web address, slashes, colons, spaces,
-// tabs, double quotes, raw-format tails, HTML comment marks, line ends before a letter and a
-// few letters); the pieces form one paragraph between "&x " and " z".
+// tabs, double quotes, two apostrophes, raw-format tails, HTML comment
+// marks, line ends before a letter and a few letters); the pieces form one
+// paragraph between "&x " and " z".
 // The model lexes the text (dropping the indentation that starts a line), takes the open/close decisions of the dollar
 // signs, pairs the bracket table's delimiters with one stack (wrapping each
 // pair), and writes the exact paragraph: which backtick runs pair and the
@@ -31,13 +32,13 @@ const char *const pieces[] = {
     "`", "``", "$", "$$", "\\\\(", "\\\\)", "\\\\[", "\\\\]", "\\", "(", ")", "<", ">",
     "a", " ", "  ", "&", "http://x.y", "b", "/", ":", "   ", "`a`", "$a$", "<b>",
     "\"", "\t", "&amp;", "&a;", ";", "{=html}", "{=latex}", "\nq", "\n q", "\n  q",
-    "<!--", "-->",
+    "<!--", "-->", "a''", // after a letter, so no backslash escapes an apostrophe
 };
 
 // Token types of the lexer that this alphabet can produce.
 enum : int {
     T_LPAREN = 143, T_RPAREN = 144, T_LT = 145, T_GT = 146, T_AMP = 149, T_COMMENT_OPEN = 167, T_COMMENT_CLOSE = 168, T_BACKTICK = 152,
-    T_COLON = 154, T_DASH3 = 155, T_DASH = 156, T_QUOTE = 159, T_AMP_ENTITY = 150, T_ENTITY = 166, T_ESCAPE = 165, T_MATH_OPEN = 170, T_MATH_CLOSE = 171,
+    T_COLON = 154, T_DASH3 = 155, T_DASH = 156, T_APOSTROPHES = 164, T_QUOTE = 159, T_AMP_ENTITY = 150, T_ENTITY = 166, T_ESCAPE = 165, T_MATH_OPEN = 170, T_MATH_CLOSE = 171,
     T_DISPLAY_OPEN = 172, T_DISPLAY_CLOSE = 173, T_DOLLAR = 174, T_DOLLARS = 175, T_SLASH = 179,
     T_HARD_BREAK = 212, T_LINE_END = 214, T_TAB = 182, T_SPACE4 = 183, T_RAW_OPEN = 207, T_BRACE_CLOSE = 209, T_SPACES = 184, T_BACKSLASH = 206, T_CONSUMED = 210, T_TEXT = 219,
     P_ANGLE = 105, P_CODE = 106, P_MATH = 116, P_PARENS = 117, P_QUOTES = 119, P_RAW = 121, P_COMMENT = 169,
@@ -108,6 +109,7 @@ struct Model {
             return T_AMP;
         }
         case '"': len = 1; return T_QUOTE;
+        case '\'': len = 2; return T_APOSTROPHES; // only ever in pairs here
         case '\t': len = 1; return T_TAB;
         case '{': if (at(i + 1) == '=') { len = 2; return T_RAW_OPEN; } return 0;
         case '}': len = 1; return T_BRACE_CLOSE;
@@ -197,8 +199,10 @@ struct Model {
     }
 
     // The tables in the order they run: HTML comments, brackets, then the
-    // emphasis table, restricted to what the alphabet produces: quotes
-    // and the raw-format braces (which may not touch).
+    // emphasis table, restricted to what the alphabet produces: double
+    // quotes and the raw-format braces (which may not touch). Two
+    // apostrophes may close a backtick run there, but that pair is not
+    // wrapped and both write their source text, so it is left out.
     enum Table { COMMENTS, BRACKETS, EMPHASIS };
 
     int table_pair_type(Table table, int opener, int closer) const
