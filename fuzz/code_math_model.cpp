@@ -2,17 +2,19 @@
 // first byte picks plain Markdown (compatibility) or the dialect; each
 // further byte picks one piece (backtick runs, dollar signs, the four
 // two-backslash math delimiters, a lone backslash, parentheses, angle
-// brackets, ampersands and entities, a web address, slashes, colons, spaces,
+// brackets, ampersands and entities, web and e-mail addresses, slashes, colons, spaces,
 // tabs, double quotes, two apostrophes, raw-format tails, HTML comment
 // marks, line ends before a letter and a few letters); the pieces form one
 // paragraph between "&x " and " z".
-// The model lexes the text (dropping the indentation that starts a line), takes the open/close decisions of the dollar
-// signs, pairs the bracket table's delimiters with one stack (wrapping each
-// pair), and writes the exact paragraph: which backtick runs pair and the
-// trimmed, escaped code text of each span, or its raw text before an
-// accepted tail; which math delimiters pair and
-// what each math span writes; which escapes are taken; which angle-bracket
-// pairs are web addresses, raw HTML tags or plain text.
+// The model lexes the text (dropping the indentation that starts a line),
+// takes the open/close decisions of the dollar signs, pairs with the HTML
+// comment, bracket and emphasis tables in turn (wrapping each pair) and
+// writes the exact paragraph: which backtick runs pair and the trimmed,
+// escaped code text of each span, or its raw text before an accepted tail;
+// which math delimiters pair and what each math span writes; which escapes
+// are taken; which angle-bracket pairs are web or e-mail addresses, raw HTML
+// tags or plain text. E-mail addresses are written as random numeric
+// character references, which the check reads back before comparing.
 #include <cctype>
 #include <cstddef>
 #include <cstdint>
@@ -29,19 +31,57 @@ namespace
 {
 
 const char *const pieces[] = {
-    "`", "``", "$", "$$", "\\\\(", "\\\\)", "\\\\[", "\\\\]", "\\", "(", ")", "<", ">",
-    "a", " ", "  ", "&", "http://x.y", "b", "/", ":", "   ", "`a`", "$a$", "<b>",
-    "\"", "\t", "&amp;", "&a;", ";", "{=html}", "{=latex}", "\nq", "\n q", "\n  q",
-    "<!--", "-->", "a''", // after a letter, so no backslash escapes an apostrophe
+    "`",       "``",       "$",   "$$",   "\\\\(", "\\\\)", "\\\\[", "\\\\]",      "\\",  "(",
+    ")",       "<",        ">",   "a",    " ",     "  ",    "&",     "http://x.y", "b",   "/",
+    ":",       "   ",      "`a`", "$a$",  "<b>",   "\"",    "\t",    "&amp;",      "&a;", ";",
+    "{=html}", "{=latex}", "\nq", "\n q", "\n  q", "<!--",  "-->",   "a''", // after a letter, so no
+                                                                            // backslash escapes an
+                                                                            // apostrophe
+    "m@x.y",
 };
 
 // Token types of the lexer that this alphabet can produce.
 enum : int {
-    T_LPAREN = 143, T_RPAREN = 144, T_LT = 145, T_GT = 146, T_AMP = 149, T_COMMENT_OPEN = 167, T_COMMENT_CLOSE = 168, T_BACKTICK = 152,
-    T_COLON = 154, T_DASH3 = 155, T_DASH = 156, T_APOSTROPHES = 164, T_QUOTE = 159, T_AMP_ENTITY = 150, T_ENTITY = 166, T_ESCAPE = 165, T_MATH_OPEN = 170, T_MATH_CLOSE = 171,
-    T_DISPLAY_OPEN = 172, T_DISPLAY_CLOSE = 173, T_DOLLAR = 174, T_DOLLARS = 175, T_SLASH = 179,
-    T_HARD_BREAK = 212, T_LINE_END = 214, T_TAB = 182, T_SPACE4 = 183, T_RAW_OPEN = 207, T_BRACE_CLOSE = 209, T_SPACES = 184, T_BACKSLASH = 206, T_CONSUMED = 210, T_TEXT = 219,
-    P_ANGLE = 105, P_CODE = 106, P_MATH = 116, P_PARENS = 117, P_QUOTES = 119, P_RAW = 121, P_COMMENT = 169,
+    T_LPAREN = 143,
+    T_RPAREN = 144,
+    T_LT = 145,
+    T_GT = 146,
+    T_AMP = 149,
+    T_COMMENT_OPEN = 167,
+    T_COMMENT_CLOSE = 168,
+    T_BACKTICK = 152,
+    T_COLON = 154,
+    T_DASH3 = 155,
+    T_DASH = 156,
+    T_APOSTROPHES = 164,
+    T_QUOTE = 159,
+    T_AMP_ENTITY = 150,
+    T_ENTITY = 166,
+    T_ESCAPE = 165,
+    T_MATH_OPEN = 170,
+    T_MATH_CLOSE = 171,
+    T_DISPLAY_OPEN = 172,
+    T_DISPLAY_CLOSE = 173,
+    T_DOLLAR = 174,
+    T_DOLLARS = 175,
+    T_SLASH = 179,
+    T_HARD_BREAK = 212,
+    T_LINE_END = 214,
+    T_TAB = 182,
+    T_SPACE4 = 183,
+    T_RAW_OPEN = 207,
+    T_BRACE_CLOSE = 209,
+    T_SPACES = 184,
+    T_BACKSLASH = 206,
+    T_CONSUMED = 210,
+    T_TEXT = 219,
+    P_ANGLE = 105,
+    P_CODE = 106,
+    P_MATH = 116,
+    P_PARENS = 117,
+    P_QUOTES = 119,
+    P_RAW = 121,
+    P_COMMENT = 169,
 };
 
 struct Node {
@@ -84,47 +124,110 @@ struct Model {
             len = 1;
             if (one_space_then_visible(i + 1)) len = 2;
             return T_LINE_END;
-        case '`': len = 1; while (at(i + len) == '`') len++; return T_BACKTICK;
-        case '$': if (at(i + 1) == '$') { len = 2; return T_DOLLARS; } len = 1; return T_DOLLAR;
-        case '(': len = 1; return T_LPAREN;
-        case ')': len = 1; return T_RPAREN;
+        case '`':
+            len = 1;
+            while (at(i + len) == '`')
+                len++;
+            return T_BACKTICK;
+        case '$':
+            if (at(i + 1) == '$') {
+                len = 2;
+                return T_DOLLARS;
+            }
+            len = 1;
+            return T_DOLLAR;
+        case '(':
+            len = 1;
+            return T_LPAREN;
+        case ')':
+            len = 1;
+            return T_RPAREN;
         case '<':
-            if (src.compare(i, 4, "<!--") == 0) { len = 4; return T_COMMENT_OPEN; }
+            if (src.compare(i, 4, "<!--") == 0) {
+                len = 4;
+                return T_COMMENT_OPEN;
+            }
             len = 1;
             return T_LT;
         case '-': {
-            if (src.compare(i, 3, "-->") == 0) { len = 3; return T_COMMENT_CLOSE; }
+            if (src.compare(i, 3, "-->") == 0) {
+                len = 3;
+                return T_COMMENT_CLOSE;
+            }
             size_t n = 1;
-            while (n < 3 && at(i + n) == '-') n++;
+            while (n < 3 && at(i + n) == '-')
+                n++;
             len = n;
             return n == 3 ? T_DASH3 : T_DASH;
         }
-        case '>': len = 1; return T_GT;
+        case '>':
+            len = 1;
+            return T_GT;
         case '&': {
-            if (src.compare(i, 5, "&amp;") == 0) { len = 5; return T_AMP_ENTITY; }
+            if (src.compare(i, 5, "&amp;") == 0) {
+                len = 5;
+                return T_AMP_ENTITY;
+            }
             size_t n = 1;
-            while (std::isalnum(static_cast<unsigned char>(at(i + n)))) n++;
-            if (n > 1 && at(i + n) == ';') { len = n + 1; return T_ENTITY; }
+            while (std::isalnum(static_cast<unsigned char>(at(i + n))))
+                n++;
+            if (n > 1 && at(i + n) == ';') {
+                len = n + 1;
+                return T_ENTITY;
+            }
             len = 1;
             return T_AMP;
         }
-        case '"': len = 1; return T_QUOTE;
-        case '\'': len = 2; return T_APOSTROPHES; // only ever in pairs here
-        case '\t': len = 1; return T_TAB;
-        case '{': if (at(i + 1) == '=') { len = 2; return T_RAW_OPEN; } return 0;
-        case '}': len = 1; return T_BRACE_CLOSE;
-        case ':': len = 1; return T_COLON;
-        case '/': len = 1; return T_SLASH;
+        case '"':
+            len = 1;
+            return T_QUOTE;
+        case '\'':
+            len = 2;
+            return T_APOSTROPHES; // only ever in pairs here
+        case '\t':
+            len = 1;
+            return T_TAB;
+        case '{':
+            if (at(i + 1) == '=') {
+                len = 2;
+                return T_RAW_OPEN;
+            }
+            return 0;
+        case '}':
+            len = 1;
+            return T_BRACE_CLOSE;
+        case ':':
+            len = 1;
+            return T_COLON;
+        case '/':
+            len = 1;
+            return T_SLASH;
         case '\\': {
             char d = at(i + 1);
-            if (d == '\n') { len = 2; return T_HARD_BREAK; }
+            if (d == '\n') {
+                len = 2;
+                return T_HARD_BREAK;
+            }
             if (d == '\\') {
                 char e = at(i + 2);
-                if (e == '(') { len = 3; return T_MATH_OPEN; }
-                if (e == ')') { len = 3; return T_MATH_CLOSE; }
-                if (e == '[') { len = 3; return T_DISPLAY_OPEN; }
-                if (e == ']') { len = 3; return T_DISPLAY_CLOSE; }
-                len = 2; return T_ESCAPE;
+                if (e == '(') {
+                    len = 3;
+                    return T_MATH_OPEN;
+                }
+                if (e == ')') {
+                    len = 3;
+                    return T_MATH_CLOSE;
+                }
+                if (e == '[') {
+                    len = 3;
+                    return T_DISPLAY_OPEN;
+                }
+                if (e == ']') {
+                    len = 3;
+                    return T_DISPLAY_CLOSE;
+                }
+                len = 2;
+                return T_ESCAPE;
             }
             // A backslash that escapes nothing is a token by itself.
             len = 1;
@@ -136,18 +239,29 @@ struct Model {
         }
         case ' ': {
             size_t n = 0;
-            while (at(i + n) == ' ') n++;
+            while (at(i + n) == ' ')
+                n++;
             if (at(i + n) == '\n') {
                 len = n + 1;
                 if (n >= 2 && one_space_then_visible(i + n + 1)) len++;
                 return n >= 2 ? T_HARD_BREAK : T_LINE_END;
             }
-            if (n >= 4) { len = 4; return T_SPACE4; }
-            if (n >= 2) { len = n; return T_SPACES; }
-            if (at(i + 1) == '\t') { len = 1; return T_SPACES; }
+            if (n >= 4) {
+                len = 4;
+                return T_SPACE4;
+            }
+            if (n >= 2) {
+                len = n;
+                return T_SPACES;
+            }
+            if (at(i + 1) == '\t') {
+                len = 1;
+                return T_SPACES;
+            }
             return 0;
         }
-        default: return 0;
+        default:
+            return 0;
         }
     }
 
@@ -157,7 +271,10 @@ struct Model {
         while (i < src.size()) {
             size_t len = 0;
             int type = lex_at(i, len);
-            if (!type) { i++; continue; }
+            if (!type) {
+                i++;
+                continue;
+            }
             if (text < i) line.push_back(add(T_TEXT, text, i - text));
             i += len;
             text = i;
@@ -168,7 +285,8 @@ struct Model {
                 line.push_back(add(type, i - len, end - (i - len)));
                 if (at(i) == ' ' && at(i + 1) == ' ') {
                     size_t n = 0;
-                    while (at(i + n) == ' ') n++;
+                    while (at(i + n) == ' ')
+                        n++;
                     if (n <= 3) i += n; // two or three spaces: an indentation token
                     text = i;
                 }
@@ -179,7 +297,10 @@ struct Model {
         if (text < src.size()) line.push_back(add(T_TEXT, text, src.size() - text));
     }
 
-    static bool space(char c) { return c == ' ' || c == '\t' || c == '\0' || c == '\n' || c == '\r'; }
+    static bool space(char c)
+    {
+        return c == ' ' || c == '\t' || c == '\0' || c == '\n' || c == '\r';
+    }
 
     void open_close()
     {
@@ -213,12 +334,15 @@ struct Model {
     }
     static bool table_opens(Table table, int t)
     {
-        return table == COMMENTS ? t == T_COMMENT_OPEN : table == BRACKETS ? opens(t) : late_opens(t);
+        return table == COMMENTS   ? t == T_COMMENT_OPEN
+               : table == BRACKETS ? opens(t)
+                                   : late_opens(t);
     }
     static bool table_closes(Table table, int t)
     {
-        return table == COMMENTS ? t == T_COMMENT_CLOSE
-                                 : table == BRACKETS ? closes(t) : late_closes(t);
+        return table == COMMENTS   ? t == T_COMMENT_CLOSE
+               : table == BRACKETS ? closes(t)
+                                   : late_closes(t);
     }
 
     int late_pair_type(int opener, int closer) const
@@ -291,8 +415,7 @@ struct Model {
             }
             if (paired) continue;
             Node &o = nodes[line[i]];
-            if (o.may_open && table_opens(table, o.type) && o.partner < 0)
-                stack.push_back(i);
+            if (o.may_open && table_opens(table, o.type) && o.partner < 0) stack.push_back(i);
         }
     }
 
@@ -301,11 +424,20 @@ struct Model {
     static void escape_byte(std::string &out, char c)
     {
         switch (c) {
-        case '"': out += "&quot;"; break;
-        case '&': out += "&amp;"; break;
-        case '<': out += "&lt;"; break;
-        case '>': out += "&gt;"; break;
-        default: out += c;
+        case '"':
+            out += "&quot;";
+            break;
+        case '&':
+            out += "&amp;";
+            break;
+        case '<':
+            out += "&lt;";
+            break;
+        case '>':
+            out += "&gt;";
+            break;
+        default:
+            out += c;
         }
     }
 
@@ -314,14 +446,30 @@ struct Model {
         for (size_t k = 0; k < chain.size(); k++) {
             const Node &n = nodes[chain[k]];
             switch (n.type) {
-            case T_LT: out += "&lt;"; break;
-            case T_GT: out += "&gt;"; break;
-            case T_AMP: out += "&amp;"; break;
-            case T_AMP_ENTITY: out += "&amp;amp;"; break;
-            case T_QUOTE: out += "&quot;"; break;
-            case T_COMMENT_OPEN: out += "&lt;!--"; break;
-            case T_COMMENT_CLOSE: out += "--&gt;"; break;
-            case T_ENTITY: out += "&amp;" + src.substr(n.start + 1, n.len - 1); break;
+            case T_LT:
+                out += "&lt;";
+                break;
+            case T_GT:
+                out += "&gt;";
+                break;
+            case T_AMP:
+                out += "&amp;";
+                break;
+            case T_AMP_ENTITY:
+                out += "&amp;amp;";
+                break;
+            case T_QUOTE:
+                out += "&quot;";
+                break;
+            case T_COMMENT_OPEN:
+                out += "&lt;!--";
+                break;
+            case T_COMMENT_CLOSE:
+                out += "--&gt;";
+                break;
+            case T_ENTITY:
+                out += "&amp;" + src.substr(n.start + 1, n.len - 1);
+                break;
             case T_ESCAPE: {
                 char c = src[n.start + 1];
                 out += '\\';
@@ -329,10 +477,13 @@ struct Model {
                 if (!(c == ' ' && consumed_next)) escape_byte(out, c);
                 break;
             }
-            case T_CONSUMED: break;
+            case T_CONSUMED:
+                break;
             default:
-                if (!n.children.empty()) code_chain(out, n.children);
-                else out += src.substr(n.start, n.len);
+                if (!n.children.empty())
+                    code_chain(out, n.children);
+                else
+                    out += src.substr(n.start, n.len);
             }
         }
     }
@@ -343,13 +494,26 @@ struct Model {
             const Node &n = nodes[id];
             bool opening = n.partner >= 0 && n.start < nodes[n.partner].start;
             switch (n.type) {
-            case T_MATH_OPEN: out += "\\("; break;
-            case T_MATH_CLOSE: out += "\\)"; break;
-            case T_DISPLAY_OPEN: out += "\\["; break;
-            case T_DISPLAY_CLOSE: out += "\\]"; break;
-            case T_DOLLAR: out += n.partner < 0 ? "$" : opening ? "\\(" : "\\)"; break;
-            case T_DOLLARS: out += n.partner < 0 ? "$$" : opening ? "\\[" : "\\]"; break;
-            default: code_chain(out, {id});
+            case T_MATH_OPEN:
+                out += "\\(";
+                break;
+            case T_MATH_CLOSE:
+                out += "\\)";
+                break;
+            case T_DISPLAY_OPEN:
+                out += "\\[";
+                break;
+            case T_DISPLAY_CLOSE:
+                out += "\\]";
+                break;
+            case T_DOLLAR:
+                out += n.partner < 0 ? "$" : opening ? "\\(" : "\\)";
+                break;
+            case T_DOLLARS:
+                out += n.partner < 0 ? "$$" : opening ? "\\[" : "\\]";
+                break;
+            default:
+                code_chain(out, {id});
             }
         }
     }
@@ -357,7 +521,8 @@ struct Model {
     static bool url(const std::string &s)
     {
         size_t i = 0;
-        while (i < s.size() && std::isalpha(static_cast<unsigned char>(s[i]))) i++;
+        while (i < s.size() && std::isalpha(static_cast<unsigned char>(s[i])))
+            i++;
         if (i == 0 || s.compare(i, 3, "://") != 0) return false;
         i += 3;
         if (i == s.size()) return false;
@@ -367,6 +532,16 @@ struct Model {
         return true;
     }
 
+    static bool email(const std::string &s)
+    {
+        size_t at_sign = s.find('@');
+        if (at_sign == 0 || at_sign == std::string::npos || at_sign + 1 == s.size()) return false;
+        for (size_t i = 0; i < at_sign; i++)
+            if (!std::isalnum(static_cast<unsigned char>(s[i])) && !std::strchr("!$%+-./_~", s[i]))
+                return false;
+        return s.find_first_of(" \t\n\r>", at_sign) == std::string::npos;
+    }
+
     bool html_tag_at(size_t i) const
     {
         if (at(i) != '<') return false;
@@ -374,8 +549,10 @@ struct Model {
         bool closing = at(i) == '/';
         if (closing) i++;
         if (!std::isalpha(static_cast<unsigned char>(at(i)))) return false;
-        while (std::isalnum(static_cast<unsigned char>(at(i))) || at(i) == '-') i++;
-        while (at(i) == ' ' || at(i) == '\t') i++;
+        while (std::isalnum(static_cast<unsigned char>(at(i))) || at(i) == '-')
+            i++;
+        while (at(i) == ' ' || at(i) == '\t')
+            i++;
         if (!closing && at(i) == '/') i++;
         return at(i) == '>';
     }
@@ -396,7 +573,8 @@ struct Model {
         auto blank = [](int t) {
             return t == T_TAB || t == T_SPACE4 || t == T_SPACES || t == T_LINE_END;
         };
-        if (blank(after.type)) after.type = T_CONSUMED;
+        if (blank(after.type))
+            after.type = T_CONSUMED;
         else if (after.type == T_TEXT)
             while (after.len && (src[after.start] == ' ' || src[after.start] == '\t')) {
                 after.start++;
@@ -410,7 +588,8 @@ struct Model {
             return 1;
         }
         Node &before = nodes[ch[ch.size() - 2]];
-        if (blank(before.type)) before.type = T_CONSUMED;
+        if (blank(before.type))
+            before.type = T_CONSUMED;
         else if (before.type == T_TEXT)
             while (before.len && (src[before.start + before.len - 1] == ' ' ||
                                   src[before.start + before.len - 1] == '\t'))
@@ -427,15 +606,26 @@ struct Model {
     {
         size_t inner = span.start + 1, inner_len = span.len - 2;
         size_t n = 0;
-        while (n < inner_len && !std::strchr(" \t\n\r", src[inner + n])) n++;
+        while (n < inner_len && !std::strchr(" \t\n\r", src[inner + n]))
+            n++;
         std::string address = src.substr(inner, n);
         if (n >= 2 && address.front() == '<' && address.back() == '>')
             address = address.substr(1, n - 2);
-        if (n && url(address)) {
-            out += "<a href=\"";
-            for (char c : address) escape_byte(out, c);
+        if (n && email(address)) {
+            out += "<a href=\"mailto:";
+            for (char c : address)
+                escape_byte(out, c);
             out += "\">";
-            for (char c : address) escape_byte(out, c);
+            for (char c : address)
+                escape_byte(out, c);
+            out += "</a>";
+        } else if (n && url(address)) {
+            out += "<a href=\"";
+            for (char c : address)
+                escape_byte(out, c);
+            out += "\">";
+            for (char c : address)
+                escape_byte(out, c);
             out += "</a>";
         } else if (html_tag_at(span.start)) {
             out += src.substr(span.start, span.len);
@@ -455,32 +645,80 @@ struct Model {
                 continue;
             }
             switch (n.type) {
-            case T_LPAREN: out += "("; break;
-            case T_AMP_ENTITY: out += "&amp;"; break;
-            case T_QUOTE: out += "&quot;"; break;
-            case T_TAB: out += "\t"; break;
-            case T_LINE_END: out += "\n"; break; // never the paragraph's last token here
-            case T_HARD_BREAK: out += "<br />\n"; break;
-            case P_QUOTES: case P_RAW: write_chain(out, n.children); break;
-            case T_COMMENT_OPEN: out += "&lt;!--"; break;
-            case T_COMMENT_CLOSE: out += "--&gt;"; break;
-            case T_RPAREN: out += ")"; break;
-            case T_LT: out += "&lt;"; break;
-            case T_GT: out += "&gt;"; break;
-            case T_AMP: out += "&amp;"; break;
-            case T_COLON: out += ":"; break;
-            case T_SPACE4: case T_SPACES: out += " "; break;
-            case T_ESCAPE:
-                if (src[n.start + 1] == ' ') out += compatibility ? " " : "&nbsp;";
-                else escape_byte(out, src[n.start + 1]);
+            case T_LPAREN:
+                out += "(";
                 break;
-            case T_MATH_OPEN: out += "\\("; break;
-            case T_MATH_CLOSE: out += "\\)"; break;
-            case T_DISPLAY_OPEN: out += "\\["; break;
-            case T_DISPLAY_CLOSE: out += "\\]"; break;
-            case T_DOLLAR: out += "$"; break;
-            case T_DOLLARS: out += "$$"; break;
-            case P_PARENS: write_chain(out, n.children); break;
+            case T_AMP_ENTITY:
+                out += "&amp;";
+                break;
+            case T_QUOTE:
+                out += "&quot;";
+                break;
+            case T_TAB:
+                out += "\t";
+                break;
+            case T_LINE_END:
+                out += "\n";
+                break; // never the paragraph's last token here
+            case T_HARD_BREAK:
+                out += "<br />\n";
+                break;
+            case P_QUOTES:
+            case P_RAW:
+                write_chain(out, n.children);
+                break;
+            case T_COMMENT_OPEN:
+                out += "&lt;!--";
+                break;
+            case T_COMMENT_CLOSE:
+                out += "--&gt;";
+                break;
+            case T_RPAREN:
+                out += ")";
+                break;
+            case T_LT:
+                out += "&lt;";
+                break;
+            case T_GT:
+                out += "&gt;";
+                break;
+            case T_AMP:
+                out += "&amp;";
+                break;
+            case T_COLON:
+                out += ":";
+                break;
+            case T_SPACE4:
+            case T_SPACES:
+                out += " ";
+                break;
+            case T_ESCAPE:
+                if (src[n.start + 1] == ' ')
+                    out += compatibility ? " " : "&nbsp;";
+                else
+                    escape_byte(out, src[n.start + 1]);
+                break;
+            case T_MATH_OPEN:
+                out += "\\(";
+                break;
+            case T_MATH_CLOSE:
+                out += "\\)";
+                break;
+            case T_DISPLAY_OPEN:
+                out += "\\[";
+                break;
+            case T_DISPLAY_CLOSE:
+                out += "\\]";
+                break;
+            case T_DOLLAR:
+                out += "$";
+                break;
+            case T_DOLLARS:
+                out += "$$";
+                break;
+            case P_PARENS:
+                write_chain(out, n.children);
+                break;
             case P_CODE:
                 skip = code_span(out, n, k + 1 < chain.size() ? chain[k + 1] : -1);
                 break;
@@ -489,8 +727,12 @@ struct Model {
                 math_chain(out, n.children);
                 out += "</span>";
                 break;
-            case P_ANGLE: angle(out, n); break;
-            default: out += source_of(id); // text, entities, comments, backtick runs, braces, backslashes
+            case P_ANGLE:
+                angle(out, n);
+                break;
+            default:
+                out +=
+                    source_of(id); // text, entities, comments, backtick runs, braces, backslashes
             }
         }
     }
@@ -511,8 +753,8 @@ struct Model {
 std::string render(const std::string &text, bool compatibility)
 {
     DString *source = d_string_new(text.c_str());
-    cvl_engine *engine = cvl_engine_from_dstring(
-        source, compatibility ? EXT_COMPATIBILITY : EXT_SKIP_METADATA);
+    cvl_engine *engine =
+        cvl_engine_from_dstring(source, compatibility ? EXT_COMPATIBILITY : EXT_SKIP_METADATA);
     if (!engine) {
         d_string_free(source, true);
         return {};
@@ -523,8 +765,30 @@ std::string render(const std::string &text, bool compatibility)
     std::string html(out->text, out->length);
     d_string_free(out, true);
     cvl_engine_destroy(engine, true);
-    while (!html.empty() && html.back() == '\n') html.pop_back();
+    while (!html.empty() && html.back() == '\n')
+        html.pop_back();
     return html;
+}
+
+// Reads numeric character references back; only obfuscated addresses hold
+// them here.
+std::string read_numeric_references(const std::string &html)
+{
+    std::string out;
+    for (size_t i = 0; i < html.size(); i++) {
+        if (html.compare(i, 2, "&#") == 0) {
+            bool hex = i + 2 < html.size() && html[i + 2] == 'x';
+            size_t end = html.find(';', i);
+            if (end != std::string::npos) {
+                out += static_cast<char>(
+                    std::stoi(html.substr(i + 2 + hex, end - i - 2 - hex), nullptr, hex ? 16 : 10));
+                i = end;
+                continue;
+            }
+        }
+        out += html[i];
+    }
+    return out;
 }
 
 } // namespace
@@ -533,11 +797,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     if (size < 1 || size > 49) return 0;
     std::string text = "&x ";
-    for (size_t i = 1; i < size; i++) text += pieces[data[i] % std::size(pieces)];
+    for (size_t i = 1; i < size; i++)
+        text += pieces[data[i] % std::size(pieces)];
     text += " z";
     Model model;
     model.src = text;
     model.compatibility = data[0] & 1;
-    if (render(text, model.compatibility) != model.html()) __builtin_trap();
+    if (read_numeric_references(render(text, model.compatibility)) != model.html())
+        __builtin_trap();
     return 0;
 }
