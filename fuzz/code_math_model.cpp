@@ -2,10 +2,10 @@
 // first byte picks plain Markdown (compatibility) or the dialect; each
 // further byte picks one piece (backtick runs, dollar signs, the four
 // two-backslash math delimiters, a lone backslash, parentheses, angle
-// brackets, ampersands and entities, web and e-mail addresses, slashes, colons, spaces,
-// tabs, double quotes, two apostrophes, raw-format tails, HTML comment
-// marks, line ends before a letter and a few letters); the pieces form one
-// paragraph between "&x " and " z".
+// brackets, ampersands and entities, web and e-mail addresses, slashes,
+// colons, spaces, tabs, double quotes, two apostrophes, raw-format tails,
+// HTML comment marks, line ends before a letter and a few letters); the
+// pieces form one paragraph between "&x " and " z".
 // The model lexes the text (dropping the indentation that starts a line),
 // takes the open/close decisions of the dollar signs, pairs with the HTML
 // comment, bracket and emphasis tables in turn (wrapping each pair) and
