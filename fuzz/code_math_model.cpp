@@ -31,13 +31,10 @@ namespace
 {
 
 const char *const pieces[] = {
-    "`",       "``",       "$",   "$$",   "\\\\(", "\\\\)", "\\\\[", "\\\\]",      "\\",  "(",
-    ")",       "<",        ">",   "a",    " ",     "  ",    "&",     "http://x.y", "b",   "/",
-    ":",       "   ",      "`a`", "$a$",  "<b>",   "\"",    "\t",    "&amp;",      "&a;", ";",
-    "{=html}", "{=latex}", "\nq", "\n q", "\n  q", "<!--",  "-->",   "a''", // after a letter, so no
-                                                                            // backslash escapes an
-                                                                            // apostrophe
-    "m@x.y",
+    "`",       "``",       "$",   "$$",   "\\\\(", "\\\\)", "\\\\[", "\\\\]",      "\\",    "(",
+    ")",       "<",        ">",   "a",    " ",     "  ",    "&",     "http://x.y", "b",     "/",
+    ":",       "   ",      "`a`", "$a$",  "<b>",   "\"",    "\t",    "&amp;",      "&a;",   ";",
+    "{=html}", "{=latex}", "\nq", "\n q", "\n  q", "<!--",  "-->",   "'",          "m@x.y",
 };
 
 // Token types of the lexer that this alphabet can produce.
@@ -53,7 +50,9 @@ enum : int {
     T_COLON = 154,
     T_DASH3 = 155,
     T_DASH = 156,
+    T_APOSTROPHE = 158,
     T_APOSTROPHES = 164,
+    T_INNER_APOSTROPHE = 151,
     T_QUOTE = 159,
     T_AMP_ENTITY = 150,
     T_ENTITY = 166,
@@ -79,7 +78,9 @@ enum : int {
     P_CODE = 106,
     P_MATH = 116,
     P_PARENS = 117,
+    P_SINGLE_QUOTES = 118,
     P_QUOTES = 119,
+    P_BACKTICK_QUOTES = 120,
     P_RAW = 121,
     P_COMMENT = 169,
 };
@@ -182,8 +183,8 @@ struct Model {
             len = 1;
             return T_QUOTE;
         case '\'':
-            len = 2;
-            return T_APOSTROPHES; // only ever in pairs here
+            len = at(i + 1) == '\'' ? 2 : 1;
+            return len == 2 ? T_APOSTROPHES : T_APOSTROPHE;
         case '\t':
             len = 1;
             return T_TAB;
@@ -307,7 +308,15 @@ struct Model {
         for (int id : line) {
             Node &n = nodes[id];
             char before = n.start ? src[n.start - 1] : '\0', after = at(n.start + n.len);
-            if (n.type == T_QUOTE) {
+            auto punct = [](char c) { return std::ispunct(static_cast<unsigned char>(c)) != 0; };
+            if (n.type == T_APOSTROPHE) {
+                bool word = !space(before) && !punct(before) && !space(after) && !punct(after);
+                char next = at(n.start + 2);
+                bool possessive =
+                    punct(before) && (after == 's' || after == 'S') && (space(next) || punct(next));
+                if (word || possessive) n.type = T_INNER_APOSTROPHE;
+            }
+            if (n.type == T_QUOTE || n.type == T_APOSTROPHE) {
                 if (space(before)) n.may_close = false;
                 if (space(after)) n.may_open = false;
             }
@@ -320,10 +329,9 @@ struct Model {
     }
 
     // The tables in the order they run: HTML comments, brackets, then the
-    // emphasis table, restricted to what the alphabet produces: double
-    // quotes and the raw-format braces (which may not touch). Two
-    // apostrophes may close a backtick run there, but that pair is not
-    // wrapped and both write their source text, so it is left out.
+    // emphasis table, restricted to what the alphabet produces: quotes, the
+    // raw-format braces (which may not touch) and a backtick run closed by
+    // two apostrophes of its length (linked, not wrapped).
     enum Table { COMMENTS, BRACKETS, EMPHASIS };
 
     int table_pair_type(Table table, int opener, int closer) const
@@ -348,11 +356,19 @@ struct Model {
     int late_pair_type(int opener, int closer) const
     {
         if (opener == T_QUOTE && closer == T_QUOTE) return P_QUOTES;
+        if (opener == T_APOSTROPHE && closer == T_APOSTROPHE) return P_SINGLE_QUOTES;
+        if (opener == T_BACKTICK && closer == T_APOSTROPHES) return P_BACKTICK_QUOTES;
         if (opener == T_RAW_OPEN && closer == T_BRACE_CLOSE && !compatibility) return P_RAW;
         return 0;
     }
-    static bool late_opens(int t) { return t == T_QUOTE || t == T_RAW_OPEN; }
-    static bool late_closes(int t) { return t == T_QUOTE || t == T_BRACE_CLOSE; }
+    static bool late_opens(int t)
+    {
+        return t == T_QUOTE || t == T_APOSTROPHE || t == T_RAW_OPEN || t == T_BACKTICK;
+    }
+    static bool late_closes(int t)
+    {
+        return t == T_QUOTE || t == T_APOSTROPHE || t == T_BRACE_CLOSE || t == T_APOSTROPHES;
+    }
 
     int pair_type(int opener, int closer) const
     {
@@ -397,10 +413,12 @@ struct Model {
                     if (!pt) continue;
                     if ((pt == P_CODE || pt == P_RAW) && j + 1 == i && q.start + q.len == r.start)
                         break;
-                    if (pt == P_CODE && q.len != r.len) continue;
+                    if ((pt == P_CODE || pt == P_BACKTICK_QUOTES) && q.len != r.len) continue;
                     q.partner = line[i];
                     r.partner = line[j];
                     stack.resize(k);
+                    paired = true;
+                    if (pt == P_BACKTICK_QUOTES) break;
                     int parent = add(pt, q.start, r.start + r.len - q.start);
                     nodes[parent].may_open = nodes[parent].may_close = false;
                     nodes[parent].children.assign(line.begin() + static_cast<long>(j),
@@ -409,7 +427,6 @@ struct Model {
                                line.begin() + static_cast<long>(i) + 1);
                     line[j] = parent;
                     i = j;
-                    paired = true;
                     break;
                 }
             }
@@ -663,6 +680,7 @@ struct Model {
             case T_HARD_BREAK:
                 out += "<br />\n";
                 break;
+            case P_SINGLE_QUOTES:
             case P_QUOTES:
             case P_RAW:
                 write_chain(out, n.children);
