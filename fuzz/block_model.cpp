@@ -29,6 +29,7 @@
 #include "markup/token_types.h"
 
 #include "fuzz/bare_engine.hpp"
+#include "fuzz/html_escape_model.hpp"
 
 namespace
 {
@@ -511,30 +512,6 @@ std::string joined(const std::vector<std::string> &tags)
     return s;
 }
 
-std::string escaped(const std::string &s)
-{
-    std::string out;
-    for (char c : s) {
-        switch (c) {
-        case '<':
-            out += "&lt;";
-            break;
-        case '>':
-            out += "&gt;";
-            break;
-        case '&':
-            out += "&amp;";
-            break;
-        case '"':
-            out += "&quot;";
-            break;
-        default:
-            out += c;
-        }
-    }
-    return out;
-}
-
 // Code text of the page, with the escapes of ">" and quotes undone (both
 // are safe either way); "<" and "&" must come escaped.
 bool read_code(const std::string &html, size_t from, size_t to, std::string *text)
@@ -642,12 +619,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         const code_block &c = m.code[found++];
         const std::string open = html.substr(at, open_end + 1 - at);
         const std::string want_open =
-            c.info.empty() ? "<pre><code>" : "<pre><code class=\"" + escaped(c.info) + "\">";
+            c.info.empty() ? "<pre><code>" : "<pre><code class=\"" + fuzz_support::escaped(c.info) + "\">";
         std::string content;
         if (open != want_open || !read_code(html, open_end + 1, close, &content) ||
             content != c.content)
             breach(text, "code block " + std::to_string(found - 1) + " should open " + want_open +
-                             " and hold\n" + escaped(c.content) + "\nin\n" + html);
+                             " and hold\n" + fuzz_support::escaped(c.content) + "\nin\n" + html);
         at = close;
     }
     if (found != m.code.size()) breach(text, "code blocks missing from\n" + html);

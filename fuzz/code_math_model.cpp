@@ -27,6 +27,8 @@
 #include "markup/engine.h"
 #include "markup/export.h"
 
+#include "fuzz/html_escape_model.hpp"
+
 namespace
 {
 
@@ -438,26 +440,6 @@ struct Model {
 
     std::string source_of(int id) const { return src.substr(nodes[id].start, nodes[id].len); }
 
-    static void escape_byte(std::string &out, char c)
-    {
-        switch (c) {
-        case '"':
-            out += "&quot;";
-            break;
-        case '&':
-            out += "&amp;";
-            break;
-        case '<':
-            out += "&lt;";
-            break;
-        case '>':
-            out += "&gt;";
-            break;
-        default:
-            out += c;
-        }
-    }
-
     void code_chain(std::string &out, const std::vector<int> &chain) const
     {
         for (size_t k = 0; k < chain.size(); k++) {
@@ -491,7 +473,7 @@ struct Model {
                 char c = src[n.start + 1];
                 out += '\\';
                 bool consumed_next = k + 1 < chain.size() && nodes[chain[k + 1]].type == T_CONSUMED;
-                if (!(c == ' ' && consumed_next)) escape_byte(out, c);
+                if (!(c == ' ' && consumed_next)) fuzz_support::append_escaped(out, c);
                 break;
             }
             case T_CONSUMED:
@@ -505,6 +487,25 @@ struct Model {
         }
     }
 
+    // What a math delimiter writes where no dollar pair turns it into one.
+    static const char *math_mark(int type)
+    {
+        switch (type) {
+        case T_MATH_OPEN:
+            return "\\(";
+        case T_MATH_CLOSE:
+            return "\\)";
+        case T_DISPLAY_OPEN:
+            return "\\[";
+        case T_DISPLAY_CLOSE:
+            return "\\]";
+        case T_DOLLAR:
+            return "$";
+        default:
+            return "$$";
+        }
+    }
+
     void math_chain(std::string &out, const std::vector<int> &chain) const
     {
         for (int id : chain) {
@@ -512,16 +513,10 @@ struct Model {
             bool opening = n.partner >= 0 && n.start < nodes[n.partner].start;
             switch (n.type) {
             case T_MATH_OPEN:
-                out += "\\(";
-                break;
             case T_MATH_CLOSE:
-                out += "\\)";
-                break;
             case T_DISPLAY_OPEN:
-                out += "\\[";
-                break;
             case T_DISPLAY_CLOSE:
-                out += "\\]";
+                out += math_mark(n.type);
                 break;
             case T_DOLLAR:
                 out += n.partner < 0 ? "$" : opening ? "\\(" : "\\)";
@@ -631,18 +626,18 @@ struct Model {
         if (n && email(address)) {
             out += "<a href=\"mailto:";
             for (char c : address)
-                escape_byte(out, c);
+                fuzz_support::append_escaped(out, c);
             out += "\">";
             for (char c : address)
-                escape_byte(out, c);
+                fuzz_support::append_escaped(out, c);
             out += "</a>";
         } else if (n && url(address)) {
             out += "<a href=\"";
             for (char c : address)
-                escape_byte(out, c);
+                fuzz_support::append_escaped(out, c);
             out += "\">";
             for (char c : address)
-                escape_byte(out, c);
+                fuzz_support::append_escaped(out, c);
             out += "</a>";
         } else if (html_tag_at(span.start)) {
             out += src.substr(span.start, span.len);
@@ -714,25 +709,15 @@ struct Model {
                 if (src[n.start + 1] == ' ')
                     out += compatibility ? " " : "&nbsp;";
                 else
-                    escape_byte(out, src[n.start + 1]);
+                    fuzz_support::append_escaped(out, src[n.start + 1]);
                 break;
             case T_MATH_OPEN:
-                out += "\\(";
-                break;
             case T_MATH_CLOSE:
-                out += "\\)";
-                break;
             case T_DISPLAY_OPEN:
-                out += "\\[";
-                break;
             case T_DISPLAY_CLOSE:
-                out += "\\]";
-                break;
             case T_DOLLAR:
-                out += "$";
-                break;
             case T_DOLLARS:
-                out += "$$";
+                out += math_mark(n.type);
                 break;
             case P_PARENS:
                 write_chain(out, n.children);

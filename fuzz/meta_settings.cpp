@@ -21,6 +21,7 @@
 #include "markup/engine.h"
 #include "markup/api.h"
 
+#include "fuzz/html_escape_model.hpp"
 #include "label_model.hpp"
 
 namespace
@@ -202,18 +203,10 @@ std::string escaped(const std::string &text, bool line_breaks)
 {
     std::string out;
     for (char c : text) {
-        if (c == '"')
-            out += "&quot;";
-        else if (c == '&')
-            out += "&amp;";
-        else if (c == '<')
-            out += "&lt;";
-        else if (c == '>')
-            out += "&gt;";
-        else if (line_breaks && (c == '\n' || c == '\r'))
+        if (line_breaks && (c == '\n' || c == '\r'))
             out += "<br/>\n";
         else
-            out += c;
+            fuzz_support::append_escaped(out, c);
     }
     return out;
 }
