@@ -90,6 +90,8 @@ void merge_runs(Diffs &diffs);
 void drop_trivial_equalities(Diffs &diffs);
 void shift_to_boundaries(Diffs &diffs);
 void keep_utf8_whole(Diffs &diffs);
+// Every lead byte followed by its continuation bytes, and no stray ones.
+bool whole_characters(std::string_view text);
 int boundary_score(std::string_view left, std::string_view right);
 bool blank_line_start(std::string_view text);
 bool blank_line_end(std::string_view text);

@@ -22,20 +22,6 @@ size_t pattern_size(const dmp_options &options)
     return static_cast<size_t>(std::max(options.max_pattern_bits, 1));
 }
 
-// Every lead byte followed by its continuation bytes, and no stray ones.
-bool whole_characters(std::string_view text)
-{
-    for (size_t i = 0; i < text.size();) {
-        unsigned char c = static_cast<unsigned char>(text[i]);
-        size_t n = c < 0x80 ? 1 : c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : c >= 0xC0 ? 2 : 0;
-        if (n == 0 || n > text.size() - i) return false;
-        for (size_t k = 1; k < n; k++)
-            if (!is_continuation(static_cast<unsigned char>(text[i + k]))) return false;
-        i += n;
-    }
-    return true;
-}
-
 } // namespace
 
 void split_max(Patches &patches, const dmp_options &options)

@@ -42,6 +42,19 @@ struct Run {
 
 } // namespace
 
+bool whole_characters(std::string_view text)
+{
+    for (size_t i = 0; i < text.size();) {
+        unsigned char c = static_cast<unsigned char>(text[i]);
+        size_t n = c < 0x80 ? 1 : c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : c >= 0xC0 ? 2 : 0;
+        if (n == 0 || n > text.size() - i) return false;
+        for (size_t k = 1; k < n; k++)
+            if (!is_continuation(static_cast<unsigned char>(text[i + k]))) return false;
+        i += n;
+    }
+    return true;
+}
+
 void keep_utf8_whole(Diffs &diffs)
 {
     // Regroup the list as equality, run, equality, run ... equality.

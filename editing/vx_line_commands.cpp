@@ -112,7 +112,7 @@ void edit_selections(Vexlo *ctx, void (*edit)(Vexlo *, uint64_t, uint64_t), line
             }
         const uint64_t before = vx_byte_length(ctx);
         edit(ctx, block.location, block.length);
-        uint64_t group_first = first;
+        const uint64_t group_last = last - 1;
         last = first;
         if (vexlo::is_none(ctx->last_edit_before)) continue;
         if (join_neighbours) // the lines move as a whole
@@ -120,11 +120,11 @@ void edit_selections(Vexlo *ctx, void (*edit)(Vexlo *, uint64_t, uint64_t), line
                 r.location += ctx->last_selection.location - block.location;
         for (uint64_t i = 0; i < moved.size(); i++) {
             ctx->last_selection = moved[i];
-            vx_store_selection_result(ctx, group_first + i);
+            vx_store_selection_result(ctx, first + i);
         }
         ctx->last_selection = moved.front();
         vx_shift_later_selections(ctx, static_cast<int64_t>(vx_byte_length(ctx) - before),
-                                  group_first + moved.size() - 1, count);
+                                  group_last, count);
     }
     vx_merge_last_edit_ranges(ctx, count);
 }
