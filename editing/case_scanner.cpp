@@ -1,5 +1,6 @@
 #include "editing/case_scanner.h"
 
+#include "editing/ascii_case.hpp"
 #include "markup/core/utf8_decode.hpp"
 #include "markup/core/unicode_letters.h"
 
@@ -297,7 +298,7 @@ size_t abbreviation(const char *p)
     static constexpr std::string_view forms[] = {"at&t", "q&a"};
     for (std::string_view form : forms) {
         size_t i = 0;
-        while (i < form.size() && at(p + i) && (at(p + i) | 0x20) == static_cast<byte>(form[i]))
+        while (i < form.size() && vexlo::ascii_lower(p[i]) == form[i])
             i++;
         if (i < form.size()) continue;
         size_t quote = at(p + i) == '\'' ? 1 : code_point_at(p + i, right_single_quote);

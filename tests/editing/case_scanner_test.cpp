@@ -42,6 +42,8 @@ const TokenCase token_cases[] = {
     {"1999 and 2nd", {"1999(3)", "and(1)", "2nd(3)"}},
     {"e.g. the end", {"e.g.(10)", "the(1)", "end(4)"}},
     {"q&a and at&t's", {"q&a(2)", "and(1)", "at&t's(2)"}},
+    // Only letters match without regard to case: a control byte is no "&".
+    {"AT\x06T's", {"AT(1)", "T's(2)"}},
     {"a \xE2\x80\x9C"
      "b",
      {"a(1)", " \xE2\x80\x9C(7)", "b(4)"}},
