@@ -1,0 +1,985 @@
+// Inline links and images against a plain model. The first byte picks plain
+// Markdown (compatibility) or the dialect, whether the paragraph starts with
+// an image, whether text or a line end follows the last piece and whether
+// over a thousand unclosed openers come first; each further byte picks one
+// piece: brackets and the openers of two bytes, image openers, parentheses,
+// angle brackets, destinations (plain, bracketed, with nested parentheses,
+// holding "&" or a non-ASCII letter), titles in the three quote forms,
+// attributes and image sizes, escapes, quotes, emphasis and code spans,
+// spaces, no-break spaces, tabs, line ends and a little text.
+// The model lexes the paragraph, pairs brackets, parentheses, angle brackets
+// and backticks (the nearest opener of the closer's kind, dropping the
+// openers above it, each pair wrapped), then quotes by their open/close
+// decisions, and writes the exact HTML: which brackets form inline links and
+// images, the href, src, alt, title and attributes written escaped, what
+// stays literal text, links inside link texts, images alone in their
+// paragraph as figures, and angle brackets as web addresses, raw tags or
+// text. Where the stated rules leave the outcome open (a title or an
+// attribute list that runs past the closing parenthesis, the character an
+// opener of two bytes hands to a link text that does not start with plain
+// text) the input is not checked.
+#include <algorithm>
+#include <cctype>
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <iterator>
+#include <set>
+#include <string>
+#include <vector>
+
+#include <strings.h>
+
+#include "markup/core/d_string.h"
+#include "markup/engine.h"
+#include "markup/export.h"
+
+#include "fuzz/html_escape_model.hpp"
+
+namespace
+{
+
+using fuzz_support::escaped;
+
+const char *const pieces[] = {
+    "[",
+    "]",
+    "![",
+    "[^",
+    "(",
+    ")",
+    "<",
+    ">",
+    "a",
+    "b c",
+    " ",
+    "  ",
+    "\t",
+    "\nq",
+    "\"",
+    "'",
+    "&",
+    "&amp;",
+    ":",
+    "=",
+    "/",
+    "\\[",
+    "\\]",
+    "\\(",
+    "\\)",
+    "\\\"",
+    "\\<",
+    "\\ ",
+    "\\a",
+    "u",
+    "x.y",
+    "http://x.y/?p=1&q=2",
+    "(a(b)c)",
+    "[a](u)",
+    "![i](p.png)",
+    "(<a b>)",
+    "(<u>)",
+    "(u \"t\")",
+    "(u 't')",
+    "(u (t))",
+    "(u \"t's\")",
+    "(u 'a \"b\"')",
+    "(u \"\")",
+    "( u )",
+    "()",
+    " \"t\"",
+    " 't'",
+    " (t)",
+    " k=v",
+    " k=\"v w\"",
+    " k='<v>'",
+    " loop",
+    " width=300px",
+    " height=\"10em\"",
+    " width=\"50%\"",
+    "(p.png width=20 height=\"2em\")",
+    "(u \"t\" k=v)",
+    "[b]",
+    "\xc2\xa0",
+    "[?",
+    "[#",
+    "\r\nq",
+    " *e* ",
+    " **s** ",
+    " `c` ",
+    "(\xc3\xbc)",
+};
+
+enum : int {
+    T_TEXT = 219,
+    T_OTHER = 1000, // a token that writes its own source bytes
+    T_QUOTE = 159,
+    T_APOSTROPHE = 158,
+    T_APOSTROPHES = 164,
+    P_SINGLE_QUOTES = 118,
+    P_DOUBLE_QUOTES = 119,
+    T_LBRACKET = 135,
+    T_RBRACKET = 136,
+    T_ABBR_OPEN = 137,
+    T_FOOT_OPEN = 138,
+    T_GLOSS_OPEN = 139,
+    T_CITE_OPEN = 140,
+    T_IMAGE_OPEN = 141,
+    T_VAR_OPEN = 142,
+    T_LPAREN = 143,
+    T_RPAREN = 144,
+    T_LT = 145,
+    T_GT = 146,
+    T_AMP = 149,
+    T_AMP_ENTITY = 150,
+    T_ESCAPE = 165,
+    T_BACKSLASH = 206,
+    T_TAB = 182,
+    T_SPACE4 = 183,
+    T_SPACES = 184,
+    T_HARD_BREAK = 212,
+    T_LINE_END = 214,
+    T_CONSUMED = 210,
+    T_STAR = 129,
+    T_STRONG_STAR = 1001, // "**", always a whole strong marker here
+    T_BACKTICK = 152,
+    P_CODE = 106,
+    P_ANGLE = 105,
+    P_BRACKET = 107,
+    P_IMAGE = 112,
+    P_PARENS = 117,
+};
+
+const char nbsp[] = "\xc2\xa0";
+
+bool blank(char c)
+{
+    return c == ' ' || c == '\t';
+}
+
+// The scanners' blank: a space, a tab or a no-break space; its length.
+size_t blank_at(const char *s)
+{
+    if (blank(s[0])) return 1;
+    return std::strncmp(s, nbsp, 2) == 0 ? 2 : 0;
+}
+
+size_t blanks(const char *s)
+{
+    size_t n = 0;
+    while (size_t b = blank_at(s + n))
+        n += b;
+    return n;
+}
+
+// The length of the visible characters that start s.
+size_t visible_run(const char *s)
+{
+    size_t n = 0;
+    while (s[n] && s[n] != ' ' && s[n] != '\t' && s[n] != '\n' && s[n] != '\r' &&
+           std::strncmp(s + n, nbsp, 2) != 0)
+        n++;
+    return n;
+}
+
+bool alpha(char c)
+{
+    return std::isalpha(static_cast<unsigned char>(c)) != 0;
+}
+
+bool alnum(char c)
+{
+    return std::isalnum(static_cast<unsigned char>(c)) != 0;
+}
+
+// The inline scanners over NUL-terminated text, for the ASCII this alphabet
+// produces. Each returns the length of the longest prefix of its form.
+
+// Blanks, then optionally one line break and more blanks.
+size_t spaced_break(const char *s)
+{
+    size_t n = blanks(s);
+    if (s[n] == '\r' && s[n + 1] == '\n')
+        n += 2;
+    else if (s[n] == '\n' || s[n] == '\r')
+        n++;
+    else
+        return n;
+    return n + blanks(s + n);
+}
+
+size_t attr_name(const char *s)
+{
+    if (s[0] != ':' && s[0] != '_' && !alpha(s[0])) return 0;
+    size_t n = 1;
+    while (alnum(s[n]) || (s[n] && std::strchr(":_.-", s[n])))
+        n++;
+    return n;
+}
+
+size_t quoted(const char *s, char quote, char closing)
+{
+    if (s[0] != quote) return 0;
+    size_t n = 1;
+    while (s[n] && s[n] != closing && s[n] != '\n' && s[n] != '\r')
+        n++;
+    return s[n] == closing ? n + 1 : 0;
+}
+
+size_t unquoted_run(const char *s)
+{
+    size_t n = 0;
+    while (alnum(s[n]) || s[n] == '.')
+        n++;
+    return n;
+}
+
+size_t attr_value(const char *s)
+{
+    if (size_t n = quoted(s, '"', '"')) return n;
+    if (size_t n = quoted(s, '\'', '\'')) return n;
+    return unquoted_run(s);
+}
+
+size_t title(const char *s)
+{
+    if (size_t n = quoted(s, '"', '"')) return n;
+    if (size_t n = quoted(s, '\'', '\'')) return n;
+    return quoted(s, '(', ')');
+}
+
+// Every end of one attribute or boolean attribute that starts at s (an
+// unquoted value may stop after any of its bytes).
+std::vector<size_t> attribute_ends(const char *s)
+{
+    std::vector<size_t> ends;
+    size_t p = spaced_break(s);
+    for (const char *word : {"autoplay", "controls", "loop", "muted"}) {
+        size_t w = std::strlen(word);
+        if (strncasecmp(s + p, word, w) == 0) ends.push_back(p + w);
+    }
+    size_t name = attr_name(s + p);
+    if (!name || s[p + name] != '=') return ends;
+    p += name + 1;
+    p += blanks(s + p);
+    if (s[p] == '"' || s[p] == '\'') {
+        if (size_t n = attr_value(s + p)) ends.push_back(p + n);
+        return ends;
+    }
+    for (size_t n = 1; n <= unquoted_run(s + p); n++)
+        ends.push_back(p + n);
+    return ends;
+}
+
+// One or more attributes in a row, optionally ending in blanks and a "/" and
+// ">" when a tag is asked for: the longest such prefix, or 0.
+size_t attribute_run(const char *s, bool tag_end)
+{
+    std::set<size_t> reached{0};
+    size_t best = 0;
+    while (!reached.empty()) {
+        size_t p = *reached.begin();
+        reached.erase(reached.begin());
+        if (tag_end) {
+            size_t q = p + blanks(s + p);
+            if (s[q] == '/') q++;
+            if (s[q] == '>') best = std::max(best, q + 1);
+        }
+        for (size_t end : attribute_ends(s + p)) {
+            reached.insert(p + end);
+            if (!tag_end) best = std::max(best, p + end);
+        }
+    }
+    return best;
+}
+
+size_t attr_list(const char *s)
+{
+    return attribute_run(s, false);
+}
+
+// A single attribute (not a boolean one), longest form.
+size_t one_attribute(const char *s)
+{
+    size_t p = spaced_break(s);
+    size_t name = attr_name(s + p);
+    if (!name || s[p + name] != '=') return 0;
+    p += name + 1;
+    p += blanks(s + p);
+    size_t value = attr_value(s + p);
+    return value ? p + value : 0;
+}
+
+bool html_tag(const char *s)
+{
+    if (s[0] != '<') return false;
+    if (s[1] == '/') {
+        if (!alpha(s[2])) return false;
+        size_t n = 3;
+        while (alnum(s[n]) || s[n] == '-')
+            n++;
+        return s[n + blanks(s + n)] == '>';
+    }
+    // An attribute may follow the tag name directly, so the name may end
+    // anywhere.
+    if (!alpha(s[1])) return false;
+    for (size_t n = 2;; n++) {
+        if (attribute_run(s + n, true)) return true;
+        if (!alnum(s[n]) && s[n] != '-') return false;
+    }
+}
+
+bool url(const std::string &s)
+{
+    size_t i = 0;
+    while (i < s.size() && alpha(s[i]))
+        i++;
+    if (i == 0 || s.compare(i, 3, "://") != 0) return false;
+    i += 3;
+    if (i == s.size()) return false;
+    return s.find_first_of(" \t\n\r>", i) == std::string::npos &&
+           s.find(nbsp, i) == std::string::npos;
+}
+
+struct Attr {
+    std::string key, value;
+};
+
+// The attribute list parse: attributes up to the first place that holds
+// none; one double quote is taken off each end of a value.
+std::vector<Attr> parse_attributes(const std::string &text)
+{
+    std::vector<Attr> out;
+    const char *x = text.c_str();
+    size_t p = 0;
+    while (x[p] && one_attribute(x + p)) {
+        p += spaced_break(x + p);
+        size_t key = attr_name(x + p);
+        Attr a{std::string(x + p, key), {}};
+        p += key + 1;
+        size_t value = attr_value(x + p);
+        std::string v(x + p, value);
+        if (!v.empty() && v.front() == '"') v.erase(0, 1);
+        if (!v.empty() && v.back() == '"') v.pop_back();
+        a.value = v;
+        out.push_back(a);
+        p += value;
+    }
+    return out;
+}
+
+struct Unchecked {
+};
+
+struct Node {
+    int type;
+    size_t start, len;
+    int partner = -1;
+    std::vector<int> children;
+    bool may_open = true, may_close = true;
+};
+
+struct Model {
+    std::string src;
+    bool compatibility = false;
+    std::vector<Node> nodes;
+    std::vector<int> line;
+
+    char at(size_t i) const { return i < src.size() ? src[i] : '\0'; }
+
+    int add(int type, size_t start, size_t len)
+    {
+        nodes.push_back(Node{type, start, len, -1, {}, true, true});
+        return static_cast<int>(nodes.size()) - 1;
+    }
+
+    size_t line_break_at(size_t i) const
+    {
+        if (at(i) == '\r') return at(i + 1) == '\n' ? 2 : 1;
+        return at(i) == '\n' ? 1 : 0;
+    }
+
+    // The lexer's longest match at i; 0 when the byte is text.
+    int lex_at(size_t i, size_t &len) const
+    {
+        char c = at(i);
+        len = 1;
+        switch (c) {
+        case '\n':
+            return T_LINE_END;
+        case '\r':
+            len = at(i + 1) == '\n' ? 2 : 1;
+            return T_LINE_END;
+        case '[':
+            len = 2;
+            switch (at(i + 1)) {
+            case '>':
+                return T_ABBR_OPEN;
+            case '^':
+                return T_FOOT_OPEN;
+            case '?':
+                return T_GLOSS_OPEN;
+            case '#':
+                return T_CITE_OPEN;
+            case '%':
+                return T_VAR_OPEN;
+            default:
+                len = 1;
+                return T_LBRACKET;
+            }
+        case ']':
+            return T_RBRACKET;
+        case '!':
+            if (at(i + 1) != '[') return 0;
+            len = 2;
+            return T_IMAGE_OPEN;
+        case '(':
+            return T_LPAREN;
+        case ')':
+            return T_RPAREN;
+        case '<':
+            return T_LT;
+        case '>':
+            return T_GT;
+        case '"':
+            return T_QUOTE;
+        case '\'':
+            len = at(i + 1) == '\'' ? 2 : 1;
+            return len == 2 ? T_APOSTROPHES : T_APOSTROPHE;
+        case ':':
+        case '=':
+        case '/':
+        case '%':
+            return T_OTHER;
+        case '&': {
+            if (strncasecmp(src.c_str() + i, "&amp;", 5) == 0) {
+                len = 5;
+                return T_AMP_ENTITY;
+            }
+            size_t n = 1;
+            while (alnum(at(i + n)))
+                n++;
+            if (n > 1 && at(i + n) == ';') {
+                len = n + 1;
+                return T_OTHER;
+            }
+            return T_AMP;
+        }
+        case '\t':
+            return T_TAB;
+        case '*':
+            len = at(i + 1) == '*' ? 2 : 1;
+            return len == 2 ? T_STRONG_STAR : T_STAR;
+        case '`':
+            return T_BACKTICK;
+        case '\\': {
+            char d = at(i + 1);
+            if (size_t end = line_break_at(i + 1)) {
+                len = 1 + end;
+                return T_HARD_BREAK;
+            }
+            if (d == ' ' || (std::ispunct(static_cast<unsigned char>(d)) && d != '\\')) {
+                len = 2;
+                return T_ESCAPE;
+            }
+            return T_BACKSLASH;
+        }
+        case ' ':
+        case '\xc2': {
+            // A run of spaces and no-break spaces, counted in spaces.
+            size_t units = 0, n = 0;
+            for (;; units++) {
+                if (at(i + n) == ' ')
+                    n++;
+                else if (src.compare(i + n, 2, nbsp) == 0)
+                    n += 2;
+                else
+                    break;
+            }
+            if (!units) return 0;
+            if (size_t end = line_break_at(i + n)) {
+                if (units >= 2) {
+                    len = n + end;
+                    return T_HARD_BREAK;
+                }
+                if (c == ' ') {
+                    len = 1 + end;
+                    return T_LINE_END;
+                }
+                return 0;
+            }
+            if (units >= 4) {
+                len = 0;
+                for (int k = 0; k < 4; k++)
+                    len += at(i + len) == ' ' ? 1 : 2;
+                return T_SPACE4;
+            }
+            if (units >= 2) {
+                len = n;
+                return T_SPACES;
+            }
+            len = n;
+            return at(i + n) == '\t' ? T_SPACES : 0;
+        }
+        default:
+            return 0;
+        }
+    }
+
+    void lex()
+    {
+        size_t i = 0, text = 0;
+        while (i < src.size()) {
+            size_t len = 0;
+            int type = lex_at(i, len);
+            if (!type) {
+                i++;
+                continue;
+            }
+            if (text < i) line.push_back(add(T_TEXT, text, i - text));
+            line.push_back(add(type, i, len));
+            i += len;
+            text = i;
+        }
+        if (text < src.size()) line.push_back(add(T_TEXT, text, src.size() - text));
+    }
+
+    static int pair_type(int opener, int closer)
+    {
+        if (closer == T_RBRACKET) {
+            switch (opener) {
+            case T_LBRACKET:
+            case T_ABBR_OPEN:
+            case T_FOOT_OPEN:
+            case T_GLOSS_OPEN:
+            case T_CITE_OPEN:
+                return P_BRACKET; // notes are off
+            case T_IMAGE_OPEN:
+                return P_IMAGE;
+            default:
+                return 0;
+            }
+        }
+        if (opener == T_LPAREN && closer == T_RPAREN) return P_PARENS;
+        if (opener == T_LT && closer == T_GT) return P_ANGLE;
+        if (opener == T_BACKTICK && closer == T_BACKTICK) return P_CODE;
+        return 0;
+    }
+    static bool opens(int t)
+    {
+        return t == T_LBRACKET || t == T_ABBR_OPEN || t == T_FOOT_OPEN || t == T_GLOSS_OPEN ||
+               t == T_CITE_OPEN || t == T_IMAGE_OPEN || t == T_LPAREN || t == T_LT ||
+               t == T_BACKTICK;
+    }
+
+    // The bracket table over the paragraph: a closer takes the nearest
+    // opener it pairs with, the openers above it are dropped, and the pair
+    // is wrapped into a parent.
+    void pair()
+    {
+        std::vector<size_t> stack;
+        for (size_t i = 0; i < line.size(); i++) {
+            Node &r = nodes[line[i]];
+            bool paired = false;
+            bool closer = r.type == T_RBRACKET || r.type == T_RPAREN || r.type == T_GT ||
+                          r.type == T_BACKTICK;
+            for (size_t k = closer ? stack.size() : 0; k-- > 0;) {
+                size_t j = stack[k];
+                int pt = pair_type(nodes[line[j]].type, r.type);
+                if (!pt) continue;
+                nodes[line[j]].partner = line[i];
+                r.partner = line[j];
+                stack.resize(k);
+                int parent = add(pt, nodes[line[j]].start, r.start + r.len - nodes[line[j]].start);
+                nodes[parent].children.assign(line.begin() + static_cast<long>(j),
+                                              line.begin() + static_cast<long>(i) + 1);
+                line.erase(line.begin() + static_cast<long>(j) + 1,
+                           line.begin() + static_cast<long>(i) + 1);
+                line[j] = parent;
+                i = j;
+                paired = true;
+                break;
+            }
+            if (!paired && opens(nodes[line[i]].type)) stack.push_back(i);
+        }
+    }
+
+    static bool space(char c)
+    {
+        return c == ' ' || c == '\t' || c == '\0' || c == '\n' || c == '\r';
+    }
+    static bool punct(char c) { return std::ispunct(static_cast<unsigned char>(c)) != 0; }
+
+    // The open/close decisions of quotes; an apostrophe inside a word, or
+    // after punctuation and before an "s" that ends a word, pairs with
+    // nothing.
+    void open_close()
+    {
+        for (Node &n : nodes) {
+            if (n.type != T_QUOTE && n.type != T_APOSTROPHE) continue;
+            char before = n.start ? src[n.start - 1] : '\0', after = at(n.start + 1);
+            if (n.type == T_APOSTROPHE) {
+                bool word = !space(before) && !punct(before) && !space(after) && !punct(after);
+                char next = at(n.start + 2);
+                bool possessive =
+                    punct(before) && (after == 's' || after == 'S') && (space(next) || punct(next));
+                if (word || possessive) n.may_open = n.may_close = false;
+            }
+            if (space(before)) n.may_close = false;
+            if (space(after)) n.may_open = false;
+        }
+    }
+
+    // The quotes of the emphasis table: per level, children first, each
+    // pair wrapped; stars here always pair within their own span and are
+    // left out.
+    void pair_quotes(std::vector<int> &chain)
+    {
+        std::vector<size_t> stack;
+        for (size_t i = 0; i < chain.size(); i++) {
+            if (!nodes[chain[i]].children.empty()) {
+                std::vector<int> children = nodes[chain[i]].children;
+                pair_quotes(children);
+                nodes[chain[i]].children = children;
+            }
+            Node &r = nodes[chain[i]];
+            bool quote = r.type == T_QUOTE || r.type == T_APOSTROPHE;
+            if (!quote) continue;
+            bool paired = false;
+            if (r.may_close) {
+                for (size_t k = stack.size(); k-- > 0;) {
+                    size_t j = stack[k];
+                    if (nodes[chain[j]].type != r.type) continue;
+                    stack.resize(k);
+                    int parent = add(r.type == T_QUOTE ? P_DOUBLE_QUOTES : P_SINGLE_QUOTES,
+                                     nodes[chain[j]].start,
+                                     nodes[chain[i]].start + 1 - nodes[chain[j]].start);
+                    nodes[parent].children.assign(chain.begin() + static_cast<long>(j),
+                                                  chain.begin() + static_cast<long>(i) + 1);
+                    chain.erase(chain.begin() + static_cast<long>(j) + 1,
+                                chain.begin() + static_cast<long>(i) + 1);
+                    chain[j] = parent;
+                    i = j;
+                    paired = true;
+                    break;
+                }
+            }
+            if (!paired && nodes[chain[i]].may_open) stack.push_back(i);
+        }
+    }
+
+    std::string source_of(int id) const { return src.substr(nodes[id].start, nodes[id].len); }
+
+    struct Link {
+        bool has_url = false;
+        std::string url, title;
+        bool has_attributes = false;
+        std::string attributes;
+    };
+
+    // The parts of an inline link inside the parenthesis pair; false when
+    // the pair gives no link.
+    bool inline_link(const Node &parens, Link &link) const
+    {
+        const Node &open = nodes[parens.children.front()];
+        size_t close = nodes[parens.children.back()].start;
+        const char *s = src.c_str();
+        size_t pos = open.start + open.len;
+        while (pos < close && blank(s[pos]))
+            pos++;
+        size_t n = std::min(visible_run(s + pos), close - pos);
+        if (n) {
+            std::string d = src.substr(pos, n);
+            if (d.size() >= 2 && d.front() == '<' && d.back() == '>') d = d.substr(1, d.size() - 2);
+            link.has_url = true;
+            link.url = d;
+            pos += n;
+        }
+        while (pos < close && blank(s[pos]))
+            pos++;
+        if (size_t t = title(s + pos)) {
+            if (pos + t > close) throw Unchecked{};
+            link.title = src.substr(pos + 1, t - 2);
+            pos += t;
+            while (pos < close && blank(s[pos]))
+                pos++;
+        }
+        if (size_t a = attr_list(s + pos)) {
+            if (pos + a > close) throw Unchecked{};
+            link.has_attributes = true;
+            link.attributes = src.substr(pos, a);
+        }
+        return !(link.has_attributes && compatibility);
+    }
+
+    static bool is_line_end(int type) { return type == T_LINE_END || type == T_HARD_BREAK; }
+
+    bool alone(const std::vector<int> &chain, size_t k) const
+    {
+        if (k != 0) return false;
+        size_t i = 1;
+        if (i < chain.size() &&
+            (nodes[chain[i]].type == P_PARENS || nodes[chain[i]].type == P_BRACKET))
+            i++;
+        if (i < chain.size() && nodes[chain[i]].type == T_LINE_END) i++;
+        if (i + 1 == chain.size() && nodes[chain[i]].type == T_HARD_BREAK) i++;
+        return i == chain.size();
+    }
+
+    static void write_attribute(std::string &out, const std::string &key, const std::string &value)
+    {
+        out += " " + key + "=\"" + escaped(value) + "\"";
+    }
+
+    void write_image(std::string &out, Node &bracket, const Link &link, bool figure)
+    {
+        if (figure) {
+            out.erase(out.size() - 3); // the paragraph's "<p>"
+            out += "<figure>\n";
+        }
+        out += "<img src=\"" + escaped(link.url) + "\"";
+        // The source of the children without the consumed brackets and the
+        // emphasis markers of this level.
+        std::string alt;
+        for (int id : bracket.children)
+            if (nodes[id].type != T_CONSUMED && nodes[id].type != T_STAR &&
+                nodes[id].type != T_STRONG_STAR)
+                alt += source_of(id);
+        out += " alt=\"" + escaped(alt) + "\"";
+        if (!link.title.empty()) write_attribute(out, "title", link.title);
+        std::string width, height;
+        bool has_width = false, has_height = false;
+        for (Attr &a : parse_attributes(link.attributes)) {
+            bool is_width = a.key == "width", is_height = a.key == "height";
+            if (!is_width && !is_height) {
+                write_attribute(out, a.key, a.value);
+                continue;
+            }
+            size_t digits = 0;
+            while (digits < a.value.size() &&
+                   std::isdigit(static_cast<unsigned char>(a.value[digits])))
+                digits++;
+            if (a.value.compare(digits, std::string::npos, "px") == 0) a.value.resize(digits);
+            bool &kept = is_width ? has_width : has_height;
+            if (a.value.size() == digits) {
+                write_attribute(out, a.key, a.value);
+                kept = false;
+            } else {
+                kept = true;
+                (is_width ? width : height) = a.value;
+            }
+        }
+        if (has_width || has_height) {
+            out += " style=\"";
+            if (has_height) out += "height:" + escaped(height) + ";";
+            if (has_width) out += "width:" + escaped(width) + ";";
+            out += "\"";
+        }
+        out += " />";
+        if (figure) {
+            out += "\n<figcaption>";
+            write_chain(out, bracket.children);
+            out += "</figcaption>\n</figure>";
+            end_para = false;
+        }
+    }
+
+    void write_link(std::string &out, Node &bracket, const Link &link)
+    {
+        out += "<a href=\"" + escaped(link.url) + "\"";
+        if (!link.title.empty()) out += " title=\"" + escaped(link.title) + "\"";
+        for (const Attr &a : parse_attributes(link.attributes))
+            write_attribute(out, a.key, a.value);
+        out += ">";
+        const Node &open = nodes[bracket.children.front()];
+        if (open.len >= 2) {
+            // The opener's second byte joins the link text; only plain text
+            // after the opener is settled by the rules.
+            const Node &first = nodes[bracket.children[1]];
+            if (first.type != T_TEXT) throw Unchecked{};
+            out += src[open.start + 1];
+        }
+        write_chain(out, bracket.children);
+        out += "</a>";
+    }
+
+    // Returns the number of following siblings the bracket consumed.
+    int write_bracket(std::string &out, Node &bracket, const std::vector<int> &chain, size_t k)
+    {
+        Link link;
+        bool linked = k + 1 < chain.size() && nodes[chain[k + 1]].type == P_PARENS &&
+                      inline_link(nodes[chain[k + 1]], link);
+        // No definitions: a bracket without an inline destination links
+        // nowhere and writes itself.
+        if (!linked) {
+            write_chain(out, bracket.children);
+            return 0;
+        }
+        nodes[bracket.children.front()].type = T_CONSUMED;
+        nodes[bracket.children.back()].type = T_CONSUMED;
+        if (bracket.type == P_IMAGE)
+            write_image(out, bracket, link, alone(chain, k) && !compatibility);
+        else
+            write_link(out, bracket, link);
+        return 1;
+    }
+
+    void write_angle(std::string &out, const Node &span)
+    {
+        size_t inner = span.start + 1, inner_len = span.len - 2;
+        size_t n = std::min(visible_run(src.c_str() + inner), inner_len);
+        std::string address = src.substr(inner, n);
+        if (n >= 2 && address.front() == '<' && address.back() == '>')
+            address = address.substr(1, n - 2);
+        if (n && url(address))
+            out += "<a href=\"" + escaped(address) + "\">" + escaped(address) + "</a>";
+        else if (html_tag(src.c_str() + span.start))
+            out += src.substr(span.start, span.len);
+        else
+            write_chain(out, span.children);
+    }
+
+    void write_chain(std::string &out, const std::vector<int> &chain)
+    {
+        int skip = 0;
+        for (size_t k = 0; k < chain.size(); k++) {
+            if (skip) {
+                skip--;
+                continue;
+            }
+            Node &n = nodes[chain[k]];
+            bool last = k + 1 == chain.size();
+            switch (n.type) {
+            case T_CONSUMED:
+                break;
+            case T_QUOTE:
+                out += "&quot;";
+                break;
+            case T_LT:
+                out += "&lt;";
+                break;
+            case T_GT:
+                out += "&gt;";
+                break;
+            case T_AMP:
+            case T_AMP_ENTITY:
+                out += "&amp;";
+                break;
+            case T_TAB:
+                out += "\t";
+                break;
+            case T_SPACE4:
+            case T_SPACES:
+                out += " ";
+                break;
+            case T_ESCAPE:
+                if (src[n.start + 1] == ' ')
+                    out += compatibility ? " " : "&nbsp;";
+                else
+                    fuzz_support::append_escaped(out, src[n.start + 1]);
+                break;
+            case T_LINE_END:
+                if (!last) out += "\n";
+                break;
+            case T_HARD_BREAK:
+                if (!last) out += "<br />\n";
+                break;
+            case P_PARENS:
+            case P_SINGLE_QUOTES:
+            case P_DOUBLE_QUOTES:
+                write_chain(out, n.children);
+                break;
+            case T_STAR:
+            case T_STRONG_STAR: {
+                // Stars come as whole spans between spaces: a run before a
+                // letter opens.
+                bool opening = alnum(at(n.start + n.len));
+                const char *tag = n.type == T_STAR ? "em>" : "strong>";
+                out += std::string(opening ? "<" : "</") + tag;
+                break;
+            }
+            case P_CODE: // a span of one letter between single backticks
+                out += "<code>" + src.substr(n.start + 1, n.len - 2) + "</code>";
+                break;
+            case P_ANGLE:
+                write_angle(out, n);
+                break;
+            case P_BRACKET:
+            case P_IMAGE:
+                skip = write_bracket(out, n, chain, k);
+                break;
+            default: // text, openers and closers, and the rest write their source
+                out += source_of(chain[k]);
+            }
+        }
+    }
+
+    bool end_para = true;
+
+    std::string html()
+    {
+        lex();
+        open_close();
+        pair();
+        pair_quotes(line);
+        std::string out = "<p>";
+        write_chain(out, line);
+        if (end_para) out += "</p>";
+        return out;
+    }
+};
+
+std::string render(const std::string &text, bool compatibility)
+{
+    DString *source = d_string_new(text.c_str());
+    cvl_engine *engine =
+        cvl_engine_from_dstring(source, compatibility ? EXT_COMPATIBILITY : EXT_SKIP_METADATA);
+    if (!engine) {
+        d_string_free(source, true);
+        return {};
+    }
+    cvl_engine_parse_all(engine);
+    DString *out = d_string_new(nullptr);
+    cvl_export_tree(out, engine, OUT_HTML);
+    std::string html(out->text, out->length);
+    d_string_free(out, true);
+    cvl_engine_destroy(engine, true);
+    while (!html.empty() && html.back() == '\n')
+        html.pop_back();
+    return html;
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+{
+    if (size < 1 || size > 120) return 0;
+    const bool compatibility = data[0] & 1, image_first = data[0] & 2, suffix = !(data[0] & 4);
+    std::string text = image_first ? "![" : "x ";
+    // Over a thousand open candidates make the matcher look for a possible
+    // partner before it searches.
+    if ((data[0] & 40) == 40) text += std::string(1001, data[0] & 16 ? '[' : '(');
+    for (size_t i = 1; i < size; i++)
+        text += pieces[data[i] % std::size(pieces)];
+    // A paragraph ends in neither blanks nor a line end.
+    if (suffix || blank(text.back()) || text.back() == nbsp[1]) text += " z";
+    // Or in a line end, plain or with a hard break.
+    if (!suffix && (data[0] & 64)) text += data[0] & 128 ? "  \n" : "\n";
+    Model model;
+    model.src = text;
+    model.compatibility = compatibility;
+    std::string expected;
+    try {
+        expected = model.html();
+    } catch (Unchecked) {
+        return 0;
+    }
+    std::string got = render(text, compatibility);
+    if (got != expected) {
+        std::fprintf(stderr, "text:     [%s]\nexpected: [%s]\ngot:      [%s]\n", text.c_str(),
+                     expected.c_str(), got.c_str());
+        __builtin_trap();
+    }
+    return 0;
+}
