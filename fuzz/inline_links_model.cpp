@@ -15,9 +15,8 @@
 // stays literal text, links inside link texts, images alone in their
 // paragraph as figures, and angle brackets as web addresses, raw tags or
 // text. Where the stated rules leave the outcome open (a title or an
-// attribute list that runs past the closing parenthesis, the character an
-// opener of two bytes hands to a link text that does not start with plain
-// text) the input is not checked.
+// attribute list that runs past the closing parenthesis) the input is not
+// checked.
 #include <algorithm>
 #include <cctype>
 #include <cstddef>
@@ -793,13 +792,9 @@ struct Model {
             write_attribute(out, a.key, a.value);
         out += ">";
         const Node &open = nodes[bracket.children.front()];
-        if (open.len >= 2) {
-            // The opener's second byte joins the link text; only plain text
-            // after the opener is settled by the rules.
-            const Node &first = nodes[bracket.children[1]];
-            if (first.type != T_TEXT) throw Unchecked{};
-            out += src[open.start + 1];
-        }
+        // The opener's second byte joins the link text as it stands,
+        // whatever follows it.
+        if (open.len >= 2) out += src[open.start + 1];
         write_chain(out, bracket.children);
         out += "</a>";
     }

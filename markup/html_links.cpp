@@ -339,9 +339,16 @@ extern "C" void cvl_html_export_link(DString *out, const char *source, token *br
     d_string_append(out, ">");
     if (bracket && bracket->child) {
         token *opener = bracket->child;
-        if (opener->len >= 2 && opener->next) {
-            opener->next->start--;
-            opener->next->len++;
+        if (opener->len >= 2) {
+            // The opener's second character joins the link text as plain
+            // text does. Only plain text writes its own bytes; any other
+            // token after the opener would drop the character.
+            if (opener->next && opener->next->type == TOKEN_TEXT) {
+                opener->next->start--;
+                opener->next->len++;
+            } else {
+                d_string_append_char(out, source[opener->start + 1]);
+            }
         }
         write_children(out, source, bracket, state);
     }

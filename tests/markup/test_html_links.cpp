@@ -184,6 +184,24 @@ TEST(HtmlLinks, UnresolvedReferencesKeepTheirText)
         EXPECT_EQ(render(c.note, EXT_NOTES | EXT_SNIPPET), c.expected) << c.note;
 }
 
+// With notes off the two-byte openers are plain link brackets, and the
+// opener's second character is link text whatever follows it.
+TEST(HtmlLinks, TwoByteOpenerKeepsItsSecondCharacter)
+{
+    struct opener_case {
+        const char *note;
+        const char *expected;
+    };
+    const opener_case cases[] = {
+        {"[^a](u)\n", "<p><a href=\"u\">^a</a></p>"},
+        {"[^](u)\n", "<p><a href=\"u\">^</a></p>"},
+        {"[>  a](u)\n", "<p><a href=\"u\">> a</a></p>"},
+        {"[#*b*](u)\n", "<p><a href=\"u\">#<em>b</em></a></p>"},
+    };
+    for (const opener_case &c : cases)
+        EXPECT_EQ(render(c.note, EXT_SNIPPET), c.expected) << c.note;
+}
+
 // A note first used inside a note joins a list still being written, or one
 // written later; a footnote first used in the glossary comes too late.
 TEST(HtmlLinks, NotesFirstUsedInsideNotes)
