@@ -322,6 +322,7 @@ TEST(Selections, DeleteBackwardAndForward)
          false,
          "ab"},
         {"\xE2\x82\xAC", {{3, 0}}, true, ""},
+        {"\xE2\x82\xAC" "c", {{1, 2}}, true, "c"}, // a range inside a character
     };
     for (const auto &c : cases) {
         Context ctx = make_context(c.text);
