@@ -65,7 +65,10 @@ void delete_in_selections(Vexlo *ctx, bool backward)
         end = character_end(text, end);
         selection = range{start, end - start};
         uint64_t length_before = text->length;
-        selections->ranges[i] = vx_replace(ctx, selection.location, selection.length, "", 0);
+        range result = vx_replace(ctx, selection.location, selection.length, "", 0);
+        // Change tracking may refuse the deletion: the selection stays.
+        if (vexlo::is_none(result)) continue;
+        selections->ranges[i] = result;
         int64_t delta = growth(ctx, length_before);
         for (uint64_t j = i + 1; j < selections->count; j++)
             selections->ranges[j] = vexlo::shift_past_edit(selections->ranges[j], selection, delta,
@@ -101,8 +104,11 @@ range vx_replace_selections(Vexlo *ctx, const char *text, uint64_t text_length)
             i == 0 ? first_selection_after : vx_range_array_at(ctx->selection_after, i);
         range selection = selections->ranges[i];
         uint64_t length_before = vx_byte_length(ctx);
-        vx_replace(ctx, selection.location, selection.length, text, text_length);
+        range result = vx_replace(ctx, selection.location, selection.length, text, text_length);
         vx_store_selection_result(ctx, i);
+        // Change tracking may refuse the edit: the selection stays, while its
+        // per-selection entries record that nothing happened.
+        if (vexlo::is_none(result)) selections->ranges[i] = selection;
         vx_shift_later_selections(ctx, growth(ctx, length_before), i, count);
     }
     return vx_merge_last_edit_ranges(ctx, count);
