@@ -1,6 +1,7 @@
 // The selection list and the last-edit bookkeeping of a context against a
-// plain model, over random texts of letters, line ends and multi-byte
-// characters, with no typing handler on: setting one or several selections
+// plain model, over random texts of letters, line ends, multi-byte
+// characters and CriticMarkup delimiters, with no typing handler on and with
+// change tracking's gate on or off: setting one or several selections
 // (also lists that overlap or run past the text), resetting the lists,
 // single replaces and the insert, delete, prepend and append entries
 // (lengths of -1 or past the end, locations past the end, counted and
@@ -19,6 +20,7 @@
 #include <vector>
 
 #include "editing/vx_context.h"
+#include "editing/vx_critic.h"
 #include "editing/vx_replace.h"
 
 #include "fuzz/vexlo_support.hpp"
@@ -76,6 +78,18 @@ struct Model {
     range last_selection = no_range, last_before = no_range, last_after = no_range;
     unsigned char typed = 0;
     bool dirty = false;
+    // With change tracking on (its rewriting of edits left out), the gate
+    // may refuse an edit; it is asked over a context of its own.
+    bool tracking = false;
+
+    bool refused(uint64_t location, uint64_t length, const std::string &with) const
+    {
+        if (!tracking || (length == 0 && with.empty())) return false;
+        Vexlo *gate = vx_new(text.data(), text.size(), SMART_TRACK_CHANGES);
+        bool allowed = vx_critic_edit_allowed(gate, location, length, with.data(), with.size());
+        vx_free(gate, 1);
+        return !allowed;
+    }
 
     static range at(const std::vector<range> &list, uint64_t index)
     {
@@ -125,6 +139,11 @@ struct Model {
     {
         if (location > text.size()) return no_range;
         length = std::min<uint64_t>(length, text.size() - location);
+        if (refused(location, length, with)) {
+            last_before = last_after = last_selection = selection_after[0] = no_range;
+            typed = 0;
+            return no_range;
+        }
         typed = with.size() == 1 ? static_cast<unsigned char>(with[0]) : 0;
         text.replace(location, length, with);
         range result = {location + with.size(), 0};
@@ -199,8 +218,11 @@ struct Model {
         uint64_t count = selections.size();
         for (uint64_t i = count; i-- > 0;) {
             uint64_t before = text.size();
-            replace(selections[i].location, selections[i].length, with);
+            range selection = selections[i];
+            range result = replace(selection.location, selection.length, with);
             store(i);
+            // A refused edit leaves its selection where it was.
+            if (is_none(result)) selections[i] = selection;
             shift(static_cast<int64_t>(text.size()) - static_cast<int64_t>(before), i, count);
         }
         return merge(count);
@@ -228,7 +250,9 @@ struct Model {
             start = char_start(text, start);
             end = char_end(text, end);
             uint64_t before = text.size();
-            selections[i] = replace(start, end - start, "");
+            range result = replace(start, end - start, "");
+            if (is_none(result)) continue; // refused: the selection stays
+            selections[i] = result;
             int64_t delta = static_cast<int64_t>(text.size()) - static_cast<int64_t>(before);
             for (uint64_t j = i + 1; j < selections.size(); j++)
                 selections[j] = shifted(selections[j], range{start, end - start}, delta);
@@ -272,7 +296,9 @@ bool on_boundaries(const std::string &text, const std::vector<range> &list)
 }
 
 const char *const pieces[] = {
-    "a", "b", "c", " ", "\n", "\xC3\xA9", "\xE2\x82\xAC", "\xF0\x9F\x98\x80", "xy"};
+    "a",  "b",   "c",   " ",   "\n",  "\xC3\xA9", "\xE2\x82\xAC", "\xF0\x9F\x98\x80",
+    "xy", "{--", "--}", "{==", "==}", "{++",      "++}",          "{~~",
+    "~>", "~~}", "{>>", "<<}"};
 
 std::string some_text(FuzzedDataProvider &data, size_t most)
 {
@@ -328,10 +354,10 @@ std::vector<range> some_list(FuzzedDataProvider &data, const std::string &text)
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *bytes, size_t size)
 {
     FuzzedDataProvider data(bytes, size);
-    // Options that change nothing the model follows: no typing handler and
-    // no change tracking.
+    // Options that change nothing the model follows (no typing handler), and
+    // change tracking, whose gate the model asks.
     const uint64_t quiet[] = {SMART_RECORD_HISTORY, SMART_COUNT, SMART_MULTI_SELECTION,
-                              SMART_INTERNAL_COMPLETE};
+                              SMART_INTERNAL_COMPLETE, SMART_TRACK_CHANGES};
     uint64_t options = 0;
     uint8_t flags = data.ConsumeIntegral<uint8_t>();
     for (size_t i = 0; i < std::size(quiet); i++)
@@ -340,6 +366,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *bytes, size_t size)
     Model m;
     m.text = some_text(data, 12);
     Vexlo *ctx = vx_new(m.text.c_str(), data.ConsumeBool() ? none : m.text.size(), options);
+    // Edits the gate allows go in as they are.
+    ctx->pipeline.track_change = nullptr;
+    m.tracking = options & SMART_TRACK_CHANGES;
     m.edit_before = m.edit_after = m.selection_after = {no_range, no_range};
     m.selections = {{0, 0}};
     // The text stays whole UTF-8 while every edit is asked for on character
