@@ -394,7 +394,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *bytes, size_t size)
         }
         case 1: {
             range r = some_range(data, m.text);
+            // One range leaves the growth anchors alone.
+            std::vector<range> anchors(ctx->selection_anchors->ranges,
+                                       ctx->selection_anchors->ranges +
+                                           ctx->selection_anchors->count);
             vx_set_selected_range(ctx, r.location, r.length);
+            check_list(ctx->selection_anchors, anchors);
             m.set_list({r});
             if (m.selections.empty()) m.last_selection = no_range;
             break;
