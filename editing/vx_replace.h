@@ -34,8 +34,10 @@ range vx_delete_range(Vexlo *ctx, uint64_t location, uint64_t length);
  * an empty selection list the text replaces the last selection. */
 range vx_replace_selections(Vexlo *ctx, const char *text, uint64_t text_length);
 /* Delete every selection, or for an empty one the character before it
- * (backward) or at it (forward), back to front. An empty selection at the
- * start (backward) or the end (forward) ends the walk. */
+ * (backward) or at it (forward), back to front, always whole characters. A
+ * selection that a later one's deletion left past the end is cut to the
+ * text first. An empty selection at the start (backward) or the end
+ * (forward) ends the walk. */
 void vx_delete_backward(Vexlo *ctx);
 void vx_delete_forward(Vexlo *ctx);
 

@@ -7,22 +7,27 @@
 
 namespace
 {
-// Start of the UTF-8 character that ends just before position.
-uint64_t previous_character(const char *text, uint64_t position)
+bool continuation(const DString *text, uint64_t position)
 {
-    uint64_t start = position - 1;
-    while (start > 0 && (static_cast<unsigned char>(text[start]) & 0xC0) == 0x80)
-        start--;
-    return start;
+    return position < text->length &&
+           (static_cast<unsigned char>(text->text[position]) & 0xC0) == 0x80;
 }
 
-// End of the UTF-8 character that starts at position.
-uint64_t next_character(const char *text, uint64_t position, uint64_t length)
+// Start of the UTF-8 character in which position falls.
+uint64_t character_start(const DString *text, uint64_t position)
 {
-    uint64_t end = position + 1;
-    while (end < length && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80)
-        end++;
-    return end;
+    while (position > 0 && continuation(text, position))
+        position--;
+    return position;
+}
+
+// End of the UTF-8 character in which position - 1 falls; position itself
+// when it lies between characters.
+uint64_t character_end(const DString *text, uint64_t position)
+{
+    while (continuation(text, position))
+        position++;
+    return position;
 }
 
 int64_t growth(const Vexlo *ctx, uint64_t length_before)
@@ -40,25 +45,34 @@ void delete_in_selections(Vexlo *ctx, bool backward)
         ctx->pair_pending = pair_pending;
         range selection = selections->ranges[i];
         const DString *text = vx_text(ctx);
+        // The edit of a later selection may have reached back over this one
+        // (two carets at one place, a caret touching a range): what now lies
+        // past the text is cut to it.
+        uint64_t start = selection.location < text->length ? selection.location : text->length;
+        uint64_t end = start + (selection.length < text->length - start ? selection.length
+                                                                        : text->length - start);
         if (selection.length == 0) {
-            // A caret at the edge it deletes towards ends the walk. Next to a
-            // caret a whole character goes, never part of its UTF-8 bytes.
-            if (backward) {
-                if (selection.location == 0) break;
-                uint64_t start = previous_character(text->text, selection.location);
-                selection = range{start, selection.location - start};
-            } else {
-                if (selection.location >= text->length) break;
-                uint64_t end = next_character(text->text, selection.location, text->length);
-                selection = range{selection.location, end - selection.location};
-            }
+            // A caret at the edge it deletes towards ends the walk.
+            if (backward ? start == 0 : start == text->length) break;
+            if (backward)
+                start--;
+            else
+                end++;
         }
+        // Whole characters go, never part of their UTF-8 bytes, also where
+        // an earlier deletion left this selection inside a character.
+        start = character_start(text, start);
+        end = character_end(text, end);
+        selection = range{start, end - start};
         uint64_t length_before = text->length;
-        selections->ranges[i] = vx_replace(ctx, selection.location, selection.length, "", 0);
+        range result = vx_replace(ctx, selection.location, selection.length, "", 0);
+        // Change tracking may refuse the deletion: the selection stays.
+        if (vexlo::is_none(result)) continue;
+        selections->ranges[i] = result;
         int64_t delta = growth(ctx, length_before);
         for (uint64_t j = i + 1; j < selections->count; j++)
-            selections->ranges[j] = vexlo::shift_past_edit(selections->ranges[j], selection,
-                                                           delta, vx_byte_length(ctx));
+            selections->ranges[j] = vexlo::shift_past_edit(selections->ranges[j], selection, delta,
+                                                           vx_byte_length(ctx));
     }
 }
 } // namespace
@@ -90,8 +104,11 @@ range vx_replace_selections(Vexlo *ctx, const char *text, uint64_t text_length)
             i == 0 ? first_selection_after : vx_range_array_at(ctx->selection_after, i);
         range selection = selections->ranges[i];
         uint64_t length_before = vx_byte_length(ctx);
-        vx_replace(ctx, selection.location, selection.length, text, text_length);
+        range result = vx_replace(ctx, selection.location, selection.length, text, text_length);
         vx_store_selection_result(ctx, i);
+        // Change tracking may refuse the edit: the selection stays, while its
+        // per-selection entries record that nothing happened.
+        if (vexlo::is_none(result)) selections->ranges[i] = selection;
         vx_shift_later_selections(ctx, growth(ctx, length_before), i, count);
     }
     return vx_merge_last_edit_ranges(ctx, count);

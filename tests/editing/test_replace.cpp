@@ -269,16 +269,18 @@ TEST(Selections, HandlersSeeTheirSelectionsOwnLastEdit)
 }
 
 // Change tracking refuses typing inside struck-out text: the merged edit
-// ranges span only the edits that happened.
+// ranges span only the edits that happened, and a refused selection stays
+// where it was (moved only by the edits before it).
 TEST(Selections, RefusedSelectionsAreLeftOutOfTheMergedEdit)
 {
     struct {
         std::vector<range> selections;
         range before, after;
+        std::vector<range> selections_after;
     } const cases[] = {
-        {{{5, 0}, {13, 0}}, {13, 0}, {13, 1}}, // the first refused
-        {{{1, 0}, {5, 0}}, {1, 0}, {1, 1}},    // the last refused
-        {{{4, 0}, {6, 0}}, no_range, no_range},
+        {{{5, 0}, {13, 0}}, {13, 0}, {13, 1}, {{5, 0}, {14, 0}}}, // the first refused
+        {{{1, 0}, {5, 0}}, {1, 0}, {1, 1}, {{2, 0}, {6, 0}}},     // the last refused
+        {{{4, 0}, {6, 0}}, no_range, no_range, {{4, 0}, {6, 0}}},
     };
     for (const auto &c : cases) {
         Context ctx = make_context("ab{--cd--}ef gh", SMART_TRACK_CHANGES);
@@ -287,6 +289,7 @@ TEST(Selections, RefusedSelectionsAreLeftOutOfTheMergedEdit)
         EXPECT_EQ(vx_replace_selections(ctx.get(), "x", 1), c.after) << c.selections[0];
         EXPECT_EQ(vx_last_edit_range_before(ctx.get()), c.before) << c.selections[0];
         EXPECT_EQ(vx_last_edit_range_after(ctx.get()), c.after) << c.selections[0];
+        EXPECT_EQ(selections_of(ctx.get()), c.selections_after) << c.selections[0];
     }
 }
 
@@ -322,6 +325,7 @@ TEST(Selections, DeleteBackwardAndForward)
          false,
          "ab"},
         {"\xE2\x82\xAC", {{3, 0}}, true, ""},
+        {"\xE2\x82\xAC" "c", {{1, 2}}, true, "c"}, // a range inside a character
     };
     for (const auto &c : cases) {
         Context ctx = make_context(c.text);
@@ -338,6 +342,14 @@ TEST(Selections, DeleteBackwardAndForward)
     vx_delete_backward(ctx.get());
     EXPECT_EQ(ctx->selections->ranges[0], vx_range_make(1, 0));
     EXPECT_EQ(ctx->selections->ranges[1], vx_range_make(3, 0));
+
+    // Change tracking refuses deleting struck-out text: that caret stays.
+    Context tracked = make_context("ab{--cd--}ef", SMART_TRACK_CHANGES);
+    tracked->pipeline.track_change = nullptr; // plain deletions where allowed
+    select(tracked.get(), {{6, 0}, {12, 0}});
+    vx_delete_backward(tracked.get());
+    EXPECT_EQ(text_of(tracked.get()), "ab{--cd--}e");
+    EXPECT_EQ(selections_of(tracked.get()), (std::vector<range>{{6, 0}, {11, 0}}));
 }
 
 } // namespace

@@ -45,6 +45,14 @@ TEST(SelectionOverlap, LaterSelectionStaysInsideTheText)
          {{0, 0}, {0, 0}}},
         {"delete forward, two carets", vx_delete_forward, "ab", {{0, 0}, {0, 0}}, "",
          {{0, 0}, {0, 0}}},
+        // The second caret's deletion leaves the first one inside a character,
+        // or past the end: it still deletes a whole character of the text.
+        {"delete backward, two carets after a 2-byte character", vx_delete_backward,
+         "a\xC3\xA9" "b", {{1, 0}, {1, 0}}, "b", {{0, 0}, {0, 0}}},
+        {"delete backward, a range before a caret", vx_delete_backward, "a\xC3\xA9" "b",
+         {{0, 1}, {1, 0}}, "b", {{0, 0}, {0, 0}}},
+        {"delete backward, two carets at the end", vx_delete_backward, "a\xC3\xA9",
+         {{3, 0}, {3, 0}}, "", {{0, 0}, {0, 0}}},
         // Edits that do not reach the later selection move it as before.
         {"replace, two carets", replace_with_x, "abcd", {{2, 0}, {2, 0}}, "abxxcd",
          {{3, 0}, {4, 0}}},
