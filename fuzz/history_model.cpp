@@ -52,6 +52,9 @@ struct Entry {
     uint64_t kind = 0;
     int undoes = -1, undone_by = -1; // entry ids
     range before = kNone, after = kNone;
+    // The texts before and after the entry's edits, when they are one run.
+    bool known = false;
+    std::string was, now;
 };
 
 // The changed span an applied entry reports.
@@ -89,6 +92,7 @@ struct Model {
     bool history = false;
     int next_id = 0;
     range last_before = kNone, last_after = kNone, last_selection = kNone;
+    unsigned char last_typed = 0;
 
     long index_of(int id) const
     {
@@ -140,6 +144,8 @@ struct Model {
         v.patches.insert(v.patches.end(), list[i].patches.begin(), list[i].patches.end());
         merge_patches(v);
         v.after = list[i].after;
+        v.known = v.known && list[i].known && v.now == list[i].was;
+        v.now = list[i].now;
         remove(i);
     }
 
@@ -175,9 +181,10 @@ struct Model {
     }
 
     // Returns the current entry's index after the push.
-    long push(std::vector<Patch> patches, uint64_t kind, range before, range after)
+    long push(std::vector<Patch> patches, uint64_t kind, range before, range after,
+              const std::string &was, const std::string &now)
     {
-        Entry e{next_id++, std::move(patches), kind, -1, -1, before, after};
+        Entry e{next_id++, std::move(patches), kind, -1, -1, before, after, true, was, now};
         if (current < 0) {
             list.clear();
         } else if (!history) {
@@ -266,7 +273,9 @@ struct Model {
             p.diffs.push_back(Diff{DMP_DIFF_INSERT, inserted.substr(prefix, p.length2)});
             patches.push_back(p);
         }
-        push(std::move(patches), kind, before, after);
+        std::string now = text;
+        now.replace(location, length, inserted);
+        push(std::move(patches), kind, before, after, text, now);
     }
 
     // vx_replace with no typing handler, recording when asked.
@@ -278,11 +287,12 @@ struct Model {
         last_before = range{location, length};
         last_after = range{location, inserted.size()};
         last_selection = range{location + inserted.size(), 0};
+        last_typed = inserted.size() == 1 ? static_cast<unsigned char>(inserted[0]) : 0;
     }
 
     static Entry inverted(const Entry &e)
     {
-        Entry inverse{-1, {}, 0, -1, -1, e.after, e.before};
+        Entry inverse{-1, {}, 0, -1, -1, e.after, e.before, e.known, e.now, e.was};
         for (auto p = e.patches.rbegin(); p != e.patches.rend(); ++p) {
             Patch q;
             q.start1 = p->start2;
@@ -344,6 +354,16 @@ struct Model {
         return true;
     }
 
+    // An entry applied to the text it was made to turn into another must
+    // give exactly that other text.
+    bool apply_checked(const Entry &e, Span &span)
+    {
+        const bool sure = e.known && text == e.was;
+        const bool applied = apply(e, span);
+        if (sure && (!applied || text != e.now)) fail("an entry does not turn its text into the next");
+        return applied;
+    }
+
     bool overlapped(size_t i) const
     {
         const Entry &e = list[i];
@@ -392,10 +412,11 @@ struct Model {
         const Entry undone = list[static_cast<size_t>(current)];
         const int before_id = list[static_cast<size_t>(current) - 1].id;
         const Entry inverse = inverted(undone);
-        if (!apply(inverse, span)) return false;
+        const std::string was = text;
+        if (!apply_checked(inverse, span)) return false;
         if (history) {
             const long at = push(inverse.patches, undone.kind | VX_HISTORY_INVERSE,
-                                 inverse.before, inverse.after);
+                                 inverse.before, inverse.after, was, text);
             const long was = index_of(undone.id);
             if (was < 0) fail("the undone entry was merged away by its own undo");
             list[static_cast<size_t>(at)].undoes = undone.id;
@@ -410,7 +431,7 @@ struct Model {
         span = Span{0, 0, 0};
         if (!can_redo(mask)) return false;
         const size_t redone = static_cast<size_t>(current) + 1;
-        if (!apply(list[redone], span)) return false;
+        if (!apply_checked(list[redone], span)) return false;
         const size_t last = list.size() - 1;
         if (history && last != redone && list[redone].undone_by == list[last].id) {
             list[redone].undone_by = -1;
@@ -435,7 +456,7 @@ struct Model {
     {
         list.clear();
         current = -1;
-        push({}, VX_HISTORY_ROOT, range{0, 0}, kNone);
+        push({}, VX_HISTORY_ROOT, range{0, 0}, kNone, text, text);
     }
 
     std::string critic(const Entry &e) const
@@ -542,6 +563,7 @@ void compare(Vexlo *ctx, const Model &m)
         fail("last edit ranges differ");
     if (!vx_range_equal(vx_last_selected_range(ctx), m.last_selection))
         fail("last selection differs");
+    if (ctx->last_typed_byte != m.last_typed) fail("last typed byte differs");
     for (uint64_t mask : {0, 1, 2, 4}) {
         if (vx_can_undo(ctx, mask) != m.can_undo(mask)) fail("undo gate differs");
         if (vx_can_redo(ctx, mask) != m.can_redo(mask)) fail("redo gate differs");
@@ -607,19 +629,30 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
             // an unchanged text is not laid down.
             if (length > kLong && text.compare(location, length, piece) == 0) break;
             if (op % 10 < 3) {
-                vx_replace(ctx, location, length, piece.data(), piece.size());
-                m.replace(location, length, piece, true);
+                // A length of -1 replaces up to the end.
+                const bool to_end = s == 0xFF;
+                const uint64_t whole = text.size() - location;
+                if (whole > kLong && text.compare(location, whole, piece) == 0) break;
+                vx_replace(ctx, location, to_end ? VX_NONE : length, piece.data(), piece.size());
+                m.replace(location, to_end ? whole : length, piece, true);
                 break;
             }
-            const uint64_t kind = in.next() % 2 + 1;
+            const uint8_t k = in.next();
+            const uint64_t kind = k % 2 + 1;
+            // The recorder cuts a range that runs past the end and records
+            // nothing for one that starts past it.
+            const bool past = k & 0x40;
+            const uint64_t record_length =
+                (k & 0x80) && location + length == text.size() ? length + 1000 : length;
             const uint8_t a = in.next();
             const range before{location, length};
             const range after = a == 0 ? kNone : range{uint64_t{a} % 16, uint64_t{a} / 16 % 4};
             DString *inserted = d_string_new(nullptr);
             d_string_append_bytes(inserted, piece.data(), piece.size());
-            vx_history_record(ctx, location, length, inserted, kind, before, after);
+            vx_history_record(ctx, past ? text.size() + 1 : location, record_length, inserted, kind,
+                              before, after);
             d_string_free(inserted, true);
-            m.record(location, length, piece, kind, before, after);
+            if (!past) m.record(location, record_length, piece, kind, before, after);
             vx_disable_options(ctx, SMART_RECORD_HISTORY);
             vx_replace(ctx, location, length, piece.data(), piece.size());
             vx_enable_options(ctx, SMART_RECORD_HISTORY);
@@ -636,6 +669,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
             if (done) {
                 m.last_before = range{span.location, span.old_length};
                 m.last_after = range{span.location, span.new_length};
+                m.last_typed = 0;
             }
             break;
         }
