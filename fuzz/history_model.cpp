@@ -182,7 +182,7 @@ struct Model {
 
     // Returns the current entry's index after the push.
     long push(std::vector<Patch> patches, uint64_t kind, range before, range after,
-              const std::string &was, const std::string &now)
+              const std::string &was, const std::string &now, bool coalescing = true)
     {
         Entry e{next_id++, std::move(patches), kind, -1, -1, before, after, true, was, now};
         if (current < 0) {
@@ -193,7 +193,7 @@ struct Model {
         }
         list.push_back(std::move(e));
         current = static_cast<long>(list.size()) - 1;
-        coalesce();
+        if (coalescing) coalesce();
         return current;
     }
 
@@ -249,8 +249,8 @@ struct Model {
         const std::string old = text.substr(location, length);
         std::vector<Patch> patches;
         if (length > kLong && inserted.size() > kLong) {
-            dmp_diff *list = dmp_diff_texts_counted(old.data(), inserted.data(), old.size(),
-                                                    inserted.size());
+            dmp_diff *list =
+                dmp_diff_texts_counted(old.data(), inserted.data(), old.size(), inserted.size());
             std::vector<Diff> diffs;
             for (const dmp_diff *d = list; d; d = d->next)
                 diffs.push_back(Diff{d->op, d->text});
@@ -281,8 +281,8 @@ struct Model {
     // vx_replace with no typing handler, recording when asked.
     void replace(uint64_t location, uint64_t length, const std::string &inserted, bool recorded)
     {
-        if (recorded) record(location, length, inserted, VX_HISTORY_EDIT, range{location, length},
-                             kNone);
+        if (recorded)
+            record(location, length, inserted, VX_HISTORY_EDIT, range{location, length}, kNone);
         text.replace(location, length, inserted);
         last_before = range{location, length};
         last_after = range{location, inserted.size()};
@@ -360,7 +360,8 @@ struct Model {
     {
         const bool sure = e.known && text == e.was;
         const bool applied = apply(e, span);
-        if (sure && (!applied || text != e.now)) fail("an entry does not turn its text into the next");
+        if (sure && (!applied || text != e.now))
+            fail("an entry does not turn its text into the next");
         return applied;
     }
 
@@ -381,10 +382,7 @@ struct Model {
         return false;
     }
 
-    static bool shares(const Entry &e, uint64_t mask)
-    {
-        return mask == 0 || (e.kind & mask) != 0;
-    }
+    static bool shares(const Entry &e, uint64_t mask) { return mask == 0 || (e.kind & mask) != 0; }
 
     bool can_undo(uint64_t mask) const
     {
@@ -415,12 +413,12 @@ struct Model {
         const std::string was = text;
         if (!apply_checked(inverse, span)) return false;
         if (history) {
-            const long at = push(inverse.patches, undone.kind | VX_HISTORY_INVERSE,
-                                 inverse.before, inverse.after, was, text);
-            const long was = index_of(undone.id);
-            if (was < 0) fail("the undone entry was merged away by its own undo");
+            // An undo is an entry of its own: it never coalesces.
+            const long at = push(inverse.patches, undone.kind | VX_HISTORY_INVERSE, inverse.before,
+                                 inverse.after, was, text, false);
             list[static_cast<size_t>(at)].undoes = undone.id;
-            list[static_cast<size_t>(was)].undone_by = list[static_cast<size_t>(at)].id;
+            Entry &taken = list[static_cast<size_t>(index_of(undone.id))];
+            taken.undone_by = list[static_cast<size_t>(at)].id;
         }
         current = index_of(before_id);
         return true;
@@ -572,13 +570,24 @@ void compare(Vexlo *ctx, const Model &m)
 }
 
 // Valid UTF-8 pieces; the long one lets edits pass the diff threshold.
-const char *const kPieces[] = {"a",    "b",        " ",        "\n",
-                               ".",    "\t",       "\xC3\xA9", "\xC3\xA8",
-                               "\xE2\x82\xAC", "\xF0\x9F\x98\x80", "word", "\n\n",
+const char *const kPieces[] = {"a",
+                               "b",
+                               " ",
+                               "\n",
+                               ".",
+                               "\t",
+                               "\xC3\xA9",
+                               "\xC3\xA8",
+                               "\xE2\x82\xAC",
+                               "\xF0\x9F\x98\x80",
+                               "word",
+                               "\n\n",
                                "the quick brown fox jumps over "};
 constexpr size_t kPieceCount = sizeof kPieces / sizeof *kPieces;
 const int kLevels[] = {0, 1, 2, 3, 255, 254, -1, 1000};
 const uint64_t kMasks[] = {0, 1, 2, 4, 5};
+// Kinds a host may record: an edit, one of its own, and one marked as an undo.
+const uint64_t kKinds[] = {VX_HISTORY_EDIT, 2, VX_HISTORY_EDIT | VX_HISTORY_INVERSE};
 
 class Reader
 {
@@ -638,7 +647,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
                 break;
             }
             const uint8_t k = in.next();
-            const uint64_t kind = k % 2 + 1;
+            const uint64_t kind = kKinds[k % 3];
             // The recorder cuts a range that runs past the end and records
             // nothing for one that starts past it.
             const bool past = k & 0x40;
