@@ -144,10 +144,15 @@ bool vx_undo_step(Vexlo *ctx, uint64_t *location, uint64_t *old_length, uint64_t
     }
     vx_history_entry *before = undone->previous;
     if (history_mode(ctx)) {
-        // The undo is itself an edit at the end of the list.
+        // The undo is itself an edit at the end of the list, and one of its
+        // own: coalesced, it could fold the undone entry away before the
+        // links below are written.
+        const int level = ctx->coalesce_level;
+        ctx->coalesce_level = 0;
         vx_history_entry *undo =
             vx_history_push(ctx, inverse->patches, undone->kind | VX_HISTORY_INVERSE,
                             inverse->range_before, inverse->selection_after);
+        ctx->coalesce_level = level;
         inverse->patches = nullptr;
         if (undo) {
             undo->undoes = undone;

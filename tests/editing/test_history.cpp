@@ -206,6 +206,31 @@ TEST(History, UndosOfHistoryModeDoNotCoalesce)
     while (vx_undo(ctx.get())) {
     }
     EXPECT_EQ(text_of(ctx.get()), "");
+
+    // Two deletions a host recorded as undos, so without undo links: the undo
+    // of the second would merge into it and fold it into the first, and then
+    // the undone entry would be gone before its link was written.
+    ctx = history_context("ab", 0, SMART_HISTORY_UNDO);
+    const uint64_t undo_kind = VX_HISTORY_EDIT | VX_HISTORY_INVERSE;
+    for (int i = 0; i < 2; i++) {
+        DString *none = d_string_new("");
+        vx_history_record(ctx.get(), 0, 1, none, undo_kind, vx_range_make(0, 1),
+                          range{VX_NONE, VX_NONE});
+        d_string_free(none, true);
+        vx_disable_options(ctx.get(), SMART_RECORD_HISTORY);
+        vx_replace(ctx.get(), 0, 1, "", 0);
+        vx_enable_options(ctx.get(), SMART_RECORD_HISTORY);
+    }
+    vx_set_undo_coalesce_level(ctx.get(), 1);
+    EXPECT_TRUE(vx_undo(ctx.get()));
+    EXPECT_EQ(text_of(ctx.get()), "b");
+    ASSERT_EQ(entry_count(ctx.get()), 3u);
+    const vx_history_entry *undone = ctx->history_current->next;
+    EXPECT_EQ(undone->undone_by, undone->next);
+    EXPECT_EQ(undone->next->undoes, undone);
+    EXPECT_TRUE(vx_redo(ctx.get()));
+    EXPECT_EQ(text_of(ctx.get()), "");
+    EXPECT_EQ(entry_count(ctx.get()), 2u);
 }
 
 TEST(History, LongReplacementStoresOnlyTheChanges)
