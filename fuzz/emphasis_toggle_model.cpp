@@ -1,0 +1,428 @@
+// Runs the emphasis or strong command over a few selections of a text made of
+// lines (paragraphs, list items, quotes, headings, definitions, table rows)
+// holding words, blanks, punctuation and runs of "*" and "_", and checks the
+// text, the selection list, the last selection and the last edit ranges
+// exactly against a plain model of the toggle: trim and widen over markers,
+// the removal rule, the caret cases, one pair of markers per block's part of
+// the range with the enclosed spans of the same kind unwrapped, later
+// selections moved past each edit. The blocks and spans are read from the
+// whole-document parse the command uses; everything else is the model's own.
+// Without multiple selections the command changes nothing.
+#include <fuzzer/FuzzedDataProvider.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "editing/vx_dialect.hpp"
+#include "editing/vx_emphasis.h"
+#include "editing/vx_highlight.h"
+#include "markup/core/d_string.h"
+#include "markup/engine.h"
+#include "markup/extensions.h"
+#include "markup/token_types.h"
+
+#include "fuzz/vexlo_support.hpp"
+
+namespace
+{
+using fuzz_support::boundary;
+using fuzz_support::selections_of;
+using fuzz_support::text_of;
+
+// clang-format off
+const char *const kPrefixes[] = {"", "", "", "- ", "* ", "1. ", "> ", "# ", "## ", ": ", "| ",
+                                 "- - ", "> - ", "- > ", "> > ", "    "};
+const char *const kIndents[] = {"", "", "", " ", "  "};
+const char *const kWholeLines[] = {"|---|---|", "---", "===", "* * *"};
+const char *const kPieces[] = {
+    "a", "bc", "word", "x1", " ", " ", "  ", "\t", "*", "*", "**", "***", "****",
+    "_", "_", "__", "___", "____", ".", ",", "!", "(", ")", "\\", " | ", " #", "#",
+    "*****", "******", "\u00e9", "caf\u00e9",
+};
+// clang-format on
+
+bool is_marker(char c)
+{
+    return c == '*' || c == '_';
+}
+
+bool is_blank(char c)
+{
+    return c == ' ' || c == '\t';
+}
+
+bool is_blank_or_line_end(char c)
+{
+    return is_blank(c) || c == '\0' || c == '\n' || c == '\r';
+}
+
+struct span {
+    uint64_t start, end;
+};
+
+struct segment {
+    uint64_t start, end;
+    std::vector<span> spans; // spans of the command's kind in the block
+};
+
+// The whole-document parse: the blocks that take markers with the part of
+// the range they hold, per the stated rules for containers, text-bearing
+// blocks and headings.
+class parsed
+{
+  public:
+    parsed(const Vexlo *ctx, const std::string &text) : text_(text)
+    {
+        source_ = d_string_new(nullptr);
+        d_string_append_bytes(source_, text.data(), text.size());
+        engine_ = vx_dialect_engine(ctx, source_);
+        if (engine_) cvl_engine_parse_all(engine_);
+    }
+    parsed(const parsed &) = delete;
+    parsed &operator=(const parsed &) = delete;
+    ~parsed()
+    {
+        if (engine_) cvl_engine_destroy(engine_, false);
+        d_string_free(source_, true);
+    }
+
+    std::vector<segment> segments(uint64_t location, uint64_t length, token_type kind) const
+    {
+        std::vector<segment> out;
+        if (engine_) collect(engine_->root, location, location + length, kind, out);
+        return out;
+    }
+
+  private:
+    static bool container(token_type t)
+    {
+        return t == TOKEN_ROOT || t == TOKEN_BLOCK_BLOCKQUOTE || t == TOKEN_BLOCK_DEFLIST ||
+               (t >= TOKEN_BLOCK_LIST_BULLETED && t <= TOKEN_BLOCK_LIST_ITEM_TIGHT) ||
+               (t >= TOKEN_BLOCK_TABLE && t <= TOKEN_BLOCK_TABLE_BODY) ||
+               t == TOKEN_BLOCK_TABLE_ROW;
+    }
+    // A setext heading counts as text: its range ends before the underline.
+    static bool text_bearing(token_type t)
+    {
+        return t == TOKEN_LINE_LIST_BULLETED || t == TOKEN_LINE_LIST_ENUMERATED ||
+               t == TOKEN_BLOCK_DEFINITION || t == TOKEN_BLOCK_PARA || t == TOKEN_BLOCK_TERM ||
+               t == TOKEN_BLOCK_TABLE_CELL || t == TOKEN_BLOCK_SETEXT_1 ||
+               t == TOKEN_BLOCK_SETEXT_2;
+    }
+    static bool heading(token_type t) { return t >= TOKEN_BLOCK_H1 && t <= TOKEN_BLOCK_H6; }
+
+    static void spans_in(const token *chain, token_type kind, std::vector<span> &out)
+    {
+        for (const token *t = chain; t; t = t->next) {
+            if (t->type == kind) out.push_back({t->start, t->start + t->len});
+            spans_in(t->child, kind, out);
+        }
+    }
+
+    bool blank_only(const token *t) const
+    {
+        if (t->type == TOKEN_MARK_SPACES_SHORT) return true;
+        if (t->type != TOKEN_TEXT || t->len == 0) return false;
+        for (uint64_t i = t->start; i < t->start + t->len; i++)
+            if (!is_blank(text_[i])) return false;
+        return true;
+    }
+
+    void collect(const token *chain, uint64_t from, uint64_t to, token_type kind,
+                 std::vector<segment> &out) const
+    {
+        for (const token *t = chain; t; t = t->next) {
+            if (!(t->start < to && t->start + t->len > from)) continue;
+            if (container(t->type)) {
+                collect(t->child, from, to, kind, out);
+                continue;
+            }
+            bool is_heading = heading(t->type);
+            if (!is_heading && !text_bearing(t->type)) continue;
+            const token *first = t->child;
+            uint64_t start = t->start;
+            if (first) {
+                // Indentation before a block's marker stays outside with it.
+                const token *marker = first;
+                while (marker->next && blank_only(marker))
+                    marker = marker->next;
+                bool leading = marker->type == TOKEN_MARK_BLOCKQUOTE ||
+                               marker->type == TOKEN_MARK_LIST_BULLET ||
+                               marker->type == TOKEN_MARK_LIST_ENUMERATOR;
+                start = is_heading || leading ? marker->start + marker->len : first->start;
+            }
+            // The ":" that starts a definition stays outside, as a list
+            // marker does.
+            if (t->type == TOKEN_BLOCK_DEFINITION) {
+                while (start < t->start + t->len && is_blank(text_[start]))
+                    start++;
+                if (start < t->start + t->len && text_[start] == ':') start++;
+            }
+            uint64_t s = std::max(start, from);
+            uint64_t e = std::min<uint64_t>(t->start + t->len, to);
+            if (s >= e) continue;
+            while (s < e && is_blank(text_[s]))
+                s++;
+            while (e > s && is_blank_or_line_end(text_[e - 1]))
+                e--;
+            if (is_heading) {
+                // A closing "#" run stays outside; a "#" ending a word ("C#")
+                // is no closing run.
+                uint64_t kept = e;
+                while (kept > s && text_[kept - 1] == '#')
+                    kept--;
+                if (kept == s || is_blank(text_[kept - 1])) e = kept;
+                while (e > s && is_blank_or_line_end(text_[e - 1]))
+                    e--;
+            }
+            // A block with only blanks in the range takes no empty pair.
+            if (s == e) continue;
+            segment seg{s, e, {}};
+            spans_in(t->child, kind, seg.spans);
+            out.push_back(std::move(seg));
+        }
+    }
+
+    const std::string &text_;
+    DString *source_ = nullptr;
+    cvl_engine *engine_ = nullptr;
+};
+
+struct model_edit {
+    uint64_t location, length; // the range replaced
+    std::string text;          // its new text
+    range selection;
+};
+
+// One range through the toggle.
+model_edit toggle(const Vexlo *ctx, const std::string &text, range asked, bool strong,
+                  const std::string &marker)
+{
+    const uint64_t m = marker.size();
+    uint64_t loc = std::min<uint64_t>(asked.location, text.size());
+    uint64_t len = std::min<uint64_t>(asked.length, text.size() - loc);
+    while (len > 0 && is_blank_or_line_end(text[loc])) {
+        loc++;
+        len--;
+    }
+    while (len > 0 && is_blank_or_line_end(text[loc + len - 1]))
+        len--;
+    while (loc > 0 && is_marker(text[loc - 1])) {
+        loc--;
+        len++;
+    }
+    while (loc + len < text.size() && is_marker(text[loc + len]))
+        len++;
+    uint64_t lead = 0, trail = 0;
+    while (lead < len && is_marker(text[loc + lead]))
+        lead++;
+    while (trail < len && is_marker(text[loc + len - 1 - trail]))
+        trail++;
+
+    std::string opening = marker, closing = marker;
+    bool only_markers = lead == len;
+    if (lead != 0 && lead == trail && len >= 2 * m &&
+        ((only_markers && (lead == 6 || lead == 2 * m)) ||
+         (len > lead && (lead == 3 || lead == m))))
+        opening = closing = "";
+
+    if (asked.length == 0) {
+        const uint64_t l0 = asked.location;
+        if (len == 0) return {loc, 0, marker + marker, {l0 + m, 0}};
+        if (loc == l0 && (lead == m || lead == 3)) return {loc, 0, "", {l0 + m, 0}};
+        if (len == 6) {
+            uint64_t at = loc + (strong ? 1 : 2);
+            return {at, strong ? 4u : 2u, "", {at, 0}};
+        }
+        if (len == 4 && strong) return {loc, 4, "", {loc, 0}};
+        if (len == 2 && !strong) return {loc, 2, "", {loc, 0}};
+        if (len == 4 || len == 2) {
+            loc += len / 2;
+            len = 0;
+        }
+    }
+
+    parsed parse(ctx, text);
+    std::vector<segment> segments =
+        parse.segments(loc, len, strong ? TOKEN_SPAN_STRONG : TOKEN_SPAN_EMPH);
+    std::string result;
+    if (segments.empty()) {
+        result = opening + text.substr(loc, len) + closing;
+    } else {
+        // Marker bytes of the enclosed spans of the kind go; each segment
+        // gets its pair.
+        std::vector<bool> dropped(len, false);
+        for (const segment &seg : segments)
+            for (const span &s : seg.spans) {
+                if (s.start < loc || s.end > loc + len) continue;
+                for (uint64_t k = 0; k < m; k++) {
+                    dropped[s.start + k - loc] = true;
+                    dropped[s.end - 1 - k - loc] = true;
+                }
+            }
+        for (uint64_t p = loc; p < loc + len; p++) {
+            for (const segment &seg : segments)
+                if (seg.start == p) result += opening;
+            if (!dropped[p - loc]) result += text[p];
+            for (const segment &seg : segments)
+                if (seg.end == p + 1) result += closing;
+        }
+    }
+    uint64_t markers = opening.size() + closing.size();
+    return {loc,
+            len,
+            result,
+            {loc + opening.size(), result.size() >= markers ? result.size() - markers : 0}};
+}
+
+// A later selection moved past an edit: behind the edit it moves by the
+// change in length; a part the edit reached over ends at the edit's new end.
+uint64_t moved(uint64_t position, uint64_t old_end, int64_t delta, uint64_t text_length)
+{
+    int64_t p = static_cast<int64_t>(std::max(position, old_end)) + delta;
+    return static_cast<uint64_t>(std::clamp<int64_t>(p, 0, static_cast<int64_t>(text_length)));
+}
+
+unsigned long long ull(uint64_t v)
+{
+    return static_cast<unsigned long long>(v);
+}
+
+void check(bool ok)
+{
+    if (!ok) __builtin_trap();
+}
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *bytes, size_t size)
+{
+    FuzzedDataProvider data(bytes, size);
+    const uint8_t bits = data.ConsumeIntegral<uint8_t>();
+    const bool strong = bits & 1;
+    uint64_t options = bits & 2 ? 0 : SMART_MULTI_SELECTION;
+    if (bits & 4) options |= SMART_CVL_EMPH_UNDER;
+    if (bits & 8) options |= SMART_CVL_STRONG_UNDER;
+    uint64_t extensions = 0;
+    if (bits & 16) extensions |= EXT_COMPATIBILITY;
+    if (bits & 32) extensions |= EXT_NOTES;
+    if (bits & 64) extensions |= EXT_CRITIC;
+    if (bits & 128) extensions |= EXT_SMART;
+    // Bookkeeping that must not change what the command writes.
+    const uint8_t more = data.ConsumeIntegral<uint8_t>();
+    if (more & 1) options |= SMART_RECORD_HISTORY;
+    if (more & 2) options |= SMART_COUNT;
+
+    std::string text;
+    const size_t lines = data.ConsumeIntegralInRange<size_t>(1, 8);
+    for (size_t i = 0; i < lines; i++) {
+        if (data.ConsumeIntegralInRange<int>(0, 7) == 0) {
+            text += data.PickValueInArray(kWholeLines);
+        } else {
+            const char *prefix = data.PickValueInArray(kPrefixes);
+            if (*prefix) text += data.PickValueInArray(kIndents);
+            text += prefix;
+            const size_t pieces = data.ConsumeIntegralInRange<size_t>(1, 10);
+            for (size_t k = 0; k < pieces; k++) {
+                const char *piece = data.PickValueInArray(kPieces);
+                // Indentation only ever comes before a block marker.
+                if (k == 0 && is_blank(*piece)) piece = "a";
+                text += piece;
+            }
+        }
+        if (i + 1 < lines)
+            text += data.PickValueInArray({"\n", "\n", "\n\n", "\r\n"});
+        else if (data.ConsumeBool())
+            text += "\n";
+    }
+
+    // Sorted selections that do not overlap, on character boundaries, so
+    // that normalising keeps them as they are.
+    std::vector<range> selections;
+    uint64_t from = 0;
+    const size_t count = data.ConsumeIntegralInRange<size_t>(1, 4);
+    for (size_t i = 0; i < count && from <= text.size(); i++) {
+        uint64_t at = boundary(text, data.ConsumeIntegralInRange<uint64_t>(from, text.size()));
+        uint64_t end = data.ConsumeBool()
+                           ? at
+                           : boundary(text, data.ConsumeIntegralInRange<uint64_t>(at, text.size()));
+        selections.push_back({at, end - at});
+        from = end;
+    }
+
+    Vexlo *ctx = vx_new(text.data(), text.size(), options);
+    if (!ctx) return 0;
+    vx_set_cvl_extensions(ctx, extensions);
+    vx_set_selected_ranges(ctx, selections.data(), selections.size());
+    strong ? vx_add_strong(ctx) : vx_add_emphasis(ctx);
+
+    if (!(options & SMART_MULTI_SELECTION)) {
+        check(text_of(ctx) == text);
+        const range none{VX_NONE, VX_NONE};
+        check(vx_range_equal(vx_last_selected_range(ctx), none));
+        check(vx_range_equal(vx_last_edit_range_before(ctx), none));
+        check(vx_range_equal(vx_last_edit_range_after(ctx), none));
+        vx_free(ctx, 1);
+        return 0;
+    }
+
+    std::string marker = strong ? (options & SMART_CVL_STRONG_UNDER ? "__" : "**")
+                                : (options & SMART_CVL_EMPH_UNDER ? "_" : "*");
+    std::string expected = text;
+    std::vector<range> results = selections;
+    // Per selection, the range its edit replaced and the range its new text
+    // took; only the latter moves with later edits.
+    std::vector<range> before(selections.size()), after(selections.size());
+    for (size_t i = selections.size(); i-- > 0;) {
+        range s = selections[i];
+        s.location = std::min<uint64_t>(s.location, expected.size());
+        s.length = std::min<uint64_t>(s.length, expected.size() - s.location);
+        model_edit e = toggle(ctx, expected, s, strong, marker);
+        expected.replace(e.location, e.length, e.text);
+        results[i] = e.selection;
+        before[i] = {e.location, e.length};
+        after[i] = {e.location, e.text.size()};
+        const int64_t delta = static_cast<int64_t>(e.text.size()) - static_cast<int64_t>(e.length);
+        const uint64_t old_end = e.location + e.length;
+        for (size_t j = i + 1; j < results.size(); j++) {
+            uint64_t start = moved(results[j].location, old_end, delta, expected.size());
+            uint64_t end = moved(vx_range_end(results[j]), old_end, delta, expected.size());
+            results[j] = {start, end - start};
+            start = moved(after[j].location, old_end, delta, expected.size());
+            end = moved(vx_range_end(after[j]), old_end, delta, expected.size());
+            after[j] = {start, end - start};
+        }
+    }
+
+    std::vector<range> got = selections_of(ctx);
+    bool same =
+        text_of(ctx) == expected && got.size() == results.size() &&
+        vx_range_equal(vx_last_selected_range(ctx), results[0]) &&
+        vx_range_equal(vx_last_edit_range_before(ctx),
+                       {before[0].location, vx_range_end(before.back()) - before[0].location}) &&
+        vx_range_equal(vx_last_edit_range_after(ctx),
+                       {after[0].location, vx_range_end(after.back()) - after[0].location});
+    for (size_t i = 0; same && i < got.size(); i++)
+        same = vx_range_equal(got[i], results[i]);
+    if (!same) {
+        fprintf(stderr, "text   [%s]\ngot    [%s]\nmodel  [%s]\n", text.c_str(),
+                text_of(ctx).c_str(), expected.c_str());
+        for (size_t i = 0; i < selections.size(); i++)
+            fprintf(stderr, "selection (%llu,%llu) got (%llu,%llu) model (%llu,%llu)\n",
+                    ull(selections[i].location), ull(selections[i].length),
+                    ull(i < got.size() ? got[i].location : 0),
+                    ull(i < got.size() ? got[i].length : 0), ull(results[i].location),
+                    ull(results[i].length));
+        range eb = vx_last_edit_range_before(ctx), ea = vx_last_edit_range_after(ctx);
+        fprintf(stderr, "last edits got (%llu,%llu) (%llu,%llu)\n", ull(eb.location),
+                ull(eb.length), ull(ea.location), ull(ea.length));
+        for (size_t i = 0; i < selections.size(); i++)
+            fprintf(stderr, "model edit (%llu,%llu) -> (%llu,%llu)\n", ull(before[i].location),
+                    ull(before[i].length), ull(after[i].location), ull(after[i].length));
+        __builtin_trap();
+    }
+    vx_free(ctx, 1);
+    return 0;
+}
