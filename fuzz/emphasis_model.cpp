@@ -2,14 +2,17 @@
 // extension bits (plain Markdown, notes, CriticMarkup: none of them changes
 // how stars and underscores pair); each further byte picks one piece (runs
 // of one to four "*" or "_", escaped ones, letters, a digit, spaces, a tab,
-// punctuation, double quotes and line ends before a letter, a star or an
-// underscore); the pieces form one paragraph.
+// punctuation, quotes, apostrophes, braces, a letter outside ASCII (which
+// has no character class), line ends before a letter, a star or an
+// underscore, and blank lines); the pieces form paragraphs.
 // The model lexes the text, takes the open/close decisions of the star and
 // underscore runs from the bytes around them (the weighing of star runs
-// inside words, underscores inside words), pairs them with the quotes on one
-// stack (nearest opener of the same kind; touching marks never pair; quotes
-// wrap), turns the pairs into emphasis and strong spans and writes the exact
-// paragraph: which marks become <em> and <strong> tags and which stay text.
+// inside words, underscores inside words) and of the quotes, pairs double
+// braces first and then the marks with the quotes and braces on one stack per
+// level (nearest opener of the same kind; touching marks never pair; quotes
+// and braces wrap), turns the pairs into emphasis and strong spans and writes
+// the exact paragraphs: which marks become <em> and <strong> tags and which
+// stay text.
 #include <cctype>
 #include <cstddef>
 #include <cstdint>
@@ -27,9 +30,10 @@ namespace
 {
 
 const char *const pieces[] = {
-    "*",    "**",    "***",   "****",  "_",    "__",   "___", "____", "a",   "b",   "ab", "7",
-    " ",    "  ",    "     ", "\t",    ",",    ".",    "!",   "?",    "\\*", "\\_", "\"", "\nq",
-    "\n q", "  \nq", " \nq",  "\r\nq", "\n*q", "\n_q", "a*",  "*a",   "_a",  "a_",
+    "*",  "**",  "***",  "****",  "_",    "__",    "___",  "____",  "a",   "b",        "ab",
+    "7",  " ",   "  ",   "     ", "\t",   ",",     ".",    "!",     "?",   "\\*",      "\\_",
+    "\"", "\nq", "\n q", "  \nq", " \nq", "\r\nq", "\n*q", "\n_q",  "a*",  "*a",       "_a",
+    "a_", "'",   "s",    "{",     "}",    "{{",    "}}",   "\n\nq", "\rq", "\xc3\xa9",
 };
 
 // Long pieces: hundreds of waiting openers or closers in one paragraph, so
@@ -43,7 +47,7 @@ std::string repeated(const char *piece)
     return out;
 }
 const std::string long_pieces[] = {repeated(" *a"), repeated(" _a"), repeated("a* "),
-                                   repeated("a_ "), repeated("\"a")};
+                                   repeated("a_ "), repeated("\"a"), repeated("{a")};
 
 enum : int {
     T_STAR = 129,
@@ -52,7 +56,14 @@ enum : int {
     T_EM_CLOSE = 132,
     T_STRONG_OPEN = 133,
     T_STRONG_CLOSE = 134,
+    T_INNER_APOSTROPHE = 151,
+    T_APOSTROPHE = 158,
     T_QUOTE = 159,
+    T_APOSTROPHES = 164,
+    T_DOUBLE_BRACE_OPEN = 147,
+    T_DOUBLE_BRACE_CLOSE = 148,
+    T_BRACE_OPEN = 208,
+    T_BRACE_CLOSE = 209,
     T_ESCAPE = 165,
     T_TAB = 182,
     T_SPACE4 = 183,
@@ -61,7 +72,10 @@ enum : int {
     T_LINE_END = 214,
     T_TEXT = 219,
     P_EMPH = 115,
+    P_BRACES = 114,
+    P_SINGLE_QUOTES = 118,
     P_QUOTES = 119,
+    P_DOUBLE_BRACES = 127,
     P_STRONG = 125,
 };
 
@@ -75,8 +89,9 @@ struct Node {
 
 struct Model {
     std::string src;
+    bool compatibility = false;
     std::vector<Node> nodes;
-    std::vector<int> line;
+    std::vector<std::vector<int>> paragraphs{{}};
 
     int add(int type, size_t start, size_t len)
     {
@@ -107,26 +122,36 @@ struct Model {
         return at(i) == ' ' && c && !space(c);
     }
 
+    std::vector<int> &line() { return paragraphs.back(); }
+
     void lex()
     {
         size_t i = 0, text = 0;
         auto flush = [&](size_t end) {
-            if (text < end) line.push_back(add(T_TEXT, text, end - text));
+            if (text < end) line().push_back(add(T_TEXT, text, end - text));
         };
         while (i < src.size()) {
             char c = src[i];
             size_t le = line_end_len(i);
             if (c == '*' || c == '_' || c == '"' || c == '\t') {
                 flush(i);
-                line.push_back(add(c == '*'   ? T_STAR
-                                   : c == '_' ? T_UNDERSCORE
-                                   : c == '"' ? T_QUOTE
-                                              : T_TAB,
-                                   i, 1));
+                line().push_back(add(c == '*'   ? T_STAR
+                                     : c == '_' ? T_UNDERSCORE
+                                     : c == '"' ? T_QUOTE
+                                                : T_TAB,
+                                     i, 1));
                 text = ++i;
+            } else if (c == '\'' || c == '{' || c == '}') {
+                bool two = at(i + 1) == c;
+                int type = c == '\''  ? (two ? T_APOSTROPHES : T_APOSTROPHE)
+                           : c == '{' ? (two ? T_DOUBLE_BRACE_OPEN : T_BRACE_OPEN)
+                                      : (two ? T_DOUBLE_BRACE_CLOSE : T_BRACE_CLOSE);
+                flush(i);
+                line().push_back(add(type, i, two ? 2 : 1));
+                text = i += two ? 2 : 1;
             } else if (c == '\\' && mark(at(i + 1))) {
                 flush(i);
-                line.push_back(add(T_ESCAPE, i, 2));
+                line().push_back(add(T_ESCAPE, i, 2));
                 text = i += 2;
             } else if (le || c == ' ') {
                 size_t n = 0;
@@ -142,15 +167,20 @@ struct Model {
                         continue;
                     }
                     flush(i);
-                    line.push_back(add(n >= 4 ? T_SPACE4 : T_SPACES, i, len));
+                    line().push_back(add(n >= 4 ? T_SPACE4 : T_SPACES, i, len));
                     text = i += len;
                     continue;
                 }
                 flush(i);
                 int type = n >= 2 ? T_HARD_BREAK : T_LINE_END;
-                line.push_back(add(type, i, n + end_len));
+                line().push_back(add(type, i, n + end_len));
                 i += n + end_len;
                 if ((n == 0 || n >= 2) && one_space_then_visible(i)) i++;
+                if (at(i) == '\n') {
+                    // A blank line ends the paragraph.
+                    paragraphs.emplace_back();
+                    i++;
+                }
                 text = i;
             } else {
                 i++;
@@ -159,12 +189,20 @@ struct Model {
         flush(src.size());
     }
 
-    void open_close()
+    void open_close(const std::vector<int> &chain)
     {
-        for (int id : line) {
+        for (int id : chain) {
             Node &n = nodes[id];
-            if (n.type == T_QUOTE) {
-                if (space(n.start ? src[n.start - 1] : '\0')) n.may_close = false;
+            char byte_before = n.start ? src[n.start - 1] : '\0';
+            if (n.type == T_APOSTROPHE) {
+                char after = at(n.start + 1), next = at(n.start + 2);
+                bool word = !boundary(byte_before) && !boundary(after);
+                bool possessive = !space(byte_before) && boundary(byte_before) &&
+                                  (after == 's' || after == 'S') && boundary(next);
+                if (word || possessive) n.type = T_INNER_APOSTROPHE;
+            }
+            if (n.type == T_QUOTE || n.type == T_APOSTROPHE) {
+                if (space(byte_before)) n.may_close = false;
                 if (space(at(n.start + 1))) n.may_open = false;
                 continue;
             }
@@ -223,44 +261,87 @@ struct Model {
         }
     }
 
-    static bool delimiter(int type)
+    // The double braces of the bracket table, then the emphasis table: marks
+    // link, quotes and braces wrap.
+    enum Table { BRACKETS, EMPHASIS };
+
+    int pair_type(Table table, int opener, int closer) const
     {
-        return type == T_STAR || type == T_UNDERSCORE || type == T_QUOTE;
+        if (table == BRACKETS)
+            return opener == T_DOUBLE_BRACE_OPEN && closer == T_DOUBLE_BRACE_CLOSE ? P_DOUBLE_BRACES
+                                                                                   : 0;
+        if (opener != closer && !(opener == T_BRACE_OPEN && closer == T_BRACE_CLOSE)) return 0;
+        switch (opener) {
+        case T_QUOTE:
+            return P_QUOTES;
+        case T_APOSTROPHE:
+            return P_SINGLE_QUOTES;
+        case T_BRACE_OPEN:
+            return compatibility ? 0 : P_BRACES;
+        case T_STAR:
+        case T_UNDERSCORE:
+            return opener;
+        default:
+            return 0;
+        }
+    }
+    bool opens(Table table, int t) const
+    {
+        if (table == BRACKETS) return t == T_DOUBLE_BRACE_OPEN;
+        return t == T_STAR || t == T_UNDERSCORE || t == T_QUOTE || t == T_APOSTROPHE ||
+               (t == T_BRACE_OPEN && !compatibility);
+    }
+    bool closes(Table table, int t) const
+    {
+        if (table == BRACKETS) return t == T_DOUBLE_BRACE_CLOSE;
+        return t == T_STAR || t == T_UNDERSCORE || t == T_QUOTE || t == T_APOSTROPHE ||
+               (t == T_BRACE_CLOSE && !compatibility);
+    }
+    static bool empty_allowed(int pair)
+    {
+        return pair != P_BRACES && pair != T_STAR && pair != T_UNDERSCORE;
     }
 
-    // The emphasis table over one chain: a closer takes the nearest waiting
-    // opener of its own type; stars and underscores only link, quotes wrap.
-    void pair(std::vector<int> &chain)
+    // One table over a chain, children first: a closer takes the nearest
+    // waiting opener it pairs with.
+    void pair(std::vector<int> &chain, Table table)
     {
         std::vector<size_t> stack;
         for (size_t i = 0; i < chain.size(); i++) {
+            // Adding nodes moves them: work on a copy of the children.
+            std::vector<int> children = nodes[chain[i]].children;
+            if (!children.empty()) {
+                pair(children, table);
+                nodes[chain[i]].children = children;
+            }
             Node &r = nodes[chain[i]];
             bool paired = false;
-            if (r.may_close && delimiter(r.type) && r.partner < 0) {
+            if (r.may_close && closes(table, r.type) && r.partner < 0) {
                 for (size_t k = stack.size(); k-- > 0;) {
                     size_t j = stack[k];
                     Node &q = nodes[chain[j]];
-                    if (q.type != r.type) continue;
-                    if (r.type != T_QUOTE && j + 1 == i && q.start + q.len == r.start) break;
+                    int pt = pair_type(table, q.type, r.type);
+                    if (!pt) continue;
+                    if (!empty_allowed(pt) && j + 1 == i && q.start + q.len == r.start) break;
                     q.partner = chain[i];
                     r.partner = chain[j];
                     stack.resize(k);
                     paired = true;
-                    if (r.type == T_QUOTE) {
-                        int parent = add(P_QUOTES, q.start, r.start + r.len - q.start);
-                        nodes[parent].may_open = nodes[parent].may_close = false;
-                        nodes[parent].children.assign(chain.begin() + static_cast<long>(j),
-                                                      chain.begin() + static_cast<long>(i) + 1);
-                        chain.erase(chain.begin() + static_cast<long>(j) + 1,
-                                    chain.begin() + static_cast<long>(i) + 1);
-                        chain[j] = parent;
-                        i = j;
-                    }
+                    if (pt == T_STAR || pt == T_UNDERSCORE) break;
+                    int parent = add(pt, q.start, r.start + r.len - q.start);
+                    nodes[parent].may_open = nodes[parent].may_close = false;
+                    nodes[parent].children.assign(chain.begin() + static_cast<long>(j),
+                                                  chain.begin() + static_cast<long>(i) + 1);
+                    chain.erase(chain.begin() + static_cast<long>(j) + 1,
+                                chain.begin() + static_cast<long>(i) + 1);
+                    chain[j] = parent;
+                    i = j;
                     break;
                 }
             }
             if (paired) continue;
-            if (r.may_open && delimiter(r.type) && r.partner < 0) stack.push_back(i);
+            Node &o = nodes[chain[i]];
+            if (o.may_open && opens(table, o.type) && o.partner < 0) stack.push_back(i);
         }
     }
 
@@ -325,6 +406,9 @@ struct Model {
             case T_QUOTE:
                 out += "&quot;";
                 break;
+            case T_APOSTROPHE:
+                out += "'";
+                break;
             case T_ESCAPE:
                 fuzz_support::append_escaped(out, src[n.start + 1]);
                 break;
@@ -333,17 +417,20 @@ struct Model {
                 out += " ";
                 break;
             case T_LINE_END:
-                out += "\n"; // never the last token of its parent here
+                if (id != chain.back()) out += "\n";
                 break;
             case T_HARD_BREAK:
-                out += "<br />\n";
+                if (id != chain.back()) out += "<br />\n";
                 break;
             case P_EMPH:
             case P_STRONG:
             case P_QUOTES:
+            case P_SINGLE_QUOTES:
+            case P_BRACES:
+            case P_DOUBLE_BRACES:
                 if (depth < 1000) write_chain(out, n.children, depth + 1);
                 break;
-            default: // text, tabs and unpaired marks
+            default: // text, tabs, braces, unpaired marks and inner apostrophes
                 out += src.substr(n.start, n.len);
             }
         }
@@ -352,12 +439,17 @@ struct Model {
     std::string html()
     {
         lex();
-        open_close();
-        pair(line);
-        emphasis(line);
-        std::string out = "<p>";
-        write_chain(out, line, 3); // the export chain, the root and the paragraph
-        return out + "</p>";
+        std::string out;
+        for (std::vector<int> &chain : paragraphs) {
+            open_close(chain);
+            pair(chain, BRACKETS);
+            pair(chain, EMPHASIS);
+            emphasis(chain);
+            out += out.empty() ? "<p>" : "\n\n<p>";
+            write_chain(out, chain, 3); // the export chain, the root and the paragraph
+            out += "</p>";
+        }
+        return out;
     }
 };
 
@@ -388,6 +480,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     }
     Model model;
     model.src = as_paragraph(text);
+    model.compatibility = data[0] & 1;
     const unsigned long choices[] = {EXT_COMPATIBILITY, EXT_NOTES, EXT_CRITIC};
     unsigned long extensions = EXT_SKIP_METADATA;
     for (size_t bit = 0; bit < std::size(choices); bit++)
