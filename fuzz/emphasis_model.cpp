@@ -2,13 +2,14 @@
 // extension bits (plain Markdown, notes, CriticMarkup: none of them changes
 // how stars and underscores pair); each further byte picks one piece (runs
 // of one to four "*" or "_", escaped ones, letters, a digit, spaces, a tab,
-// punctuation, quotes, apostrophes, braces, a letter outside ASCII (which
+// punctuation, quotes, apostrophes, braces, CriticMarkup additions (paired
+// only with that extension), a letter outside ASCII (which
 // has no character class), line ends before a letter, a star or an
 // underscore, and blank lines); the pieces form paragraphs.
 // The model lexes the text, takes the open/close decisions of the star and
 // underscore runs from the bytes around them (the weighing of star runs
 // inside words, underscores inside words) and of the quotes, pairs double
-// braces first and then the marks with the quotes and braces on one stack per
+// additions, then double braces and then the marks with the quotes and braces on one stack per
 // level (nearest opener of the same kind; touching marks never pair; quotes
 // and braces wrap), turns the pairs into emphasis and strong spans and writes
 // the exact paragraphs: which marks become <em> and <strong> tags and which
@@ -30,10 +31,11 @@ namespace
 {
 
 const char *const pieces[] = {
-    "*",  "**",  "***",  "****",  "_",    "__",    "___",  "____",  "a",   "b",        "ab",
-    "7",  " ",   "  ",   "     ", "\t",   ",",     ".",    "!",     "?",   "\\*",      "\\_",
-    "\"", "\nq", "\n q", "  \nq", " \nq", "\r\nq", "\n*q", "\n_q",  "a*",  "*a",       "_a",
-    "a_", "'",   "s",    "{",     "}",    "{{",    "}}",   "\n\nq", "\rq", "\xc3\xa9",
+    "*",     "**",   "***",  "****", "_",     "__",    "___",      "____",  "a",
+    "b",     "ab",   "7",    " ",    "  ",    "     ", "\t",       ",",     ".",
+    "!",     "?",    "\\*",  "\\_",  "\"",    "\nq",   "\n q",     "  \nq", " \nq",
+    "\r\nq", "\n*q", "\n_q", "a*",   "*a",    "_a",    "a_",       "'",     "s",
+    "{",     "}",    "{{",   "}}",   "\n\nq", "\rq",   "\xc3\xa9", "{++",   "++}",
 };
 
 // Long pieces: hundreds of waiting openers or closers in one paragraph, so
@@ -60,6 +62,9 @@ enum : int {
     T_APOSTROPHE = 158,
     T_QUOTE = 159,
     T_APOSTROPHES = 164,
+    T_ADDITION_OPEN = 85,
+    T_ADDITION_CLOSE = 86,
+    T_PLUS = 178,
     T_DOUBLE_BRACE_OPEN = 147,
     T_DOUBLE_BRACE_CLOSE = 148,
     T_BRACE_OPEN = 208,
@@ -72,6 +77,7 @@ enum : int {
     T_LINE_END = 214,
     T_TEXT = 219,
     P_EMPH = 115,
+    P_ADDITION = 98,
     P_BRACES = 114,
     P_SINGLE_QUOTES = 118,
     P_QUOTES = 119,
@@ -89,7 +95,7 @@ struct Node {
 
 struct Model {
     std::string src;
-    bool compatibility = false;
+    bool compatibility = false, critic = false;
     std::vector<Node> nodes;
     std::vector<std::vector<int>> paragraphs{{}};
 
@@ -141,6 +147,10 @@ struct Model {
                                                 : T_TAB,
                                      i, 1));
                 text = ++i;
+            } else if (src.compare(i, 3, "{++") == 0 || src.compare(i, 3, "++}") == 0) {
+                flush(i);
+                line().push_back(add(c == '{' ? T_ADDITION_OPEN : T_ADDITION_CLOSE, i, 3));
+                text = i += 3;
             } else if (c == '\'' || c == '{' || c == '}') {
                 bool two = at(i + 1) == c;
                 int type = c == '\''  ? (two ? T_APOSTROPHES : T_APOSTROPHE)
@@ -149,6 +159,10 @@ struct Model {
                 flush(i);
                 line().push_back(add(type, i, two ? 2 : 1));
                 text = i += two ? 2 : 1;
+            } else if (c == '+') {
+                flush(i);
+                line().push_back(add(T_PLUS, i, 1));
+                text = ++i;
             } else if (c == '\\' && mark(at(i + 1))) {
                 flush(i);
                 line().push_back(add(T_ESCAPE, i, 2));
@@ -263,10 +277,13 @@ struct Model {
 
     // The double braces of the bracket table, then the emphasis table: marks
     // link, quotes and braces wrap.
-    enum Table { BRACKETS, EMPHASIS };
+    enum Table { CRITIC, BRACKETS, EMPHASIS };
 
     int pair_type(Table table, int opener, int closer) const
     {
+        if (table == CRITIC)
+            return critic && opener == T_ADDITION_OPEN && closer == T_ADDITION_CLOSE ? P_ADDITION
+                                                                                     : 0;
         if (table == BRACKETS)
             return opener == T_DOUBLE_BRACE_OPEN && closer == T_DOUBLE_BRACE_CLOSE ? P_DOUBLE_BRACES
                                                                                    : 0;
@@ -287,12 +304,14 @@ struct Model {
     }
     bool opens(Table table, int t) const
     {
+        if (table == CRITIC) return critic && t == T_ADDITION_OPEN;
         if (table == BRACKETS) return t == T_DOUBLE_BRACE_OPEN;
         return t == T_STAR || t == T_UNDERSCORE || t == T_QUOTE || t == T_APOSTROPHE ||
                (t == T_BRACE_OPEN && !compatibility);
     }
     bool closes(Table table, int t) const
     {
+        if (table == CRITIC) return critic && t == T_ADDITION_CLOSE;
         if (table == BRACKETS) return t == T_DOUBLE_BRACE_CLOSE;
         return t == T_STAR || t == T_UNDERSCORE || t == T_QUOTE || t == T_APOSTROPHE ||
                (t == T_BRACE_CLOSE && !compatibility);
@@ -430,7 +449,14 @@ struct Model {
             case P_DOUBLE_BRACES:
                 if (depth < 1000) write_chain(out, n.children, depth + 1);
                 break;
-            default: // text, tabs, braces, unpaired marks and inner apostrophes
+            case P_ADDITION:
+                // The markers are consumed; the element is the pair's own.
+                out += "<ins>";
+                if (depth < 1000)
+                    write_chain(out, {n.children.begin() + 1, n.children.end() - 1}, depth + 1);
+                out += "</ins>";
+                break;
+            default: // text, tabs, braces, plus signs, unpaired marks and markers
                 out += src.substr(n.start, n.len);
             }
         }
@@ -442,6 +468,7 @@ struct Model {
         std::string out;
         for (std::vector<int> &chain : paragraphs) {
             open_close(chain);
+            pair(chain, CRITIC);
             pair(chain, BRACKETS);
             pair(chain, EMPHASIS);
             emphasis(chain);
@@ -481,6 +508,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     Model model;
     model.src = as_paragraph(text);
     model.compatibility = data[0] & 1;
+    model.critic = data[0] & 4;
     const unsigned long choices[] = {EXT_COMPATIBILITY, EXT_NOTES, EXT_CRITIC};
     unsigned long extensions = EXT_SKIP_METADATA;
     for (size_t bit = 0; bit < std::size(choices); bit++)
