@@ -23,11 +23,10 @@
 #include <string>
 #include <vector>
 
-#include "markup/core/d_string.h"
 #include "markup/engine.h"
-#include "markup/export.h"
 
 #include "fuzz/html_escape_model.hpp"
+#include "fuzz/html_render.hpp"
 
 namespace
 {
@@ -753,26 +752,6 @@ struct Model {
     }
 };
 
-std::string render(const std::string &text, bool compatibility)
-{
-    DString *source = d_string_new(text.c_str());
-    cvl_engine *engine =
-        cvl_engine_from_dstring(source, compatibility ? EXT_COMPATIBILITY : EXT_SKIP_METADATA);
-    if (!engine) {
-        d_string_free(source, true);
-        return {};
-    }
-    cvl_engine_parse_all(engine);
-    DString *out = d_string_new(nullptr);
-    cvl_export_tree(out, engine, OUT_HTML);
-    std::string html(out->text, out->length);
-    d_string_free(out, true);
-    cvl_engine_destroy(engine, true);
-    while (!html.empty() && html.back() == '\n')
-        html.pop_back();
-    return html;
-}
-
 // Reads numeric character references back; only obfuscated addresses hold
 // them here.
 std::string read_numeric_references(const std::string &html)
@@ -806,7 +785,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     Model model;
     model.src = text;
     model.compatibility = data[0] & 1;
-    if (read_numeric_references(render(text, model.compatibility)) != model.html())
+    if (read_numeric_references(fuzz_support::render_html(
+            text, model.compatibility ? EXT_COMPATIBILITY : EXT_SKIP_METADATA)) != model.html())
         __builtin_trap();
     return 0;
 }

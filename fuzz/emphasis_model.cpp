@@ -1,0 +1,518 @@
+// Emphasis and strong against a plain model. The first byte picks the
+// extension bits (plain Markdown, notes, CriticMarkup: none of them changes
+// how stars and underscores pair); each further byte picks one piece (runs
+// of one to four "*" or "_", escaped ones, letters, a digit, spaces, a tab,
+// punctuation, quotes, apostrophes, braces, CriticMarkup additions (paired
+// only with that extension), a letter outside ASCII (which
+// has no character class), line ends before a letter, a star or an
+// underscore, and blank lines); the pieces form paragraphs.
+// The model lexes the text, takes the open/close decisions of the star and
+// underscore runs from the bytes around them (the weighing of star runs
+// inside words, underscores inside words) and of the quotes, pairs double
+// additions, then double braces and then the marks with the quotes and braces on one stack per
+// level (nearest opener of the same kind; touching marks never pair; quotes
+// and braces wrap), turns the pairs into emphasis and strong spans and writes
+// the exact paragraphs: which marks become <em> and <strong> tags and which
+// stay text.
+#include <cctype>
+#include <cstddef>
+#include <cstdint>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "markup/engine.h"
+#include "markup/extensions.h"
+
+#include "fuzz/html_escape_model.hpp"
+#include "fuzz/html_render.hpp"
+
+namespace
+{
+
+const char *const pieces[] = {
+    "*",     "**",   "***",  "****", "_",     "__",    "___",      "____",  "a",
+    "b",     "ab",   "7",    " ",    "  ",    "     ", "\t",       ",",     ".",
+    "!",     "?",    "\\*",  "\\_",  "\"",    "\nq",   "\n q",     "  \nq", " \nq",
+    "\r\nq", "\n*q", "\n_q", "a*",   "*a",    "_a",    "a_",       "'",     "s",
+    "{",     "}",    "{{",   "}}",   "\n\nq", "\rq",   "\xc3\xa9", "{++",   "++}",
+};
+
+// Long pieces: hundreds of waiting openers or closers in one paragraph, so
+// that more than a thousand candidates wait on the stack, or spans nest past
+// the writer's depth limit.
+std::string repeated(const char *piece)
+{
+    std::string out;
+    for (int i = 0; i < 350; i++)
+        out += piece;
+    return out;
+}
+const std::string long_pieces[] = {repeated(" *a"), repeated(" _a"), repeated("a* "),
+                                   repeated("a_ "), repeated("\"a"), repeated("{a")};
+
+enum : int {
+    T_STAR = 129,
+    T_UNDERSCORE = 130,
+    T_EM_OPEN = 131,
+    T_EM_CLOSE = 132,
+    T_STRONG_OPEN = 133,
+    T_STRONG_CLOSE = 134,
+    T_INNER_APOSTROPHE = 151,
+    T_APOSTROPHE = 158,
+    T_QUOTE = 159,
+    T_APOSTROPHES = 164,
+    T_ADDITION_OPEN = 85,
+    T_ADDITION_CLOSE = 86,
+    T_PLUS = 178,
+    T_DOUBLE_BRACE_OPEN = 147,
+    T_DOUBLE_BRACE_CLOSE = 148,
+    T_BRACE_OPEN = 208,
+    T_BRACE_CLOSE = 209,
+    T_ESCAPE = 165,
+    T_TAB = 182,
+    T_SPACE4 = 183,
+    T_SPACES = 184,
+    T_HARD_BREAK = 212,
+    T_LINE_END = 214,
+    T_TEXT = 219,
+    P_EMPH = 115,
+    P_ADDITION = 98,
+    P_BRACES = 114,
+    P_SINGLE_QUOTES = 118,
+    P_QUOTES = 119,
+    P_DOUBLE_BRACES = 127,
+    P_STRONG = 125,
+};
+
+struct Node {
+    int type;
+    size_t start, len;
+    bool may_open = true, may_close = true;
+    int partner = -1;
+    std::vector<int> children;
+};
+
+struct Model {
+    std::string src;
+    bool compatibility = false, critic = false;
+    std::vector<Node> nodes;
+    std::vector<std::vector<int>> paragraphs{{}};
+
+    int add(int type, size_t start, size_t len)
+    {
+        nodes.push_back(Node{type, start, len, true, true, -1, {}});
+        return static_cast<int>(nodes.size()) - 1;
+    }
+
+    char at(size_t i) const { return i < src.size() ? src[i] : '\0'; }
+
+    static bool space(char c)
+    {
+        return c == ' ' || c == '\t' || c == '\0' || c == '\n' || c == '\r';
+    }
+    static bool boundary(char c) { return space(c) || std::ispunct(static_cast<unsigned char>(c)); }
+    static bool alnum(char c) { return std::isalnum(static_cast<unsigned char>(c)) != 0; }
+    static bool mark(char c) { return c == '*' || c == '_'; }
+
+    size_t line_end_len(size_t i) const
+    {
+        if (at(i) == '\r') return at(i + 1) == '\n' ? 2 : 1;
+        return at(i) == '\n' ? 1 : 0;
+    }
+    // After a line end: one space and then a visible byte, which the line
+    // end takes and the paragraph drops as the next line's indentation.
+    bool one_space_then_visible(size_t i) const
+    {
+        char c = at(i + 1);
+        return at(i) == ' ' && c && !space(c);
+    }
+
+    std::vector<int> &line() { return paragraphs.back(); }
+
+    void lex()
+    {
+        size_t i = 0, text = 0;
+        auto flush = [&](size_t end) {
+            if (text < end) line().push_back(add(T_TEXT, text, end - text));
+        };
+        while (i < src.size()) {
+            char c = src[i];
+            size_t le = line_end_len(i);
+            if (c == '*' || c == '_' || c == '"' || c == '\t') {
+                flush(i);
+                line().push_back(add(c == '*'   ? T_STAR
+                                     : c == '_' ? T_UNDERSCORE
+                                     : c == '"' ? T_QUOTE
+                                                : T_TAB,
+                                     i, 1));
+                text = ++i;
+            } else if (src.compare(i, 3, "{++") == 0 || src.compare(i, 3, "++}") == 0) {
+                flush(i);
+                line().push_back(add(c == '{' ? T_ADDITION_OPEN : T_ADDITION_CLOSE, i, 3));
+                text = i += 3;
+            } else if (c == '\'' || c == '{' || c == '}') {
+                bool two = at(i + 1) == c;
+                int type = c == '\''  ? (two ? T_APOSTROPHES : T_APOSTROPHE)
+                           : c == '{' ? (two ? T_DOUBLE_BRACE_OPEN : T_BRACE_OPEN)
+                                      : (two ? T_DOUBLE_BRACE_CLOSE : T_BRACE_CLOSE);
+                flush(i);
+                line().push_back(add(type, i, two ? 2 : 1));
+                text = i += two ? 2 : 1;
+            } else if (c == '+') {
+                flush(i);
+                line().push_back(add(T_PLUS, i, 1));
+                text = ++i;
+            } else if (c == '\\' && mark(at(i + 1))) {
+                flush(i);
+                line().push_back(add(T_ESCAPE, i, 2));
+                text = i += 2;
+            } else if (le || c == ' ') {
+                size_t n = 0;
+                while (at(i + n) == ' ')
+                    n++;
+                size_t end_len = line_end_len(i + n);
+                if (!end_len) {
+                    // A single space is text unless a tab follows; longer
+                    // runs are cut into four-space tokens and a remainder.
+                    size_t len = n >= 4 ? 4 : n;
+                    if (n == 1 && at(i + 1) != '\t') {
+                        i++;
+                        continue;
+                    }
+                    flush(i);
+                    line().push_back(add(n >= 4 ? T_SPACE4 : T_SPACES, i, len));
+                    text = i += len;
+                    continue;
+                }
+                flush(i);
+                int type = n >= 2 ? T_HARD_BREAK : T_LINE_END;
+                line().push_back(add(type, i, n + end_len));
+                i += n + end_len;
+                if ((n == 0 || n >= 2) && one_space_then_visible(i)) i++;
+                if (at(i) == '\n') {
+                    // A blank line ends the paragraph.
+                    paragraphs.emplace_back();
+                    i++;
+                }
+                text = i;
+            } else {
+                i++;
+            }
+        }
+        flush(src.size());
+    }
+
+    void open_close(const std::vector<int> &chain)
+    {
+        for (int id : chain) {
+            Node &n = nodes[id];
+            char byte_before = n.start ? src[n.start - 1] : '\0';
+            if (n.type == T_APOSTROPHE) {
+                char after = at(n.start + 1), next = at(n.start + 2);
+                bool word = !boundary(byte_before) && !boundary(after);
+                bool possessive = !space(byte_before) && boundary(byte_before) &&
+                                  (after == 's' || after == 'S') && boundary(next);
+                if (word || possessive) n.type = T_INNER_APOSTROPHE;
+            }
+            if (n.type == T_QUOTE || n.type == T_APOSTROPHE) {
+                if (space(byte_before)) n.may_close = false;
+                if (space(at(n.start + 1))) n.may_open = false;
+                continue;
+            }
+            if (n.type != T_STAR && n.type != T_UNDERSCORE) continue;
+            size_t first = n.start, last = n.start + 1;
+            while (first > 0 && mark(src[first - 1]))
+                first--;
+            while (mark(at(last)))
+                last++;
+            char before = first ? src[first - 1] : '\0', after = at(last);
+            if (n.type == T_UNDERSCORE) {
+                if (space(before)) n.may_close = false;
+                if (alnum(before)) n.may_open = false;
+                if (space(after)) n.may_open = false;
+                if (alnum(after)) n.may_close = false;
+                continue;
+            }
+            if (space(before)) n.may_close = false;
+            if (space(after)) {
+                n.may_open = false;
+                continue;
+            }
+            if (!n.may_close) continue;
+            size_t r_first = n.start, r_last = n.start + 1;
+            while (r_first > 0 && src[r_first - 1] == '*')
+                r_first--;
+            while (at(r_last) == '*')
+                r_last++;
+            size_t R = r_last - r_first;
+            size_t p = first, L = 0, T = 0;
+            while (p > 0 && !boundary(src[p - 1]))
+                p--;
+            while (p > 0 && src[p - 1] == '*')
+                p--, L++;
+            p = last;
+            while (!boundary(at(p)))
+                p++;
+            while (at(p) == '*')
+                p++, T++;
+            if (L + T == 0) continue;
+            if (L + T == R) {
+                if (L == T)
+                    n.may_open = n.may_close = false;
+                else if (L == 0)
+                    n.may_close = false;
+                else if (T == 0)
+                    n.may_open = false;
+            } else if (L == T + R) {
+                n.may_open = false;
+            } else if (R + L == T) {
+                n.may_close = false;
+            } else {
+                if (R != L) n.may_close = false;
+                if (R != T) n.may_open = false;
+            }
+        }
+    }
+
+    // The double braces of the bracket table, then the emphasis table: marks
+    // link, quotes and braces wrap.
+    enum Table { CRITIC, BRACKETS, EMPHASIS };
+
+    int pair_type(Table table, int opener, int closer) const
+    {
+        if (table == CRITIC)
+            return critic && opener == T_ADDITION_OPEN && closer == T_ADDITION_CLOSE ? P_ADDITION
+                                                                                     : 0;
+        if (table == BRACKETS)
+            return opener == T_DOUBLE_BRACE_OPEN && closer == T_DOUBLE_BRACE_CLOSE ? P_DOUBLE_BRACES
+                                                                                   : 0;
+        if (opener != closer && !(opener == T_BRACE_OPEN && closer == T_BRACE_CLOSE)) return 0;
+        switch (opener) {
+        case T_QUOTE:
+            return P_QUOTES;
+        case T_APOSTROPHE:
+            return P_SINGLE_QUOTES;
+        case T_BRACE_OPEN:
+            return compatibility ? 0 : P_BRACES;
+        case T_STAR:
+        case T_UNDERSCORE:
+            return opener;
+        default:
+            return 0;
+        }
+    }
+    bool opens(Table table, int t) const
+    {
+        if (table == CRITIC) return critic && t == T_ADDITION_OPEN;
+        if (table == BRACKETS) return t == T_DOUBLE_BRACE_OPEN;
+        return t == T_STAR || t == T_UNDERSCORE || t == T_QUOTE || t == T_APOSTROPHE ||
+               (t == T_BRACE_OPEN && !compatibility);
+    }
+    bool closes(Table table, int t) const
+    {
+        if (table == CRITIC) return critic && t == T_ADDITION_CLOSE;
+        if (table == BRACKETS) return t == T_DOUBLE_BRACE_CLOSE;
+        return t == T_STAR || t == T_UNDERSCORE || t == T_QUOTE || t == T_APOSTROPHE ||
+               (t == T_BRACE_CLOSE && !compatibility);
+    }
+    static bool empty_allowed(int pair)
+    {
+        return pair != P_BRACES && pair != T_STAR && pair != T_UNDERSCORE;
+    }
+
+    // One table over a chain, children first: a closer takes the nearest
+    // waiting opener it pairs with.
+    void pair(std::vector<int> &chain, Table table)
+    {
+        std::vector<size_t> stack;
+        for (size_t i = 0; i < chain.size(); i++) {
+            // Adding nodes moves them: work on a copy of the children.
+            std::vector<int> children = nodes[chain[i]].children;
+            if (!children.empty()) {
+                pair(children, table);
+                nodes[chain[i]].children = children;
+            }
+            Node &r = nodes[chain[i]];
+            bool paired = false;
+            if (r.may_close && closes(table, r.type) && r.partner < 0) {
+                for (size_t k = stack.size(); k-- > 0;) {
+                    size_t j = stack[k];
+                    Node &q = nodes[chain[j]];
+                    int pt = pair_type(table, q.type, r.type);
+                    if (!pt) continue;
+                    if (!empty_allowed(pt) && j + 1 == i && q.start + q.len == r.start) break;
+                    q.partner = chain[i];
+                    r.partner = chain[j];
+                    stack.resize(k);
+                    paired = true;
+                    if (pt == T_STAR || pt == T_UNDERSCORE) break;
+                    int parent = add(pt, q.start, r.start + r.len - q.start);
+                    nodes[parent].may_open = nodes[parent].may_close = false;
+                    nodes[parent].children.assign(chain.begin() + static_cast<long>(j),
+                                                  chain.begin() + static_cast<long>(i) + 1);
+                    chain.erase(chain.begin() + static_cast<long>(j) + 1,
+                                chain.begin() + static_cast<long>(i) + 1);
+                    chain[j] = parent;
+                    i = j;
+                    break;
+                }
+            }
+            if (paired) continue;
+            Node &o = nodes[chain[i]];
+            if (o.may_open && opens(table, o.type) && o.partner < 0) stack.push_back(i);
+        }
+    }
+
+    // Linked star and underscore pairs become emphasis, or strong when a
+    // second pair sits directly inside the first, touching it on both sides.
+    void emphasis(std::vector<int> &chain)
+    {
+        for (size_t k = 0; k < chain.size(); k++) {
+            int p = chain[k];
+            if ((nodes[p].type == T_STAR || nodes[p].type == T_UNDERSCORE) &&
+                nodes[p].partner >= 0 && nodes[nodes[p].partner].start > nodes[p].start) {
+                int q = nodes[p].partner;
+                size_t qk = k + 1;
+                while (chain[qk] != q)
+                    qk++;
+                int r = chain[k + 1];
+                int s = nodes[r].partner;
+                bool strong = r != q && nodes[r].type == nodes[p].type && s >= 0 &&
+                              chain[qk - 1] == s && nodes[p].start + 1 == nodes[r].start &&
+                              nodes[s].start + 1 == nodes[q].start;
+                std::vector<int> inner(chain.begin() + static_cast<long>(k),
+                                       chain.begin() + static_cast<long>(qk) + 1);
+                if (strong) {
+                    inner.erase(inner.end() - 2);
+                    inner.erase(inner.begin() + 1);
+                }
+                nodes[p].type = strong ? T_STRONG_OPEN : T_EM_OPEN;
+                nodes[q].type = strong ? T_STRONG_CLOSE : T_EM_CLOSE;
+                int parent = add(strong ? P_STRONG : P_EMPH, nodes[p].start, 0);
+                nodes[parent].children = inner;
+                chain.erase(chain.begin() + static_cast<long>(k) + 1,
+                            chain.begin() + static_cast<long>(qk) + 1);
+                chain[k] = parent;
+            }
+            // Adding nodes moves them: work on a copy of the children.
+            std::vector<int> children = nodes[chain[k]].children;
+            if (children.empty()) continue;
+            emphasis(children);
+            nodes[chain[k]].children = children;
+        }
+    }
+
+    // depth counts the child walks the writer is in; at its limit a span's
+    // children are not written.
+    void write_chain(std::string &out, const std::vector<int> &chain, int depth) const
+    {
+        for (int id : chain) {
+            const Node &n = nodes[id];
+            switch (n.type) {
+            case T_EM_OPEN:
+                out += "<em>";
+                break;
+            case T_EM_CLOSE:
+                out += "</em>";
+                break;
+            case T_STRONG_OPEN:
+                out += "<strong>";
+                break;
+            case T_STRONG_CLOSE:
+                out += "</strong>";
+                break;
+            case T_QUOTE:
+                out += "&quot;";
+                break;
+            case T_APOSTROPHE:
+                out += "'";
+                break;
+            case T_ESCAPE:
+                fuzz_support::append_escaped(out, src[n.start + 1]);
+                break;
+            case T_SPACES:
+            case T_SPACE4:
+                out += " ";
+                break;
+            case T_LINE_END:
+                if (id != chain.back()) out += "\n";
+                break;
+            case T_HARD_BREAK:
+                if (id != chain.back()) out += "<br />\n";
+                break;
+            case P_EMPH:
+            case P_STRONG:
+            case P_QUOTES:
+            case P_SINGLE_QUOTES:
+            case P_BRACES:
+            case P_DOUBLE_BRACES:
+                if (depth < 1000) write_chain(out, n.children, depth + 1);
+                break;
+            case P_ADDITION:
+                // The markers are consumed; the element is the pair's own.
+                out += "<ins>";
+                if (depth < 1000)
+                    write_chain(out, {n.children.begin() + 1, n.children.end() - 1}, depth + 1);
+                out += "</ins>";
+                break;
+            default: // text, tabs, braces, plus signs, unpaired marks and markers
+                out += src.substr(n.start, n.len);
+            }
+        }
+    }
+
+    std::string html()
+    {
+        lex();
+        std::string out;
+        for (std::vector<int> &chain : paragraphs) {
+            open_close(chain);
+            pair(chain, CRITIC);
+            pair(chain, BRACKETS);
+            pair(chain, EMPHASIS);
+            emphasis(chain);
+            out += out.empty() ? "<p>" : "\n\n<p>";
+            write_chain(out, chain, 3); // the export chain, the root and the paragraph
+            out += "</p>";
+        }
+        return out;
+    }
+};
+
+// A first line that would not start a paragraph (indentation, a bullet, an
+// enumerator, a rule of marks) gets a letter in front.
+std::string as_paragraph(std::string text)
+{
+    std::string first = text.substr(0, text.find_first_of("\r\n"));
+    size_t other = first.find_first_not_of("*_ \t");
+    bool marks_only = other == std::string::npos;
+    bool blank_in_marks = first.find_first_of(" \t") < other;
+    char c = text.empty() ? '\0' : text[0];
+    if (marks_only || blank_in_marks || c == '\n' || c == '\r' ||
+        std::isdigit(static_cast<unsigned char>(c)))
+        text.insert(0, "q");
+    return text;
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+{
+    if (size < 2 || size > 49) return 0;
+    std::string text;
+    for (size_t i = 1; i < size; i++) {
+        size_t n = data[i] % (std::size(pieces) + std::size(long_pieces));
+        text += n < std::size(pieces) ? pieces[n] : long_pieces[n - std::size(pieces)];
+    }
+    Model model;
+    model.src = as_paragraph(text);
+    model.compatibility = data[0] & 1;
+    model.critic = data[0] & 4;
+    const unsigned long choices[] = {EXT_COMPATIBILITY, EXT_NOTES, EXT_CRITIC};
+    unsigned long extensions = EXT_SKIP_METADATA;
+    for (size_t bit = 0; bit < std::size(choices); bit++)
+        if (data[0] & (1u << bit)) extensions |= choices[bit];
+    if (fuzz_support::render_html(model.src, extensions) != model.html()) __builtin_trap();
+    return 0;
+}
