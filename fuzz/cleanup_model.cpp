@@ -3,11 +3,10 @@
 // stated rules. Line commands: typography and numeric entities back to
 // ASCII, header levels with their closing runs, converting lines (markers
 // stripped, then quoted, listed, fenced or made headers) and pasting a text
-// as a list, a quote, table rows or a table; the numbering that list results
-// get is the list clean-up's own job, so the model hands its text to that
-// clean-up. Block clean-ups: the blocks come from a parse of the text, and
-// the model renumbers lists (finding each item's marker in the text),
-// toggles list types, sets marker spacing, reflows paragraphs, aligns
+// as a list, a quote, table rows or a table, list results numbered by the
+// model's list clean-up. Block clean-ups: the blocks come from a parse of
+// the text, and the model renumbers lists (finding each item's marker in the
+// text), toggles list types, sets marker spacing, reflows paragraphs, aligns
 // metadata and tables, and chains them for the full clean-up, moving the
 // selection by the marker changes before or inside it.
 #include <fuzzer/FuzzedDataProvider.h>
@@ -185,16 +184,8 @@ bool wants_list_marker(const Line &line)
     return !(bullet_byte(line.content[indent]) && list_line(line.content));
 }
 
-// The list clean-up over a whole string, as the library does it.
-std::string renumbered(const Vexlo *ctx, const std::string &text)
-{
-    DString *s = d_string_new("");
-    d_string_append_bytes(s, text.data(), text.size());
-    vx_renumber_lists_in_string(ctx, s);
-    std::string out(s->text, s->length);
-    d_string_free(s, true);
-    return out;
-}
+// The list clean-up over a whole string (the model's, below).
+std::string renumbered(const Vexlo *ctx, const std::string &text);
 
 std::string to_bullets(const Vexlo *ctx, const std::string &text, char bullet)
 {
@@ -485,6 +476,11 @@ std::string align_table(std::string text)
     return replace_all(out, kEscapedPipe, "\\|");
 }
 
+bool alphanumeric(char c)
+{
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+}
+
 bool key_byte(const std::string &s, size_t i)
 {
     const char c = s[i];
@@ -492,14 +488,19 @@ bool key_byte(const std::string &s, size_t i)
            c == '.' || c == '_' || c == '-';
 }
 
-// A metadata key line: a letter or digit, key characters, then ":".
+// A metadata key line: a letter or digit, key characters, then ":". A fence
+// ended by a lone carriage return may stand before it on the same line.
 bool key_line(const std::string &c)
 {
-    if (c.empty() || !((c[0] >= 'a' && c[0] <= 'z') || (c[0] >= 'A' && c[0] <= 'Z') ||
-                       (c[0] >= '0' && c[0] <= '9')))
-        return false;
-    size_t i = 1;
-    for (;;) {
+    size_t i = 0;
+    while (i < 3 && i < c.size() && c[i] == ' ')
+        i++;
+    const size_t dashes = i;
+    while (i < c.size() && c[i] == '-')
+        i++;
+    i = i - dashes >= 3 && i < c.size() && c[i] == '\r' ? i + 1 : 0;
+    if (i >= c.size() || !alphanumeric(c[i])) return false;
+    for (i++;;) {
         if (i < c.size() && key_byte(c, i))
             i++;
         else if (i + 1 < c.size() && c[i] == '\xC2' && c[i + 1] == '\xA0')
@@ -520,7 +521,10 @@ bool fence_line(const std::string &c)
     const size_t dashes = i;
     while (i < c.size() && c[i] == '-')
         i++;
-    return i - dashes >= 3 && indent_of(c.substr(i)) == c.size() - i;
+    // Blanks may follow, and the carriage return of a CR LF line end.
+    const std::string rest = c.substr(i);
+    const size_t blanks = indent_of(rest);
+    return i - dashes >= 3 && (blanks == rest.size() || rest.substr(blanks) == "\r");
 }
 
 // Metadata lines end at a line feed (a carriage return stays in the line,
@@ -710,6 +714,25 @@ struct Parse {
         return out;
     }
 };
+
+std::string renumbered(const Vexlo *ctx, const std::string &text)
+{
+    std::vector<Edit> edits;
+    bool unsure = false;
+    uint64_t taken = 0;
+    {
+        const Parse parse(ctx, text);
+        renumber(text, parse.root ? parse.root->child : nullptr, edits, taken, unsure);
+    }
+    if (!unsure) return applied(text, edits);
+    // An item whose marker the model cannot find: the library's clean-up.
+    DString *s = d_string_new("");
+    d_string_append_bytes(s, text.data(), text.size());
+    vx_renumber_lists_in_string(ctx, s);
+    std::string out(s->text, s->length);
+    d_string_free(s, true);
+    return out;
+}
 
 void paragraphs(const std::string &text, const token *t, std::vector<Edit> &edits)
 {
