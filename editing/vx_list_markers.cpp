@@ -59,11 +59,11 @@ bool item_marker(const DString *copy, token *item, int64_t shift, uint64_t *star
         m = m->child;
     m = skip_indentation(copy, m, shift);
     if (!m) return false;
-    // An item whose text starts with a nested list ("2. 1. b") holds that
-    // list, which holds the item's marker first. An empty item's blank block
-    // can start at such an enclosing marker: its own marker is the one to
-    // change, never both at once.
-    if (is_list(m) || m->type == TOKEN_BLOCK_BLANK_LINES) {
+    // An item whose text starts with a block ("2. 1. b", "2. > a", a fence)
+    // holds that block, which holds the item's marker first. An empty item's
+    // blank block can start at such an enclosing marker: its own marker is
+    // the one to change, never both at once.
+    if (!is_marker(m)) {
         token *inner = skip_indentation(copy, m->child, shift);
         if (inner && is_marker(inner)) m = inner;
     }

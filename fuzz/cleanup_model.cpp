@@ -1,0 +1,1050 @@
+// Runs one Markdown command over a text built from Markdown fragments and
+// checks the exact text and last selection against a plain model of the
+// stated rules. Line commands: typography and numeric entities back to
+// ASCII, header levels with their closing runs, converting lines (markers
+// stripped, then quoted, listed, fenced or made headers) and pasting a text
+// as a list, a quote, table rows or a table, list results numbered by the
+// model's list clean-up. Block clean-ups: the blocks come from a parse of
+// the text, and the model renumbers lists (finding each item's marker in the
+// text), toggles list types, sets marker spacing, reflows paragraphs, aligns
+// metadata and tables, and chains them for the full clean-up, moving the
+// selection by the marker changes before or inside it.
+#include <fuzzer/FuzzedDataProvider.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
+#include <initializer_list>
+#include <string>
+#include <vector>
+
+#include "editing/vx_cleanup.h"
+#include "editing/vx_convert.h"
+#include "editing/vx_dialect.hpp"
+#include "markup/core/d_string.h"
+#include "markup/token_types.h"
+
+#include "fuzz/vexlo_support.hpp"
+
+namespace
+{
+using fuzz_support::text_of;
+
+// clang-format off
+const char *const kFragments[] = {
+    "a", "b", "word", "C#", " ", "  ", "   ", "\t", "\n", "\n", "\n\n", "\r\n", "\r",
+    "*", "- ", "+ ", "* ", "-", "+x", "1. ", "12.", "3.\t", "1.", "    ", "# ", "## ",
+    "###### ", "####### ", "#", " #", " ##", "#\t", "> ", ">", " > ", "    >", ">>", "|",
+    " | ", ",", "\\|", ":", "\u2018", "\u2019", "\u201a", "\u2039", "\u203a", "\u00ab",
+    "\u00bb", "\u201c", "\u201d", "\u201e", "\u2013", "\u2014", "\u2026", "&#8216;",
+    "&#8217;", "&#8220;", "&#8221;", "&#8211;", "&#8212;", "&#8230;", "&#8213;", "&#",
+    "\u00e9", "```", "|---|", "| --- | --- |", "|:-|", "-|-", "||", "a|b", "---",
+    "Title  :   x\n", "\n\t- ", "\n  1. ", "===", "<div>", "[x]: y", "\\\n", "  \n", ". ",
+    "a | b\n--|--\n", "|a||b|\n|-|-|-|\n", "| \\| |  x\t|\n| --- |\n",
+};
+// clang-format on
+constexpr size_t kFragmentCount = sizeof kFragments / sizeof *kFragments;
+
+[[noreturn]] void breach(const char *what, const std::string &text, const std::string &expected,
+                         const std::string &actual)
+{
+    fprintf(stderr, "breach: %s\ntext:     [%s]\nexpected: [%s]\nactual:   [%s]\n", what,
+            text.c_str(), expected.c_str(), actual.c_str());
+    __builtin_trap();
+}
+
+std::string fragments(FuzzedDataProvider &data, size_t count)
+{
+    std::string text;
+    for (size_t i = 0; i < count && data.remaining_bytes() > 0; i++)
+        text += kFragments[data.ConsumeIntegralInRange<size_t>(0, kFragmentCount - 1)];
+    return text;
+}
+
+bool line_end_byte(char c)
+{
+    return c == '\n' || c == '\r';
+}
+
+bool blank(char c)
+{
+    return c == ' ' || c == '\t';
+}
+
+std::string replace_all(std::string text, const std::string &from, const std::string &to)
+{
+    std::string out;
+    for (size_t at = 0;;) {
+        const size_t found = text.find(from, at);
+        if (found == std::string::npos) return out + text.substr(at);
+        out += text.substr(at, found - at) + to;
+        at = found + from.size();
+    }
+}
+
+// The whole lines of a range, with the line end of the last one.
+range line_range(const std::string &text, uint64_t location, uint64_t length)
+{
+    uint64_t start = location;
+    while (start > 0 && !line_end_byte(text[start - 1]))
+        start--;
+    uint64_t end = location + length;
+    if (length > 0 && line_end_byte(text[end - 1])) end--;
+    while (end < text.size() && !line_end_byte(text[end]))
+        end++;
+    if (end < text.size())
+        end += text[end] == '\r' && end + 1 < text.size() && text[end + 1] == '\n' ? 2 : 1;
+    return {start, end - start};
+}
+
+struct Line {
+    std::string content, end;
+};
+
+std::vector<Line> lines_of(const std::string &text)
+{
+    std::vector<Line> lines;
+    for (size_t at = 0; at < text.size();) {
+        size_t end = at;
+        while (end < text.size() && !line_end_byte(text[end]))
+            end++;
+        size_t after = end;
+        if (after < text.size())
+            after +=
+                text[after] == '\r' && after + 1 < text.size() && text[after + 1] == '\n' ? 2 : 1;
+        lines.push_back({text.substr(at, end - at), text.substr(end, after - end)});
+        at = after;
+    }
+    return lines;
+}
+
+size_t indent_of(const std::string &s)
+{
+    size_t i = 0;
+    while (i < s.size() && blank(s[i]))
+        i++;
+    return i;
+}
+
+bool empty_line(const Line &line)
+{
+    return indent_of(line.content) == line.content.size();
+}
+
+bool bullet_byte(char c)
+{
+    return c == '*' || c == '+' || c == '-';
+}
+
+// A list line: blanks, a bullet or digits and ".", then the line end or one
+// blank and the rest of the line (the texts here are well-formed UTF-8).
+bool list_line(const std::string &content)
+{
+    size_t i = indent_of(content);
+    if (i < content.size() && bullet_byte(content[i])) {
+        i++;
+    } else {
+        const size_t digits = i;
+        while (i < content.size() && content[i] >= '0' && content[i] <= '9')
+            i++;
+        if (i == digits || i >= content.size() || content[i] != '.') return false;
+        i++;
+    }
+    return i == content.size() || blank(content[i]);
+}
+
+// Each line's marker goes in after its leading blanks; lines that do not
+// want one stay.
+template <typename Wants>
+std::string prefix_lines(const std::string &text, const std::string &prefix,
+                         const std::string &suffix, Wants wants)
+{
+    std::string out;
+    for (const Line &line : lines_of(text)) {
+        if (!wants(line)) {
+            out += line.content + line.end;
+            continue;
+        }
+        const size_t indent = indent_of(line.content);
+        out += line.content.substr(0, indent) + prefix + line.content.substr(indent) + suffix +
+               line.end;
+    }
+    return out;
+}
+
+bool non_empty(const Line &line)
+{
+    return !empty_line(line);
+}
+
+bool wants_list_marker(const Line &line)
+{
+    if (empty_line(line)) return false;
+    const size_t indent = indent_of(line.content);
+    return !(bullet_byte(line.content[indent]) && list_line(line.content));
+}
+
+// The list clean-up over a whole string (the model's, below).
+std::string renumbered(const Vexlo *ctx, const std::string &text);
+
+std::string to_bullets(const Vexlo *ctx, const std::string &text, char bullet)
+{
+    return renumbered(ctx, prefix_lines(text, std::string(1, bullet) + " ", "", wants_list_marker));
+}
+
+std::string to_numbers(const Vexlo *ctx, const std::string &text)
+{
+    return renumbered(ctx, prefix_lines(text, "1. ", "", wants_list_marker));
+}
+
+std::string quoted(const std::string &text)
+{
+    return prefix_lines(text, "> ", "", non_empty);
+}
+
+// After the leading blanks: a bullet with the blanks after it (a bullet
+// counts when a blank or the line's end follows it), then an enumerator with
+// the blanks after it (digits and "." before a blank or the end of the text).
+std::string strip_list_marker(const Line &line, bool text_ends_here)
+{
+    const std::string &c = line.content;
+    size_t i = indent_of(c);
+    if (i < c.size() && bullet_byte(c[i]) && (i + 1 == c.size() || blank(c[i + 1]))) {
+        i++;
+        while (i < c.size() && blank(c[i]))
+            i++;
+    }
+    size_t j = i;
+    while (j < c.size() && c[j] >= '0' && c[j] <= '9')
+        j++;
+    if (j > i && j < c.size() && c[j] == '.' &&
+        ((j + 1 < c.size() && blank(c[j + 1])) || (j + 1 == c.size() && text_ends_here))) {
+        i = j + 1;
+        while (i < c.size() && blank(c[i]))
+            i++;
+    }
+    return c.substr(0, indent_of(c)) + c.substr(i);
+}
+
+// Up to three leading spaces stay; then the run of (0 to 3 spaces, ">")
+// goes, up to its last ">".
+std::string strip_quote_markers(const std::string &c)
+{
+    size_t spaces = 0;
+    while (spaces < 3 && spaces < c.size() && c[spaces] == ' ')
+        spaces++;
+    size_t end = spaces, at = spaces;
+    for (;;) {
+        size_t k = 0;
+        while (k < 3 && at + k < c.size() && c[at + k] == ' ')
+            k++;
+        if (at + k >= c.size() || c[at + k] != '>') break;
+        at += k + 1;
+        end = at;
+    }
+    return c.substr(0, spaces) + c.substr(end);
+}
+
+std::string strip_markers(const std::string &text)
+{
+    std::string out;
+    for (const Line &line : lines_of(text))
+        out += strip_quote_markers(strip_list_marker(line, line.end.empty())) + line.end;
+    return out;
+}
+
+std::string convert(const Vexlo *ctx, const std::string &lines, int kind, uint64_t options)
+{
+    std::string text = strip_markers(lines);
+    const char bullet = options & SMART_CVL_MINUS_BULLET  ? '-'
+                        : options & SMART_CVL_PLUS_BULLET ? '+'
+                                                          : '*';
+    switch (kind) {
+    case VX_CONVERT_BLOCKQUOTE:
+        return quoted(text);
+    case VX_CONVERT_BULLETED:
+        return renumbered(ctx, to_bullets(ctx, text, bullet));
+    case VX_CONVERT_ENUMERATED:
+        return renumbered(ctx, to_numbers(ctx, text));
+    case VX_CONVERT_FENCED:
+        text = "```\n" + text;
+        if (!line_end_byte(text.back())) text += "\n";
+        return text + "```\n\n";
+    case VX_CONVERT_ATX:
+        return renumbered(
+            ctx,
+            prefix_lines(text, "# ", options & SMART_ENTER_HEADER_HASH ? " #" : "", non_empty));
+    default:
+        return text;
+    }
+}
+
+// An ATX line: one to six "#" and a blank.
+size_t atx_level(const std::string &content)
+{
+    size_t run = 0;
+    while (run < content.size() && content[run] == '#')
+        run++;
+    return run >= 1 && run <= 6 && run < content.size() && blank(content[run]) ? run : 0;
+}
+
+// The closing run of "#" (standing apart from the title after a blank)
+// becomes as long as the opening one.
+std::string sync_closing(const std::string &content)
+{
+    const size_t opening = atx_level(content);
+    if (opening == 0) return content;
+    size_t last = content.size();
+    while (last > opening && blank(content[last - 1]))
+        last--;
+    if (last == opening || content[last - 1] != '#') return content;
+    size_t run = last - 1;
+    while (run > opening && content[run - 1] == '#')
+        run--;
+    if (run == opening || !blank(content[run - 1])) return content;
+    return content.substr(0, run) + std::string(opening, '#') + content.substr(last);
+}
+
+std::string change_levels(const std::string &text, bool increase)
+{
+    std::string out;
+    for (const Line &line : lines_of(text)) {
+        std::string c = line.content;
+        if (const size_t level = atx_level(c)) {
+            if (increase && level <= 5)
+                c.insert(0, "#");
+            else if (!increase && level > 1)
+                c.erase(0, 1);
+            c = sync_closing(c);
+        }
+        out += c + line.end;
+    }
+    return out;
+}
+
+struct Replacement {
+    const char *from, *to;
+};
+
+const Replacement kTypography[] = {
+    {"\u201a", "'"},  {"\u2018", "'"},   {"\u2039", "'"},   {"\u203a", "'"},  {"\u2019", "'"},
+    {"\u00ab", "\""}, {"\u00bb", "\""},  {"\u201c", "\""},  {"\u201d", "\""}, {"\u201e", "\""},
+    {"\u2013", "--"}, {"\u2014", "---"}, {"\u2026", "..."},
+};
+
+const Replacement kEntities[] = {
+    {"&#8216;", "'"},  {"&#8217;", "'"},   {"&#8220;", "\""},  {"&#8221;", "\""},
+    {"&#8211;", "--"}, {"&#8212;", "---"}, {"&#8230;", "..."},
+};
+
+template <size_t N> std::string replaced(std::string text, const Replacement (&table)[N])
+{
+    for (const Replacement &r : table)
+        text = replace_all(text, r.from, r.to);
+    return text;
+}
+
+// Every byte of the row "-", but a pipe stays, the byte before it (unless a
+// pipe) becomes a tab and the byte after it (unless a pipe) a space.
+std::string separator_row(const std::string &row)
+{
+    std::string out = row;
+    for (size_t i = 0; i < out.size(); i++) {
+        if (row[i] != '|') {
+            out[i] = '-';
+            continue;
+        }
+        if (i > 0 && row[i - 1] != '|') out[i - 1] = '\t';
+        if (i + 1 < out.size() && row[i + 1] != '|') {
+            out[i + 1] = ' ';
+            i++;
+        }
+    }
+    return out;
+}
+
+std::string table_rows(std::string text)
+{
+    text = replace_all(replace_all(text, "\r\n", "\n"), "\r", "\n");
+    if (text.find('\t') == std::string::npos) text = replace_all(text, ",", "\t");
+    if (!text.empty() && text.back() != '\n') text += "\n";
+    text = replace_all(replace_all(text, "\t", "\t| "), "\n", "\t|  \n| ");
+    if (text.size() >= 3 && text.compare(text.size() - 3, 3, "\n| ") == 0)
+        text.erase(text.size() - 2);
+    return "| " + text;
+}
+
+// The first row (without its trailing blanks and line end) gives the
+// separator row, which follows it.
+std::string table(const std::string &text)
+{
+    std::string rows = table_rows(text);
+    const size_t first_end = rows.find('\n');
+    const size_t line = first_end == std::string::npos ? rows.size() : first_end + 1;
+    size_t row = line;
+    while (row > 0 && (blank(rows[row - 1]) || line_end_byte(rows[row - 1])))
+        row--;
+    rows.insert(line, separator_row(rows.substr(0, row)) + "  \n");
+    return rows;
+}
+
+std::string show(range r)
+{
+    return "(" + std::to_string(static_cast<int64_t>(r.location)) + "," +
+           std::to_string(static_cast<int64_t>(r.length)) + ")";
+}
+
+void expect(const Vexlo *ctx, const std::string &text, const std::string &expected, range selection)
+{
+    const std::string actual = text_of(ctx);
+    if (actual != expected) breach("text", text, expected, actual);
+    const range last = vx_last_selected_range(ctx);
+    if (!vx_range_equal(last, selection)) breach("selection", text, show(selection), show(last));
+}
+
+// ---- Block clean-ups: the blocks come from a parse of the whole text, the
+// rewriting of their bytes from the model.
+
+// Marks that valid UTF-8 cannot hold, so no text is taken for one.
+std::string mark(char letter)
+{
+    return {'\xFF', letter, '\xFF'};
+}
+const std::string kHardBreak = mark('H'), kEscapedBreak = mark('E'), kSentence = mark('S'),
+                  kEscapedPipe = mark('P');
+
+std::string collapse_spaces(std::string text, std::initializer_list<size_t> runs)
+{
+    for (size_t run : runs)
+        text = replace_all(text, std::string(run, ' '), " ");
+    return text;
+}
+
+// Line ends become spaces except hard breaks and two spaces after a period.
+// The paragraph's own last line end is set aside while joining, so that it
+// leaves no trailing space and a final hard break makes no blank line.
+std::string reflow(std::string text)
+{
+    if (text.empty()) return text;
+    const bool crlf = text.find("\r\n") != std::string::npos;
+    text = replace_all(text, "\r\n", "\n");
+    const bool final_line_feed = text.back() == '\n';
+    if (final_line_feed) text.pop_back();
+    for (const char *quote : {"\n>>>>>>>>", "\n>>>>", "\n>>", "\n>"})
+        text = replace_all(text, quote, "\n");
+    text = replace_all(text, "  \n", kHardBreak);
+    text = replace_all(text, "\\\n", kEscapedBreak);
+    text = replace_all(text, ". ", kSentence);
+    text = collapse_spaces(replace_all(text, "\n", " "), {8, 4, 2});
+    text = replace_all(text, kHardBreak, "  \n");
+    text = replace_all(text, kEscapedBreak, "\\\n");
+    text = replace_all(text, kSentence, ". ");
+    if (final_line_feed) text += "\n";
+    return crlf ? replace_all(text, "\n", "\r\n") : text;
+}
+
+// Cells separated by tabs: a pipe run gets a tab before it (a space there
+// turns into it; a tab, line end or pipe stays), one more tab per further
+// pipe, and a space after it unless a blank or line end follows.
+std::string align_table(std::string text)
+{
+    if (text.empty()) return text;
+    text = replace_all(text, "\\|", kEscapedPipe);
+    text = collapse_spaces(replace_all(text, "\t", " "), {16, 8, 4, 2});
+    text = replace_all(replace_all(text, " \n", "\n"), "\n", "  \n");
+    std::string out;
+    for (size_t i = 0; i < text.size();) {
+        if (text[i] != '|') {
+            out += text[i++];
+            continue;
+        }
+        size_t end = i;
+        while (end < text.size() && text[end] == '|')
+            end++;
+        if (i > 0) {
+            if (out.back() == ' ')
+                out.back() = '\t';
+            else if (out.back() != '\t' && !line_end_byte(out.back()) && out.back() != '|')
+                out += '\t';
+        }
+        out += std::string(end - i - 1, '\t') + std::string(end - i, '|');
+        if (end < text.size() && !blank(text[end]) && !line_end_byte(text[end])) out += ' ';
+        i = end;
+    }
+    out = replace_all(replace_all(out, "   \n", "  \n"), "\n\t|", "\n|");
+    if (!out.empty() && out[0] == '\t') out.erase(0, 1);
+    return replace_all(out, kEscapedPipe, "\\|");
+}
+
+bool alphanumeric(char c)
+{
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+}
+
+bool key_byte(const std::string &s, size_t i)
+{
+    const char c = s[i];
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || blank(c) ||
+           c == '.' || c == '_' || c == '-';
+}
+
+// A metadata key line: a letter or digit, key characters, then ":". A fence
+// ended by a lone carriage return may stand before it on the same line.
+bool key_line(const std::string &c)
+{
+    size_t i = 0;
+    while (i < 3 && i < c.size() && c[i] == ' ')
+        i++;
+    const size_t dashes = i;
+    while (i < c.size() && c[i] == '-')
+        i++;
+    i = i - dashes >= 3 && i < c.size() && c[i] == '\r' ? i + 1 : 0;
+    if (i >= c.size() || !alphanumeric(c[i])) return false;
+    for (i++;;) {
+        if (i < c.size() && key_byte(c, i))
+            i++;
+        else if (i + 1 < c.size() && c[i] == '\xC2' && c[i + 1] == '\xA0')
+            i += 2;
+        else
+            break;
+    }
+    return i < c.size() && c[i] == ':';
+}
+
+// The "---" lines around a metadata block stay as they are: a tab before
+// one would stop it being read as a fence.
+bool fence_line(const std::string &c)
+{
+    size_t i = 0;
+    while (i < 3 && i < c.size() && c[i] == ' ')
+        i++;
+    const size_t dashes = i;
+    while (i < c.size() && c[i] == '-')
+        i++;
+    // Blanks may follow, and the carriage return of a CR LF line end.
+    const std::string rest = c.substr(i);
+    const size_t blanks = indent_of(rest);
+    return i - dashes >= 3 && (blanks == rest.size() || rest.substr(blanks) == "\r");
+}
+
+// Metadata lines end at a line feed (a carriage return stays in the line,
+// as the line-feed rules of the alignment expect).
+std::string align_metadata(const std::string &text)
+{
+    std::string out;
+    for (size_t at = 0; at < text.size();) {
+        const size_t end = std::min(text.find('\n', at), text.size());
+        const size_t after = std::min(end + 1, text.size());
+        const Line line{text.substr(at, end - at), text.substr(end, after - end)};
+        at = after;
+        const std::string &c = line.content;
+        if (fence_line(c)) {
+            out += c + line.end;
+            continue;
+        }
+        std::string aligned;
+        if (key_line(c)) {
+            const size_t colon = c.find(':');
+            size_t key_end = colon;
+            while (key_end > 0 && blank(c[key_end - 1]))
+                key_end--;
+            const std::string value = c.substr(colon + 1);
+            aligned = c.substr(0, key_end) + ":\t" + value.substr(indent_of(value));
+        } else {
+            aligned = "\t" + c.substr(indent_of(c));
+        }
+        aligned = collapse_spaces(aligned + line.end, {16, 8, 4, 2});
+        out += replace_all(replace_all(aligned, " \n", "\n"), "\n", "  \n");
+    }
+    return out;
+}
+
+struct Edit {
+    uint64_t start, length;
+    std::string bytes;
+};
+
+std::string applied(const std::string &text, const std::vector<Edit> &edits)
+{
+    std::string out;
+    uint64_t at = 0;
+    for (const Edit &e : edits) {
+        if (e.start < at) breach("the model's edits overlap", text, "", "");
+        out += text.substr(at, e.start - at) + e.bytes;
+        at = e.start + e.length;
+    }
+    return out + text.substr(at);
+}
+
+// A token overlaps a range when it starts before the range's end and ends
+// after its start; for an empty range, when it holds the range's place.
+bool overlaps(const token *t, range r)
+{
+    if (r.length == 0) return t->start <= r.location && r.location < t->start + t->len;
+    return t->start < r.location + r.length && r.location < t->start + t->len;
+}
+
+bool is_list(const token *t)
+{
+    return t->type >= TOKEN_BLOCK_LIST_BULLETED && t->type <= TOKEN_BLOCK_LIST_ENUMERATED_LOOSE;
+}
+
+bool is_item(const token *t)
+{
+    return t->type == TOKEN_BLOCK_LIST_ITEM || t->type == TOKEN_BLOCK_LIST_ITEM_TIGHT;
+}
+
+// The marker at an item's start, after its blanks and quote markers: one
+// bullet byte, or digits and ".". An item that starts with a nested list
+// shares its start with that list's first item, so the search starts after
+// the markers already taken. False when the item does not start with one.
+bool item_marker(const std::string &text, const token *item, uint64_t &taken, Edit *marker)
+{
+    uint64_t at = std::max<uint64_t>(item->start, taken);
+    while (at < text.size() && (blank(text[at]) || text[at] == '>'))
+        at++;
+    uint64_t end = at;
+    if (end < text.size() && bullet_byte(text[end])) {
+        end++;
+    } else {
+        while (end < text.size() && text[end] >= '0' && text[end] <= '9')
+            end++;
+        if (end == at || end >= text.size() || text[end] != '.') return false;
+        end++;
+    }
+    if (end < text.size() && !blank(text[end]) && !line_end_byte(text[end])) return false;
+    *marker = {at, end - at, {}};
+    taken = end;
+    return true;
+}
+
+void renumber(const std::string &text, const token *chain, std::vector<Edit> &edits,
+              uint64_t &taken, bool &unsure);
+
+void renumber_one(const std::string &text, const token *t, std::vector<Edit> &edits,
+                  uint64_t &taken, bool &unsure)
+{
+    if (!is_list(t)) {
+        renumber(text, t->child, edits, taken, unsure);
+        return;
+    }
+    const bool enumerated = t->type >= TOKEN_BLOCK_LIST_ENUMERATED;
+    uint64_t count = 0;
+    char bullet = 0;
+    for (const token *item = t->child; item; item = item->next) {
+        Edit marker;
+        if (is_item(item)) {
+            if (!item_marker(text, item, taken, &marker)) {
+                unsure = true;
+                return;
+            }
+            count++;
+            if (enumerated) {
+                marker.bytes = std::to_string(count) + ".";
+                edits.push_back(marker);
+            } else if (count == 1) {
+                bullet = text[marker.start];
+            } else {
+                marker.bytes = std::string(1, bullet);
+                edits.push_back(marker);
+            }
+        }
+        renumber(text, item->child, edits, taken, unsure);
+    }
+}
+
+// Every list numbers its own items from 1 or gives them its first item's
+// bullet; nested lists count apart.
+void renumber(const std::string &text, const token *chain, std::vector<Edit> &edits,
+              uint64_t &taken, bool &unsure)
+{
+    for (; chain; chain = chain->next)
+        renumber_one(text, chain, edits, taken, unsure);
+}
+
+// A change before the selection moves it, a change inside it resizes it, a
+// change after it leaves it; false for a change across one of its ends.
+bool moved_selection(range &selection, const std::vector<Edit> &edits)
+{
+    int64_t move = 0, resize = 0;
+    const uint64_t first = selection.location, last = first + selection.length;
+    for (const Edit &e : edits) {
+        const int64_t delta = static_cast<int64_t>(e.bytes.size()) - static_cast<int64_t>(e.length);
+        if (delta == 0 || e.start >= last) continue;
+        if (e.start + e.length <= first && e.start < first)
+            move += delta;
+        else if (e.start >= first && e.start + e.length <= last)
+            resize += delta;
+        else
+            return false;
+    }
+    selection.location = static_cast<uint64_t>(static_cast<int64_t>(first) + move);
+    selection.length = static_cast<uint64_t>(static_cast<int64_t>(selection.length) + resize);
+    return true;
+}
+
+struct Parse {
+    DString *source;
+    cvl_engine *engine;
+    token *root;
+
+    Parse(const Vexlo *ctx, const std::string &text)
+        : source(d_string_new("")), engine(nullptr), root(nullptr)
+    {
+        d_string_append_bytes(source, text.data(), text.size());
+        engine = vx_dialect_engine(ctx, source);
+        root = cvl_engine_parse_range(engine, 0, static_cast<size_t>(-1));
+    }
+    ~Parse()
+    {
+        token_chain_destroy(root);
+        cvl_engine_destroy(engine, false);
+        d_string_free(source, true);
+    }
+    Parse(const Parse &) = delete;
+    Parse &operator=(const Parse &) = delete;
+
+    // The top-level blocks that start before the range's end and end after
+    // its start.
+    std::vector<const token *> blocks(range lines) const
+    {
+        std::vector<const token *> out;
+        for (const token *b = root ? root->child : nullptr; b; b = b->next)
+            if (overlaps(b, lines)) out.push_back(b);
+        return out;
+    }
+};
+
+std::string renumbered(const Vexlo *ctx, const std::string &text)
+{
+    std::vector<Edit> edits;
+    bool unsure = false;
+    uint64_t taken = 0;
+    {
+        const Parse parse(ctx, text);
+        renumber(text, parse.root ? parse.root->child : nullptr, edits, taken, unsure);
+    }
+    if (!unsure) return applied(text, edits);
+    // An item whose marker the model cannot find: the library's clean-up.
+    DString *s = d_string_new("");
+    d_string_append_bytes(s, text.data(), text.size());
+    vx_renumber_lists_in_string(ctx, s);
+    std::string out(s->text, s->length);
+    d_string_free(s, true);
+    return out;
+}
+
+void paragraphs(const std::string &text, const token *t, std::vector<Edit> &edits)
+{
+    if (t->type == TOKEN_BLOCK_PARA) {
+        edits.push_back({t->start, t->len, reflow(text.substr(t->start, t->len))});
+        return;
+    }
+    for (const token *child = t->child; child; child = child->next)
+        paragraphs(text, child, edits);
+}
+
+// The deepest list under the token that holds an item overlapping the range.
+// taken: where the markers of the enclosing items end; list_taken: the same
+// for the list found.
+const token *innermost_list(const std::string &text, const token *t, range r, uint64_t taken,
+                            uint64_t &list_taken)
+{
+    if (!is_list(t)) {
+        for (const token *child = t->child; child; child = child->next)
+            if (const token *deeper = innermost_list(text, child, r, taken, list_taken))
+                return deeper;
+        return nullptr;
+    }
+    for (const token *item = t->child; item; item = item->next) {
+        if (!is_item(item) || !overlaps(item, r)) continue;
+        uint64_t inner = taken;
+        Edit marker;
+        item_marker(text, item, inner, &marker);
+        for (const token *child = item->child; child; child = child->next)
+            if (const token *deeper = innermost_list(text, child, r, inner, list_taken))
+                return deeper;
+        list_taken = taken;
+        return t;
+    }
+    return nullptr;
+}
+
+enum BlockKind {
+    kListsKind,
+    kParagraphsKind,
+    kMetadataKind,
+    kTablesKind,
+    kToggleKind,
+    kSpacesKind,
+    kTabsKind,
+    kFullKind,
+};
+
+void (*const kBlockCommands[])(Vexlo *, uint64_t, uint64_t) = {
+    vx_cleanup_lists,    vx_cleanup_paragraphs,    vx_cleanup_metadata,    vx_cleanup_tables,
+    vx_toggle_list_type, vx_list_indent_to_spaces, vx_list_indent_to_tabs, vx_cleanup_full,
+};
+
+// What one worker does to a text: its edits and the stretch of the blocks
+// it worked on; found is false when it had nothing to work on.
+struct Step {
+    bool found = false, unsure = false;
+    uint64_t start = 0, end = 0;
+    std::vector<Edit> edits;
+
+    int64_t growth() const
+    {
+        int64_t d = 0;
+        for (const Edit &e : edits)
+            d += static_cast<int64_t>(e.bytes.size()) - static_cast<int64_t>(e.length);
+        return d;
+    }
+};
+
+Step block_step(const Vexlo *ctx, const std::string &text, range r, int kind, char bullet)
+{
+    Step step;
+    const Parse parse(ctx, text);
+    const std::vector<const token *> blocks = parse.blocks(r);
+    if (blocks.empty()) return step;
+    step.start = blocks.front()->start;
+    step.end = blocks.back()->start + blocks.back()->len;
+    if (kind == kMetadataKind) {
+        const token *b = blocks.front();
+        if (b->type != TOKEN_BLOCK_META) return step;
+        step.edits.push_back({b->start, b->len, align_metadata(text.substr(b->start, b->len))});
+    } else if (kind >= kToggleKind) {
+        uint64_t taken = 0;
+        const token *list = innermost_list(text, blocks.front(), r, 0, taken);
+        if (!list) return step;
+        for (const token *item = list->child; item; item = item->next) {
+            Edit m;
+            if (!is_item(item)) continue;
+            if (!item_marker(text, item, taken, &m)) {
+                step.unsure = true;
+                return step;
+            }
+            if (kind == kToggleKind) {
+                m.bytes = bullet_byte(text[m.start]) ? "1." : std::string(1, bullet);
+                if (bullet_byte(text[m.start])) m.length = 1;
+            } else {
+                m.start += m.length;
+                m.length = indent_of(text.substr(m.start));
+                m.bytes = kind == kSpacesKind ? " " : "\t";
+            }
+            step.edits.push_back(m);
+        }
+    } else {
+        uint64_t taken = 0;
+        for (const token *b : blocks) {
+            if (kind == kListsKind)
+                renumber_one(text, b, step.edits, taken, step.unsure);
+            else if (kind == kParagraphsKind)
+                paragraphs(text, b, step.edits);
+            else if (b->type == TOKEN_BLOCK_TABLE)
+                step.edits.push_back(
+                    {b->start, b->len, align_table(text.substr(b->start, b->len))});
+        }
+    }
+    step.found = true;
+    return step;
+}
+
+// The stretch worked on so far grows by each step's blocks and changes.
+void widen(uint64_t &start, uint64_t &end, const Step &step)
+{
+    if (!step.found) return;
+    start = std::min(start, step.start);
+    end = static_cast<uint64_t>(static_cast<int64_t>(std::max(end, step.end)) + step.growth());
+}
+
+// Runs one block clean-up and checks it against the model.
+void check_block_command(const std::string &text, uint64_t options, range chosen, int kind)
+{
+    Vexlo *ctx = vx_new(text.data(), text.size(), options);
+    const range lines = line_range(text, chosen.location, chosen.length);
+    const char bullet = options & SMART_CVL_PLUS_BULLET    ? '+'
+                        : options & SMART_CVL_MINUS_BULLET ? '-'
+                                                           : '*';
+    const Step first = block_step(ctx, text, lines, kind == kFullKind ? kListsKind : kind, bullet);
+    std::string expected = applied(text, first.edits);
+    range selection = chosen;
+    bool sure = true, model_unsure = first.unsure;
+    const bool moves_markers = kind == kListsKind || kind >= kToggleKind;
+    if (moves_markers) sure = sure && moved_selection(selection, first.edits);
+    uint64_t start = first.start, end = first.end + first.growth();
+    if (first.found && kind >= kToggleKind && kind <= kTabsKind) {
+        // The list is parsed again and renumbered.
+        const Step again = block_step(ctx, expected, {start, end - start}, kListsKind, bullet);
+        model_unsure = again.unsure;
+        sure = sure && moved_selection(selection, again.edits);
+        expected = applied(expected, again.edits);
+    } else if (first.found && kind == kFullKind) {
+        for (int next : {kParagraphsKind, kMetadataKind, kTablesKind}) {
+            const Step step = block_step(ctx, expected, {start, end - start}, next, bullet);
+            widen(start, end, step);
+            expected = applied(expected, step.edits);
+        }
+        const std::string stretch = expected.substr(start, end - start);
+        expected = expected.substr(0, start) + replaced(replaced(stretch, kEntities), kTypography) +
+                   expected.substr(end);
+    }
+    kBlockCommands[kind](ctx, chosen.location, chosen.length);
+    if (model_unsure) {
+        vx_free(ctx, 1);
+        return;
+    }
+    const range none{VX_NONE, VX_NONE};
+    if (!first.found) {
+        const std::string actual = text_of(ctx);
+        if (actual != text) breach("nothing to clean changed the text", text, text, actual);
+        if (!vx_range_equal(vx_last_edit_range_after(ctx), none))
+            breach("nothing to clean kept the last edit", text, show(none),
+                   show(vx_last_edit_range_after(ctx)));
+        vx_free(ctx, 1);
+        return;
+    }
+    if (selection.location > expected.size()) selection.location = expected.size();
+    if (selection.length > expected.size() - selection.location)
+        selection.length = expected.size() - selection.location;
+    if (sure)
+        expect(ctx, text, expected, selection);
+    else if (text_of(ctx) != expected)
+        breach("text", text, expected, text_of(ctx));
+    vx_free(ctx, 1);
+}
+
+enum Op {
+    kTypographyOp,
+    kEntitiesOp,
+    kIncrease,
+    kDecrease,
+    kConvertFirst,
+    kConvertLast = kConvertFirst + VX_CONVERT_ATX,
+    kPasteFirst,
+    kPasteLast = kPasteFirst + 4,
+    kBlockFirst,
+    kBlockLast = kBlockFirst + kFullKind,
+};
+
+void (*const kPastes[])(Vexlo *, uint64_t, uint64_t, const DString *) = {
+    vx_paste_as_bulleted_list, vx_paste_as_enumerated_list, vx_paste_as_blockquote,
+    vx_paste_as_table_rows,    vx_paste_as_table,
+};
+
+std::string pasted_as(const Vexlo *ctx, const std::string &text, int kind, uint64_t options)
+{
+    const char bullet = options & SMART_CVL_MINUS_BULLET  ? '-'
+                        : options & SMART_CVL_PLUS_BULLET ? '+'
+                                                          : '*';
+    switch (kind) {
+    case 0:
+        return to_bullets(ctx, text, bullet);
+    case 1:
+        return to_numbers(ctx, text);
+    case 2:
+        return quoted(text);
+    case 3:
+        return table_rows(text);
+    default:
+        return table(text);
+    }
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *bytes, size_t size)
+{
+    FuzzedDataProvider data(bytes, size);
+    const int op = data.ConsumeIntegralInRange<int>(0, kBlockLast);
+    const uint8_t bits = data.ConsumeIntegral<uint8_t>();
+    uint64_t options = SMART_RECORD_HISTORY;
+    if (!(bits & 1)) options |= SMART_MULTI_SELECTION;
+    if (bits & 2) options |= SMART_CVL_MINUS_BULLET;
+    if (bits & 4) options |= SMART_CVL_PLUS_BULLET;
+    if (bits & 8) options |= SMART_ENTER_HEADER_HASH;
+    const uint8_t start_fraction = data.ConsumeIntegral<uint8_t>();
+    const uint8_t length_fraction = data.ConsumeIntegral<uint8_t>();
+    const std::string paste = op >= kPasteFirst && op <= kPasteLast
+                                  ? fragments(data, data.ConsumeIntegralInRange<size_t>(0, 24))
+                                  : "";
+    const std::string text = fragments(data, 120);
+
+    const uint64_t location = fuzz_support::boundary(text, text.size() * start_fraction / 256);
+    const uint64_t end =
+        fuzz_support::boundary(text, location + (text.size() - location) * length_fraction / 256);
+    const range chosen{location, end - location};
+    const range none{VX_NONE, VX_NONE};
+
+    if (op >= kBlockFirst) {
+        check_block_command(text, options | SMART_MULTI_SELECTION, chosen, op - kBlockFirst);
+        return 0;
+    }
+
+    Vexlo *ctx = vx_new(text.data(), text.size(), options);
+    const range lines = line_range(text, chosen.location, chosen.length);
+    const std::string before = text.substr(0, lines.location);
+    const std::string after = text.substr(lines.location + lines.length);
+    const std::string old_lines = text.substr(lines.location, lines.length);
+
+    if (op >= kPasteFirst && op <= kPasteLast) {
+        DString *source = d_string_new("");
+        d_string_append_bytes(source, paste.data(), paste.size());
+        kPastes[op - kPasteFirst](ctx, chosen.location, chosen.length, source);
+        d_string_free(source, true);
+        const std::string in = pasted_as(ctx, paste, op - kPasteFirst, options);
+        expect(ctx, text,
+               text.substr(0, chosen.location) + in + text.substr(chosen.location + chosen.length),
+               range{chosen.location + in.size(), 0});
+        vx_free(ctx, 1);
+        return 0;
+    }
+
+    switch (op) {
+    case kTypographyOp:
+        vx_cleanup_smart_typography(ctx, chosen.location, chosen.length);
+        break;
+    case kEntitiesOp:
+        vx_cleanup_html_entities(ctx, chosen.location, chosen.length);
+        break;
+    case kIncrease:
+        vx_increase_atx_level(ctx, chosen.location, chosen.length);
+        break;
+    case kDecrease:
+        vx_decrease_atx_level(ctx, chosen.location, chosen.length);
+        break;
+    default:
+        vx_convert_range(ctx, chosen.location, chosen.length, op - kConvertFirst);
+        break;
+    }
+    if (!(options & SMART_MULTI_SELECTION)) {
+        expect(ctx, text, text, none);
+        if (!vx_range_equal(vx_last_edit_range_after(ctx), none))
+            breach("last edit kept", text, show(none), show(vx_last_edit_range_after(ctx)));
+        vx_free(ctx, 1);
+        return 0;
+    }
+
+    std::string now;
+    range selection = none;
+    if (op == kTypographyOp || op == kEntitiesOp) {
+        now =
+            op == kTypographyOp ? replaced(old_lines, kTypography) : replaced(old_lines, kEntities);
+        // The chosen range is kept, cut to the text when the lines shrank.
+        const uint64_t total = before.size() + now.size() + after.size();
+        selection = chosen;
+        if (selection.location > total) selection.location = total;
+        if (selection.length > total - selection.location)
+            selection.length = total - selection.location;
+    } else if (op == kIncrease || op == kDecrease) {
+        now = change_levels(old_lines, op == kIncrease);
+        selection = {lines.location, now.size()};
+    } else {
+        now = convert(ctx, old_lines, op - kConvertFirst, options);
+        selection = {lines.location + now.size(), 0};
+    }
+    expect(ctx, text, before + now + after, selection);
+    vx_free(ctx, 1);
+    return 0;
+}
