@@ -27,9 +27,12 @@
 
 #include "fuzz/html_escape_model.hpp"
 #include "fuzz/html_render.hpp"
+#include "fuzz/inline_model.hpp"
 
 namespace
 {
+
+using fuzz_support::CONSUMED;
 
 const char *const pieces[] = {
     "`",       "``",       "$",   "$$",   "\\\\(", "\\\\)", "\\\\[", "\\\\]",      "\\",    "(",
@@ -38,75 +41,9 @@ const char *const pieces[] = {
     "{=html}", "{=latex}", "\nq", "\n q", "\n  q", "<!--",  "-->",   "'",          "m@x.y",
 };
 
-// Token types of the lexer that this alphabet can produce.
-enum : int {
-    T_LPAREN = 143,
-    T_RPAREN = 144,
-    T_LT = 145,
-    T_GT = 146,
-    T_AMP = 149,
-    T_COMMENT_OPEN = 167,
-    T_COMMENT_CLOSE = 168,
-    T_BACKTICK = 152,
-    T_COLON = 154,
-    T_DASH3 = 155,
-    T_DASH = 156,
-    T_APOSTROPHE = 158,
-    T_APOSTROPHES = 164,
-    T_INNER_APOSTROPHE = 151,
-    T_QUOTE = 159,
-    T_AMP_ENTITY = 150,
-    T_ENTITY = 166,
-    T_ESCAPE = 165,
-    T_MATH_OPEN = 170,
-    T_MATH_CLOSE = 171,
-    T_DISPLAY_OPEN = 172,
-    T_DISPLAY_CLOSE = 173,
-    T_DOLLAR = 174,
-    T_DOLLARS = 175,
-    T_SLASH = 179,
-    T_HARD_BREAK = 212,
-    T_LINE_END = 214,
-    T_TAB = 182,
-    T_SPACE4 = 183,
-    T_RAW_OPEN = 207,
-    T_BRACE_CLOSE = 209,
-    T_SPACES = 184,
-    T_BACKSLASH = 206,
-    T_CONSUMED = 210,
-    T_TEXT = 219,
-    P_ANGLE = 105,
-    P_CODE = 106,
-    P_MATH = 116,
-    P_PARENS = 117,
-    P_SINGLE_QUOTES = 118,
-    P_QUOTES = 119,
-    P_BACKTICK_QUOTES = 120,
-    P_RAW = 121,
-    P_COMMENT = 169,
-};
-
-struct Node {
-    int type;
-    size_t start, len;
-    bool may_open = true, may_close = true;
-    int partner = -1;
-    std::vector<int> children;
-};
-
-struct Model {
-    std::string src;
+struct Model : fuzz_support::InlineModel {
     bool compatibility = false;
-    std::vector<Node> nodes;
     std::vector<int> line;
-
-    int add(int type, size_t start, size_t len)
-    {
-        nodes.push_back(Node{type, start, len, true, true, -1, {}});
-        return static_cast<int>(nodes.size()) - 1;
-    }
-
-    char at(size_t i) const { return i < src.size() ? src[i] : '\0'; }
 
     // After a line end: one space and then a visible byte.
     bool one_space_then_visible(size_t i) const
@@ -125,119 +62,119 @@ struct Model {
         case '\n':
             len = 1;
             if (one_space_then_visible(i + 1)) len = 2;
-            return T_LINE_END;
+            return TOKEN_MARK_LINE_END;
         case '`':
             len = 1;
             while (at(i + len) == '`')
                 len++;
-            return T_BACKTICK;
+            return TOKEN_MARK_BACKTICKS;
         case '$':
             if (at(i + 1) == '$') {
                 len = 2;
-                return T_DOLLARS;
+                return TOKEN_MARK_MATH_DOLLAR_DOUBLE;
             }
             len = 1;
-            return T_DOLLAR;
+            return TOKEN_MARK_MATH_DOLLAR;
         case '(':
             len = 1;
-            return T_LPAREN;
+            return TOKEN_MARK_PAREN_LEFT;
         case ')':
             len = 1;
-            return T_RPAREN;
+            return TOKEN_MARK_PAREN_RIGHT;
         case '<':
             if (src.compare(i, 4, "<!--") == 0) {
                 len = 4;
-                return T_COMMENT_OPEN;
+                return TOKEN_MARK_HTML_COMMENT_OPEN;
             }
             len = 1;
-            return T_LT;
+            return TOKEN_MARK_ANGLE_LEFT;
         case '-': {
             if (src.compare(i, 3, "-->") == 0) {
                 len = 3;
-                return T_COMMENT_CLOSE;
+                return TOKEN_MARK_HTML_COMMENT_CLOSE;
             }
             size_t n = 1;
             while (n < 3 && at(i + n) == '-')
                 n++;
             len = n;
-            return n == 3 ? T_DASH3 : T_DASH;
+            return n == 3 ? TOKEN_MARK_DASH_EM : TOKEN_MARK_DASH_EN;
         }
         case '>':
             len = 1;
-            return T_GT;
+            return TOKEN_MARK_ANGLE_RIGHT;
         case '&': {
             if (src.compare(i, 5, "&amp;") == 0) {
                 len = 5;
-                return T_AMP_ENTITY;
+                return TOKEN_MARK_AMPERSAND_ENTITY;
             }
             size_t n = 1;
             while (std::isalnum(static_cast<unsigned char>(at(i + n))))
                 n++;
             if (n > 1 && at(i + n) == ';') {
                 len = n + 1;
-                return T_ENTITY;
+                return TOKEN_MARK_HTML_ENTITY;
             }
             len = 1;
-            return T_AMP;
+            return TOKEN_MARK_AMPERSAND;
         }
         case '"':
             len = 1;
-            return T_QUOTE;
+            return TOKEN_MARK_QUOTE_DOUBLE;
         case '\'':
             len = at(i + 1) == '\'' ? 2 : 1;
-            return len == 2 ? T_APOSTROPHES : T_APOSTROPHE;
+            return len == 2 ? TOKEN_MARK_QUOTE_APOSTROPHES : TOKEN_MARK_QUOTE_SINGLE;
         case '\t':
             len = 1;
-            return T_TAB;
+            return TOKEN_MARK_TAB;
         case '{':
             if (at(i + 1) == '=') {
                 len = 2;
-                return T_RAW_OPEN;
+                return TOKEN_MARK_RAW_FILTER_LEFT;
             }
             return 0;
         case '}':
             len = 1;
-            return T_BRACE_CLOSE;
+            return TOKEN_MARK_BRACE_RIGHT;
         case ':':
             len = 1;
-            return T_COLON;
+            return TOKEN_MARK_COLON;
         case '/':
             len = 1;
-            return T_SLASH;
+            return TOKEN_MARK_SLASH;
         case '\\': {
             char d = at(i + 1);
             if (d == '\n') {
                 len = 2;
-                return T_HARD_BREAK;
+                return TOKEN_MARK_LINE_BREAK;
             }
             if (d == '\\') {
                 char e = at(i + 2);
                 if (e == '(') {
                     len = 3;
-                    return T_MATH_OPEN;
+                    return TOKEN_MARK_MATH_PAREN_OPEN;
                 }
                 if (e == ')') {
                     len = 3;
-                    return T_MATH_CLOSE;
+                    return TOKEN_MARK_MATH_PAREN_CLOSE;
                 }
                 if (e == '[') {
                     len = 3;
-                    return T_DISPLAY_OPEN;
+                    return TOKEN_MARK_MATH_BRACKET_OPEN;
                 }
                 if (e == ']') {
                     len = 3;
-                    return T_DISPLAY_CLOSE;
+                    return TOKEN_MARK_MATH_BRACKET_CLOSE;
                 }
                 len = 2;
-                return T_ESCAPE;
+                return TOKEN_MARK_ESCAPE;
             }
             // A backslash that escapes nothing is a token by itself.
             len = 1;
             if (d == ' ' || (std::ispunct(static_cast<unsigned char>(d)) && d != '\\')) {
                 len = 2;
-                return T_ESCAPE;
+                return TOKEN_MARK_ESCAPE;
             }
-            return T_BACKSLASH;
+            return TOKEN_MARK_BACKSLASH;
         }
         case ' ': {
             size_t n = 0;
@@ -246,19 +183,19 @@ struct Model {
             if (at(i + n) == '\n') {
                 len = n + 1;
                 if (n >= 2 && one_space_then_visible(i + n + 1)) len++;
-                return n >= 2 ? T_HARD_BREAK : T_LINE_END;
+                return n >= 2 ? TOKEN_MARK_LINE_BREAK : TOKEN_MARK_LINE_END;
             }
             if (n >= 4) {
                 len = 4;
-                return T_SPACE4;
+                return TOKEN_MARK_SPACES_4;
             }
             if (n >= 2) {
                 len = n;
-                return T_SPACES;
+                return TOKEN_MARK_SPACES_SHORT;
             }
             if (at(i + 1) == '\t') {
                 len = 1;
-                return T_SPACES;
+                return TOKEN_MARK_SPACES_SHORT;
             }
             return 0;
         }
@@ -269,34 +206,26 @@ struct Model {
 
     void lex()
     {
-        size_t i = 0, text = 0;
-        while (i < src.size()) {
-            size_t len = 0;
-            int type = lex_at(i, len);
-            if (!type) {
-                i++;
-                continue;
+        auto token = [this](int type, size_t start, size_t len) {
+            size_t i = start + len;
+            if (type != TOKEN_MARK_LINE_END && type != TOKEN_MARK_LINE_BREAK) {
+                line.push_back(add(type, start, len));
+                return i;
             }
-            if (text < i) line.push_back(add(T_TEXT, text, i - text));
-            i += len;
-            text = i;
-            if (type == T_LINE_END || type == T_HARD_BREAK) {
-                // The next line's single space is cut off the line end and,
-                // like any indentation that starts a paragraph line, dropped.
-                size_t end = src[i - 1] == ' ' ? i - 1 : i;
-                line.push_back(add(type, i - len, end - (i - len)));
-                if (at(i) == ' ' && at(i + 1) == ' ') {
-                    size_t n = 0;
-                    while (at(i + n) == ' ')
-                        n++;
-                    if (n <= 3) i += n; // two or three spaces: an indentation token
-                    text = i;
-                }
-                continue;
+            // The next line's single space is cut off the line end and, like
+            // any indentation that starts a paragraph line, dropped.
+            size_t end = src[i - 1] == ' ' ? i - 1 : i;
+            line.push_back(add(type, start, end - start));
+            if (at(i) == ' ' && at(i + 1) == ' ') {
+                size_t n = 0;
+                while (at(i + n) == ' ')
+                    n++;
+                if (n <= 3) i += n; // two or three spaces: an indentation token
             }
-            line.push_back(add(type, i - len, len));
-        }
-        if (text < src.size()) line.push_back(add(T_TEXT, text, src.size() - text));
+            return i;
+        };
+        auto match = [this](size_t i, size_t &len) { return lex_at(i, len); };
+        lex_line(line, match, token);
     }
 
     static bool space(char c)
@@ -310,18 +239,20 @@ struct Model {
             Node &n = nodes[id];
             char before = n.start ? src[n.start - 1] : '\0', after = at(n.start + n.len);
             auto punct = [](char c) { return std::ispunct(static_cast<unsigned char>(c)) != 0; };
-            if (n.type == T_APOSTROPHE) {
+            if (n.type == TOKEN_MARK_QUOTE_SINGLE) {
                 bool word = !space(before) && !punct(before) && !space(after) && !punct(after);
                 char next = at(n.start + 2);
                 bool possessive =
                     punct(before) && (after == 's' || after == 'S') && (space(next) || punct(next));
-                if (word || possessive) n.type = T_INNER_APOSTROPHE;
+                if (word || possessive) n.type = TOKEN_MARK_APOSTROPHE;
             }
-            if (n.type == T_QUOTE || n.type == T_APOSTROPHE) {
+            if (n.type == TOKEN_MARK_QUOTE_DOUBLE || n.type == TOKEN_MARK_QUOTE_SINGLE) {
                 if (space(before)) n.may_close = false;
                 if (space(after)) n.may_open = false;
             }
-            if (compatibility || (n.type != T_DOLLAR && n.type != T_DOLLARS)) continue;
+            if (compatibility ||
+                (n.type != TOKEN_MARK_MATH_DOLLAR && n.type != TOKEN_MARK_MATH_DOLLAR_DOUBLE))
+                continue;
             if (space(before)) n.may_close = false;
             if (std::isalnum(static_cast<unsigned char>(before))) n.may_open = false;
             if (space(after)) n.may_open = false;
@@ -338,59 +269,79 @@ struct Model {
     int table_pair_type(Table table, int opener, int closer) const
     {
         if (table == COMMENTS)
-            return opener == T_COMMENT_OPEN && closer == T_COMMENT_CLOSE ? P_COMMENT : 0;
+            return opener == TOKEN_MARK_HTML_COMMENT_OPEN && closer == TOKEN_MARK_HTML_COMMENT_CLOSE
+                       ? TOKEN_SPAN_HTML_COMMENT
+                       : 0;
         return table == BRACKETS ? pair_type(opener, closer) : late_pair_type(opener, closer);
     }
     static bool table_opens(Table table, int t)
     {
-        return table == COMMENTS   ? t == T_COMMENT_OPEN
+        return table == COMMENTS   ? t == TOKEN_MARK_HTML_COMMENT_OPEN
                : table == BRACKETS ? opens(t)
                                    : late_opens(t);
     }
     static bool table_closes(Table table, int t)
     {
-        return table == COMMENTS   ? t == T_COMMENT_CLOSE
+        return table == COMMENTS   ? t == TOKEN_MARK_HTML_COMMENT_CLOSE
                : table == BRACKETS ? closes(t)
                                    : late_closes(t);
     }
 
     int late_pair_type(int opener, int closer) const
     {
-        if (opener == T_QUOTE && closer == T_QUOTE) return P_QUOTES;
-        if (opener == T_APOSTROPHE && closer == T_APOSTROPHE) return P_SINGLE_QUOTES;
-        if (opener == T_BACKTICK && closer == T_APOSTROPHES) return P_BACKTICK_QUOTES;
-        if (opener == T_RAW_OPEN && closer == T_BRACE_CLOSE && !compatibility) return P_RAW;
+        if (opener == TOKEN_MARK_QUOTE_DOUBLE && closer == TOKEN_MARK_QUOTE_DOUBLE)
+            return TOKEN_SPAN_QUOTE_DOUBLE;
+        if (opener == TOKEN_MARK_QUOTE_SINGLE && closer == TOKEN_MARK_QUOTE_SINGLE)
+            return TOKEN_SPAN_QUOTE_SINGLE;
+        if (opener == TOKEN_MARK_BACKTICKS && closer == TOKEN_MARK_QUOTE_APOSTROPHES)
+            return TOKEN_PAIR_QUOTE_BACKTICK;
+        if (opener == TOKEN_MARK_RAW_FILTER_LEFT && closer == TOKEN_MARK_BRACE_RIGHT &&
+            !compatibility)
+            return TOKEN_SPAN_RAW_FILTER;
         return 0;
     }
     static bool late_opens(int t)
     {
-        return t == T_QUOTE || t == T_APOSTROPHE || t == T_RAW_OPEN || t == T_BACKTICK;
+        return t == TOKEN_MARK_QUOTE_DOUBLE || t == TOKEN_MARK_QUOTE_SINGLE ||
+               t == TOKEN_MARK_RAW_FILTER_LEFT || t == TOKEN_MARK_BACKTICKS;
     }
     static bool late_closes(int t)
     {
-        return t == T_QUOTE || t == T_APOSTROPHE || t == T_BRACE_CLOSE || t == T_APOSTROPHES;
+        return t == TOKEN_MARK_QUOTE_DOUBLE || t == TOKEN_MARK_QUOTE_SINGLE ||
+               t == TOKEN_MARK_BRACE_RIGHT || t == TOKEN_MARK_QUOTE_APOSTROPHES;
     }
 
     int pair_type(int opener, int closer) const
     {
-        if (opener == T_LPAREN && closer == T_RPAREN) return P_PARENS;
-        if (opener == T_LT && closer == T_GT) return P_ANGLE;
-        if (opener == T_BACKTICK && closer == T_BACKTICK) return P_CODE;
+        if (opener == TOKEN_MARK_PAREN_LEFT && closer == TOKEN_MARK_PAREN_RIGHT)
+            return TOKEN_SPAN_PAREN;
+        if (opener == TOKEN_MARK_ANGLE_LEFT && closer == TOKEN_MARK_ANGLE_RIGHT)
+            return TOKEN_SPAN_ANGLE;
+        if (opener == TOKEN_MARK_BACKTICKS && closer == TOKEN_MARK_BACKTICKS)
+            return TOKEN_SPAN_CODE;
         if (compatibility) return 0; // plain Markdown has no math
-        if (opener == T_MATH_OPEN && closer == T_MATH_CLOSE) return P_MATH;
-        if (opener == T_DISPLAY_OPEN && closer == T_DISPLAY_CLOSE) return P_MATH;
-        if ((opener == T_DOLLAR || opener == T_DOLLARS) && closer == opener) return P_MATH;
+        if (opener == TOKEN_MARK_MATH_PAREN_OPEN && closer == TOKEN_MARK_MATH_PAREN_CLOSE)
+            return TOKEN_SPAN_MATH;
+        if (opener == TOKEN_MARK_MATH_BRACKET_OPEN && closer == TOKEN_MARK_MATH_BRACKET_CLOSE)
+            return TOKEN_SPAN_MATH;
+        if ((opener == TOKEN_MARK_MATH_DOLLAR || opener == TOKEN_MARK_MATH_DOLLAR_DOUBLE) &&
+            closer == opener)
+            return TOKEN_SPAN_MATH;
         return 0;
     }
     static bool opens(int t)
     {
-        return t == T_LPAREN || t == T_LT || t == T_BACKTICK || t == T_MATH_OPEN ||
-               t == T_DISPLAY_OPEN || t == T_DOLLAR || t == T_DOLLARS;
+        return t == TOKEN_MARK_PAREN_LEFT || t == TOKEN_MARK_ANGLE_LEFT ||
+               t == TOKEN_MARK_BACKTICKS || t == TOKEN_MARK_MATH_PAREN_OPEN ||
+               t == TOKEN_MARK_MATH_BRACKET_OPEN || t == TOKEN_MARK_MATH_DOLLAR ||
+               t == TOKEN_MARK_MATH_DOLLAR_DOUBLE;
     }
     static bool closes(int t)
     {
-        return t == T_RPAREN || t == T_GT || t == T_BACKTICK || t == T_MATH_CLOSE ||
-               t == T_DISPLAY_CLOSE || t == T_DOLLAR || t == T_DOLLARS;
+        return t == TOKEN_MARK_PAREN_RIGHT || t == TOKEN_MARK_ANGLE_RIGHT ||
+               t == TOKEN_MARK_BACKTICKS || t == TOKEN_MARK_MATH_PAREN_CLOSE ||
+               t == TOKEN_MARK_MATH_BRACKET_CLOSE || t == TOKEN_MARK_MATH_DOLLAR ||
+               t == TOKEN_MARK_MATH_DOLLAR_DOUBLE;
     }
 
     // One stack per level over a list of siblings, children first; every pair
@@ -412,22 +363,18 @@ struct Model {
                     Node &q = nodes[line[j]];
                     int pt = table_pair_type(table, q.type, r.type);
                     if (!pt) continue;
-                    if ((pt == P_CODE || pt == P_RAW) && j + 1 == i && q.start + q.len == r.start)
+                    if ((pt == TOKEN_SPAN_CODE || pt == TOKEN_SPAN_RAW_FILTER) && j + 1 == i &&
+                        q.start + q.len == r.start)
                         break;
-                    if ((pt == P_CODE || pt == P_BACKTICK_QUOTES) && q.len != r.len) continue;
+                    if ((pt == TOKEN_SPAN_CODE || pt == TOKEN_PAIR_QUOTE_BACKTICK) &&
+                        q.len != r.len)
+                        continue;
                     q.partner = line[i];
                     r.partner = line[j];
                     stack.resize(k);
                     paired = true;
-                    if (pt == P_BACKTICK_QUOTES) break;
-                    int parent = add(pt, q.start, r.start + r.len - q.start);
-                    nodes[parent].may_open = nodes[parent].may_close = false;
-                    nodes[parent].children.assign(line.begin() + static_cast<long>(j),
-                                                  line.begin() + static_cast<long>(i) + 1);
-                    line.erase(line.begin() + static_cast<long>(j) + 1,
-                               line.begin() + static_cast<long>(i) + 1);
-                    line[j] = parent;
-                    i = j;
+                    if (pt == TOKEN_PAIR_QUOTE_BACKTICK) break;
+                    i = wrap(line, j, i, pt);
                     break;
                 }
             }
@@ -444,38 +391,38 @@ struct Model {
         for (size_t k = 0; k < chain.size(); k++) {
             const Node &n = nodes[chain[k]];
             switch (n.type) {
-            case T_LT:
+            case TOKEN_MARK_ANGLE_LEFT:
                 out += "&lt;";
                 break;
-            case T_GT:
+            case TOKEN_MARK_ANGLE_RIGHT:
                 out += "&gt;";
                 break;
-            case T_AMP:
+            case TOKEN_MARK_AMPERSAND:
                 out += "&amp;";
                 break;
-            case T_AMP_ENTITY:
+            case TOKEN_MARK_AMPERSAND_ENTITY:
                 out += "&amp;amp;";
                 break;
-            case T_QUOTE:
+            case TOKEN_MARK_QUOTE_DOUBLE:
                 out += "&quot;";
                 break;
-            case T_COMMENT_OPEN:
+            case TOKEN_MARK_HTML_COMMENT_OPEN:
                 out += "&lt;!--";
                 break;
-            case T_COMMENT_CLOSE:
+            case TOKEN_MARK_HTML_COMMENT_CLOSE:
                 out += "--&gt;";
                 break;
-            case T_ENTITY:
+            case TOKEN_MARK_HTML_ENTITY:
                 out += "&amp;" + src.substr(n.start + 1, n.len - 1);
                 break;
-            case T_ESCAPE: {
+            case TOKEN_MARK_ESCAPE: {
                 char c = src[n.start + 1];
                 out += '\\';
-                bool consumed_next = k + 1 < chain.size() && nodes[chain[k + 1]].type == T_CONSUMED;
+                bool consumed_next = k + 1 < chain.size() && nodes[chain[k + 1]].type == CONSUMED;
                 if (!(c == ' ' && consumed_next)) fuzz_support::append_escaped(out, c);
                 break;
             }
-            case T_CONSUMED:
+            case CONSUMED:
                 break;
             default:
                 if (!n.children.empty())
@@ -490,15 +437,15 @@ struct Model {
     static const char *math_mark(int type)
     {
         switch (type) {
-        case T_MATH_OPEN:
+        case TOKEN_MARK_MATH_PAREN_OPEN:
             return "\\(";
-        case T_MATH_CLOSE:
+        case TOKEN_MARK_MATH_PAREN_CLOSE:
             return "\\)";
-        case T_DISPLAY_OPEN:
+        case TOKEN_MARK_MATH_BRACKET_OPEN:
             return "\\[";
-        case T_DISPLAY_CLOSE:
+        case TOKEN_MARK_MATH_BRACKET_CLOSE:
             return "\\]";
-        case T_DOLLAR:
+        case TOKEN_MARK_MATH_DOLLAR:
             return "$";
         default:
             return "$$";
@@ -511,16 +458,16 @@ struct Model {
             const Node &n = nodes[id];
             bool opening = n.partner >= 0 && n.start < nodes[n.partner].start;
             switch (n.type) {
-            case T_MATH_OPEN:
-            case T_MATH_CLOSE:
-            case T_DISPLAY_OPEN:
-            case T_DISPLAY_CLOSE:
+            case TOKEN_MARK_MATH_PAREN_OPEN:
+            case TOKEN_MARK_MATH_PAREN_CLOSE:
+            case TOKEN_MARK_MATH_BRACKET_OPEN:
+            case TOKEN_MARK_MATH_BRACKET_CLOSE:
                 out += math_mark(n.type);
                 break;
-            case T_DOLLAR:
+            case TOKEN_MARK_MATH_DOLLAR:
                 out += n.partner < 0 ? "$" : opening ? "\\(" : "\\)";
                 break;
-            case T_DOLLARS:
+            case TOKEN_MARK_MATH_DOLLAR_DOUBLE:
                 out += n.partner < 0 ? "$$" : opening ? "\\[" : "\\]";
                 break;
             default:
@@ -582,16 +529,17 @@ struct Model {
         std::vector<int> &ch = span.children;
         Node &after = nodes[ch[1]];
         auto blank = [](int t) {
-            return t == T_TAB || t == T_SPACE4 || t == T_SPACES || t == T_LINE_END;
+            return t == TOKEN_MARK_TAB || t == TOKEN_MARK_SPACES_4 ||
+                   t == TOKEN_MARK_SPACES_SHORT || t == TOKEN_MARK_LINE_END;
         };
         if (blank(after.type))
-            after.type = T_CONSUMED;
-        else if (after.type == T_TEXT)
+            after.type = CONSUMED;
+        else if (after.type == TOKEN_TEXT)
             while (after.len && (src[after.start] == ' ' || src[after.start] == '\t')) {
                 after.start++;
                 after.len--;
             }
-        if (next >= 0 && nodes[next].type == P_RAW) {
+        if (next >= 0 && nodes[next].type == TOKEN_SPAN_RAW_FILTER) {
             if (raw_html(next)) {
                 size_t from = nodes[ch.front()].start + nodes[ch.front()].len;
                 out += src.substr(from, nodes[ch.back()].start - from);
@@ -600,13 +548,13 @@ struct Model {
         }
         Node &before = nodes[ch[ch.size() - 2]];
         if (blank(before.type))
-            before.type = T_CONSUMED;
-        else if (before.type == T_TEXT)
+            before.type = CONSUMED;
+        else if (before.type == TOKEN_TEXT)
             while (before.len && (src[before.start + before.len - 1] == ' ' ||
                                   src[before.start + before.len - 1] == '\t'))
                 before.len--;
-        nodes[ch.front()].type = T_CONSUMED;
-        nodes[ch.back()].type = T_CONSUMED;
+        nodes[ch.front()].type = CONSUMED;
+        nodes[ch.back()].type = CONSUMED;
         out += "<code>";
         code_chain(out, ch);
         out += "</code>";
@@ -656,80 +604,80 @@ struct Model {
                 continue;
             }
             switch (n.type) {
-            case T_LPAREN:
+            case TOKEN_MARK_PAREN_LEFT:
                 out += "(";
                 break;
-            case T_AMP_ENTITY:
+            case TOKEN_MARK_AMPERSAND_ENTITY:
                 out += "&amp;";
                 break;
-            case T_QUOTE:
+            case TOKEN_MARK_QUOTE_DOUBLE:
                 out += "&quot;";
                 break;
-            case T_TAB:
+            case TOKEN_MARK_TAB:
                 out += "\t";
                 break;
-            case T_LINE_END:
+            case TOKEN_MARK_LINE_END:
                 out += "\n";
                 break; // never the paragraph's last token here
-            case T_HARD_BREAK:
+            case TOKEN_MARK_LINE_BREAK:
                 out += "<br />\n";
                 break;
-            case P_SINGLE_QUOTES:
-            case P_QUOTES:
-            case P_RAW:
+            case TOKEN_SPAN_QUOTE_SINGLE:
+            case TOKEN_SPAN_QUOTE_DOUBLE:
+            case TOKEN_SPAN_RAW_FILTER:
                 write_chain(out, n.children);
                 break;
-            case T_COMMENT_OPEN:
+            case TOKEN_MARK_HTML_COMMENT_OPEN:
                 out += "&lt;!--";
                 break;
-            case T_COMMENT_CLOSE:
+            case TOKEN_MARK_HTML_COMMENT_CLOSE:
                 out += "--&gt;";
                 break;
-            case T_RPAREN:
+            case TOKEN_MARK_PAREN_RIGHT:
                 out += ")";
                 break;
-            case T_LT:
+            case TOKEN_MARK_ANGLE_LEFT:
                 out += "&lt;";
                 break;
-            case T_GT:
+            case TOKEN_MARK_ANGLE_RIGHT:
                 out += "&gt;";
                 break;
-            case T_AMP:
+            case TOKEN_MARK_AMPERSAND:
                 out += "&amp;";
                 break;
-            case T_COLON:
+            case TOKEN_MARK_COLON:
                 out += ":";
                 break;
-            case T_SPACE4:
-            case T_SPACES:
+            case TOKEN_MARK_SPACES_4:
+            case TOKEN_MARK_SPACES_SHORT:
                 out += " ";
                 break;
-            case T_ESCAPE:
+            case TOKEN_MARK_ESCAPE:
                 if (src[n.start + 1] == ' ')
                     out += compatibility ? " " : "&nbsp;";
                 else
                     fuzz_support::append_escaped(out, src[n.start + 1]);
                 break;
-            case T_MATH_OPEN:
-            case T_MATH_CLOSE:
-            case T_DISPLAY_OPEN:
-            case T_DISPLAY_CLOSE:
-            case T_DOLLAR:
-            case T_DOLLARS:
+            case TOKEN_MARK_MATH_PAREN_OPEN:
+            case TOKEN_MARK_MATH_PAREN_CLOSE:
+            case TOKEN_MARK_MATH_BRACKET_OPEN:
+            case TOKEN_MARK_MATH_BRACKET_CLOSE:
+            case TOKEN_MARK_MATH_DOLLAR:
+            case TOKEN_MARK_MATH_DOLLAR_DOUBLE:
                 out += math_mark(n.type);
                 break;
-            case P_PARENS:
+            case TOKEN_SPAN_PAREN:
                 write_chain(out, n.children);
                 break;
-            case P_CODE:
+            case TOKEN_SPAN_CODE:
                 skip = code_span(out, n, k + 1 < chain.size() ? chain[k + 1] : -1);
                 break;
-            case P_MATH:
+            case TOKEN_SPAN_MATH:
                 out += "<span class=\"math\">";
                 math_chain(out, n.children);
                 out += "</span>";
                 break;
-            case P_ANGLE:
+            case TOKEN_SPAN_ANGLE:
                 angle(out, n);
                 break;
             default:

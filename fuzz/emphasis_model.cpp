@@ -26,6 +26,7 @@
 
 #include "fuzz/html_escape_model.hpp"
 #include "fuzz/html_render.hpp"
+#include "fuzz/inline_model.hpp"
 
 namespace
 {
@@ -51,61 +52,9 @@ std::string repeated(const char *piece)
 const std::string long_pieces[] = {repeated(" *a"), repeated(" _a"), repeated("a* "),
                                    repeated("a_ "), repeated("\"a"), repeated("{a")};
 
-enum : int {
-    T_STAR = 129,
-    T_UNDERSCORE = 130,
-    T_EM_OPEN = 131,
-    T_EM_CLOSE = 132,
-    T_STRONG_OPEN = 133,
-    T_STRONG_CLOSE = 134,
-    T_INNER_APOSTROPHE = 151,
-    T_APOSTROPHE = 158,
-    T_QUOTE = 159,
-    T_APOSTROPHES = 164,
-    T_ADDITION_OPEN = 85,
-    T_ADDITION_CLOSE = 86,
-    T_PLUS = 178,
-    T_DOUBLE_BRACE_OPEN = 147,
-    T_DOUBLE_BRACE_CLOSE = 148,
-    T_BRACE_OPEN = 208,
-    T_BRACE_CLOSE = 209,
-    T_ESCAPE = 165,
-    T_TAB = 182,
-    T_SPACE4 = 183,
-    T_SPACES = 184,
-    T_HARD_BREAK = 212,
-    T_LINE_END = 214,
-    T_TEXT = 219,
-    P_EMPH = 115,
-    P_ADDITION = 98,
-    P_BRACES = 114,
-    P_SINGLE_QUOTES = 118,
-    P_QUOTES = 119,
-    P_DOUBLE_BRACES = 127,
-    P_STRONG = 125,
-};
-
-struct Node {
-    int type;
-    size_t start, len;
-    bool may_open = true, may_close = true;
-    int partner = -1;
-    std::vector<int> children;
-};
-
-struct Model {
-    std::string src;
+struct Model : fuzz_support::InlineModel {
     bool compatibility = false, critic = false;
-    std::vector<Node> nodes;
     std::vector<std::vector<int>> paragraphs{{}};
-
-    int add(int type, size_t start, size_t len)
-    {
-        nodes.push_back(Node{type, start, len, true, true, -1, {}});
-        return static_cast<int>(nodes.size()) - 1;
-    }
-
-    char at(size_t i) const { return i < src.size() ? src[i] : '\0'; }
 
     static bool space(char c)
     {
@@ -134,38 +83,40 @@ struct Model {
     {
         size_t i = 0, text = 0;
         auto flush = [&](size_t end) {
-            if (text < end) line().push_back(add(T_TEXT, text, end - text));
+            if (text < end) line().push_back(add(TOKEN_TEXT, text, end - text));
         };
         while (i < src.size()) {
             char c = src[i];
             size_t le = line_end_len(i);
             if (c == '*' || c == '_' || c == '"' || c == '\t') {
                 flush(i);
-                line().push_back(add(c == '*'   ? T_STAR
-                                     : c == '_' ? T_UNDERSCORE
-                                     : c == '"' ? T_QUOTE
-                                                : T_TAB,
+                line().push_back(add(c == '*'   ? TOKEN_MARK_STAR
+                                     : c == '_' ? TOKEN_MARK_UNDERSCORE
+                                     : c == '"' ? TOKEN_MARK_QUOTE_DOUBLE
+                                                : TOKEN_MARK_TAB,
                                      i, 1));
                 text = ++i;
             } else if (src.compare(i, 3, "{++") == 0 || src.compare(i, 3, "++}") == 0) {
                 flush(i);
-                line().push_back(add(c == '{' ? T_ADDITION_OPEN : T_ADDITION_CLOSE, i, 3));
+                line().push_back(
+                    add(c == '{' ? TOKEN_CRITIC_ADD_OPEN : TOKEN_CRITIC_ADD_CLOSE, i, 3));
                 text = i += 3;
             } else if (c == '\'' || c == '{' || c == '}') {
                 bool two = at(i + 1) == c;
-                int type = c == '\''  ? (two ? T_APOSTROPHES : T_APOSTROPHE)
-                           : c == '{' ? (two ? T_DOUBLE_BRACE_OPEN : T_BRACE_OPEN)
-                                      : (two ? T_DOUBLE_BRACE_CLOSE : T_BRACE_CLOSE);
+                int type =
+                    c == '\''  ? (two ? TOKEN_MARK_QUOTE_APOSTROPHES : TOKEN_MARK_QUOTE_SINGLE)
+                    : c == '{' ? (two ? TOKEN_MARK_BRACE_DOUBLE_LEFT : TOKEN_MARK_BRACE_LEFT)
+                               : (two ? TOKEN_MARK_BRACE_DOUBLE_RIGHT : TOKEN_MARK_BRACE_RIGHT);
                 flush(i);
                 line().push_back(add(type, i, two ? 2 : 1));
                 text = i += two ? 2 : 1;
             } else if (c == '+') {
                 flush(i);
-                line().push_back(add(T_PLUS, i, 1));
+                line().push_back(add(TOKEN_MARK_PLUS, i, 1));
                 text = ++i;
             } else if (c == '\\' && mark(at(i + 1))) {
                 flush(i);
-                line().push_back(add(T_ESCAPE, i, 2));
+                line().push_back(add(TOKEN_MARK_ESCAPE, i, 2));
                 text = i += 2;
             } else if (le || c == ' ') {
                 size_t n = 0;
@@ -181,12 +132,13 @@ struct Model {
                         continue;
                     }
                     flush(i);
-                    line().push_back(add(n >= 4 ? T_SPACE4 : T_SPACES, i, len));
+                    line().push_back(
+                        add(n >= 4 ? TOKEN_MARK_SPACES_4 : TOKEN_MARK_SPACES_SHORT, i, len));
                     text = i += len;
                     continue;
                 }
                 flush(i);
-                int type = n >= 2 ? T_HARD_BREAK : T_LINE_END;
+                int type = n >= 2 ? TOKEN_MARK_LINE_BREAK : TOKEN_MARK_LINE_END;
                 line().push_back(add(type, i, n + end_len));
                 i += n + end_len;
                 if ((n == 0 || n >= 2) && one_space_then_visible(i)) i++;
@@ -208,26 +160,26 @@ struct Model {
         for (int id : chain) {
             Node &n = nodes[id];
             char byte_before = n.start ? src[n.start - 1] : '\0';
-            if (n.type == T_APOSTROPHE) {
+            if (n.type == TOKEN_MARK_QUOTE_SINGLE) {
                 char after = at(n.start + 1), next = at(n.start + 2);
                 bool word = !boundary(byte_before) && !boundary(after);
                 bool possessive = !space(byte_before) && boundary(byte_before) &&
                                   (after == 's' || after == 'S') && boundary(next);
-                if (word || possessive) n.type = T_INNER_APOSTROPHE;
+                if (word || possessive) n.type = TOKEN_MARK_APOSTROPHE;
             }
-            if (n.type == T_QUOTE || n.type == T_APOSTROPHE) {
+            if (n.type == TOKEN_MARK_QUOTE_DOUBLE || n.type == TOKEN_MARK_QUOTE_SINGLE) {
                 if (space(byte_before)) n.may_close = false;
                 if (space(at(n.start + 1))) n.may_open = false;
                 continue;
             }
-            if (n.type != T_STAR && n.type != T_UNDERSCORE) continue;
+            if (n.type != TOKEN_MARK_STAR && n.type != TOKEN_MARK_UNDERSCORE) continue;
             size_t first = n.start, last = n.start + 1;
             while (first > 0 && mark(src[first - 1]))
                 first--;
             while (mark(at(last)))
                 last++;
             char before = first ? src[first - 1] : '\0', after = at(last);
-            if (n.type == T_UNDERSCORE) {
+            if (n.type == TOKEN_MARK_UNDERSCORE) {
                 if (space(before)) n.may_close = false;
                 if (alnum(before)) n.may_open = false;
                 if (space(after)) n.may_open = false;
@@ -282,21 +234,25 @@ struct Model {
     int pair_type(Table table, int opener, int closer) const
     {
         if (table == CRITIC)
-            return critic && opener == T_ADDITION_OPEN && closer == T_ADDITION_CLOSE ? P_ADDITION
-                                                                                     : 0;
+            return critic && opener == TOKEN_CRITIC_ADD_OPEN && closer == TOKEN_CRITIC_ADD_CLOSE
+                       ? TOKEN_SPAN_CRITIC_ADD
+                       : 0;
         if (table == BRACKETS)
-            return opener == T_DOUBLE_BRACE_OPEN && closer == T_DOUBLE_BRACE_CLOSE ? P_DOUBLE_BRACES
-                                                                                   : 0;
-        if (opener != closer && !(opener == T_BRACE_OPEN && closer == T_BRACE_CLOSE)) return 0;
+            return opener == TOKEN_MARK_BRACE_DOUBLE_LEFT && closer == TOKEN_MARK_BRACE_DOUBLE_RIGHT
+                       ? TOKEN_SPAN_TRANSCLUDE
+                       : 0;
+        if (opener != closer &&
+            !(opener == TOKEN_MARK_BRACE_LEFT && closer == TOKEN_MARK_BRACE_RIGHT))
+            return 0;
         switch (opener) {
-        case T_QUOTE:
-            return P_QUOTES;
-        case T_APOSTROPHE:
-            return P_SINGLE_QUOTES;
-        case T_BRACE_OPEN:
-            return compatibility ? 0 : P_BRACES;
-        case T_STAR:
-        case T_UNDERSCORE:
+        case TOKEN_MARK_QUOTE_DOUBLE:
+            return TOKEN_SPAN_QUOTE_DOUBLE;
+        case TOKEN_MARK_QUOTE_SINGLE:
+            return TOKEN_SPAN_QUOTE_SINGLE;
+        case TOKEN_MARK_BRACE_LEFT:
+            return compatibility ? 0 : TOKEN_SPAN_BRACE;
+        case TOKEN_MARK_STAR:
+        case TOKEN_MARK_UNDERSCORE:
             return opener;
         default:
             return 0;
@@ -304,21 +260,21 @@ struct Model {
     }
     bool opens(Table table, int t) const
     {
-        if (table == CRITIC) return critic && t == T_ADDITION_OPEN;
-        if (table == BRACKETS) return t == T_DOUBLE_BRACE_OPEN;
-        return t == T_STAR || t == T_UNDERSCORE || t == T_QUOTE || t == T_APOSTROPHE ||
-               (t == T_BRACE_OPEN && !compatibility);
+        if (table == CRITIC) return critic && t == TOKEN_CRITIC_ADD_OPEN;
+        if (table == BRACKETS) return t == TOKEN_MARK_BRACE_DOUBLE_LEFT;
+        return t == TOKEN_MARK_STAR || t == TOKEN_MARK_UNDERSCORE || t == TOKEN_MARK_QUOTE_DOUBLE ||
+               t == TOKEN_MARK_QUOTE_SINGLE || (t == TOKEN_MARK_BRACE_LEFT && !compatibility);
     }
     bool closes(Table table, int t) const
     {
-        if (table == CRITIC) return critic && t == T_ADDITION_CLOSE;
-        if (table == BRACKETS) return t == T_DOUBLE_BRACE_CLOSE;
-        return t == T_STAR || t == T_UNDERSCORE || t == T_QUOTE || t == T_APOSTROPHE ||
-               (t == T_BRACE_CLOSE && !compatibility);
+        if (table == CRITIC) return critic && t == TOKEN_CRITIC_ADD_CLOSE;
+        if (table == BRACKETS) return t == TOKEN_MARK_BRACE_DOUBLE_RIGHT;
+        return t == TOKEN_MARK_STAR || t == TOKEN_MARK_UNDERSCORE || t == TOKEN_MARK_QUOTE_DOUBLE ||
+               t == TOKEN_MARK_QUOTE_SINGLE || (t == TOKEN_MARK_BRACE_RIGHT && !compatibility);
     }
     static bool empty_allowed(int pair)
     {
-        return pair != P_BRACES && pair != T_STAR && pair != T_UNDERSCORE;
+        return pair != TOKEN_SPAN_BRACE && pair != TOKEN_MARK_STAR && pair != TOKEN_MARK_UNDERSCORE;
     }
 
     // One table over a chain, children first: a closer takes the nearest
@@ -346,15 +302,8 @@ struct Model {
                     r.partner = chain[j];
                     stack.resize(k);
                     paired = true;
-                    if (pt == T_STAR || pt == T_UNDERSCORE) break;
-                    int parent = add(pt, q.start, r.start + r.len - q.start);
-                    nodes[parent].may_open = nodes[parent].may_close = false;
-                    nodes[parent].children.assign(chain.begin() + static_cast<long>(j),
-                                                  chain.begin() + static_cast<long>(i) + 1);
-                    chain.erase(chain.begin() + static_cast<long>(j) + 1,
-                                chain.begin() + static_cast<long>(i) + 1);
-                    chain[j] = parent;
-                    i = j;
+                    if (pt == TOKEN_MARK_STAR || pt == TOKEN_MARK_UNDERSCORE) break;
+                    i = wrap(chain, j, i, pt);
                     break;
                 }
             }
@@ -370,7 +319,7 @@ struct Model {
     {
         for (size_t k = 0; k < chain.size(); k++) {
             int p = chain[k];
-            if ((nodes[p].type == T_STAR || nodes[p].type == T_UNDERSCORE) &&
+            if ((nodes[p].type == TOKEN_MARK_STAR || nodes[p].type == TOKEN_MARK_UNDERSCORE) &&
                 nodes[p].partner >= 0 && nodes[nodes[p].partner].start > nodes[p].start) {
                 int q = nodes[p].partner;
                 size_t qk = k + 1;
@@ -387,9 +336,9 @@ struct Model {
                     inner.erase(inner.end() - 2);
                     inner.erase(inner.begin() + 1);
                 }
-                nodes[p].type = strong ? T_STRONG_OPEN : T_EM_OPEN;
-                nodes[q].type = strong ? T_STRONG_CLOSE : T_EM_CLOSE;
-                int parent = add(strong ? P_STRONG : P_EMPH, nodes[p].start, 0);
+                nodes[p].type = strong ? TOKEN_MARK_STRONG_OPEN : TOKEN_MARK_EMPH_OPEN;
+                nodes[q].type = strong ? TOKEN_MARK_STRONG_CLOSE : TOKEN_MARK_EMPH_CLOSE;
+                int parent = add(strong ? TOKEN_SPAN_STRONG : TOKEN_SPAN_EMPH, nodes[p].start, 0);
                 nodes[parent].children = inner;
                 chain.erase(chain.begin() + static_cast<long>(k) + 1,
                             chain.begin() + static_cast<long>(qk) + 1);
@@ -410,46 +359,46 @@ struct Model {
         for (int id : chain) {
             const Node &n = nodes[id];
             switch (n.type) {
-            case T_EM_OPEN:
+            case TOKEN_MARK_EMPH_OPEN:
                 out += "<em>";
                 break;
-            case T_EM_CLOSE:
+            case TOKEN_MARK_EMPH_CLOSE:
                 out += "</em>";
                 break;
-            case T_STRONG_OPEN:
+            case TOKEN_MARK_STRONG_OPEN:
                 out += "<strong>";
                 break;
-            case T_STRONG_CLOSE:
+            case TOKEN_MARK_STRONG_CLOSE:
                 out += "</strong>";
                 break;
-            case T_QUOTE:
+            case TOKEN_MARK_QUOTE_DOUBLE:
                 out += "&quot;";
                 break;
-            case T_APOSTROPHE:
+            case TOKEN_MARK_QUOTE_SINGLE:
                 out += "'";
                 break;
-            case T_ESCAPE:
+            case TOKEN_MARK_ESCAPE:
                 fuzz_support::append_escaped(out, src[n.start + 1]);
                 break;
-            case T_SPACES:
-            case T_SPACE4:
+            case TOKEN_MARK_SPACES_SHORT:
+            case TOKEN_MARK_SPACES_4:
                 out += " ";
                 break;
-            case T_LINE_END:
+            case TOKEN_MARK_LINE_END:
                 if (id != chain.back()) out += "\n";
                 break;
-            case T_HARD_BREAK:
+            case TOKEN_MARK_LINE_BREAK:
                 if (id != chain.back()) out += "<br />\n";
                 break;
-            case P_EMPH:
-            case P_STRONG:
-            case P_QUOTES:
-            case P_SINGLE_QUOTES:
-            case P_BRACES:
-            case P_DOUBLE_BRACES:
+            case TOKEN_SPAN_EMPH:
+            case TOKEN_SPAN_STRONG:
+            case TOKEN_SPAN_QUOTE_DOUBLE:
+            case TOKEN_SPAN_QUOTE_SINGLE:
+            case TOKEN_SPAN_BRACE:
+            case TOKEN_SPAN_TRANSCLUDE:
                 if (depth < 1000) write_chain(out, n.children, depth + 1);
                 break;
-            case P_ADDITION:
+            case TOKEN_SPAN_CRITIC_ADD:
                 // The markers are consumed; the element is the pair's own.
                 out += "<ins>";
                 if (depth < 1000)

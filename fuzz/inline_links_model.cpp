@@ -30,15 +30,16 @@
 
 #include <strings.h>
 
-#include "markup/core/d_string.h"
 #include "markup/engine.h"
-#include "markup/export.h"
 
 #include "fuzz/html_escape_model.hpp"
+#include "fuzz/html_render.hpp"
+#include "fuzz/inline_model.hpp"
 
 namespace
 {
 
+using fuzz_support::CONSUMED;
 using fuzz_support::escaped;
 
 const char *const pieces[] = {
@@ -110,45 +111,9 @@ const char *const pieces[] = {
     "(\xc3\xbc)",
 };
 
-enum : int {
-    T_TEXT = 219,
-    T_OTHER = 1000, // a token that writes its own source bytes
-    T_QUOTE = 159,
-    T_APOSTROPHE = 158,
-    T_APOSTROPHES = 164,
-    P_SINGLE_QUOTES = 118,
-    P_DOUBLE_QUOTES = 119,
-    T_LBRACKET = 135,
-    T_RBRACKET = 136,
-    T_ABBR_OPEN = 137,
-    T_FOOT_OPEN = 138,
-    T_GLOSS_OPEN = 139,
-    T_CITE_OPEN = 140,
-    T_IMAGE_OPEN = 141,
-    T_VAR_OPEN = 142,
-    T_LPAREN = 143,
-    T_RPAREN = 144,
-    T_LT = 145,
-    T_GT = 146,
-    T_AMP = 149,
-    T_AMP_ENTITY = 150,
-    T_ESCAPE = 165,
-    T_BACKSLASH = 206,
-    T_TAB = 182,
-    T_SPACE4 = 183,
-    T_SPACES = 184,
-    T_HARD_BREAK = 212,
-    T_LINE_END = 214,
-    T_CONSUMED = 210,
-    T_STAR = 129,
-    T_STRONG_STAR = 1001, // "**", always a whole strong marker here
-    T_BACKTICK = 152,
-    P_CODE = 106,
-    P_ANGLE = 105,
-    P_BRACKET = 107,
-    P_IMAGE = 112,
-    P_PARENS = 117,
-};
+// The model's own token types, beyond those of the lexer.
+constexpr int T_OTHER = 1000;       // a token that writes its own source bytes
+constexpr int T_STRONG_STAR = 1001; // "**", always a whole strong marker here
 
 const char nbsp[] = "\xc2\xa0";
 
@@ -371,27 +336,9 @@ std::vector<Attr> parse_attributes(const std::string &text)
 struct Unchecked {
 };
 
-struct Node {
-    int type;
-    size_t start, len;
-    int partner = -1;
-    std::vector<int> children;
-    bool may_open = true, may_close = true;
-};
-
-struct Model {
-    std::string src;
+struct Model : fuzz_support::InlineModel {
     bool compatibility = false;
-    std::vector<Node> nodes;
     std::vector<int> line;
-
-    char at(size_t i) const { return i < src.size() ? src[i] : '\0'; }
-
-    int add(int type, size_t start, size_t len)
-    {
-        nodes.push_back(Node{type, start, len, -1, {}, true, true});
-        return static_cast<int>(nodes.size()) - 1;
-    }
 
     size_t line_break_at(size_t i) const
     {
@@ -406,46 +353,46 @@ struct Model {
         len = 1;
         switch (c) {
         case '\n':
-            return T_LINE_END;
+            return TOKEN_MARK_LINE_END;
         case '\r':
             len = at(i + 1) == '\n' ? 2 : 1;
-            return T_LINE_END;
+            return TOKEN_MARK_LINE_END;
         case '[':
             len = 2;
             switch (at(i + 1)) {
             case '>':
-                return T_ABBR_OPEN;
+                return TOKEN_MARK_BRACKET_ABBREVIATION_LEFT;
             case '^':
-                return T_FOOT_OPEN;
+                return TOKEN_MARK_BRACKET_FOOTNOTE_LEFT;
             case '?':
-                return T_GLOSS_OPEN;
+                return TOKEN_MARK_BRACKET_GLOSSARY_LEFT;
             case '#':
-                return T_CITE_OPEN;
+                return TOKEN_MARK_BRACKET_CITATION_LEFT;
             case '%':
-                return T_VAR_OPEN;
+                return TOKEN_MARK_BRACKET_VARIABLE_LEFT;
             default:
                 len = 1;
-                return T_LBRACKET;
+                return TOKEN_MARK_BRACKET_LEFT;
             }
         case ']':
-            return T_RBRACKET;
+            return TOKEN_MARK_BRACKET_RIGHT;
         case '!':
             if (at(i + 1) != '[') return 0;
             len = 2;
-            return T_IMAGE_OPEN;
+            return TOKEN_MARK_BRACKET_IMAGE_LEFT;
         case '(':
-            return T_LPAREN;
+            return TOKEN_MARK_PAREN_LEFT;
         case ')':
-            return T_RPAREN;
+            return TOKEN_MARK_PAREN_RIGHT;
         case '<':
-            return T_LT;
+            return TOKEN_MARK_ANGLE_LEFT;
         case '>':
-            return T_GT;
+            return TOKEN_MARK_ANGLE_RIGHT;
         case '"':
-            return T_QUOTE;
+            return TOKEN_MARK_QUOTE_DOUBLE;
         case '\'':
             len = at(i + 1) == '\'' ? 2 : 1;
-            return len == 2 ? T_APOSTROPHES : T_APOSTROPHE;
+            return len == 2 ? TOKEN_MARK_QUOTE_APOSTROPHES : TOKEN_MARK_QUOTE_SINGLE;
         case ':':
         case '=':
         case '/':
@@ -454,7 +401,7 @@ struct Model {
         case '&': {
             if (strncasecmp(src.c_str() + i, "&amp;", 5) == 0) {
                 len = 5;
-                return T_AMP_ENTITY;
+                return TOKEN_MARK_AMPERSAND_ENTITY;
             }
             size_t n = 1;
             while (alnum(at(i + n)))
@@ -463,26 +410,26 @@ struct Model {
                 len = n + 1;
                 return T_OTHER;
             }
-            return T_AMP;
+            return TOKEN_MARK_AMPERSAND;
         }
         case '\t':
-            return T_TAB;
+            return TOKEN_MARK_TAB;
         case '*':
             len = at(i + 1) == '*' ? 2 : 1;
-            return len == 2 ? T_STRONG_STAR : T_STAR;
+            return len == 2 ? T_STRONG_STAR : TOKEN_MARK_STAR;
         case '`':
-            return T_BACKTICK;
+            return TOKEN_MARK_BACKTICKS;
         case '\\': {
             char d = at(i + 1);
             if (size_t end = line_break_at(i + 1)) {
                 len = 1 + end;
-                return T_HARD_BREAK;
+                return TOKEN_MARK_LINE_BREAK;
             }
             if (d == ' ' || (std::ispunct(static_cast<unsigned char>(d)) && d != '\\')) {
                 len = 2;
-                return T_ESCAPE;
+                return TOKEN_MARK_ESCAPE;
             }
-            return T_BACKSLASH;
+            return TOKEN_MARK_BACKSLASH;
         }
         case ' ':
         case '\xc2': {
@@ -500,11 +447,11 @@ struct Model {
             if (size_t end = line_break_at(i + n)) {
                 if (units >= 2) {
                     len = n + end;
-                    return T_HARD_BREAK;
+                    return TOKEN_MARK_LINE_BREAK;
                 }
                 if (c == ' ') {
                     len = 1 + end;
-                    return T_LINE_END;
+                    return TOKEN_MARK_LINE_END;
                 }
                 return 0;
             }
@@ -512,14 +459,14 @@ struct Model {
                 len = 0;
                 for (int k = 0; k < 4; k++)
                     len += at(i + len) == ' ' ? 1 : 2;
-                return T_SPACE4;
+                return TOKEN_MARK_SPACES_4;
             }
             if (units >= 2) {
                 len = n;
-                return T_SPACES;
+                return TOKEN_MARK_SPACES_SHORT;
             }
             len = n;
-            return at(i + n) == '\t' ? T_SPACES : 0;
+            return at(i + n) == '\t' ? TOKEN_MARK_SPACES_SHORT : 0;
         }
         default:
             return 0;
@@ -528,48 +475,45 @@ struct Model {
 
     void lex()
     {
-        size_t i = 0, text = 0;
-        while (i < src.size()) {
-            size_t len = 0;
-            int type = lex_at(i, len);
-            if (!type) {
-                i++;
-                continue;
-            }
-            if (text < i) line.push_back(add(T_TEXT, text, i - text));
-            line.push_back(add(type, i, len));
-            i += len;
-            text = i;
-        }
-        if (text < src.size()) line.push_back(add(T_TEXT, text, src.size() - text));
+        auto match = [this](size_t i, size_t &len) { return lex_at(i, len); };
+        auto token = [this](int type, size_t start, size_t len) {
+            line.push_back(add(type, start, len));
+            return start + len;
+        };
+        lex_line(line, match, token);
     }
 
     static int pair_type(int opener, int closer)
     {
-        if (closer == T_RBRACKET) {
+        if (closer == TOKEN_MARK_BRACKET_RIGHT) {
             switch (opener) {
-            case T_LBRACKET:
-            case T_ABBR_OPEN:
-            case T_FOOT_OPEN:
-            case T_GLOSS_OPEN:
-            case T_CITE_OPEN:
-                return P_BRACKET; // notes are off
-            case T_IMAGE_OPEN:
-                return P_IMAGE;
+            case TOKEN_MARK_BRACKET_LEFT:
+            case TOKEN_MARK_BRACKET_ABBREVIATION_LEFT:
+            case TOKEN_MARK_BRACKET_FOOTNOTE_LEFT:
+            case TOKEN_MARK_BRACKET_GLOSSARY_LEFT:
+            case TOKEN_MARK_BRACKET_CITATION_LEFT:
+                return TOKEN_SPAN_BRACKET; // notes are off
+            case TOKEN_MARK_BRACKET_IMAGE_LEFT:
+                return TOKEN_SPAN_BRACKET_IMAGE;
             default:
                 return 0;
             }
         }
-        if (opener == T_LPAREN && closer == T_RPAREN) return P_PARENS;
-        if (opener == T_LT && closer == T_GT) return P_ANGLE;
-        if (opener == T_BACKTICK && closer == T_BACKTICK) return P_CODE;
+        if (opener == TOKEN_MARK_PAREN_LEFT && closer == TOKEN_MARK_PAREN_RIGHT)
+            return TOKEN_SPAN_PAREN;
+        if (opener == TOKEN_MARK_ANGLE_LEFT && closer == TOKEN_MARK_ANGLE_RIGHT)
+            return TOKEN_SPAN_ANGLE;
+        if (opener == TOKEN_MARK_BACKTICKS && closer == TOKEN_MARK_BACKTICKS)
+            return TOKEN_SPAN_CODE;
         return 0;
     }
     static bool opens(int t)
     {
-        return t == T_LBRACKET || t == T_ABBR_OPEN || t == T_FOOT_OPEN || t == T_GLOSS_OPEN ||
-               t == T_CITE_OPEN || t == T_IMAGE_OPEN || t == T_LPAREN || t == T_LT ||
-               t == T_BACKTICK;
+        return t == TOKEN_MARK_BRACKET_LEFT || t == TOKEN_MARK_BRACKET_ABBREVIATION_LEFT ||
+               t == TOKEN_MARK_BRACKET_FOOTNOTE_LEFT || t == TOKEN_MARK_BRACKET_GLOSSARY_LEFT ||
+               t == TOKEN_MARK_BRACKET_CITATION_LEFT || t == TOKEN_MARK_BRACKET_IMAGE_LEFT ||
+               t == TOKEN_MARK_PAREN_LEFT || t == TOKEN_MARK_ANGLE_LEFT ||
+               t == TOKEN_MARK_BACKTICKS;
     }
 
     // The bracket table over the paragraph: a closer takes the nearest
@@ -581,8 +525,8 @@ struct Model {
         for (size_t i = 0; i < line.size(); i++) {
             Node &r = nodes[line[i]];
             bool paired = false;
-            bool closer = r.type == T_RBRACKET || r.type == T_RPAREN || r.type == T_GT ||
-                          r.type == T_BACKTICK;
+            bool closer = r.type == TOKEN_MARK_BRACKET_RIGHT || r.type == TOKEN_MARK_PAREN_RIGHT ||
+                          r.type == TOKEN_MARK_ANGLE_RIGHT || r.type == TOKEN_MARK_BACKTICKS;
             for (size_t k = closer ? stack.size() : 0; k-- > 0;) {
                 size_t j = stack[k];
                 int pt = pair_type(nodes[line[j]].type, r.type);
@@ -590,13 +534,7 @@ struct Model {
                 nodes[line[j]].partner = line[i];
                 r.partner = line[j];
                 stack.resize(k);
-                int parent = add(pt, nodes[line[j]].start, r.start + r.len - nodes[line[j]].start);
-                nodes[parent].children.assign(line.begin() + static_cast<long>(j),
-                                              line.begin() + static_cast<long>(i) + 1);
-                line.erase(line.begin() + static_cast<long>(j) + 1,
-                           line.begin() + static_cast<long>(i) + 1);
-                line[j] = parent;
-                i = j;
+                i = wrap(line, j, i, pt);
                 paired = true;
                 break;
             }
@@ -616,9 +554,9 @@ struct Model {
     void open_close()
     {
         for (Node &n : nodes) {
-            if (n.type != T_QUOTE && n.type != T_APOSTROPHE) continue;
+            if (n.type != TOKEN_MARK_QUOTE_DOUBLE && n.type != TOKEN_MARK_QUOTE_SINGLE) continue;
             char before = n.start ? src[n.start - 1] : '\0', after = at(n.start + 1);
-            if (n.type == T_APOSTROPHE) {
+            if (n.type == TOKEN_MARK_QUOTE_SINGLE) {
                 bool word = !space(before) && !punct(before) && !space(after) && !punct(after);
                 char next = at(n.start + 2);
                 bool possessive =
@@ -643,7 +581,7 @@ struct Model {
                 nodes[chain[i]].children = children;
             }
             Node &r = nodes[chain[i]];
-            bool quote = r.type == T_QUOTE || r.type == T_APOSTROPHE;
+            bool quote = r.type == TOKEN_MARK_QUOTE_DOUBLE || r.type == TOKEN_MARK_QUOTE_SINGLE;
             if (!quote) continue;
             bool paired = false;
             if (r.may_close) {
@@ -651,15 +589,9 @@ struct Model {
                     size_t j = stack[k];
                     if (nodes[chain[j]].type != r.type) continue;
                     stack.resize(k);
-                    int parent = add(r.type == T_QUOTE ? P_DOUBLE_QUOTES : P_SINGLE_QUOTES,
-                                     nodes[chain[j]].start,
-                                     nodes[chain[i]].start + 1 - nodes[chain[j]].start);
-                    nodes[parent].children.assign(chain.begin() + static_cast<long>(j),
-                                                  chain.begin() + static_cast<long>(i) + 1);
-                    chain.erase(chain.begin() + static_cast<long>(j) + 1,
-                                chain.begin() + static_cast<long>(i) + 1);
-                    chain[j] = parent;
-                    i = j;
+                    i = wrap(chain, j, i,
+                             r.type == TOKEN_MARK_QUOTE_DOUBLE ? TOKEN_SPAN_QUOTE_DOUBLE
+                                                               : TOKEN_SPAN_QUOTE_SINGLE);
                     paired = true;
                     break;
                 }
@@ -712,17 +644,20 @@ struct Model {
         return !(link.has_attributes && compatibility);
     }
 
-    static bool is_line_end(int type) { return type == T_LINE_END || type == T_HARD_BREAK; }
+    static bool is_line_end(int type)
+    {
+        return type == TOKEN_MARK_LINE_END || type == TOKEN_MARK_LINE_BREAK;
+    }
 
     bool alone(const std::vector<int> &chain, size_t k) const
     {
         if (k != 0) return false;
         size_t i = 1;
-        if (i < chain.size() &&
-            (nodes[chain[i]].type == P_PARENS || nodes[chain[i]].type == P_BRACKET))
+        if (i < chain.size() && (nodes[chain[i]].type == TOKEN_SPAN_PAREN ||
+                                 nodes[chain[i]].type == TOKEN_SPAN_BRACKET))
             i++;
-        if (i < chain.size() && nodes[chain[i]].type == T_LINE_END) i++;
-        if (i + 1 == chain.size() && nodes[chain[i]].type == T_HARD_BREAK) i++;
+        if (i < chain.size() && nodes[chain[i]].type == TOKEN_MARK_LINE_END) i++;
+        if (i + 1 == chain.size() && nodes[chain[i]].type == TOKEN_MARK_LINE_BREAK) i++;
         return i == chain.size();
     }
 
@@ -742,7 +677,7 @@ struct Model {
         // emphasis markers of this level.
         std::string alt;
         for (int id : bracket.children)
-            if (nodes[id].type != T_CONSUMED && nodes[id].type != T_STAR &&
+            if (nodes[id].type != CONSUMED && nodes[id].type != TOKEN_MARK_STAR &&
                 nodes[id].type != T_STRONG_STAR)
                 alt += source_of(id);
         out += " alt=\"" + escaped(alt) + "\"";
@@ -803,7 +738,7 @@ struct Model {
     int write_bracket(std::string &out, Node &bracket, const std::vector<int> &chain, size_t k)
     {
         Link link;
-        bool linked = k + 1 < chain.size() && nodes[chain[k + 1]].type == P_PARENS &&
+        bool linked = k + 1 < chain.size() && nodes[chain[k + 1]].type == TOKEN_SPAN_PAREN &&
                       inline_link(nodes[chain[k + 1]], link);
         // No definitions: a bracket without an inline destination links
         // nowhere and writes itself.
@@ -811,9 +746,9 @@ struct Model {
             write_chain(out, bracket.children);
             return 0;
         }
-        nodes[bracket.children.front()].type = T_CONSUMED;
-        nodes[bracket.children.back()].type = T_CONSUMED;
-        if (bracket.type == P_IMAGE)
+        nodes[bracket.children.front()].type = CONSUMED;
+        nodes[bracket.children.back()].type = CONSUMED;
+        if (bracket.type == TOKEN_SPAN_BRACKET_IMAGE)
             write_image(out, bracket, link, alone(chain, k) && !compatibility);
         else
             write_link(out, bracket, link);
@@ -846,62 +781,62 @@ struct Model {
             Node &n = nodes[chain[k]];
             bool last = k + 1 == chain.size();
             switch (n.type) {
-            case T_CONSUMED:
+            case CONSUMED:
                 break;
-            case T_QUOTE:
+            case TOKEN_MARK_QUOTE_DOUBLE:
                 out += "&quot;";
                 break;
-            case T_LT:
+            case TOKEN_MARK_ANGLE_LEFT:
                 out += "&lt;";
                 break;
-            case T_GT:
+            case TOKEN_MARK_ANGLE_RIGHT:
                 out += "&gt;";
                 break;
-            case T_AMP:
-            case T_AMP_ENTITY:
+            case TOKEN_MARK_AMPERSAND:
+            case TOKEN_MARK_AMPERSAND_ENTITY:
                 out += "&amp;";
                 break;
-            case T_TAB:
+            case TOKEN_MARK_TAB:
                 out += "\t";
                 break;
-            case T_SPACE4:
-            case T_SPACES:
+            case TOKEN_MARK_SPACES_4:
+            case TOKEN_MARK_SPACES_SHORT:
                 out += " ";
                 break;
-            case T_ESCAPE:
+            case TOKEN_MARK_ESCAPE:
                 if (src[n.start + 1] == ' ')
                     out += compatibility ? " " : "&nbsp;";
                 else
                     fuzz_support::append_escaped(out, src[n.start + 1]);
                 break;
-            case T_LINE_END:
+            case TOKEN_MARK_LINE_END:
                 if (!last) out += "\n";
                 break;
-            case T_HARD_BREAK:
+            case TOKEN_MARK_LINE_BREAK:
                 if (!last) out += "<br />\n";
                 break;
-            case P_PARENS:
-            case P_SINGLE_QUOTES:
-            case P_DOUBLE_QUOTES:
+            case TOKEN_SPAN_PAREN:
+            case TOKEN_SPAN_QUOTE_SINGLE:
+            case TOKEN_SPAN_QUOTE_DOUBLE:
                 write_chain(out, n.children);
                 break;
-            case T_STAR:
+            case TOKEN_MARK_STAR:
             case T_STRONG_STAR: {
                 // Stars come as whole spans between spaces: a run before a
                 // letter opens.
                 bool opening = alnum(at(n.start + n.len));
-                const char *tag = n.type == T_STAR ? "em>" : "strong>";
+                const char *tag = n.type == TOKEN_MARK_STAR ? "em>" : "strong>";
                 out += std::string(opening ? "<" : "</") + tag;
                 break;
             }
-            case P_CODE: // a span of one letter between single backticks
+            case TOKEN_SPAN_CODE: // a span of one letter between single backticks
                 out += "<code>" + src.substr(n.start + 1, n.len - 2) + "</code>";
                 break;
-            case P_ANGLE:
+            case TOKEN_SPAN_ANGLE:
                 write_angle(out, n);
                 break;
-            case P_BRACKET:
-            case P_IMAGE:
+            case TOKEN_SPAN_BRACKET:
+            case TOKEN_SPAN_BRACKET_IMAGE:
                 skip = write_bracket(out, n, chain, k);
                 break;
             default: // text, openers and closers, and the rest write their source
@@ -924,26 +859,6 @@ struct Model {
         return out;
     }
 };
-
-std::string render(const std::string &text, bool compatibility)
-{
-    DString *source = d_string_new(text.c_str());
-    cvl_engine *engine =
-        cvl_engine_from_dstring(source, compatibility ? EXT_COMPATIBILITY : EXT_SKIP_METADATA);
-    if (!engine) {
-        d_string_free(source, true);
-        return {};
-    }
-    cvl_engine_parse_all(engine);
-    DString *out = d_string_new(nullptr);
-    cvl_export_tree(out, engine, OUT_HTML);
-    std::string html(out->text, out->length);
-    d_string_free(out, true);
-    cvl_engine_destroy(engine, true);
-    while (!html.empty() && html.back() == '\n')
-        html.pop_back();
-    return html;
-}
 
 } // namespace
 
@@ -970,7 +885,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     } catch (Unchecked) {
         return 0;
     }
-    std::string got = render(text, compatibility);
+    std::string got =
+        fuzz_support::render_html(text, compatibility ? EXT_COMPATIBILITY : EXT_SKIP_METADATA);
     if (got != expected) {
         std::fprintf(stderr, "text:     [%s]\nexpected: [%s]\ngot:      [%s]\n", text.c_str(),
                      expected.c_str(), got.c_str());

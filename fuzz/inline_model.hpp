@@ -1,0 +1,79 @@
+// The frame of the plain inline models: the token tree as a list of nodes,
+// the lexer's loop and the wrapping of a pair. Each model keeps its own
+// lexer cases, open/close rules, pairing tables and writer; token types are
+// those of markup/token_types.h.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <vector>
+
+#include "markup/token_types.h"
+
+namespace fuzz_support
+{
+
+// What a writer retypes a marker to once it has used it up: it writes
+// nothing, as in the engine.
+constexpr int CONSUMED = TOKEN_BLOCK_EMPTY_LINE;
+
+struct InlineModel {
+    struct Node {
+        int type;
+        size_t start, len;
+        bool may_open = true, may_close = true;
+        int partner = -1;
+        std::vector<int> children;
+    };
+
+    std::string src;
+    std::vector<Node> nodes;
+
+    int add(int type, size_t start, size_t len)
+    {
+        nodes.push_back(Node{type, start, len, true, true, -1, {}});
+        return static_cast<int>(nodes.size()) - 1;
+    }
+
+    char at(size_t i) const { return i < src.size() ? src[i] : '\0'; }
+
+    // The lexer's loop: at each byte the longest match, lex_at(i, len)
+    // giving its type (0 for a text byte) and length, and text tokens for
+    // the bytes between. token(type, start, len) adds a match to the line
+    // and returns where the text after it starts.
+    template <class LexAt, class Token>
+    void lex_line(std::vector<int> &line, LexAt lex_at, Token token)
+    {
+        size_t i = 0, text = 0;
+        while (i < src.size()) {
+            size_t len = 0;
+            int type = lex_at(i, len);
+            if (!type) {
+                i++;
+                continue;
+            }
+            if (text < i) line.push_back(add(TOKEN_TEXT, text, i - text));
+            text = i = token(type, i, len);
+        }
+        if (text < src.size()) line.push_back(add(TOKEN_TEXT, text, src.size() - text));
+    }
+
+    // Wraps the pair of the opener chain[j] and the closer chain[i]: a new
+    // parent of the given type spans them, takes them and what lies between
+    // as its children and stands in their place. The parent neither opens
+    // nor closes. Returns j, the parent's place.
+    size_t wrap(std::vector<int> &chain, size_t j, size_t i, int type)
+    {
+        size_t start = nodes[chain[j]].start, end = nodes[chain[i]].start + nodes[chain[i]].len;
+        int parent = add(type, start, end - start);
+        nodes[parent].may_open = nodes[parent].may_close = false;
+        nodes[parent].children.assign(chain.begin() + static_cast<long>(j),
+                                      chain.begin() + static_cast<long>(i) + 1);
+        chain.erase(chain.begin() + static_cast<long>(j) + 1,
+                    chain.begin() + static_cast<long>(i) + 1);
+        chain[j] = parent;
+        return j;
+    }
+};
+
+} // namespace fuzz_support
