@@ -1,10 +1,12 @@
 // Builds documents of ATX and setext headers (levels, closing hashes, manual
-// labels, repeated titles, punctuation, emphasis and code in titles), short
+// labels, repeated titles, punctuation, emphasis, code and inline footnotes
+// and citations in titles, some in block quotes), short
 // paragraphs and table-of-contents marks of each form, under an optional
 // base or HTML header level from metadata, and checks the whole HTML body
 // against a model: each header's element level and id (manual, random or
 // from its text, none without labels) and its text, and each table of
-// contents with its entries, links, nesting and the levels it keeps.
+// contents with its entries, links, nesting and the levels it keeps; a
+// note in a title is one note however often the title is written.
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -62,10 +64,19 @@ const Piece later_pieces[] = {
     {"(p)", "(p)"},
 };
 
-// With notes on, a title may hold an inline footnote; its reference depends
-// on the order of writing and is filled in where this mark stands.
-const char note_mark = '\x01';
-const Piece note_piece = {"[^in note]", "\x01"};
+// With notes on, a title may hold an inline footnote or citation; its
+// reference depends on the order of writing and is filled in where its mark
+// (the kind's index plus one) stands.
+const Piece note_pieces[] = {{"[^in note]", "\x01"}, {"[#Key]", "\x02"}};
+
+struct NoteKind {
+    const char *prefix, *title, *css, *list, *text, *number_open, *number_close;
+};
+
+const NoteKind note_kinds[] = {
+    {"fn", "see footnote", "footnote", "footnotes", "in note", "<sup>", "</sup>"},
+    {"cn", "see citation", "citation", "citations", "Key", "(", ")"},
+};
 
 const char *const manual_labels[] = {"Lab el",
                                      "x",
@@ -104,7 +115,7 @@ std::string title(Bytes &in, std::string &html, bool notes)
     html = first.html;
     for (unsigned n = in.pick(4); n > 0; n--) {
         bool early = in.pick(2);
-        const Piece &p = notes && in.pick(4) == 0 ? note_piece
+        const Piece &p = notes && in.pick(4) == 0 ? note_pieces[in.pick(2)]
                          : early                  ? first_pieces[in.pick(std::size(first_pieces))]
                                                   : later_pieces[in.pick(std::size(later_pieces))];
         text += std::string(" ") + p.source;
@@ -187,29 +198,34 @@ struct Model {
     // the export with ids, and otherwise only by an entry of a table of
     // contents; until then it is written as the bracket it is.
     std::vector<bool> label_found;
-    // Inline footnotes by header and place, numbered at their first writing
-    // (which alone gives the reference its anchor); one note each however
-    // often its header's text is written.
-    std::vector<std::pair<size_t, size_t>> notes;
+    // Inline notes by kind, header and place, numbered at their first
+    // writing (which alone gives the reference its anchor); one note each
+    // however often its header's text is written.
+    std::vector<std::pair<size_t, size_t>> notes[std::size(note_kinds)];
 
     std::string with_notes(const std::string &html, size_t header)
     {
         std::string out;
         size_t place = 0;
         for (char c : html) {
-            if (c != note_mark) {
+            size_t kind = static_cast<size_t>(c) - 1;
+            if (kind >= std::size(note_kinds)) {
                 out += c;
                 continue;
             }
+            const NoteKind &k = note_kinds[kind];
+            std::vector<std::pair<size_t, size_t>> &used = notes[kind];
             std::pair<size_t, size_t> key{header, place++};
             size_t number = 0;
-            while (number < notes.size() && notes[number] != key)
+            while (number < used.size() && used[number] != key)
                 number++;
-            bool first = number == notes.size();
-            if (first) notes.push_back(key);
+            bool first = number == used.size();
+            if (first) used.push_back(key);
             std::string n = std::to_string(number + 1);
-            out += "<a href=\"#fn:" + n + "\"" + (first ? " id=\"fnref:" + n + "\"" : "") +
-                   " title=\"see footnote\" class=\"footnote\"><sup>" + n + "</sup></a>";
+            out += std::string("<a href=\"#") + k.prefix + ":" + n + "\"" +
+                   (first ? std::string(" id=\"") + k.prefix + "ref:" + n + "\"" : "") +
+                   " title=\"" + k.title + "\" class=\"" + k.css + "\">" + k.number_open + n +
+                   k.number_close + "</a>";
         }
         return out;
     }
@@ -268,7 +284,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     // wins over any base level.
     std::string text;
     int base = 1;
-    unsigned meta = in.pick(5);
+    unsigned meta = in.pick(7);
     int a = 1 + static_cast<int>(in.pick(6)), b = 1 + static_cast<int>(in.pick(6));
     if (meta == 1) text = "Base Header Level: " + std::to_string(a) + "\n", base = a;
     if (meta == 2) text = "HTML Header Level: " + std::to_string(a) + "\n", base = a;
@@ -280,6 +296,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         text = "Base Header Level: " + std::to_string(a) +
                "\nBase Header Level: " + std::to_string(b) + "\n",
         base = a;
+    // The LaTeX level leaves HTML alone; the XHTML level is the HTML one.
+    if (meta == 5) text = "LaTeX Header Level: " + std::to_string(a) + "\n";
+    if (meta == 6) text = "XHTML Header Level: " + std::to_string(a) + "\n", base = a;
 
     Model m;
     m.labels = !(extensions & EXT_NO_LABELS);
@@ -371,14 +390,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
             expected += "<p>" + paragraph_texts[block.index] + "</p>";
         }
     }
-    if (!m.notes.empty()) {
-        expected += "\n\n<div class=\"footnotes\">\n<hr />\n<ol>\n\n";
-        for (size_t i = 1; i <= m.notes.size(); i++) {
+    for (size_t kind = 0; kind < std::size(note_kinds); kind++) {
+        const NoteKind &k = note_kinds[kind];
+        if (m.notes[kind].empty()) continue;
+        expected += std::string("\n\n<div class=\"") + k.list + "\">\n<hr />\n<ol>\n\n";
+        for (size_t i = 1; i <= m.notes[kind].size(); i++) {
             std::string n = std::to_string(i);
-            expected +=
-                "<li id=\"fn:" + n + "\">\n<p>in note <a href=\"#fnref:" + n +
-                "\" title=\"return to body\" class=\"reversefootnote\">&#160;&#8617;</a></p>\n"
-                "</li>\n\n";
+            expected += std::string("<li id=\"") + k.prefix + ":" + n + "\">\n<p>" + k.text +
+                        " <a href=\"#" + k.prefix + "ref:" + n + "\" title=\"return to body\" " +
+                        "class=\"reverse" + k.css + "\">&#160;&#8617;</a></p>\n</li>\n\n";
         }
         expected += "</ol>\n</div>";
     }
