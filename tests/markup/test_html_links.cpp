@@ -252,8 +252,8 @@ TEST(HtmlLinks, InlineNoteInAHeaderWrittenTwiceIsOneNote)
         std::string kind = c.kind;
         EXPECT_EQ(occurrences(page, "<li id=\"" + kind + ":"), 1u) << c.note << page;
         EXPECT_EQ(occurrences(page, "id=\"" + kind + "ref:"), 1u) << c.note << page;
-        EXPECT_EQ(occurrences(page, "href=\"#" + kind + ":1\""), occurrences(c.note, "# ") +
-                                                                      occurrences(c.note, "{{TOC}}"))
+        EXPECT_EQ(occurrences(page, "href=\"#" + kind + ":1\""),
+                  occurrences(c.note, "# ") + occurrences(c.note, "{{TOC}}"))
             << c.note << page;
     }
 }
