@@ -39,6 +39,28 @@ short adopt_inline(stack *used, stack *owned, cvl_note *note)
     return as_short(static_cast<long>(note->number));
 }
 
+// A reference written again (a header's text in a table of contents) has its
+// markers consumed already; the inline note its first writing made, known by
+// its label or, without one, by its content, stands for it again, so the note
+// is listed once. (An inline abbreviation, which no list shows, is written
+// in full each time.)
+cvl_note *earlier_inline(const stack *owned, const token *reference, const token *label)
+{
+    if (!reference->child || reference->child->type != TOKEN_CONSUMED) return nullptr;
+    for (size_t i = 0; i < owned->count; i++) {
+        cvl_note *note = static_cast<cvl_note *>(owned->items[i]);
+        bool same = label ? note->label == label
+                          : note->content && note->content->child == reference->child;
+        if (same) return note;
+    }
+    return nullptr;
+}
+
+short earlier_number(const cvl_note *note)
+{
+    return as_short(static_cast<long>(note->number));
+}
+
 token *first_paren_child(token *reference)
 {
     for (token *c = reference->child; c; c = c->next)
@@ -72,6 +94,10 @@ void cvl_resolve_footnote(const char *source, cvl_writer_state *state, token *re
         *number = as_short(defined);
         return;
     }
+    if (const cvl_note *earlier = earlier_inline(state->footnotes_inline, reference, nullptr)) {
+        *number = earlier_number(earlier);
+        return;
+    }
     consume_markers(reference);
     cvl_note *note = cvl_note_create(source, nullptr, reference->child, true);
     *number = adopt_inline(state->footnotes_used, state->footnotes_inline, note);
@@ -86,6 +112,10 @@ void cvl_resolve_citation(const char *source, cvl_writer_state *state, token *re
     long defined = cvl_citation_number(state, inner_text(source, reference).c_str());
     if (defined != -1) {
         *number = as_short(defined);
+        return;
+    }
+    if (const cvl_note *earlier = earlier_inline(state->citations_inline, reference, reference)) {
+        *number = earlier_number(earlier);
         return;
     }
     consume_markers(reference);
@@ -113,8 +143,12 @@ void cvl_resolve_glossary(const char *source, cvl_writer_state *state, token *re
         return;
     }
     if (!reference->child) return;
-    consume_markers(reference);
     token *term = first_paren_child(reference);
+    if (const cvl_note *earlier = earlier_inline(state->glossary_inline, reference, term)) {
+        *number = earlier_number(earlier);
+        return;
+    }
+    consume_markers(reference);
     if (!term) return;
     cvl_note *note = cvl_note_create(source, term, term->next, false);
     *number = adopt_inline(state->glossary_used, state->glossary_inline, note);

@@ -225,6 +225,39 @@ TEST(HtmlLinks, NotesFirstUsedInsideNotes)
     EXPECT_EQ(page.find("Late."), std::string::npos) << page;
 }
 
+size_t occurrences(const std::string &text, const std::string &part)
+{
+    size_t n = 0;
+    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
+        n++;
+    return n;
+}
+
+// A header's text is written again in a table of contents: an inline note in
+// it stays one note, listed once, its reference anchor given once.
+TEST(HtmlLinks, InlineNoteInAHeaderWrittenTwiceIsOneNote)
+{
+    struct twice_case {
+        const char *note;
+        const char *kind;
+    };
+    const twice_case cases[] = {
+        {"# A[^an inline note] b\n\n{{TOC}}\n", "fn"},
+        {"{{TOC}}\n\n# A[^an inline note] b\n\n{{TOC}}\n", "fn"},
+        {"# A[#Key] b\n\n{{TOC}}\n", "cn"},
+        {"# G [?(Wug) a word] c\n\n{{TOC}}\n", "gn"},
+    };
+    for (const twice_case &c : cases) {
+        std::string page = render(c.note, EXT_NOTES);
+        std::string kind = c.kind;
+        EXPECT_EQ(occurrences(page, "<li id=\"" + kind + ":"), 1u) << c.note << page;
+        EXPECT_EQ(occurrences(page, "id=\"" + kind + "ref:"), 1u) << c.note << page;
+        EXPECT_EQ(occurrences(page, "href=\"#" + kind + ":1\""),
+                  occurrences(c.note, "# ") + occurrences(c.note, "{{TOC}}"))
+            << c.note << page;
+    }
+}
+
 TEST(HtmlLinks, WideTableAlignsEveryColumn)
 {
     std::string note = "|", rule = "|", row = "|";

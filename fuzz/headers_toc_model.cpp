@@ -1,0 +1,411 @@
+// Builds documents of ATX and setext headers (levels, closing hashes, manual
+// labels, repeated titles, punctuation, emphasis, code and inline footnotes
+// and citations in titles, some in block quotes), short
+// paragraphs and table-of-contents marks of each form, under an optional
+// base or HTML header level from metadata, and checks the whole HTML body
+// against a model: each header's element level and id (manual, random or
+// from its text, none without labels) and its text, and each table of
+// contents with its entries, links, nesting and the levels it keeps; a
+// note in a title is one note however often the title is written.
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "markup/engine.h"
+#include "markup/export.h"
+#include "markup/extensions.h"
+#include "markup/random.h"
+
+#include "label_model.hpp"
+
+namespace
+{
+
+struct Bytes {
+    const uint8_t *data;
+    size_t size, at = 0;
+    bool more() const { return at < size; }
+    unsigned pick(unsigned n) { return at < size ? data[at++] % n : 0; }
+};
+
+// A title piece as written and as the writer shows it.
+struct Piece {
+    const char *source, *html;
+};
+
+// Safe to start a line: none of these opens a list, quote or other block.
+const Piece first_pieces[] = {
+    {"Alpha", "Alpha"},
+    {"beta", "beta"},
+    {"\xC3\x9C"
+     "ber",
+     "\xC3\x9C"
+     "ber"},
+    {"2.1", "2.1"},
+    {"x_y", "x_y"},
+    {"*em*", "<em>em</em>"},
+    {"`a b`", "<code>a b</code>"},
+    {"D\xC3\xA9j\xC3\xA0", "D\xC3\xA9j\xC3\xA0"},
+};
+
+const Piece later_pieces[] = {
+    {"&", "&amp;"},
+    {"<", "&lt;"},
+    {"\"q\"", "&quot;q&quot;"},
+    {"it's", "it's"},
+    {"!?", "!?"},
+    {"a-b", "a-b"},
+    {"**st**", "<strong>st</strong>"},
+    {"_u_", "<em>u</em>"},
+    {"`c<d`", "<code>c&lt;d</code>"},
+    {"(p)", "(p)"},
+};
+
+// With notes on, a title may hold an inline footnote or citation; its
+// reference depends on the order of writing and is filled in where its mark
+// (the kind's index plus one) stands.
+const Piece note_pieces[] = {{"[^in note]", "\x01"}, {"[#Key]", "\x02"}};
+
+struct NoteKind {
+    const char *prefix, *title, *css, *list, *text, *number_open, *number_close;
+};
+
+const NoteKind note_kinds[] = {
+    {"fn", "see footnote", "footnote", "footnotes", "in note", "<sup>", "</sup>"},
+    {"cn", "see citation", "citation", "citations", "Key", "(", ")"},
+};
+
+const char *const manual_labels[] = {"Lab el",
+                                     "x",
+                                     ("\xC3\x9C"
+                                      "ber"),
+                                     "a.b",
+                                     "2",
+                                     "One!"};
+
+struct Header {
+    int level; // 1-6
+    bool atx;
+    bool manual;     // ends in a manual label
+    std::string id;  // label from the manual label or the whole text
+    std::string alt; // a second acceptable id (a setext underline's "-" kept), or ""
+    std::string toc; // the header's children as the table of contents writes them
+    std::string body;
+    std::string html;          // the title alone
+    std::string written_label; // the manual label as text, when nothing retyped it
+    bool quoted;
+};
+
+struct Toc {
+    int low, high;
+};
+
+struct Block {
+    int kind; // 0 header, 1 table of contents, 2 paragraph
+    size_t index;
+};
+
+std::string title(Bytes &in, std::string &html, bool notes)
+{
+    const Piece &first = first_pieces[in.pick(std::size(first_pieces))];
+    std::string text = first.source;
+    html = first.html;
+    for (unsigned n = in.pick(4); n > 0; n--) {
+        bool early = in.pick(2);
+        const Piece &p = notes && in.pick(4) == 0 ? note_pieces[in.pick(2)]
+                         : early                  ? first_pieces[in.pick(std::size(first_pieces))]
+                                                  : later_pieces[in.pick(std::size(later_pieces))];
+        text += std::string(" ") + p.source;
+        html += std::string(" ") + p.html;
+    }
+    return text;
+}
+
+std::string header_block(Bytes &in, Header &h, bool notes)
+{
+    std::string html;
+    std::string text = title(in, html, notes);
+    h.atx = in.pick(3) != 0;
+    h.manual = in.pick(3) == 0;
+    std::string manual;
+    if (h.manual)
+        manual = std::string(" [") + manual_labels[in.pick(std::size(manual_labels))] + "]";
+    std::string line;
+    h.html = html;
+    if (h.atx) {
+        h.level = 1 + static_cast<int>(in.pick(6));
+        bool closing = in.pick(2);
+        line = std::string(static_cast<size_t>(h.level), '#') + " " + text + manual;
+        if (closing) line += " " + std::string(1 + in.pick(3), '#');
+        // Spaces before the label and before closing hashes stay in the
+        // children; the header element trims them, its entry does not.
+        h.toc = html + (h.manual ? " " : "") + (closing ? " " : "");
+        h.body = html;
+        h.id = label_model::label(line);
+    } else {
+        h.level = 1 + static_cast<int>(in.pick(2));
+        std::string underline(3 + in.pick(3), h.level == 1 ? '=' : '-');
+        line = text + manual + "\n" + underline;
+        h.toc = h.body = html + (h.manual ? " " : "");
+        h.id = label_model::label(text + manual);
+        if (h.level == 2) h.alt = label_model::label(text + manual + underline);
+    }
+    // A header in a block quote is listed too.
+    h.quoted = in.pick(4) == 0;
+    if (h.quoted) {
+        std::string quoted;
+        for (size_t from = 0;;) {
+            size_t end = line.find('\n', from);
+            quoted += "> " + line.substr(from, end - from);
+            if (end == std::string::npos) break;
+            quoted += "\n";
+            from = end + 1;
+        }
+        line = quoted;
+    }
+    if (h.manual) {
+        h.written_label = manual;
+        h.id = label_model::label(manual);
+        h.alt.clear();
+    }
+    return line + "\n";
+}
+
+std::string toc_block(Bytes &in, Toc &toc)
+{
+    unsigned form = in.pick(3);
+    int n = static_cast<int>(in.pick(10)), m = static_cast<int>(in.pick(10));
+    if (form == 0) {
+        toc = {1, 6};
+        return "{{TOC}}\n";
+    }
+    if (form == 1) {
+        toc = {n, n};
+        return "{{TOC:" + std::to_string(n) + "}}\n";
+    }
+    toc = {n, m};
+    return "{{TOC:" + std::to_string(n) + "-" + std::to_string(m) + "}}\n";
+}
+
+struct Model {
+    std::vector<Header> headers;
+    std::vector<std::string> links; // the id each header's entry links to
+    bool labels = true;
+    // A manual label is found when the header's label is asked for: before
+    // the export with ids, and otherwise only by an entry of a table of
+    // contents; until then it is written as the bracket it is.
+    std::vector<bool> label_found;
+    // Inline notes by kind, header and place, numbered at their first
+    // writing (which alone gives the reference its anchor); one note each
+    // however often its header's text is written.
+    std::vector<std::pair<size_t, size_t>> notes[std::size(note_kinds)];
+
+    std::string with_notes(const std::string &html, size_t header)
+    {
+        std::string out;
+        size_t place = 0;
+        for (char c : html) {
+            size_t kind = static_cast<size_t>(c) - 1;
+            if (kind >= std::size(note_kinds)) {
+                out += c;
+                continue;
+            }
+            const NoteKind &k = note_kinds[kind];
+            std::vector<std::pair<size_t, size_t>> &used = notes[kind];
+            std::pair<size_t, size_t> key{header, place++};
+            size_t number = 0;
+            while (number < used.size() && used[number] != key)
+                number++;
+            bool first = number == used.size();
+            if (first) used.push_back(key);
+            std::string n = std::to_string(number + 1);
+            out += std::string("<a href=\"#") + k.prefix + ":" + n + "\"" +
+                   (first ? std::string(" id=\"") + k.prefix + "ref:" + n + "\"" : "") +
+                   " title=\"" + k.title + "\" class=\"" + k.css + "\">" + k.number_open + n +
+                   k.number_close + "</a>";
+        }
+        return out;
+    }
+};
+
+// The table of contents' list: headers outside the range are passed over, a
+// deeper header opens a nested list under the one before it, and a header
+// above the list's level ends the list.
+void toc_list(Model &m, std::string &out, size_t &index, int list_level, int low, int high)
+{
+    out += "\n<ul>\n";
+    while (index < m.headers.size()) {
+        const Header &h = m.headers[index];
+        if (h.level < low || h.level > high) {
+            index++;
+            continue;
+        }
+        if (h.level < list_level) {
+            index--;
+            break;
+        }
+        m.label_found[index] = true;
+        out += "<li><a href=\"#" + m.links[index] + "\">" + m.with_notes(h.toc, index) + "</a>";
+        if (index + 1 < m.headers.size() && m.headers[index + 1].level > h.level) {
+            index++;
+            toc_list(m, out, index, h.level + 1, low, high);
+        }
+        out += "</li>\n";
+        index++;
+    }
+    out += "</ul>\n";
+}
+
+// Replaces every whole attribute value "from" (after the given prefix) by "to".
+void respell(std::string &html, const std::string &prefix, const std::string &from,
+             const std::string &to)
+{
+    std::string old_value = prefix + from + "\"", new_value = prefix + to + "\"";
+    for (size_t at = html.find(old_value); at != std::string::npos;
+         at = html.find(old_value, at + new_value.size()))
+        html.replace(at, old_value.size(), new_value);
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+{
+    Bytes in{data, size};
+    static const unsigned long extension_choices[] = {0, EXT_NO_LABELS, EXT_RANDOM_LABELS,
+                                                      EXT_NO_LABELS | EXT_RANDOM_LABELS};
+    unsigned long extensions = extension_choices[in.pick(4)];
+    bool notes = in.pick(2);
+    if (notes) extensions |= EXT_NOTES;
+
+    // Metadata: the first base level wins over later ones; the HTML level
+    // wins over any base level.
+    std::string text;
+    int base = 1;
+    unsigned meta = in.pick(7);
+    int a = 1 + static_cast<int>(in.pick(6)), b = 1 + static_cast<int>(in.pick(6));
+    if (meta == 1) text = "Base Header Level: " + std::to_string(a) + "\n", base = a;
+    if (meta == 2) text = "HTML Header Level: " + std::to_string(a) + "\n", base = a;
+    if (meta == 3)
+        text = "Base Header Level: " + std::to_string(a) +
+               "\nHTML Header Level: " + std::to_string(b) + "\n",
+        base = b;
+    if (meta == 4)
+        text = "Base Header Level: " + std::to_string(a) +
+               "\nBase Header Level: " + std::to_string(b) + "\n",
+        base = a;
+    // The LaTeX level leaves HTML alone; the XHTML level is the HTML one.
+    if (meta == 5) text = "LaTeX Header Level: " + std::to_string(a) + "\n";
+    if (meta == 6) text = "XHTML Header Level: " + std::to_string(a) + "\n", base = a;
+
+    Model m;
+    m.labels = !(extensions & EXT_NO_LABELS);
+    std::vector<Block> blocks;
+    std::vector<Toc> tocs;
+    static const Piece paragraphs[] = {{"Some text.", "Some text."},
+                                       {"More & less", "More &amp; less"},
+                                       {"Plain words", "Plain words"}};
+    std::vector<std::string> paragraph_texts;
+    for (unsigned count = 0; in.more() && count < 24; count++) {
+        if (!text.empty()) text += "\n";
+        unsigned kind = in.pick(5);
+        if (kind <= 2) {
+            m.headers.emplace_back();
+            text += header_block(in, m.headers.back(), notes);
+            blocks.push_back({0, m.headers.size() - 1});
+        } else if (kind == 3) {
+            tocs.emplace_back();
+            text += toc_block(in, tocs.back());
+            blocks.push_back({1, tocs.size() - 1});
+        } else {
+            const Piece &p = paragraphs[in.pick(std::size(paragraphs))];
+            text += std::string(p.source) + "\n";
+            paragraph_texts.push_back(p.html);
+            blocks.push_back({2, paragraph_texts.size() - 1});
+        }
+    }
+
+    DString *source = d_string_new(text.c_str());
+    cvl_engine *engine = cvl_engine_from_dstring(source, extensions);
+    if (!engine) {
+        d_string_free(source, true);
+        return 0;
+    }
+    cvl_engine_parse_all(engine);
+    DString *out = d_string_new(nullptr);
+    cvl_export_tree(out, engine, OUT_HTML);
+    std::string html(out->text, out->length);
+    unsigned seed = engine->label_seed;
+    d_string_free(out, true);
+    cvl_engine_destroy(engine, true);
+    while (!html.empty() && html.back() == '\n')
+        html.pop_back();
+
+    // Random labels draw from the seed plus the count of headers before
+    // that drew one; the table of contents numbers them the same way, or by
+    // position when the headers carry no ids.
+    unsigned drawn = 0;
+    for (size_t i = 0; i < m.headers.size(); i++) {
+        Header &h = m.headers[i];
+        std::string link = h.id;
+        if ((extensions & EXT_RANDOM_LABELS) && !h.manual) {
+            unsigned count = m.labels ? drawn++ : static_cast<unsigned>(i);
+            link = std::to_string(cvl_rand_reseed_draw(seed + count) % 32000 + 1);
+            h.alt.clear();
+        }
+        m.links.push_back(link);
+    }
+
+    // A setext underline of "-" may or may not count towards the label:
+    // either spelling is taken as the model's.
+    for (const Header &h : m.headers)
+        if (!h.alt.empty() && h.alt != h.id) {
+            respell(html, "id=\"", h.alt, h.id);
+            respell(html, "href=\"#", h.alt, h.id);
+        }
+
+    m.label_found.assign(m.headers.size(), m.labels);
+    std::string expected;
+    for (const Block &block : blocks) {
+        if (!expected.empty()) expected += "\n\n";
+        if (block.kind == 0) {
+            const Header &h = m.headers[block.index];
+            std::string level = std::to_string(h.level + base - 1);
+            if (h.quoted) expected += "<blockquote>\n";
+            expected += "<h" + level;
+            if (m.labels) expected += " id=\"" + m.links[block.index] + "\"";
+            std::string shown = h.body;
+            if (!m.label_found[block.index]) shown = h.html + h.written_label;
+            std::string element = ">" + m.with_notes(shown, block.index) + "</h" + level + ">";
+            if (h.quoted) element += "\n</blockquote>";
+            expected += element;
+        } else if (block.kind == 1) {
+            expected += "<div class=\"TOC\">\n";
+            size_t index = 0;
+            toc_list(m, expected, index, 0, tocs[block.index].low, tocs[block.index].high);
+            expected += "</div>";
+        } else {
+            expected += "<p>" + paragraph_texts[block.index] + "</p>";
+        }
+    }
+    for (size_t kind = 0; kind < std::size(note_kinds); kind++) {
+        const NoteKind &k = note_kinds[kind];
+        if (m.notes[kind].empty()) continue;
+        expected += std::string("\n\n<div class=\"") + k.list + "\">\n<hr />\n<ol>\n\n";
+        for (size_t i = 1; i <= m.notes[kind].size(); i++) {
+            std::string n = std::to_string(i);
+            expected += std::string("<li id=\"") + k.prefix + ":" + n + "\">\n<p>" + k.text +
+                        " <a href=\"#" + k.prefix + "ref:" + n + "\" title=\"return to body\" " +
+                        "class=\"reverse" + k.css + "\">&#160;&#8617;</a></p>\n</li>\n\n";
+        }
+        expected += "</ol>\n</div>";
+    }
+    if (html != expected) {
+        fprintf(stderr, "text:\n%s\nexpected:\n%s\nactual:\n%s\n", text.c_str(), expected.c_str(),
+                html.c_str());
+        __builtin_trap();
+    }
+    return 0;
+}
