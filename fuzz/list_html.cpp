@@ -33,6 +33,11 @@ const char *const words[] = {"alpha", "beta gamma", "delta", "x1", "epsilon zeta
 
 enum kind { PARA, LIST, ITEM, CODE, QUOTE };
 
+bool blank(const std::string &line)
+{
+    return line.find_first_not_of(" \t") == std::string::npos;
+}
+
 struct node {
     explicit node(kind of) : k(of) {}
     kind k;
@@ -76,10 +81,12 @@ struct generator {
         lines.push_back(s + text);
     }
 
+    // Blank lines, empty or of spaces and tabs only.
     void blanks()
     {
+        static const char *const blank[] = {"", "", "", " ", "  ", "\t", "    "};
         for (unsigned n = 1 + in.pick(2); n > 0; --n)
-            lines.emplace_back();
+            lines.emplace_back(blank[in.pick(std::size(blank))]);
     }
 
     // Further lines of a paragraph at a level: indented there, or lazy.
@@ -111,11 +118,11 @@ struct generator {
             const size_t first = lines.size();
             l.kids.push_back(item(level, bulleted, i + 1 == count));
             if (lines.size() > first + 1) l.kids.back().lead = false;
-            bool blank = false;
+            bool blanks_inside = false;
             for (size_t k = first; k < lines.size(); ++k)
-                blank = blank || lines[k].empty();
+                blanks_inside = blanks_inside || blank(lines[k]);
             // Only an item that opens with a paragraph makes its list loose.
-            if (blank && i + 1 < count && l.kids.back().kids[0].k == PARA) l.loose = true;
+            if (blanks_inside && i + 1 < count && l.kids.back().kids[0].k == PARA) l.loose = true;
         }
         return l;
     }
@@ -226,7 +233,7 @@ struct writer {
     // text's end leaves, makes it an item of more than one line.
     bool one_line(const node &item) const
     {
-        return item.line + 1 < lines.size() ? !lines[item.line + 1].empty() : !final_line_end;
+        return item.line + 1 < lines.size() ? !blank(lines[item.line + 1]) : !final_line_end;
     }
 
     void pad(int n)
@@ -339,7 +346,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         text += g.lines[k] + (k + 1 < g.lines.size() || final_line_end ? "\n" : "");
     // Blank lines at the end leave the last line without bytes of its own.
     bool open = !final_line_end;
-    for (size_t k = g.lines.size(); k-- > 0 && g.lines[k].empty();)
+    for (size_t k = g.lines.size(); k-- > 0 && blank(g.lines[k]);)
         open = false;
     writer w{{}, 2, false, open, g.lines, final_line_end};
     w.blocks(doc, true);
