@@ -1,0 +1,359 @@
+// Builds random lists (bullets of each kind, enumerators with any start
+// number, one to three spaces or a tab after the marker, items indented by
+// one to three spaces, nesting by tabs or four spaces, continuation lines
+// indented or lazy, hard line breaks, blank lines between and inside items,
+// items that open with a paragraph, a quote or fenced code, and paragraphs,
+// nested lists, indented and fenced code and quotes after them), with
+// paragraphs between lists, and checks the whole HTML page against a plain
+// model: the block tree the generator meant, written with the writer's
+// spacing and its tight and loose rules. A blank line anywhere inside an
+// item makes it loose; a list is loose when an item before its last is loose
+// and opens with a paragraph, and a tight list's paragraphs (also those in
+// its quotes) carry no tags. A list element never has a start attribute.
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "markup/extensions.h"
+
+#include "fuzz/html_render.hpp"
+
+namespace
+{
+
+struct Bytes {
+    const uint8_t *data;
+    size_t size, at = 0;
+    unsigned pick(unsigned n) { return at < size ? data[at++] % n : 0; }
+};
+
+const char *const words[] = {"alpha", "beta gamma", "delta", "x1", "epsilon zeta", "eta"};
+
+enum kind { PARA, LIST, ITEM, CODE, QUOTE };
+
+bool blank(const std::string &line)
+{
+    return line.find_first_not_of(" \t") == std::string::npos;
+}
+
+struct node {
+    explicit node(kind of) : k(of) {}
+    kind k;
+    bool bulleted = false, loose = false;
+    bool fenced = false;
+    std::string info; // a fenced block's info word
+    // An item of one line is not parsed again: it writes that line's
+    // tokens, so an indentation before its marker comes out as one space.
+    bool lead = false;
+    size_t line = 0; // an item's line in the text
+    std::vector<std::string> lines; // a paragraph's texts, a code block's lines
+    std::vector<bool> breaks;       // a paragraph line ends in a hard line break
+    std::vector<node> kids;
+};
+
+struct generator {
+    Bytes &in;
+    bool fences; // compatibility mode has no fenced code
+    std::vector<std::string> lines;
+
+    std::string word() { return words[in.pick(std::size(words))]; }
+
+    // A word for a paragraph's next line, as the line should read: two
+    // spaces or a backslash before its line end make a hard line break.
+    std::string text_line(node &para)
+    {
+        static const char *const ends[] = {"", "", "", "", "  ", "\\"};
+        const std::string w = word(), end = ends[in.pick(std::size(ends))];
+        para.lines.push_back(w);
+        para.breaks.push_back(!end.empty());
+        return w + end;
+    }
+
+    // Nesting by tabs or by four spaces, one choice per line.
+    void emit(size_t level, const std::string &text)
+    {
+        const std::string step = in.pick(3) == 0 ? "\t" : "    ";
+        std::string s;
+        for (size_t k = 0; k < level; ++k)
+            s += step;
+        lines.push_back(s + text);
+    }
+
+    // Blank lines, empty or of spaces and tabs only.
+    void blanks()
+    {
+        static const char *const blank[] = {"", "", "", " ", "  ", "\t", "    "};
+        for (unsigned n = 1 + in.pick(2); n > 0; --n)
+            lines.emplace_back(blank[in.pick(std::size(blank))]);
+    }
+
+    // Further lines of a paragraph at a level: indented there, or lazy.
+    void continue_para(node &para, size_t level)
+    {
+        for (unsigned n = in.pick(3); n > 0; --n) {
+            const std::string w = text_line(para);
+            emit(in.pick(2) == 0 ? 0 : level, w);
+        }
+    }
+
+    // Lists of alternating kinds, one right after the other. A list of the
+    // kind of a list just before it, blank lines between, would continue it.
+    void list_group(size_t level, std::vector<node> &out)
+    {
+        bool bulleted = !out.empty() && out.back().k == LIST ? !out.back().bulleted : in.pick(2) == 0;
+        for (unsigned n = 1 + (in.pick(4) == 0); n > 0; --n) {
+            out.push_back(list(level, bulleted));
+            bulleted = !bulleted;
+        }
+    }
+
+    node list(size_t level, bool bulleted)
+    {
+        node l{LIST};
+        l.bulleted = bulleted;
+        const unsigned count = 1 + in.pick(level == 0 ? 4 : 3);
+        for (unsigned i = 0; i < count; ++i) {
+            const size_t first = lines.size();
+            l.kids.push_back(item(level, bulleted, i + 1 == count));
+            if (lines.size() > first + 1) l.kids.back().lead = false;
+            bool blanks_inside = false;
+            for (size_t k = first; k < lines.size(); ++k)
+                blanks_inside = blanks_inside || blank(lines[k]);
+            // Only an item that opens with a paragraph makes its list loose.
+            if (blanks_inside && i + 1 < count && l.kids.back().kids[0].k == PARA) l.loose = true;
+        }
+        return l;
+    }
+
+    // A quote whose first line starts with the given text; a later line may
+    // leave out its marker. An item that opens with one needs a second line.
+    node quote(size_t first_level, const std::string &start, size_t level, bool two)
+    {
+        node q{QUOTE};
+        node p{PARA};
+        for (unsigned m = 0, count = 1 + (two || in.pick(2) == 0); m < count; ++m) {
+            const std::string v = text_line(p);
+            if (m == 0)
+                emit(first_level, start + "> " + v);
+            else if (in.pick(2) == 0)
+                emit(level, "> " + v);
+            else
+                emit(0, v);
+        }
+        q.kids.push_back(p);
+        return q;
+    }
+
+    // Fenced code, closed by a fence as long as the opening one.
+    node fence(size_t first_level, const std::string &start, size_t level)
+    {
+        static const char *const infos[] = {"", "", "py", "c++"};
+        node c{CODE};
+        c.fenced = true;
+        c.info = infos[in.pick(std::size(infos))];
+        const std::string ticks = in.pick(2) == 0 ? "```" : "````";
+        emit(first_level, start + ticks + c.info);
+        for (unsigned m = in.pick(3); m > 0; --m) {
+            const std::string v = "code " + word();
+            emit(level, v);
+            c.lines.push_back(v);
+        }
+        emit(level, ticks);
+        return c;
+    }
+
+    node item(size_t level, bool bulleted, bool last)
+    {
+        static const char *const enumerators[] = {"1.", "2.", "7.", "10.", "0.", "123."};
+        static const char *const after[] = {" ", " ", "  ", "   ", "\t"};
+        static const char *const leads[] = {"", "", "", "", " ", "  ", "   "};
+        std::string marker = bulleted ? std::string(1, "*-+"[in.pick(3)])
+                                      : enumerators[in.pick(std::size(enumerators))];
+        node it{ITEM};
+        const std::string lead = leads[in.pick(std::size(leads))];
+        it.lead = !lead.empty();
+        it.line = lines.size();
+        const std::string start = lead + marker + after[in.pick(std::size(after))];
+        const unsigned opening = in.pick(6);
+        if (opening == 0) {
+            it.kids.push_back(quote(level, start, level + 1, true));
+        } else if (opening == 1 && fences) {
+            it.kids.push_back(fence(level, start, level + 1));
+        } else {
+            node para{PARA};
+            emit(level, start + text_line(para));
+            continue_para(para, level + 1);
+            it.kids.push_back(para);
+        }
+        if (level < 2 && in.pick(4) == 0) list_group(level + 1, it.kids);
+        for (unsigned n = in.pick(3); n > 0; --n) {
+            blanks();
+            // Indented lines after indented code or a list would join them.
+            const node &before = it.kids.back();
+            const bool code_joins = before.k == LIST || (before.k == CODE && !before.fenced);
+            const unsigned choice = in.pick(code_joins ? 4 : 5);
+            if (choice == 0 || (choice == 1 && level >= 2)) {
+                node p{PARA};
+                emit(level + 1, text_line(p));
+                continue_para(p, level + 1);
+                it.kids.push_back(p);
+            } else if (choice == 1) {
+                list_group(level + 1, it.kids);
+            } else if (choice == 2) {
+                it.kids.push_back(quote(level + 1, "", level + 1, false));
+            } else if (choice == 3 && fences) {
+                it.kids.push_back(fence(level + 1, "", level + 1));
+            } else if (choice == 4) {
+                node c{CODE};
+                for (unsigned m = 1 + in.pick(2); m > 0; --m) {
+                    const std::string v = "code " + word();
+                    emit(level + 2, v);
+                    c.lines.push_back(v);
+                }
+                it.kids.push_back(c);
+            }
+        }
+        if (!last && in.pick(3) == 0) blanks();
+        return it;
+    }
+};
+
+// The writer's spacing and tight state, as the block rules set them.
+struct writer {
+    std::string out;
+    int newline_run = 2;
+    bool tight = false;
+    bool last_line_open; // the text's last line has no line end
+    const std::vector<std::string> &lines;
+    bool final_line_end;
+
+    // A blank line after an item, or the empty line that a line end at the
+    // text's end leaves, makes it an item of more than one line.
+    bool one_line(const node &item) const
+    {
+        return item.line + 1 < lines.size() ? !blank(lines[item.line + 1]) : !final_line_end;
+    }
+
+    void pad(int n)
+    {
+        while (newline_run < n) {
+            out += '\n';
+            ++newline_run;
+        }
+    }
+
+    void block(const node &b, bool last_in_text)
+    {
+        switch (b.k) {
+        case PARA:
+            pad(2);
+            if (!tight) out += "<p>";
+            for (size_t k = 0; k < b.lines.size(); ++k)
+                out += (k == 0 ? "" : b.breaks[k - 1] ? "<br />\n" : "\n") + b.lines[k];
+            if (!tight) out += "</p>";
+            newline_run = 0;
+            break;
+        case LIST: {
+            const bool saved = tight;
+            tight = !b.loose;
+            pad(2);
+            out += b.bulleted ? "<ul>" : "<ol>";
+            newline_run = 0;
+            blocks(b.kids, last_in_text);
+            pad(1);
+            out += b.bulleted ? "</ul>" : "</ol>";
+            newline_run = 0;
+            tight = saved;
+            break;
+        }
+        case ITEM:
+            pad(1);
+            out += "<li>";
+            newline_run = 2;
+            if (b.lead && one_line(b))
+                out += (tight ? " " : "<p> ") + b.kids[0].lines[0] + (tight ? "" : "</p>");
+            else
+                blocks(b.kids, last_in_text);
+            out += "</li>";
+            newline_run = 0;
+            break;
+        case QUOTE:
+            pad(2);
+            out += "<blockquote>\n";
+            newline_run = 2;
+            blocks(b.kids, last_in_text);
+            pad(1);
+            out += "</blockquote>";
+            newline_run = 0;
+            break;
+        case CODE:
+            pad(2);
+            out += b.info.empty() ? "<pre><code>" : "<pre><code class=\"" + b.info + "\">";
+            for (size_t k = 0; k < b.lines.size(); ++k)
+                out += b.lines[k] + (!b.fenced && last_in_text && k + 1 == b.lines.size() &&
+                                             last_line_open
+                                         ? ""
+                                         : "\n");
+            out += "</code></pre>";
+            newline_run = 0;
+            break;
+        }
+    }
+
+    void blocks(const std::vector<node> &bs, bool last_in_text)
+    {
+        for (size_t k = 0; k < bs.size(); ++k)
+            block(bs[k], last_in_text && k + 1 == bs.size());
+    }
+};
+
+[[noreturn]] void breach(const std::string &text, const std::string &want, const std::string &got)
+{
+    std::fprintf(stderr, "text:\n---\n%s\n---\nmodel:\n%s\n---\npage:\n%s\n---\n", text.c_str(),
+                 want.c_str(), got.c_str());
+    __builtin_trap();
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+{
+    Bytes in{data, size};
+    const unsigned long extension_choices[] = {
+        0, EXT_SKIP_METADATA, EXT_COMPATIBILITY, EXT_SKIP_METADATA | EXT_NOTES | EXT_CRITIC};
+    const unsigned long extensions = extension_choices[in.pick(std::size(extension_choices))];
+    bool final_line_end = in.pick(2) == 1;
+    generator g{in, !(extensions & EXT_COMPATIBILITY), {}};
+    std::vector<node> doc;
+    for (unsigned n = 1 + in.pick(3); n > 0; --n) {
+        if (!doc.empty() || in.pick(3) == 0) {
+            // A paragraph between lists; the list after it may follow at once.
+            if (!doc.empty()) g.blanks();
+            node p{PARA};
+            g.emit(0, g.text_line(p));
+            doc.push_back(p);
+            if (in.pick(2) == 0) g.blanks();
+        }
+        g.list_group(0, doc);
+    }
+    // Spaces or a backslash at the very end of the text make no line break.
+    const std::string &last = g.lines.back();
+    if (!last.empty() && (last.back() == ' ' || last.back() == '\\')) final_line_end = true;
+    std::string text;
+    for (size_t k = 0; k < g.lines.size(); ++k)
+        text += g.lines[k] + (k + 1 < g.lines.size() || final_line_end ? "\n" : "");
+    // Blank lines at the end leave the last line without bytes of its own.
+    bool open = !final_line_end;
+    for (size_t k = g.lines.size(); k-- > 0 && blank(g.lines[k]);)
+        open = false;
+    writer w{{}, 2, false, open, g.lines, final_line_end};
+    w.blocks(doc, true);
+    std::string want = w.out;
+    while (!want.empty() && want.back() == '\n')
+        want.pop_back();
+    const std::string got = fuzz_support::render_html(text, extensions);
+    if (got != want) breach(text, want, got);
+    return 0;
+}
