@@ -268,6 +268,8 @@ void remove_child(token *parent, token *t)
 void make_one_sided(token *parent, token *t, const Surroundings &s)
 {
     size_t end = s.next_boundary(end_of(t));
+    // A range parse may stop inside the word: the mark stays in its parent.
+    if (end > end_of(parent)) end = end_of(parent);
     // A token that straddles the end and cannot be shortened ends the mark
     // where it starts.
     for (token *n = t->next; n && n->start < end; n = n->next)

@@ -424,6 +424,32 @@ TEST(EngineLifecycle, RangesBeyondTheSourceAreClipped)
     token_chain_destroy(root);
 }
 
+TEST(EngineLifecycle, RangeEndingInsideAWordKeepsMarksInside)
+{
+    // A one-sided superscript or subscript mark covers its word only up to
+    // the end of the range; the rest of the word lies outside the tree.
+    struct Case {
+        const char *text;
+        size_t len;
+        const char *mark;
+    } cases[] = {
+        {"x^2y z", 3, "^2"},
+        {"H~2O", 3, "~2"},
+        {"a ^bc", 3, "^"},
+    };
+    for (const Case &c : cases) {
+        Engine e = make(c.text);
+        token *root = cvl_engine_parse_range(e.get(), 0, c.len);
+        ASSERT_NE(root, nullptr) << c.text;
+        EXPECT_EQ(token_tree_check::first_breach(root), "") << c.text;
+        token *mark = find(root, TOKEN_MARK_CARET);
+        if (!mark) mark = find(root, TOKEN_MARK_TILDE);
+        ASSERT_NE(mark, nullptr) << c.text;
+        EXPECT_EQ(text_of(e.get(), mark), c.mark) << c.text;
+        token_chain_destroy(root);
+    }
+}
+
 TEST(EngineLifecycle, RangeParsesAsTheRangeAlone)
 {
     // A range after a prefix gives the tree that its text alone gives,
