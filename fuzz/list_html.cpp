@@ -47,7 +47,7 @@ struct node {
     // An item of one line is not parsed again: it writes that line's
     // tokens, so an indentation before its marker comes out as one space.
     bool lead = false;
-    size_t line = 0; // an item's line in the text
+    size_t line = 0;                // an item's line in the text
     std::vector<std::string> lines; // a paragraph's texts, a code block's lines
     std::vector<bool> breaks;       // a paragraph line ends in a hard line break
     std::vector<node> kids;
@@ -102,7 +102,8 @@ struct generator {
     // kind of a list just before it, blank lines between, would continue it.
     void list_group(size_t level, std::vector<node> &out)
     {
-        bool bulleted = !out.empty() && out.back().k == LIST ? !out.back().bulleted : in.pick(2) == 0;
+        bool bulleted =
+            !out.empty() && out.back().k == LIST ? !out.back().bulleted : in.pick(2) == 0;
         for (unsigned n = 1 + (in.pick(4) == 0); n > 0; --n) {
             out.push_back(list(level, bulleted));
             bulleted = !bulleted;
@@ -292,10 +293,10 @@ struct writer {
             pad(2);
             out += b.info.empty() ? "<pre><code>" : "<pre><code class=\"" + b.info + "\">";
             for (size_t k = 0; k < b.lines.size(); ++k)
-                out += b.lines[k] + (!b.fenced && last_in_text && k + 1 == b.lines.size() &&
-                                             last_line_open
-                                         ? ""
-                                         : "\n");
+                out +=
+                    b.lines[k] +
+                    (!b.fenced && last_in_text && k + 1 == b.lines.size() && last_line_open ? ""
+                                                                                            : "\n");
             out += "</code></pre>";
             newline_run = 0;
             break;
@@ -321,8 +322,8 @@ struct writer {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     Bytes in{data, size};
-    const unsigned long extension_choices[] = {
-        0, EXT_SKIP_METADATA, EXT_COMPATIBILITY, EXT_SKIP_METADATA | EXT_NOTES | EXT_CRITIC};
+    const unsigned long extension_choices[] = {0, EXT_SKIP_METADATA, EXT_COMPATIBILITY,
+                                               EXT_SKIP_METADATA | EXT_NOTES | EXT_CRITIC};
     const unsigned long extensions = extension_choices[in.pick(std::size(extension_choices))];
     bool final_line_end = in.pick(2) == 1;
     generator g{in, !(extensions & EXT_COMPATIBILITY), {}};

@@ -70,7 +70,8 @@ struct picture {
     bool operator==(const picture &) const = default;
 };
 
-std::vector<long> stack_indexes(const stack *s, const std::unordered_map<const token *, long> &index,
+std::vector<long> stack_indexes(const stack *s,
+                                const std::unordered_map<const token *, long> &index,
                                 const char *name)
 {
     std::vector<long> out;
@@ -136,19 +137,25 @@ void check_stacks(const picture &p)
         size_t last = 0;
         for (long i : items) {
             const node &n = p.nodes[static_cast<size_t>(i)];
-            if (!is_kind(n.type)) fail(std::string(name) + " stack holds a type " + std::to_string(n.type));
+            if (!is_kind(n.type))
+                fail(std::string(name) + " stack holds a type " + std::to_string(n.type));
             if (n.start < last) fail(std::string(name) + " stack out of document order");
             last = n.start;
         }
     };
-    kinds(p.headers, [](int t) {
-        return (t >= TOKEN_BLOCK_H1 && t <= TOKEN_BLOCK_H6) || t == TOKEN_BLOCK_SETEXT_1 ||
-               t == TOKEN_BLOCK_SETEXT_2;
-    }, "header");
-    kinds(p.tables, [](int t) { return t == TOKEN_BLOCK_TABLE; }, "table");
-    kinds(p.definitions, [](int t) {
-        return t >= TOKEN_BLOCK_DEF_ABBREVIATION && t <= TOKEN_BLOCK_DEF_LINK;
-    }, "definition block");
+    kinds(
+        p.headers,
+        [](int t) {
+            return (t >= TOKEN_BLOCK_H1 && t <= TOKEN_BLOCK_H6) || t == TOKEN_BLOCK_SETEXT_1 ||
+                   t == TOKEN_BLOCK_SETEXT_2;
+        },
+        "header");
+    kinds(
+        p.tables, [](int t) { return t == TOKEN_BLOCK_TABLE; }, "table");
+    kinds(
+        p.definitions,
+        [](int t) { return t >= TOKEN_BLOCK_DEF_ABBREVIATION && t <= TOKEN_BLOCK_DEF_LINK; },
+        "definition block");
 }
 
 void check_sound(const token *root)
@@ -202,8 +209,9 @@ void expect_same(const picture &a, const picture &b, const char *what)
     const auto show = [](const std::vector<node> &nodes, size_t k) {
         if (k >= nodes.size()) return;
         const node &n = nodes[k];
-        std::fprintf(stderr, "  type %d open %d close %d unpaired %d at %zu+%zu depth %zu partner %ld\n",
-                     n.type, n.may_open, n.may_close, n.unpaired, n.start, n.len, n.depth, n.partner);
+        std::fprintf(
+            stderr, "  type %d open %d close %d unpaired %d at %zu+%zu depth %zu partner %ld\n",
+            n.type, n.may_open, n.may_close, n.unpaired, n.start, n.len, n.depth, n.partner);
     };
     show(a.nodes, i);
     show(b.nodes, i);
@@ -239,8 +247,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     }
     const size_t rest = length - start;
     size_t len = static_cast<size_t>(-1);
-    if (data[2] != 0xff) len = data[2] & 0x80 ? rest - std::min<size_t>(rest, data[2] & 0x7f)
-                                              : std::min<size_t>(rest, data[2]);
+    if (data[2] != 0xff)
+        len = data[2] & 0x80 ? rest - std::min<size_t>(rest, data[2] & 0x7f)
+                             : std::min<size_t>(rest, data[2]);
 
     cvl_engine *engine = cvl_engine_from_text(text.c_str(), extensions);
     if (!engine) return 0;
@@ -254,8 +263,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     token *owned = parse_range(engine, start, len, range);
     // A range to the end is the same whether its length is given or -1.
     const size_t len_again = len == static_cast<size_t>(-1) ? rest
-                             : len == rest                 ? static_cast<size_t>(-1)
-                                                           : len;
+                             : len == rest                  ? static_cast<size_t>(-1)
+                                                            : len;
     picture again;
     token *second = parse_range(engine, start, len_again, again);
     expect_same(range, again, "a second range parse");
@@ -269,9 +278,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     // feed, and only the strict link definition scanner of compatibility
     // mode reads on into the next line.
     const size_t end = start + std::min(len, rest);
-    const bool cut_at_line =
-        end < length && end > start && text[end - 1] == '\n' && text[end] != ' ' &&
-        !(extensions & EXT_COMPATIBILITY);
+    const bool cut_at_line = end < length && end > start && text[end - 1] == '\n' &&
+                             text[end] != ' ' && !(extensions & EXT_COMPATIBILITY);
     if (space_before(text, start) && !(start != 0 && backticks_at_start)) {
         const unsigned long copy_extensions = extensions | (start != 0 ? EXT_SKIP_METADATA : 0);
         for (const bool cut : {false, true}) {
@@ -281,8 +289,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
             if (!copy) fail("no engine");
             picture alone;
             token *root = parse_range(copy, 0, len, alone);
-            expect_same(range, alone, cut ? "the range against its bytes alone"
-                                          : "the range against its bytes to the end of the text");
+            expect_same(range, alone,
+                        cut ? "the range against its bytes alone"
+                            : "the range against its bytes to the end of the text");
             token_chain_destroy(root);
             cvl_engine_destroy(copy, true);
         }
