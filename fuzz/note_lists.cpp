@@ -347,20 +347,27 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         std::string key = note_key(in, kind);
         if (!m.defs[kind].count(key)) definitions.push_back(definition(in, m, kind, key));
     }
-    std::vector<std::vector<Piece>> body;
+    // Body paragraphs, some quoted: references number in document order
+    // whatever block holds them.
+    std::vector<Para> body;
     unsigned paragraphs = 1 + in.pick(6);
     for (unsigned p = 0; p < paragraphs; p++) {
-        body.push_back(pieces(in, m, "w", 3));
-        if (!in.pick(3)) body.back().push_back(words("\n" + word(in, "l")));
+        Para para;
+        para.quoted = !in.pick(4);
+        para.pieces = pieces(in, m, "w", 3);
+        if (!in.pick(3)) para.pieces.push_back(words("\n" + word(in, "l")));
+        body.push_back(para);
     }
 
     std::string expected;
     size_t next_definition = 0;
-    for (const auto &para : body) {
+    for (const Para &para : body) {
         while (next_definition < definitions.size() && in.pick(2))
             blocks.push_back(definitions[next_definition++]);
-        blocks.push_back(source_of(m, para));
-        expected += (expected.empty() ? "<p>" : "\n\n<p>") + written(m, para) + "</p>";
+        blocks.push_back((para.quoted ? "> " : "") + source_of(m, para.pieces));
+        std::string p = "<p>" + written(m, para.pieces) + "</p>";
+        if (!expected.empty()) expected += "\n\n";
+        expected += para.quoted ? "<blockquote>\n" + p + "\n</blockquote>" : p;
     }
     while (next_definition < definitions.size())
         blocks.push_back(definitions[next_definition++]);
