@@ -347,27 +347,43 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         std::string key = note_key(in, kind);
         if (!m.defs[kind].count(key)) definitions.push_back(definition(in, m, kind, key));
     }
-    // Body paragraphs, some quoted: references number in document order
-    // whatever block holds them.
-    std::vector<Para> body;
+    // Body blocks: paragraphs, quoted paragraphs and tight bulleted lists;
+    // references number in document order whatever block holds them.
+    enum Form { PARAGRAPH, QUOTE, LIST };
+    std::vector<std::pair<Form, std::vector<std::vector<Piece>>>> body;
     unsigned paragraphs = 1 + in.pick(6);
     for (unsigned p = 0; p < paragraphs; p++) {
-        Para para;
-        para.quoted = !in.pick(4);
-        para.pieces = pieces(in, m, "w", 3);
-        if (!in.pick(3)) para.pieces.push_back(words("\n" + word(in, "l")));
-        body.push_back(para);
+        Form form = static_cast<Form>(in.pick(6) % 3 == 0 ? in.pick(3) : PARAGRAPH);
+        // Lists apart only by a blank line would be one loose list.
+        if (form == LIST && !body.empty() && body.back().first == LIST) form = PARAGRAPH;
+        std::vector<std::vector<Piece>> lines;
+        unsigned items = form == LIST ? 1 + in.pick(3) : 1;
+        for (unsigned i = 0; i < items; i++)
+            lines.push_back(pieces(in, m, "w", 3));
+        if (form != LIST && !in.pick(3)) lines[0].push_back(words("\n" + word(in, "l")));
+        body.emplace_back(form, lines);
     }
 
     std::string expected;
     size_t next_definition = 0;
-    for (const Para &para : body) {
+    for (const auto &[form, lines] : body) {
         while (next_definition < definitions.size() && in.pick(2))
             blocks.push_back(definitions[next_definition++]);
-        blocks.push_back((para.quoted ? "> " : "") + source_of(m, para.pieces));
-        std::string p = "<p>" + written(m, para.pieces) + "</p>";
         if (!expected.empty()) expected += "\n\n";
-        expected += para.quoted ? "<blockquote>\n" + p + "\n</blockquote>" : p;
+        if (form == LIST) {
+            std::string source;
+            expected += "<ul>";
+            for (const std::vector<Piece> &item : lines) {
+                source += (source.empty() ? "- " : "\n- ") + source_of(m, item);
+                expected += "\n<li>" + written(m, item) + "</li>";
+            }
+            blocks.push_back(source);
+            expected += "\n</ul>";
+            continue;
+        }
+        blocks.push_back((form == QUOTE ? "> " : "") + source_of(m, lines[0]));
+        std::string p = "<p>" + written(m, lines[0]) + "</p>";
+        expected += form == QUOTE ? "<blockquote>\n" + p + "\n</blockquote>" : p;
     }
     while (next_definition < definitions.size())
         blocks.push_back(definitions[next_definition++]);
