@@ -653,10 +653,7 @@ struct Model : fuzz_support::InlineModel {
                 out += " ";
                 break;
             case TOKEN_MARK_ESCAPE:
-                if (src[n.start + 1] == ' ')
-                    out += compatibility ? " " : "&nbsp;";
-                else
-                    fuzz_support::append_escaped(out, src[n.start + 1]);
+                write_escape(out, n, compatibility);
                 break;
             case TOKEN_MARK_MATH_PAREN_OPEN:
             case TOKEN_MARK_MATH_PAREN_CLOSE:

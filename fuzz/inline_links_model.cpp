@@ -804,10 +804,7 @@ struct Model : fuzz_support::InlineModel {
                 out += " ";
                 break;
             case TOKEN_MARK_ESCAPE:
-                if (src[n.start + 1] == ' ')
-                    out += compatibility ? " " : "&nbsp;";
-                else
-                    fuzz_support::append_escaped(out, src[n.start + 1]);
+                write_escape(out, n, compatibility);
                 break;
             case TOKEN_MARK_LINE_END:
                 if (!last) out += "\n";

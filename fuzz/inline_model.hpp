@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "fuzz/html_escape_model.hpp"
 #include "markup/token_types.h"
 
 namespace fuzz_support
@@ -56,6 +57,16 @@ struct InlineModel {
             text = i = token(type, i, len);
         }
         if (text < src.size()) line.push_back(add(TOKEN_TEXT, text, src.size() - text));
+    }
+
+    // An escape writes the byte it escapes; an escaped space is a no-break
+    // space outside compatibility mode.
+    void write_escape(std::string &out, const Node &n, bool compatibility) const
+    {
+        if (src[n.start + 1] == ' ')
+            out += compatibility ? " " : "&nbsp;";
+        else
+            append_escaped(out, src[n.start + 1]);
     }
 
     // Wraps the pair of the opener chain[j] and the closer chain[i]: a new
