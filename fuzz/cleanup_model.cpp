@@ -488,9 +488,9 @@ bool key_byte(const std::string &s, size_t i)
            c == '.' || c == '_' || c == '-';
 }
 
-// A metadata key line: a letter or digit, key characters, then ":". A fence
-// ended by a lone carriage return may stand before it on the same line.
-bool key_line(const std::string &c)
+// Up to three spaces and a run of at least three dashes: where the run
+// ends, or 0 when the line starts no metadata fence.
+size_t fence_dashes_end(const std::string &c)
 {
     size_t i = 0;
     while (i < 3 && i < c.size() && c[i] == ' ')
@@ -498,7 +498,15 @@ bool key_line(const std::string &c)
     const size_t dashes = i;
     while (i < c.size() && c[i] == '-')
         i++;
-    i = i - dashes >= 3 && i < c.size() && c[i] == '\r' ? i + 1 : 0;
+    return i - dashes >= 3 ? i : 0;
+}
+
+// A metadata key line: a letter or digit, key characters, then ":". A fence
+// ended by a lone carriage return may stand before it on the same line.
+bool key_line(const std::string &c)
+{
+    size_t i = fence_dashes_end(c);
+    i = i && i < c.size() && c[i] == '\r' ? i + 1 : 0;
     if (i >= c.size() || !alphanumeric(c[i])) return false;
     for (i++;;) {
         if (i < c.size() && key_byte(c, i))
@@ -515,16 +523,12 @@ bool key_line(const std::string &c)
 // one would stop it being read as a fence.
 bool fence_line(const std::string &c)
 {
-    size_t i = 0;
-    while (i < 3 && i < c.size() && c[i] == ' ')
-        i++;
-    const size_t dashes = i;
-    while (i < c.size() && c[i] == '-')
-        i++;
+    const size_t i = fence_dashes_end(c);
+    if (!i) return false;
     // Blanks may follow, and the carriage return of a CR LF line end.
     const std::string rest = c.substr(i);
     const size_t blanks = indent_of(rest);
-    return i - dashes >= 3 && (blanks == rest.size() || rest.substr(blanks) == "\r");
+    return blanks == rest.size() || rest.substr(blanks) == "\r";
 }
 
 // Metadata lines end at a line feed (a carriage return stays in the line,

@@ -321,6 +321,22 @@ void adopt(Vexlo *ctx, Model &m, token *chain, uint64_t offset)
     m.cursor = chain ? 0 : kNone;
 }
 
+// The library parses the whole display copy itself; the model takes that
+// chain over, which must hold the blocks of a direct parse.
+void adopt_library_parse(Vexlo *ctx, Model &m, unsigned long extensions)
+{
+    vx_reparse(ctx, true);
+    token *whole = parse_blocks(ctx, extensions, 0, vx_display_text(ctx)->length);
+    const std::vector<Block> expected = snapshot(whole);
+    token_chain_destroy(whole);
+    m.head = ctx->highlight_tree;
+    m.blocks = snapshot(m.head);
+    m.valid = true;
+    m.cursor = m.head ? 0 : kNone;
+    m.offset = 0;
+    check(same_blocks(m.blocks, expected));
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *bytes, size_t size)
@@ -335,19 +351,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *bytes, size_t size)
     check(vx_highlight_range_for_edit(ctx, 0, 0, 0).length == VX_NONE);
 
     // The library's own parse of the display copy is the whole parse.
-    vx_reparse(ctx, true);
-    {
-        token *whole = parse_blocks(ctx, extensions, 0, vx_display_text(ctx)->length);
-        const std::vector<Block> expected = snapshot(whole);
-        token_chain_destroy(whole);
-        m.head = ctx->highlight_tree;
-        m.blocks = snapshot(m.head);
-        m.valid = true;
-        m.cursor = m.head ? 0 : kNone;
-        m.offset = 0;
-        check(same_blocks(m.blocks, expected));
-        check_state(ctx, m);
-    }
+    adopt_library_parse(ctx, m, extensions);
+    check_state(ctx, m);
 
     for (int step = 0; step < kMaxSteps && data.remaining_bytes() > 0; step++) {
         const std::string before = display_of(ctx);
@@ -411,19 +416,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *bytes, size_t size)
             switch (data.ConsumeIntegralInRange<int>(0, 3)) {
             case 0:
                 break;
-            case 1: {
-                vx_reparse(ctx, true);
-                token *whole = parse_blocks(ctx, extensions, 0, after.size());
-                const std::vector<Block> expected_blocks = snapshot(whole);
-                token_chain_destroy(whole);
-                m.head = ctx->highlight_tree;
-                m.blocks = snapshot(m.head);
-                m.valid = true;
-                m.cursor = m.head ? 0 : kNone;
-                m.offset = 0;
-                check(same_blocks(m.blocks, expected_blocks));
+            case 1:
+                adopt_library_parse(ctx, m, extensions);
                 break;
-            }
             default:
                 if (answer.length == VX_NONE)
                     adopt(ctx, m, parse_blocks(ctx, extensions, 0, after.size()), 0);

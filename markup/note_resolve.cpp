@@ -25,6 +25,11 @@ short as_short(long number)
     return number > SHRT_MAX ? SHRT_MAX : static_cast<short>(number);
 }
 
+short number_of(const cvl_note *note)
+{
+    return as_short(static_cast<long>(note->number));
+}
+
 // An inline note joins the used list (its number is its place) and the
 // inline list, which owns it.
 short adopt_inline(stack *used, stack *owned, cvl_note *note)
@@ -36,7 +41,7 @@ short adopt_inline(stack *used, stack *owned, cvl_note *note)
     }
     if (!stack_push(used, note)) return -1;
     note->number = used->count;
-    return as_short(static_cast<long>(note->number));
+    return number_of(note);
 }
 
 // A reference written again (a header's text in a table of contents) has its
@@ -54,11 +59,6 @@ cvl_note *earlier_inline(const stack *owned, const token *reference, const token
         if (same) return note;
     }
     return nullptr;
-}
-
-short earlier_number(const cvl_note *note)
-{
-    return as_short(static_cast<long>(note->number));
 }
 
 token *first_paren_child(token *reference)
@@ -95,7 +95,7 @@ void cvl_resolve_footnote(const char *source, cvl_writer_state *state, token *re
         return;
     }
     if (const cvl_note *earlier = earlier_inline(state->footnotes_inline, reference, nullptr)) {
-        *number = earlier_number(earlier);
+        *number = number_of(earlier);
         return;
     }
     consume_markers(reference);
@@ -115,7 +115,7 @@ void cvl_resolve_citation(const char *source, cvl_writer_state *state, token *re
         return;
     }
     if (const cvl_note *earlier = earlier_inline(state->citations_inline, reference, reference)) {
-        *number = earlier_number(earlier);
+        *number = number_of(earlier);
         return;
     }
     consume_markers(reference);
@@ -145,7 +145,7 @@ void cvl_resolve_glossary(const char *source, cvl_writer_state *state, token *re
     if (!reference->child) return;
     token *term = first_paren_child(reference);
     if (const cvl_note *earlier = earlier_inline(state->glossary_inline, reference, term)) {
-        *number = earlier_number(earlier);
+        *number = number_of(earlier);
         return;
     }
     consume_markers(reference);
