@@ -95,6 +95,9 @@ void wrap_selections(Vexlo *ctx, int kind)
         if (kind == VX_CRITIC_COMMENT)
             ctx->last_selection = caret_after_comment(ctx, result, s, selection);
         vx_store_selection_result(ctx, i);
+        // Change tracking may refuse the edit: the selection stays, as in the
+        // other commands over every selection.
+        if (!acted(result)) selections->ranges[i] = selection;
         vx_shift_later_selections(ctx, static_cast<int64_t>(vx_byte_length(ctx) - length_before), i,
                                   count);
 

@@ -361,6 +361,26 @@ TEST(CriticCommands, NoCommentOrHighlightSplitsADelimiterWhileTracking)
         << "a caret inside the change's text";
 }
 
+// A comment that change tracking refuses leaves its selection as it was;
+// the others take the caret their comment left.
+TEST(CriticCommands, RefusedCommentKeepsItsSelection)
+{
+    struct {
+        std::string text;
+        std::vector<range> selections, expected;
+    } const cases[] = {
+        {"{--ab--}", {{4, 1}}, {{4, 1}}},
+        {"x {--ab--}", {{0, 1}, {6, 1}}, {{17, 0}, {32, 1}}},
+    };
+    for (const auto &c : cases) {
+        Context ctx = make_context(c.text, tracking);
+        vx_set_critic_stamp_format(ctx.get(), "S");
+        vx_set_selected_ranges(ctx.get(), c.selections.data(), c.selections.size());
+        vx_critic_comment(ctx.get());
+        EXPECT_EQ(selections_of(ctx.get()), c.expected) << c.text;
+    }
+}
+
 // A selection the command skips made no edit: the ranges an earlier command
 // left at its index must not widen the last edit ranges.
 TEST(CriticCommands, SkippedSelectionAddsNoEditRange)
