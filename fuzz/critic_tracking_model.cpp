@@ -1,9 +1,10 @@
 // Change tracking against a plain model of its rewriting rules. Over texts
-// built from CriticMarkup delimiters, their loose characters, escapes and
-// letters, it types, pastes, replaces selections, deletes forward and back,
-// runs the comment and highlight commands, and now and then makes an edit
-// with tracking switched off (the span tree then stays as it was), over one
-// to three selections at random places, often at the edges of delimiters.
+// built from CriticMarkup delimiters, their loose characters, escapes,
+// letters and a two-byte character, it types, pastes, replaces selections,
+// deletes forward and back, runs the comment and highlight commands, and
+// now and then makes an edit with tracking switched off (the span tree then
+// stays as it was), over one to three selections at random places, often at
+// the edges of delimiters.
 // The model finds the delimiters, pairs each closer with the nearest open
 // opener of its kind (dropping the candidates above it), and from that tree
 // decides the gate (refused over a change's delimiters, inside deletions,
@@ -54,7 +55,7 @@ bool same(range a, range b)
 
 const char *const kPieces[] = {
     "{++", "++}", "{--", "--}", "{~~", "~>", "~~}", "{==", "==}", "{>>", "<<}", "{",  "}",
-    "+",   "-",   "~",   ">",   "<",   "=",  "\\",  "a",   "b",   "c",   " ",   "\n",
+    "+",   "-",   "~",   ">",   "<",   "=",  "\\",  "a",   "b",   "c",   " ",   "\n", "\xc3\xa9",
 };
 
 std::string pieces(FuzzedDataProvider &data, size_t most)
@@ -356,11 +357,21 @@ struct Model {
         return first;
     }
 
-    // Backspace or Delete: a selection goes, a caret takes the byte beside it.
+    // Backspace or Delete: a selection goes, a caret takes the byte beside
+    // it; whole characters go, never part of their UTF-8 bytes.
     range remove(range s, bool backward)
     {
-        if (s.length == 0) s = backward ? range{s.location - 1, 1} : range{s.location, 1};
-        return replace(s.location, s.length, "", true);
+        uint64_t start = s.location, end = vx_range_end(s);
+        if (s.length == 0 && backward) start--;
+        if (s.length == 0 && !backward) end++;
+        auto continuation = [this](uint64_t at) {
+            return at < text.size() && (static_cast<unsigned char>(text[at]) & 0xC0) == 0x80;
+        };
+        while (start > 0 && continuation(start))
+            start--;
+        while (continuation(end))
+            end++;
+        return replace(start, end - start, "", true);
     }
 
     // The comment or highlight command on one selection; nothing when it
