@@ -1,6 +1,7 @@
 // The comment and highlight commands: every selection, back to front, is
 // wrapped with vx_replace, so each selection's change is one undo step.
 #include <cstring>
+#include <initializer_list>
 
 #include "editing/vx_critic.h"
 #include "editing/vx_replace.h"
@@ -49,6 +50,14 @@ range caret_after_comment(Vexlo *ctx, range result, const DString *comment, rang
     return range{static_cast<uint64_t>(found - text->text) + comment->length, 0};
 }
 
+// A skipped selection makes no edit; the entries its index still holds from
+// an earlier command must not widen the merged last edit ranges.
+void forget_edit(Vexlo *ctx, uint64_t index)
+{
+    for (vx_range_array *edits : {ctx->edit_before, ctx->edit_after})
+        if (index < edits->count) edits->ranges[index] = range{VX_NONE, VX_NONE};
+}
+
 void wrap_selections(Vexlo *ctx, int kind)
 {
     if (!ctx || !ctx->text_holder) return;
@@ -63,13 +72,17 @@ void wrap_selections(Vexlo *ctx, int kind)
         const range selection = selections->ranges[i];
         const char *selected = vx_text(ctx)->text + selection.location;
         if (selection.length == 0 && (options & SMART_TRACK_CHANGES) &&
-            inside_delimiter(ctx->critic_tree, selection.location))
+            inside_delimiter(ctx->critic_tree, selection.location)) {
+            forget_edit(ctx, i);
             continue;
+        }
         if (kind == VX_CRITIC_HIGHLIGHT) {
             // Struck-out or already highlighted text is not highlighted again.
             if (vx_critic_edit_state(ctx, selection.location, selection.length, selected,
-                                     selection.length) == 0)
+                                     selection.length) == 0) {
+                forget_edit(ctx, i);
                 continue;
+            }
             ctx->options &= ~static_cast<uint64_t>(SMART_TRACK_CHANGES);
         } else if (selection.length == 0) {
             ctx->options &= ~static_cast<uint64_t>(SMART_TRACK_CHANGES);
@@ -82,6 +95,9 @@ void wrap_selections(Vexlo *ctx, int kind)
         if (kind == VX_CRITIC_COMMENT)
             ctx->last_selection = caret_after_comment(ctx, result, s, selection);
         vx_store_selection_result(ctx, i);
+        // Change tracking may refuse the edit: the selection stays, as in the
+        // other commands over every selection.
+        if (!acted(result)) selections->ranges[i] = selection;
         vx_shift_later_selections(ctx, static_cast<int64_t>(vx_byte_length(ctx) - length_before), i,
                                   count);
 

@@ -345,10 +345,10 @@ TEST(CriticCommands, NoCommentOrHighlightSplitsADelimiterWhileTracking)
         std::string text;
         uint64_t caret;
     } const cases[] = {
-        {vx_critic_highlight, "a{>>note<<}", 10},  // between "<<" and "}"
-        {vx_critic_comment, "{++a++}b", 1},        // between "{" and "++"
-        {vx_critic_highlight, "{~~a~>b~~}", 5},    // inside the arrow
-        {vx_critic_comment, "{++x{--a--}++}", 9},  // a closer inside an addition
+        {vx_critic_highlight, "a{>>note<<}", 10}, // between "<<" and "}"
+        {vx_critic_comment, "{++a++}b", 1},       // between "{" and "++"
+        {vx_critic_highlight, "{~~a~>b~~}", 5},   // inside the arrow
+        {vx_critic_comment, "{++x{--a--}++}", 9}, // a closer inside an addition
     };
     for (const auto &c : cases) {
         range caret;
@@ -359,6 +359,51 @@ TEST(CriticCommands, NoCommentOrHighlightSplitsADelimiterWhileTracking)
     EXPECT_EQ(run_command(vx_critic_highlight, {"{++ab++}", {{4, 0}}, tracking}, &caret),
               "{++a{====}{>>S<<}b++}")
         << "a caret inside the change's text";
+}
+
+// A comment that change tracking refuses leaves its selection as it was;
+// the others take the caret their comment left.
+TEST(CriticCommands, RefusedCommentKeepsItsSelection)
+{
+    struct {
+        std::string text;
+        std::vector<range> selections, expected;
+    } const cases[] = {
+        {"{--ab--}", {{4, 1}}, {{4, 1}}},
+        {"x {--ab--}", {{0, 1}, {6, 1}}, {{17, 0}, {32, 1}}},
+    };
+    for (const auto &c : cases) {
+        Context ctx = make_context(c.text, tracking);
+        vx_set_critic_stamp_format(ctx.get(), "S");
+        vx_set_selected_ranges(ctx.get(), c.selections.data(), c.selections.size());
+        vx_critic_comment(ctx.get());
+        EXPECT_EQ(selections_of(ctx.get()), c.expected) << c.text;
+    }
+}
+
+// A selection the command skips made no edit: the ranges an earlier command
+// left at its index must not widen the last edit ranges.
+TEST(CriticCommands, SkippedSelectionAddsNoEditRange)
+{
+    struct {
+        void (*command)(Vexlo *);
+        std::vector<range> selections; // the first is skipped
+        range before, after;
+    } const cases[] = {
+        {vx_critic_highlight, {{3, 1}, {23, 1}}, {23, 1}, {23, 14}}, // struck-out text
+        {vx_critic_comment, {{1, 0}, {24, 0}}, {24, 0}, {24, 7}},    // inside "{--"
+    };
+    for (const auto &c : cases) {
+        Context ctx = make_context("{--c--} a b", tracking);
+        vx_set_critic_stamp_format(ctx.get(), "S");
+        vx_set_selected_range(ctx.get(), 8, 1);
+        vx_critic_highlight(ctx.get());
+        ASSERT_EQ(text_of(ctx.get()), "{--c--} {==a==}{>>S<<} b");
+        vx_set_selected_ranges(ctx.get(), c.selections.data(), c.selections.size());
+        c.command(ctx.get());
+        EXPECT_EQ(vx_last_edit_range_before(ctx.get()), c.before);
+        EXPECT_EQ(vx_last_edit_range_after(ctx.get()), c.after);
+    }
 }
 
 TEST(CriticCommands, TrackedCommentLeavesTheCaretWhereTypingGoesOn)

@@ -1,0 +1,553 @@
+// Change tracking against a plain model of its rewriting rules. Over texts
+// built from CriticMarkup delimiters, their loose characters, escapes,
+// letters and a two-byte character, it types, pastes, replaces selections,
+// deletes forward and back, runs the comment and highlight commands, and
+// now and then makes an edit with tracking switched off (the span tree then
+// stays as it was), over one to three selections at random places, often at
+// the edges of delimiters.
+// The model finds the delimiters, pairs each closer with the nearest open
+// opener of its kind (dropping the candidates above it), and from that tree
+// decides the gate (refused over a change's delimiters, inside deletions,
+// highlights and a substitution's old text), whether an edit is tracked,
+// and what it becomes: an addition, a substitution, a deletion of its own
+// or one joined to the deletion or substitution beside it, each with the
+// stamp comment. After each step the text, the span tree, the last
+// selection, both last edit ranges and the first selection of the list are
+// the model's; undoing
+// the step's edits gives back the text before with the range the first
+// edit asked to replace, and redoing them the text after with the selection
+// each recorded, in either mode of the undo list.
+#include <fuzzer/FuzzedDataProvider.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdlib>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "editing/vx_critic.h"
+#include "editing/vx_history.h"
+#include "editing/vx_replace.h"
+#include "markup/token.h"
+
+#include "fuzz/inline_model.hpp"
+#include "fuzz/vexlo_support.hpp"
+
+namespace
+{
+using fuzz_support::in_text;
+using fuzz_support::InlineModel;
+using fuzz_support::selections_of;
+using fuzz_support::text_of;
+
+constexpr range kNone = {VX_NONE, VX_NONE};
+
+void check(bool ok)
+{
+    if (!ok) __builtin_trap();
+}
+
+bool same(range a, range b)
+{
+    return a.location == b.location && a.length == b.length;
+}
+
+const char *const kPieces[] = {
+    "{++", "++}", "{--", "--}", "{~~", "~>", "~~}", "{==", "==}", "{>>", "<<}", "{",  "}",
+    "+",   "-",   "~",   ">",   "<",   "=",  "\\",  "a",   "b",   "c",   " ",   "\n", "\xc3\xa9",
+};
+
+std::string pieces(FuzzedDataProvider &data, size_t most)
+{
+    std::string s;
+    for (size_t n = data.ConsumeIntegralInRange<size_t>(0, most); n > 0; n--)
+        s += kPieces[data.ConsumeIntegralInRange<size_t>(0, std::size(kPieces) - 1)];
+    return s;
+}
+
+// The delimiter scanner: code and length at p, or 0; a backslash escapes
+// the byte after it unless that is a line feed.
+int delimiter_at(const std::string &s, size_t p, size_t &len)
+{
+    static const struct {
+        const char *text;
+        int code;
+    } delimiters[] = {
+        {"{++", VX_CRITIC_ADD_OPEN},        {"++}", VX_CRITIC_ADD_CLOSE},
+        {"{--", VX_CRITIC_DEL_OPEN},        {"--}", VX_CRITIC_DEL_CLOSE},
+        {"{>>", VX_CRITIC_COMMENT_OPEN},    {"<<}", VX_CRITIC_COMMENT_CLOSE},
+        {"{~~", VX_CRITIC_SUB_OPEN},        {"~>", VX_CRITIC_SUB_DIVIDER},
+        {"~~}", VX_CRITIC_SUB_CLOSE},       {"{==", VX_CRITIC_HIGHLIGHT_OPEN},
+        {"==}", VX_CRITIC_HIGHLIGHT_CLOSE},
+    };
+    for (const auto &d : delimiters) {
+        len = std::char_traits<char>::length(d.text);
+        if (s.compare(p, len, d.text) == 0) return d.code;
+    }
+    return 0;
+}
+
+// Span type that the closer code ends, given the opener code, or 0.
+int pair_type(int opener, int closer)
+{
+    switch (opener) {
+    case VX_CRITIC_ADD_OPEN:
+        return closer == VX_CRITIC_ADD_CLOSE ? VX_CRITIC_ADDITION : 0;
+    case VX_CRITIC_DEL_OPEN:
+        return closer == VX_CRITIC_DEL_CLOSE ? VX_CRITIC_DELETION : 0;
+    case VX_CRITIC_COMMENT_OPEN:
+        return closer == VX_CRITIC_COMMENT_CLOSE ? VX_CRITIC_COMMENT : 0;
+    case VX_CRITIC_SUB_OPEN:
+        return closer == VX_CRITIC_SUB_CLOSE ? VX_CRITIC_SUBSTITUTION : 0;
+    case VX_CRITIC_HIGHLIGHT_OPEN:
+        return closer == VX_CRITIC_HIGHLIGHT_CLOSE ? VX_CRITIC_HIGHLIGHT : 0;
+    default:
+        return 0;
+    }
+}
+
+bool is_opener(int code)
+{
+    return code == VX_CRITIC_ADD_OPEN || code == VX_CRITIC_DEL_OPEN ||
+           code == VX_CRITIC_COMMENT_OPEN || code == VX_CRITIC_SUB_OPEN ||
+           code == VX_CRITIC_HIGHLIGHT_OPEN;
+}
+
+// The span tree of a text: the root's children (spans and stray delimiters)
+// and every delimiter, paired or not.
+struct Spans {
+    InlineModel tree;
+    std::vector<int> top;
+    std::vector<int> delimiters;
+
+    explicit Spans(const std::string &text)
+    {
+        tree.src = text;
+        std::vector<int> open; // node ids of openers still waiting
+        for (size_t p = 0; p < text.size();) {
+            size_t len = 0;
+            if (text[p] == '\\') {
+                p += p + 1 < text.size() && text[p + 1] != '\n' ? 2 : 1;
+                continue;
+            }
+            const int code = delimiter_at(text, p, len);
+            if (!code) {
+                p++;
+                continue;
+            }
+            const int id = tree.add(code, p, len);
+            delimiters.push_back(id);
+            top.push_back(id);
+            p += len;
+            size_t k = open.size();
+            while (k > 0 && !pair_type(tree.nodes[open[k - 1]].type, code))
+                k--;
+            if (k > 0) {
+                const int opener = open[k - 1];
+                open.resize(k - 1);
+                size_t j = 0;
+                while (top[j] != opener)
+                    j++;
+                tree.wrap(top, j, top.size() - 1, pair_type(tree.nodes[opener].type, code));
+            } else if (is_opener(code)) {
+                open.push_back(id);
+            }
+        }
+    }
+
+    const InlineModel::Node &node(int id) const { return tree.nodes[static_cast<size_t>(id)]; }
+
+    // A token overlaps a range when it starts before the range's end and
+    // ends after its start: an empty range only a token that holds it
+    // strictly inside.
+    bool overlaps(int id, uint64_t location, uint64_t length) const
+    {
+        const auto &n = node(id);
+        return n.start < location + length && n.start + n.len > location;
+    }
+
+    std::optional<int> first_overlapping(uint64_t location, uint64_t length) const
+    {
+        for (int id : top)
+            if (overlaps(id, location, length)) return id;
+        return std::nullopt;
+    }
+
+    // The gate: 1 plain inside an addition, a comment or a substitution's
+    // new text, 0 refused, -1 outside every change.
+    int state(uint64_t location, uint64_t length, uint64_t new_length) const
+    {
+        if (length == 0 && new_length == 0) return 1;
+        const auto first = first_overlapping(location, length);
+        if (!first || node(*first).children.empty()) return -1;
+        const auto &span = node(*first);
+        if (overlaps(span.children.front(), location, length) ||
+            overlaps(span.children.back(), location, length))
+            return 0;
+        switch (span.type) {
+        case VX_CRITIC_ADDITION:
+        case VX_CRITIC_COMMENT:
+            return 1;
+        case VX_CRITIC_SUBSTITUTION:
+            for (int c : span.children)
+                if (node(c).type == VX_CRITIC_SUB_DIVIDER)
+                    return !overlaps(c, location, length) && node(c).start < location;
+            return 0;
+        default:
+            return 0;
+        }
+    }
+
+    // Type of the span that holds the byte at, or 0 (plain or stray).
+    int span_at(uint64_t at) const
+    {
+        for (int id : top)
+            if (node(id).start <= at && at < node(id).start + node(id).len)
+                return node(id).children.empty() ? 0 : node(id).type;
+        return 0;
+    }
+
+    // Whether a chain of the library's tree holds these nodes, in order, each
+    // with its children.
+    bool matches(const token *t, const std::vector<int> &ids) const
+    {
+        for (int id : ids) {
+            const auto &n = node(id);
+            if (!t || t->type != n.type || t->start != n.start || t->len != n.len ||
+                !matches(t->child, n.children))
+                return false;
+            t = t->next;
+        }
+        return !t;
+    }
+
+    bool matches(const token *root) const
+    {
+        const size_t end = top.empty() ? 0 : node(top.back()).start + node(top.back()).len;
+        return root && root->type == 0 && root->start == 0 && root->len == end &&
+               matches(root->child, top);
+    }
+
+    bool inside_delimiter(uint64_t at) const
+    {
+        for (int id : delimiters)
+            if (node(id).start < at && at < node(id).start + node(id).len) return true;
+        return false;
+    }
+};
+
+struct Model {
+    std::string text;
+    // The text the span tree was last built from: only an edit with change
+    // tracking on, undo and redo rebuild it, so an untracked edit leaves the
+    // gate looking at old places.
+    std::string tree_text;
+    std::string stamp; // empty: no stamps
+    range last_selection = kNone, edit_before = kNone, edit_after = kNone;
+    // Per accepted replace of the step: the range asked for and the
+    // selection recorded with it.
+    std::vector<std::pair<range, range>> recorded;
+
+    std::string stamp_comment(const std::string &inner) const
+    {
+        if (stamp.empty()) return "{>>" + inner + "<<}";
+        return "{>>" + inner + (inner.empty() ? "" : " - ") + stamp + "<<}";
+    }
+
+    std::string wrap(const char *opener, const std::string &inner, const char *closer) const
+    {
+        return opener + inner + closer + (stamp.empty() ? "" : stamp_comment(""));
+    }
+
+    // The replace pipeline with no typing handler; tracked says whether
+    // change tracking is on for it. Returns the result and the inserted text.
+    range replace(uint64_t location, uint64_t length, std::string with, bool tracked)
+    {
+        const Spans spans(tree_text);
+        if (tracked && (length || !with.empty()) &&
+            spans.state(location, length, with.size()) == 0) {
+            last_selection = edit_before = edit_after = kNone;
+            return kNone;
+        }
+        range edit = {location, length}, result = kNone;
+        if (tracked && spans.state(location, length, with.size()) == -1 &&
+            !spans.first_overlapping(location, length)) {
+            const std::string old = text.substr(location, length);
+            if (length && !with.empty()) {
+                result = {location + length + with.size() + 5, 0};
+                with = "{~~" + old + "~>" + with + "~~}" + stamp_comment("");
+            } else if (!with.empty()) {
+                result = {location + with.size() + 3, 0};
+                with = wrap("{++", with, "++}");
+            } else {
+                // A deletion joins the change beside it only where that
+                // change's delimiter stands in the text, whatever the tree.
+                auto stands = [this](uint64_t at, const char *delimiter) {
+                    return at + 3 <= text.size() && text.compare(at, 3, delimiter) == 0;
+                };
+                const uint64_t end = location + length;
+                const int after = end < text.size() ? spans.span_at(end) : 0;
+                const char *opener = after == VX_CRITIC_SUBSTITUTION ? "{~~" : "{--";
+                result = {location, 0};
+                if ((after == VX_CRITIC_SUBSTITUTION || after == VX_CRITIC_DELETION) &&
+                    stands(end, opener)) {
+                    with = opener + old;
+                    edit.length += 3;
+                } else if (location >= 3 && spans.span_at(location - 1) == VX_CRITIC_DELETION &&
+                           stands(location - 3, "--}")) {
+                    with = old + "--}";
+                    edit = {location - 3, length + 3};
+                    result = {end, 0};
+                } else {
+                    with = wrap("{--", old, "--}");
+                }
+            }
+        }
+        recorded.push_back({{location, length}, result});
+        text.replace(edit.location, edit.length, with);
+        if (tracked) tree_text = text;
+        if (same(result, kNone)) result = {location + with.size(), 0};
+        last_selection = result;
+        edit_before = edit;
+        edit_after = {edit.location, with.size()};
+        return result;
+    }
+
+    // One edit per selection, back to front: edit(selection) gives its
+    // result, or nothing when it skips the selection. With merged, the last
+    // edit ranges then run from the first selection's edit to the end of the
+    // last one's, leaving out selections that made none; the later edit
+    // after moved by the growth of the edits before it. Returns the selection
+    // that the first selection's edit left, nothing when it made none.
+    template <class Edit>
+    std::optional<range> each_selection(const std::vector<range> &selections, bool merged,
+                                        Edit edit)
+    {
+        std::vector<std::optional<std::pair<range, range>>> edits(selections.size());
+        std::vector<int64_t> growth(selections.size());
+        std::optional<range> first;
+        for (size_t i = selections.size(); i-- > 0;) {
+            const int64_t length = static_cast<int64_t>(text.size());
+            const std::optional<range> result = edit(selections[i]);
+            if (!result || same(*result, kNone)) continue;
+            if (i == 0) first = last_selection;
+            edits[i] = {edit_before, edit_after};
+            growth[i] = static_cast<int64_t>(text.size()) - length;
+        }
+        if (!merged) return first;
+        size_t from = 0, to = edits.size();
+        while (from < to && !edits[from])
+            from++;
+        while (to > from && !edits[to - 1])
+            to--;
+        if (from == to) {
+            edit_before = edit_after = kNone;
+            return first;
+        }
+        int64_t shift = 0;
+        for (size_t i = from; i + 1 < to; i++)
+            shift += growth[i];
+        const auto &[from_before, from_after] = *edits[from];
+        const auto &[to_before, to_after] = *edits[to - 1];
+        edit_before = {from_before.location, vx_range_end(to_before) - from_before.location};
+        edit_after = {from_after.location,
+                      static_cast<uint64_t>(static_cast<int64_t>(vx_range_end(to_after)) + shift) -
+                          from_after.location};
+        return first;
+    }
+
+    // Backspace or Delete: a selection goes, a caret takes the byte beside
+    // it; whole characters go, never part of their UTF-8 bytes.
+    range remove(range s, bool backward)
+    {
+        uint64_t start = s.location, end = vx_range_end(s);
+        if (s.length == 0 && backward) start--;
+        if (s.length == 0 && !backward) end++;
+        auto continuation = [this](uint64_t at) {
+            return at < text.size() && (static_cast<unsigned char>(text[at]) & 0xC0) == 0x80;
+        };
+        while (start > 0 && continuation(start))
+            start--;
+        while (continuation(end))
+            end++;
+        return replace(start, end - start, "", true);
+    }
+
+    // The comment or highlight command on one selection; nothing when it
+    // skips it.
+    std::optional<range> wrap_selection(range s, bool comment)
+    {
+        const Spans spans(tree_text);
+        // A caret inside a delimiter would split it.
+        if (s.length == 0 && spans.inside_delimiter(s.location)) return std::nullopt;
+        const std::string selected = text.substr(s.location, s.length);
+        range result;
+        if (comment) {
+            const std::string note = stamp_comment(selected);
+            result = replace(s.location, s.length, note, s.length > 0);
+            // Tracked, the comment is the new text of a substitution: the
+            // caret goes just after it.
+            if (!same(result, kNone))
+                last_selection = edit_after.length == note.size()
+                                     ? range{s.location + s.length + 3, 0}
+                                     : range{s.location + 3 + s.length + 2 + note.size(), 0};
+        } else {
+            if (spans.state(s.location, s.length, s.length) == 0) return std::nullopt;
+            result = replace(s.location, s.length, wrap("{==", selected, "==}"), false);
+        }
+        // With tracking on, the command rebuilds the tree after each
+        // selection it did not skip.
+        tree_text = text;
+        return result;
+    }
+};
+
+// A place near a delimiter's edge, or anywhere.
+uint64_t place(FuzzedDataProvider &data, const std::string &text)
+{
+    const Spans spans(text);
+    if (!spans.delimiters.empty() && data.ConsumeBool()) {
+        const auto &d = spans.node(
+            spans.delimiters[data.ConsumeIntegralInRange<size_t>(0, spans.delimiters.size() - 1)]);
+        const int64_t at = static_cast<int64_t>(data.ConsumeBool() ? d.start : d.start + d.len) +
+                           data.ConsumeIntegralInRange<int64_t>(-2, 2);
+        return static_cast<uint64_t>(std::clamp<int64_t>(at, 0, static_cast<int64_t>(text.size())));
+    }
+    return data.ConsumeIntegralInRange<uint64_t>(0, text.size());
+}
+
+range selection_at(FuzzedDataProvider &data, const std::string &text, uint64_t from)
+{
+    const uint64_t location = std::max(from, place(data, text));
+    const uint64_t end = data.ConsumeBool() ? location : std::max(location, place(data, text));
+    return {location, end - location};
+}
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *bytes, size_t size)
+{
+    FuzzedDataProvider data(bytes, size);
+    const char *const stamps[] = {nullptr, "", "ed", "A. N. Other"};
+    const char *stamp = stamps[data.ConsumeIntegralInRange<size_t>(0, std::size(stamps) - 1)];
+    Model model;
+    model.text = pieces(data, 24);
+    model.tree_text = model.text;
+    model.stamp = stamp ? stamp : "";
+    const uint64_t undo_mode = data.ConsumeBool() ? SMART_HISTORY_UNDO : 0;
+    Vexlo *ctx = vx_new(model.text.data(), model.text.size(),
+                        SMART_TRACK_CHANGES | SMART_RECORD_HISTORY | undo_mode);
+    vx_set_critic_stamp_format(ctx, stamp);
+
+    range selection = {0, 0};
+    while (data.remaining_bytes() > 0) {
+        const std::string before = model.text;
+        model.recorded.clear();
+        // Mostly the selection, sometimes one to three new ones.
+        std::vector<range> selections = {selection};
+        if (data.ConsumeBool() && data.ConsumeBool()) {
+            selections.clear();
+            for (uint64_t from = 0; selections.size() < 3 && from <= before.size();) {
+                selections.push_back(selection_at(data, before, from));
+                from = vx_range_end(selections.back()) + 1;
+                if (!data.ConsumeBool()) break;
+            }
+        }
+        std::optional<range> first;
+        bool list_check = true;
+        switch (data.ConsumeIntegralInRange(0, 7)) {
+        case 0: // typing one piece, or pasting several
+        case 1: {
+            const std::string typed = pieces(data, data.ConsumeBool() ? 1 : 12);
+            if (typed.empty()) continue;
+            const bool single = selections.size() == 1 && data.ConsumeBool();
+            if (single) {
+                vx_replace(ctx, selections[0].location, selections[0].length, typed.data(),
+                           typed.size());
+            } else {
+                vx_set_selected_ranges(ctx, selections.data(), selections.size());
+                vx_replace_selections(ctx, typed.data(), typed.size());
+            }
+            first = model.each_selection(selections, true, [&](range s) {
+                return model.replace(s.location, s.length, typed, true);
+            });
+            if (single) list_check = false; // the list is not involved
+            break;
+        }
+        case 2:   // Backspace
+        case 3: { // Delete
+            const bool backward = data.ConsumeBool();
+            vx_set_selected_ranges(ctx, selections.data(), selections.size());
+            backward ? vx_delete_backward(ctx) : vx_delete_forward(ctx);
+            // A caret at the edge it deletes towards ends the walk: only the
+            // first selection can stand at the start, only the last at the end.
+            std::vector<range> reached = selections;
+            const range edge = backward ? range{0, 0} : range{before.size(), 0};
+            if (backward && same(reached.front(), edge)) reached.erase(reached.begin());
+            if (!backward && same(reached.back(), edge)) reached.clear();
+            first = model.each_selection(reached, false,
+                                         [&](range s) { return model.remove(s, backward); });
+            if (reached.empty() || !same(reached.front(), selections.front())) first.reset();
+            break;
+        }
+        case 4:
+        case 5: { // a comment or a highlight
+            vx_set_selected_ranges(ctx, selections.data(), selections.size());
+            const bool comment = data.ConsumeBool();
+            comment ? vx_critic_comment(ctx) : vx_critic_highlight(ctx);
+            first = model.each_selection(selections, true,
+                                         [&](range s) { return model.wrap_selection(s, comment); });
+            break;
+        }
+        case 6: { // an edit with change tracking switched off for it
+            const std::string typed = pieces(data, 4);
+            if (selection.length == 0 && typed.empty()) continue;
+            vx_disable_options(ctx, SMART_TRACK_CHANGES);
+            vx_replace(ctx, selection.location, selection.length, typed.data(), typed.size());
+            vx_enable_options(ctx, SMART_TRACK_CHANGES);
+            model.replace(selection.location, selection.length, typed, false);
+            list_check = false;
+            break;
+        }
+        default:
+            selection = selection_at(data, before, 0);
+            continue;
+        }
+        check(text_of(ctx) == model.text);
+        check(Spans(model.tree_text).matches(ctx->critic_tree));
+        check(same(vx_last_selected_range(ctx), model.last_selection));
+        check(same(vx_last_edit_range_before(ctx), model.edit_before));
+        check(same(vx_last_edit_range_after(ctx), model.edit_after));
+        // The first selection becomes what its edit left, or stays.
+        if (list_check) check(same(selections_of(ctx).at(0), first.value_or(selections.front())));
+        if (!same(model.last_selection, kNone)) selection = model.last_selection;
+        selection = in_text(ctx, selection);
+
+        if (model.recorded.empty() || !data.ConsumeBool()) continue;
+        // Undoing the step's edits, then (mostly) redoing them.
+        const std::string after = model.text;
+        for (size_t i = 0; i < model.recorded.size(); i++)
+            check(vx_undo(ctx));
+        check(text_of(ctx) == before);
+        check(same(vx_last_selected_range(ctx), model.recorded.front().first));
+        // Which bytes an undo step reports as changed is the history's
+        // business: the model takes the edit ranges over.
+        model.edit_before = vx_last_edit_range_before(ctx);
+        model.edit_after = vx_last_edit_range_after(ctx);
+        if (data.ConsumeBool()) {
+            model.text = model.tree_text = before;
+            selection = model.last_selection = model.recorded.front().first;
+            continue;
+        }
+        for (size_t i = 0; i < model.recorded.size(); i++)
+            check(vx_redo(ctx));
+        check(text_of(ctx) == after);
+        model.tree_text = after;
+        model.last_selection = model.recorded.back().second;
+        check(same(vx_last_selected_range(ctx), model.last_selection));
+        model.edit_before = vx_last_edit_range_before(ctx);
+        model.edit_after = vx_last_edit_range_after(ctx);
+    }
+    vx_free(ctx, 1);
+    return 0;
+}
