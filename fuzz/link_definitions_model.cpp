@@ -146,7 +146,10 @@ size_t quote_pair_end(const std::string &s, size_t p)
 {
     if (p >= s.size() || (s[p] != '"' && s[p] != '\'')) return 0;
     if (s[p] == '\'' && p + 1 < s.size() && s[p + 1] == '\'') return 0; // one token
-    size_t close = s.find(s[p], p + 1);
+    size_t close = p;
+    do // an escaped quote is no quote
+        close = s.find(s[p], close + 1);
+    while (close != std::string::npos && s[close - 1] == '\\');
     if (close == std::string::npos || s.find('\n', p) < close) return 0;
     return close;
 }
@@ -181,10 +184,11 @@ Definition definition(Bytes &in, Model &m, unsigned k)
         if (destination == "http://x.y/") destination += n;
     }
     // The title: quote form, spacing before it, its text.
-    static const char *const contents[] = {"t", "t x", "a 'b' c", "it's", "x & y", "", " t"};
+    static const char *const contents[] = {"t",     "t x", "a 'b' c", "it's",
+                                           "x & y", "",    " t",      "a \\\" b"};
     unsigned form = in.pick(4);  // none, double, single, parentheses
     unsigned where = in.pick(5); // same line after a blank, after none, next line
-    std::string content = contents[in.pick(7)];
+    std::string content = contents[in.pick(8)];
     if (content == "t") content += n;
     if (form == 2 && content == "a 'b' c") content = "a \"b\" c";
     std::string title_text;
@@ -226,7 +230,11 @@ Definition definition(Bytes &in, Model &m, unsigned k)
     bool note = !prefix.empty() && m.notes;
     bool strict = !note && (m.compatibility || !prefix.empty());
     if (strict && destination.empty()) next.clear(), continuation = false, d.joinable = false;
-    d.text = line + (next.empty() ? "" : "\n" + next) + (continuation ? "\nmore text" : "");
+    // A continuation line belongs to the block; attributes may go on there.
+    if (continuation)
+        next += (next.empty() ? "" : "\n") +
+                std::string(pick(in, {"more text", "z=1", " z=\"2 3\" y=4"}));
+    d.text = line + (next.empty() ? "" : "\n" + next);
 
     // Is the line a definition? After "]:" the loose form wants anything;
     // the strict one (plain Markdown, and a note opener without notes) the
