@@ -362,6 +362,11 @@ std::string reference_label(Bytes &in, const Model &m, const std::vector<std::st
     std::string l = inners[in.pick(static_cast<unsigned>(inners.size()))];
     if (m.notes && !l.empty() && std::string("^#?>").find(l[0]) != std::string::npos)
         return link_label(in);
+    // A reference may break its label across two lines.
+    size_t space = l.find(' ', 1);
+    if (space != std::string::npos && space + 1 < l.size() && l[space - 1] != ' ' &&
+        l[space + 1] != ' ' && !in.pick(3))
+        l[space] = '\n';
     return l;
 }
 
