@@ -214,7 +214,7 @@ Definition definition(Bytes &in, Model &m, unsigned k)
                                                   " data-x=1.5\tz=2",
                                                   "  k=v"};
     std::string attributes = pick(in, attribute_lists);
-    std::string trailing = pick(in, {"", "", " ", "  ", " junk"});
+    std::string trailing = pick(in, {"", "", " ", "  ", "\t", " \t", " junk"});
     bool continuation = !in.pick(6);
 
     std::string line = lead + "[" + d.inner + "]" + colon + sep + destination;

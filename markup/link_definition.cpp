@@ -88,6 +88,11 @@ void add_link_definition(cvl_engine *engine, token *label, token **cursor)
     char *destination = cvl_link_destination_tokens(source, cursor, false);
     skip_spacing(cursor, source);
     char *title = read_title(cursor, source);
+    // Blanks before the line end are no attributes: plain Markdown keeps
+    // the link they end.
+    token *after_title = *cursor;
+    skip_spacing(cursor, source);
+    if (*cursor && !is_line_end(*cursor)) *cursor = after_title;
 
     std::string attributes;
     bool has_attributes = false;

@@ -198,6 +198,10 @@ TEST(HtmlLinks, ReferencesWriteTheirDefinition)
         {" [foo]: /u\n\n[foo]\n", 0, "<p><a href=\"/u\">foo</a></p>"},
         {" [foo]: /u\n\n[foo]\n", EXT_COMPATIBILITY, "<p><a href=\"/u\">foo</a></p>"},
         {"   [foo]: /u\n\n[foo]\n", 0, "<p><a href=\"/u\">foo</a></p>"},
+        // Blanks after the title are no attributes, not even in plain Markdown.
+        {"[a]: /u 't'\t\n\n[a]\n", EXT_COMPATIBILITY, "<p><a href=\"/u\" title=\"t\">a</a></p>"},
+        {"[a]: /u\n\"t\" \t\n\n[a]\n", EXT_COMPATIBILITY,
+         "<p><a href=\"/u\" title=\"t\">a</a></p>"},
         // An image writes a width of 300px as 300; the definition keeps it.
         {"![a] [a]\n\n[a]: p.png width=300px\n", 0,
          "<p><img src=\"p.png\" alt=\"a\" id=\"a\" width=\"300\" /> "
