@@ -46,11 +46,15 @@ void make_abbreviation(const char *source, cvl_note *note, token *block)
     }
 }
 
-// The label of a block whose line had one lead space: the classifier passed
-// over that space, which stays a text token of its own and writes nothing.
+// The label of a block, past the marker that a list item puts first in its
+// first block, and past one lead space: the classifier passed over that
+// space, which stays a text token of its own and writes nothing.
 token *definition_label(token *first, const char *source)
 {
     token *label = first && first->type == TOKEN_BLOCK_PARA ? first->child : first;
+    if (label && label->next &&
+        (label->type == TOKEN_MARK_LIST_BULLET || label->type == TOKEN_MARK_LIST_ENUMERATOR))
+        label = label->next;
     if (label && label->type == TOKEN_TEXT && label->next && label->len > 0 &&
         strspn(source + label->start, " ") >= label->len) {
         label->type = TOKEN_CONSUMED;

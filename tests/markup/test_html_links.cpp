@@ -198,6 +198,8 @@ TEST(HtmlLinks, ReferencesWriteTheirDefinition)
         {" [foo]: /u\n\n[foo]\n", 0, "<p><a href=\"/u\">foo</a></p>"},
         {" [foo]: /u\n\n[foo]\n", EXT_COMPATIBILITY, "<p><a href=\"/u\">foo</a></p>"},
         {"   [foo]: /u\n\n[foo]\n", 0, "<p><a href=\"/u\">foo</a></p>"},
+        // A list item's marker does not hide the definition that opens it.
+        {"* [foo]: /u\n\n[foo]\n", 0, "<ul>\n<li></li>\n</ul>\n\n<p><a href=\"/u\">foo</a></p>"},
         // Blanks after the title are no attributes, not even in plain Markdown.
         {"[a]: /u 't'\t\n\n[a]\n", EXT_COMPATIBILITY, "<p><a href=\"/u\" title=\"t\">a</a></p>"},
         {"[a]: /u\n\"t\" \t\n\n[a]\n", EXT_COMPATIBILITY,
