@@ -159,16 +159,27 @@ size_t quote_pair_end(const std::string &s, size_t p)
 struct Definition {
     std::string text;
     bool definition = false, link = false;
-    bool joinable = true; // may the next line follow without a blank line
+    bool joinable = true;  // may the next line follow without a blank line
+    std::string container; // the HTML of a list item or block quote it opens, or ""
     Link made;
     std::string inner; // the label as written between the brackets
 };
 
-Definition definition(Bytes &in, Model &m, unsigned k)
+// after_list: the block before is a list, which a list item would join.
+Definition definition(Bytes &in, Model &m, unsigned k, bool after_list)
 {
     Definition d;
     std::string n = std::to_string(k);
-    std::string lead = pick(in, {"", "", " ", "  ", "   "});
+    // A list item or a block quote may hold the definition, alone on its line.
+    static const char *const containers[][2] = {{"", ""},
+                                                {"", ""},
+                                                {"* ", "<ul>\n<li></li>\n</ul>"},
+                                                {"> ", "<blockquote>\n</blockquote>"}};
+    unsigned which = in.pick(4);
+    const auto &container = containers[after_list && which == 2 ? 0 : which];
+    d.container = container[1];
+    std::string lead =
+        container[0] + std::string(d.container.empty() ? pick(in, {"", "", " ", "  ", "   "}) : "");
     static const char *const prefixes[] = {"", "", "", "", "^", "#", "?", ">"};
     std::string prefix = prefixes[in.pick(m.notes ? 6 : 8)];
     d.inner = prefix + link_label(in);
@@ -217,6 +228,7 @@ Definition definition(Bytes &in, Model &m, unsigned k)
     std::string trailing = pick(in, {"", "", " ", "  ", "\t", " \t", " junk"});
     bool continuation = !in.pick(6);
 
+    if (!d.container.empty()) form = 0, continuation = false, d.joinable = false;
     std::string line = lead + "[" + d.inner + "]" + colon + sep + destination;
     std::string next;
     if (form && where >= 3) {
@@ -405,14 +417,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     // A line right after a definition or a paragraph belongs to that block
     // unless it is a definition itself.
     enum { NOTHING, DEFINITION, PARAGRAPH } before = NOTHING;
+    bool after_list = false;
     for (unsigned k = 0; k < definitions; k++) {
-        Definition d = definition(in, m, k);
-        bool joined = before != NOTHING && !d.definition;
+        Definition d = definition(in, m, k, after_list);
+        after_list = d.container.compare(0, 4, "<ul>") == 0;
+        bool joined = before != NOTHING && !d.definition && d.container.empty();
         bool joins = d.joinable && k + 1 < definitions && in.pick(2);
         text += d.text + (joins ? "\n" : "\n\n");
         if (!d.definition) {
             if (!joined) expected.push_back(unchecked);
         } else if (!joined) {
+            if (!d.container.empty()) expected.push_back(d.container);
             inners.push_back(d.inner);
             if (d.link) {
                 size_t link = m.links.size();
