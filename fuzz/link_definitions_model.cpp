@@ -125,10 +125,12 @@ size_t blanks_at(const std::string &s, size_t p)
 }
 
 // The strict definition form of plain Markdown, for the bytes after "]:":
-// a destination, then an optional title, then blanks up to the line end.
+// a destination (on this line or the next), then an optional title, then
+// blanks up to the line end.
 bool strict_rest(const std::string &s, size_t p)
 {
     p = blanks_at(s, p);
+    if (line_end_at(s, p) && p < s.size()) p = blanks_at(s, p + 1);
     size_t run = visible_run(s.c_str() + p);
     for (size_t n = 1; n <= run; n++) {
         size_t q = blanks_at(s, p + n);
@@ -229,7 +231,10 @@ Definition definition(Bytes &in, Model &m, unsigned k, bool after_list)
     bool continuation = !in.pick(6);
 
     if (!d.container.empty()) form = 0, continuation = false, d.joinable = false;
-    std::string line = lead + "[" + d.inner + "]" + colon + sep + destination;
+    // The destination may begin the next line.
+    bool below = !destination.empty() && d.container.empty() && !in.pick(5);
+    std::string first = lead + "[" + d.inner + "]" + colon + sep;
+    std::string line = below ? pick(in, {"", "  "}) + destination : first + destination;
     std::string next;
     if (form && where >= 3) {
         next = pick(in, {"", "  ", "    "}) + title_text;
@@ -237,11 +242,13 @@ Definition definition(Bytes &in, Model &m, unsigned k, bool after_list)
         line += (where == 1 ? "" : pick(in, {" ", "  ", "\t"})) + title_text;
     }
     line += attributes + trailing;
-    // The strict form reads a destination on the next line, which the
-    // definition does not take: a missing destination is kept to one line.
+    if (below) line = first + "\n" + line;
+    // The strict form looks for a destination on the line after a colon
+    // with nothing after it, which must then belong to this block.
     bool note = !prefix.empty() && m.notes;
     bool strict = !note && (m.compatibility || !prefix.empty());
-    if (strict && destination.empty()) next.clear(), continuation = false, d.joinable = false;
+    size_t after = lead.size() + d.inner.size() + 3;
+    if (strict && line_end_at(line, blanks_at(line, after))) d.joinable = false;
     // A continuation line belongs to the block; attributes may go on there.
     if (continuation)
         next += (next.empty() ? "" : "\n") +
@@ -251,8 +258,7 @@ Definition definition(Bytes &in, Model &m, unsigned k, bool after_list)
     // Is the line a definition? After "]:" the loose form wants anything;
     // the strict one (plain Markdown, and a note opener without notes) the
     // form of strict_rest.
-    size_t after = lead.size() + d.inner.size() + 3;
-    if (colon != ":" || line.size() == after) return d;
+    if (colon != ":" || (!strict && line_end_at(line, after))) return d;
     if (strict && !strict_rest(d.text, after)) return d;
     d.definition = true;
     if (note) return d;
@@ -261,6 +267,7 @@ Definition definition(Bytes &in, Model &m, unsigned k, bool after_list)
     // start of the next line, then attributes.
     const std::string &s = d.text;
     size_t p = blanks_at(s, after);
+    if (line_end_at(s, p) && p < s.size()) p = blanks_at(s, p + 1);
     Link &link = d.made;
     if (quote_pair_end(s, p)) {
         // A quote pair first is the title: there is no destination.

@@ -85,6 +85,12 @@ void add_link_definition(cvl_engine *engine, token *label, token **cursor)
 {
     const char *source = engine->source->text;
     skip_spacing(cursor, source);
+    // Nothing after the colon: the destination begins the next line, as the
+    // strict definition form allows.
+    if (*cursor && is_line_end(*cursor) && (*cursor)->next) {
+        *cursor = (*cursor)->next;
+        skip_spacing(cursor, source);
+    }
     char *destination = cvl_link_destination_tokens(source, cursor, false);
     skip_spacing(cursor, source);
     char *title = read_title(cursor, source);

@@ -198,6 +198,10 @@ TEST(HtmlLinks, ReferencesWriteTheirDefinition)
         {" [foo]: /u\n\n[foo]\n", 0, "<p><a href=\"/u\">foo</a></p>"},
         {" [foo]: /u\n\n[foo]\n", EXT_COMPATIBILITY, "<p><a href=\"/u\">foo</a></p>"},
         {"   [foo]: /u\n\n[foo]\n", 0, "<p><a href=\"/u\">foo</a></p>"},
+        // The destination may begin the line after the colon.
+        {"[a]:\n/u \"t\"\n\n[a]\n", EXT_COMPATIBILITY, "<p><a href=\"/u\" title=\"t\">a</a></p>"},
+        {"[a]: \n  /u\n\n[a]\n", 0, "<p><a href=\"/u\">a</a></p>"},
+        {"[a]: \n\"t\"\n\n[a]\n", 0, "<p><a href=\"\" title=\"t\">a</a></p>"},
         // A list item's marker does not hide the definition that opens it.
         {"* [foo]: /u\n\n[foo]\n", 0, "<ul>\n<li></li>\n</ul>\n\n<p><a href=\"/u\">foo</a></p>"},
         // Blanks after the title are no attributes, not even in plain Markdown.
