@@ -243,12 +243,12 @@ Definition definition(Bytes &in, Model &m, unsigned k, bool after_list)
     }
     line += attributes + trailing;
     if (below) line = first + "\n" + line;
-    // The strict form looks for a destination on the line after a colon
-    // with nothing after it, which must then belong to this block.
+    // After a colon with nothing after it the destination is looked for on
+    // the next line, which must then belong to this definition.
     bool note = !prefix.empty() && m.notes;
     bool strict = !note && (m.compatibility || !prefix.empty());
     size_t after = lead.size() + d.inner.size() + 3;
-    if (strict && line_end_at(line, blanks_at(line, after))) d.joinable = false;
+    if (line_end_at(line, blanks_at(line, after))) d.joinable = false;
     // A continuation line belongs to the block; attributes may go on there.
     if (continuation)
         next += (next.empty() ? "" : "\n") +
