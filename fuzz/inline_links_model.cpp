@@ -35,12 +35,14 @@
 #include "fuzz/html_escape_model.hpp"
 #include "fuzz/html_render.hpp"
 #include "fuzz/inline_model.hpp"
+#include "fuzz/link_scanners_model.hpp"
 
 namespace
 {
 
 using fuzz_support::CONSUMED;
 using fuzz_support::escaped;
+using namespace link_scanners;
 
 const char *const pieces[] = {
     "[",
@@ -115,166 +117,6 @@ const char *const pieces[] = {
 constexpr int T_OTHER = 1000;       // a token that writes its own source bytes
 constexpr int T_STRONG_STAR = 1001; // "**", always a whole strong marker here
 
-const char nbsp[] = "\xc2\xa0";
-
-bool blank(char c)
-{
-    return c == ' ' || c == '\t';
-}
-
-// The scanners' blank: a space, a tab or a no-break space; its length.
-size_t blank_at(const char *s)
-{
-    if (blank(s[0])) return 1;
-    return std::strncmp(s, nbsp, 2) == 0 ? 2 : 0;
-}
-
-size_t blanks(const char *s)
-{
-    size_t n = 0;
-    while (size_t b = blank_at(s + n))
-        n += b;
-    return n;
-}
-
-// The length of the visible characters that start s.
-size_t visible_run(const char *s)
-{
-    size_t n = 0;
-    while (s[n] && s[n] != ' ' && s[n] != '\t' && s[n] != '\n' && s[n] != '\r' &&
-           std::strncmp(s + n, nbsp, 2) != 0)
-        n++;
-    return n;
-}
-
-bool alpha(char c)
-{
-    return std::isalpha(static_cast<unsigned char>(c)) != 0;
-}
-
-bool alnum(char c)
-{
-    return std::isalnum(static_cast<unsigned char>(c)) != 0;
-}
-
-// The inline scanners over NUL-terminated text, for the ASCII this alphabet
-// produces. Each returns the length of the longest prefix of its form.
-
-// Blanks, then optionally one line break and more blanks.
-size_t spaced_break(const char *s)
-{
-    size_t n = blanks(s);
-    if (s[n] == '\r' && s[n + 1] == '\n')
-        n += 2;
-    else if (s[n] == '\n' || s[n] == '\r')
-        n++;
-    else
-        return n;
-    return n + blanks(s + n);
-}
-
-size_t attr_name(const char *s)
-{
-    if (s[0] != ':' && s[0] != '_' && !alpha(s[0])) return 0;
-    size_t n = 1;
-    while (alnum(s[n]) || (s[n] && std::strchr(":_.-", s[n])))
-        n++;
-    return n;
-}
-
-size_t quoted(const char *s, char quote, char closing)
-{
-    if (s[0] != quote) return 0;
-    size_t n = 1;
-    while (s[n] && s[n] != closing && s[n] != '\n' && s[n] != '\r')
-        n++;
-    return s[n] == closing ? n + 1 : 0;
-}
-
-size_t unquoted_run(const char *s)
-{
-    size_t n = 0;
-    while (alnum(s[n]) || s[n] == '.')
-        n++;
-    return n;
-}
-
-size_t attr_value(const char *s)
-{
-    if (size_t n = quoted(s, '"', '"')) return n;
-    if (size_t n = quoted(s, '\'', '\'')) return n;
-    return unquoted_run(s);
-}
-
-size_t title(const char *s)
-{
-    if (size_t n = quoted(s, '"', '"')) return n;
-    if (size_t n = quoted(s, '\'', '\'')) return n;
-    return quoted(s, '(', ')');
-}
-
-// Every end of one attribute or boolean attribute that starts at s (an
-// unquoted value may stop after any of its bytes).
-std::vector<size_t> attribute_ends(const char *s)
-{
-    std::vector<size_t> ends;
-    size_t p = spaced_break(s);
-    for (const char *word : {"autoplay", "controls", "loop", "muted"}) {
-        size_t w = std::strlen(word);
-        if (strncasecmp(s + p, word, w) == 0) ends.push_back(p + w);
-    }
-    size_t name = attr_name(s + p);
-    if (!name || s[p + name] != '=') return ends;
-    p += name + 1;
-    p += blanks(s + p);
-    if (s[p] == '"' || s[p] == '\'') {
-        if (size_t n = attr_value(s + p)) ends.push_back(p + n);
-        return ends;
-    }
-    for (size_t n = 1; n <= unquoted_run(s + p); n++)
-        ends.push_back(p + n);
-    return ends;
-}
-
-// One or more attributes in a row, optionally ending in blanks and a "/" and
-// ">" when a tag is asked for: the longest such prefix, or 0.
-size_t attribute_run(const char *s, bool tag_end)
-{
-    std::set<size_t> reached{0};
-    size_t best = 0;
-    while (!reached.empty()) {
-        size_t p = *reached.begin();
-        reached.erase(reached.begin());
-        if (tag_end) {
-            size_t q = p + blanks(s + p);
-            if (s[q] == '/') q++;
-            if (s[q] == '>') best = std::max(best, q + 1);
-        }
-        for (size_t end : attribute_ends(s + p)) {
-            reached.insert(p + end);
-            if (!tag_end) best = std::max(best, p + end);
-        }
-    }
-    return best;
-}
-
-size_t attr_list(const char *s)
-{
-    return attribute_run(s, false);
-}
-
-// A single attribute (not a boolean one), longest form.
-size_t one_attribute(const char *s)
-{
-    size_t p = spaced_break(s);
-    size_t name = attr_name(s + p);
-    if (!name || s[p + name] != '=') return 0;
-    p += name + 1;
-    p += blanks(s + p);
-    size_t value = attr_value(s + p);
-    return value ? p + value : 0;
-}
-
 bool html_tag(const char *s)
 {
     if (s[0] != '<') return false;
@@ -304,33 +146,6 @@ bool url(const std::string &s)
     if (i == s.size()) return false;
     return s.find_first_of(" \t\n\r>", i) == std::string::npos &&
            s.find(nbsp, i) == std::string::npos;
-}
-
-struct Attr {
-    std::string key, value;
-};
-
-// The attribute list parse: attributes up to the first place that holds
-// none; one double quote is taken off each end of a value.
-std::vector<Attr> parse_attributes(const std::string &text)
-{
-    std::vector<Attr> out;
-    const char *x = text.c_str();
-    size_t p = 0;
-    while (x[p] && one_attribute(x + p)) {
-        p += spaced_break(x + p);
-        size_t key = attr_name(x + p);
-        Attr a{std::string(x + p, key), {}};
-        p += key + 1;
-        size_t value = attr_value(x + p);
-        std::string v(x + p, value);
-        if (!v.empty() && v.front() == '"') v.erase(0, 1);
-        if (!v.empty() && v.back() == '"') v.pop_back();
-        a.value = v;
-        out.push_back(a);
-        p += value;
-    }
-    return out;
 }
 
 struct Unchecked {
@@ -661,11 +476,6 @@ struct Model : fuzz_support::InlineModel {
         return i == chain.size();
     }
 
-    static void write_attribute(std::string &out, const std::string &key, const std::string &value)
-    {
-        out += " " + key + "=\"" + escaped(value) + "\"";
-    }
-
     void write_image(std::string &out, Node &bracket, const Link &link, bool figure)
     {
         if (figure) {
@@ -682,34 +492,7 @@ struct Model : fuzz_support::InlineModel {
                 alt += source_of(id);
         out += " alt=\"" + escaped(alt) + "\"";
         if (!link.title.empty()) write_attribute(out, "title", link.title);
-        std::string width, height;
-        bool has_width = false, has_height = false;
-        for (Attr &a : parse_attributes(link.attributes)) {
-            bool is_width = a.key == "width", is_height = a.key == "height";
-            if (!is_width && !is_height) {
-                write_attribute(out, a.key, a.value);
-                continue;
-            }
-            size_t digits = 0;
-            while (digits < a.value.size() &&
-                   std::isdigit(static_cast<unsigned char>(a.value[digits])))
-                digits++;
-            if (a.value.compare(digits, std::string::npos, "px") == 0) a.value.resize(digits);
-            bool &kept = is_width ? has_width : has_height;
-            if (a.value.size() == digits) {
-                write_attribute(out, a.key, a.value);
-                kept = false;
-            } else {
-                kept = true;
-                (is_width ? width : height) = a.value;
-            }
-        }
-        if (has_width || has_height) {
-            out += " style=\"";
-            if (has_height) out += "height:" + escaped(height) + ";";
-            if (has_width) out += "width:" + escaped(width) + ";";
-            out += "\"";
-        }
+        write_image_attributes(out, link.attributes);
         out += " />";
         if (figure) {
             out += "\n<figcaption>";
@@ -723,8 +506,7 @@ struct Model : fuzz_support::InlineModel {
     {
         out += "<a href=\"" + escaped(link.url) + "\"";
         if (!link.title.empty()) out += " title=\"" + escaped(link.title) + "\"";
-        for (const Attr &a : parse_attributes(link.attributes))
-            write_attribute(out, a.key, a.value);
+        write_link_attributes(out, link.attributes);
         out += ">";
         const Node &open = nodes[bracket.children.front()];
         // The opener's second byte joins the link text as it stands,

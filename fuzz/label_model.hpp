@@ -1,7 +1,7 @@
-// A plain model of the label form, written from its rule, for the fuzz
-// targets that predict ids and lookup keys: ASCII letters (lowered), digits
-// and "-._:" stay, a byte followed by continuation bytes stays whole with
-// them, everything else goes.
+// Plain models of the label form and the cleaned text, written from their
+// rules, for the fuzz targets that predict ids and lookup keys. A label
+// keeps ASCII letters (lowered), digits and "-._:", a byte followed by
+// continuation bytes whole with them, and drops everything else.
 #pragma once
 
 #include <string>
@@ -31,6 +31,34 @@ inline std::string label(const std::string &text)
         }
     }
     return out;
+}
+
+inline std::string lowered(const std::string &s)
+{
+    std::string out = s;
+    for (char &c : out)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    return out;
+}
+
+// The cleaned text: whitespace runs become one space, leading and trailing
+// ones go (for texts without a backslash).
+inline std::string cleaned(const std::string &s, bool lower)
+{
+    std::string out;
+    bool at_break = true;
+    for (char c : s) {
+        if (c == ' ' || c == '\t' || c == '\n' || c == '\r') {
+            if (!at_break) out += ' ';
+            at_break = true;
+        } else {
+            out += c;
+            at_break = false;
+        }
+    }
+    while (!out.empty() && out.back() == ' ')
+        out.pop_back();
+    return lower ? lowered(out) : out;
 }
 
 } // namespace label_model

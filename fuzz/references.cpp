@@ -21,6 +21,7 @@
 namespace
 {
 
+using label_model::cleaned;
 using label_model::label;
 
 struct Bytes {
@@ -28,34 +29,6 @@ struct Bytes {
     size_t size, at = 0;
     unsigned pick(unsigned n) { return at < size ? data[at++] % n : 0; }
 };
-
-std::string lowered(const std::string &s)
-{
-    std::string out = s;
-    for (char &c : out)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    return out;
-}
-
-// The cleaned text: whitespace runs become one space, leading and trailing
-// ones go (the generated labels hold no backslash).
-std::string cleaned(const std::string &s, bool lower)
-{
-    std::string out;
-    bool at_break = true;
-    for (char c : s) {
-        if (c == ' ' || c == '\t' || c == '\n' || c == '\r') {
-            if (!at_break) out += ' ';
-            at_break = true;
-        } else {
-            out += c;
-            at_break = false;
-        }
-    }
-    while (!out.empty() && out.back() == ' ')
-        out.pop_back();
-    return lower ? lowered(out) : out;
-}
 
 // A key table: the first definition entered under a key wins it.
 struct Table {
@@ -84,7 +57,12 @@ std::string link_label(Bytes &in)
     static const char *const words[][3] = {{"foo", "Foo", "FOO"},
                                            {"bar", "Bar", "BAR"},
                                            {"qux", "Qux", "QUX"},
-                                           {"\xc3\xbc" "ber", "\xc3\x9c" "ber", "\xc3\x9c" "BER"}};
+                                           {"\xc3\xbc"
+                                            "ber",
+                                            "\xc3\x9c"
+                                            "ber",
+                                            "\xc3\x9c"
+                                            "BER"}};
     static const char *const separators[] = {" ", "  ", "", "-", ".", ":", "\t"};
     std::string out;
     unsigned count = 1 + in.pick(2);
@@ -100,8 +78,8 @@ std::string link_label(Bytes &in)
 // model matches terms in the source.
 std::string glossary_term(Bytes &in, bool defined = false)
 {
-    static const char *const terms[] = {"Zeta",     "zeta", "ZETA", "Zeta Rho",
-                                        "zeta rho", "Zeta-Rho", "Rho", "Zeta  Rho"};
+    static const char *const terms[] = {"Zeta",     "zeta",     "ZETA", "Zeta Rho",
+                                        "zeta rho", "Zeta-Rho", "Rho",  "Zeta  Rho"};
     return terms[in.pick(defined ? 8 : 7)];
 }
 
@@ -140,7 +118,7 @@ struct Model {
     std::vector<std::string> link_urls, link_titles, link_ids;
     Table links;
     Kind footnotes, citations, glossary;
-    std::vector<std::string> terms;                 // glossary terms as defined
+    std::vector<std::string> terms; // glossary terms as defined
     std::vector<std::string> abbreviations, expansions;
     std::vector<bool> abbreviation_used;
     Table abbreviation_keys;
@@ -266,7 +244,8 @@ std::string note_reference(Model &m, bool footnote, const std::string &l, unsign
     else
         n = inline_note(kind, nested.empty() ? "\x01" : "see", nested);
     std::string ns = std::to_string(n);
-    std::string link = note_link(footnote ? "fn" : "cn", footnote ? "footnote" : "citation", n, first);
+    std::string link =
+        note_link(footnote ? "fn" : "cn", footnote ? "footnote" : "citation", n, first);
     if (footnote) return link + "<sup>" + ns + "</sup></a>";
     if (locator == 1) return link + "(p" + k + ", " + ns + ")</a>";
     if (locator == 2) return "";
@@ -305,7 +284,8 @@ Fragment reference(Bytes &in, Model &m, const std::string &k, bool alone)
         if (form == 2) line += "[]";
         int def = m.links.lookup(cleaned(l, true), label(l));
         if (def < 0)
-            return {line, (form == 1 ? "[see]" : std::string()) + "[\x01]" + (form == 2 ? "[]" : "")};
+            return {line,
+                    (form == 1 ? "[see]" : std::string()) + "[\x01]" + (form == 2 ? "[]" : "")};
         std::string expected = "<a href=\"" + m.link_urls[def] + "\"";
         if (!m.link_titles[def].empty()) expected += " title=\"" + m.link_titles[def] + "\"";
         return {line, expected + (form == 1 ? ">see</a>" : ">\x01</a>")};
@@ -363,8 +343,10 @@ Fragment reference(Bytes &in, Model &m, const std::string &k, bool alone)
         std::string inner = std::string(in.pick(2) ? "[^" : "[#") + link_label(in) + "]";
         unsigned form = in.pick(3);
         if (form == 2) // an inline footnote whose text cites or refers to a note
-            return {"[^see " + inner + " here]", note_reference(m, true, "see " + inner + " here", 0, "", inner)};
-        std::string written = note_reference(m, inner[1] == '^', inner.substr(2, inner.size() - 3), 0, k);
+            return {"[^see " + inner + " here]",
+                    note_reference(m, true, "see " + inner + " here", 0, "", inner)};
+        std::string written =
+            note_reference(m, inner[1] == '^', inner.substr(2, inner.size() - 3), 0, k);
         if (form == 0) return {"[see " + inner + "]", "[see " + written + "]"};
         int def = m.links.lookup(cleaned(l, true), label(l));
         if (def < 0) return {"[see " + inner + "][" + l + "]", "[see " + written + "][\x01]"};
@@ -373,8 +355,8 @@ Fragment reference(Bytes &in, Model &m, const std::string &k, bool alone)
         return {"[see " + inner + "][" + l + "]", expected + ">see " + written + "</a>"};
     }
     default: { // plain text naming terms
-        std::string text = "see " + (in.pick(2) ? glossary_term(in) : abbreviation(in)) +
-                           " and " + glossary_term(in) + " end";
+        std::string text = "see " + (in.pick(2) ? glossary_term(in) : abbreviation(in)) + " and " +
+                           glossary_term(in) + " end";
         text = cleaned(text, false);
         return {text, linked_terms(m, text)};
     }
@@ -405,10 +387,13 @@ Document build(Bytes &in, Model &m)
             m.links.enter(cleaned(l, true), def);
             m.links.enter(label(l), def);
             // The title may be double- or single-quoted or on the next line.
-            static const char *const title_forms[][2] = {{"", ""}, {" \"", "\""}, {" '", "'"},
-                                                         {"\n    \"", "\""}};
+            static const char *const title_forms[][2] = {
+                {"", ""}, {" \"", "\""}, {" '", "'"}, {"\n    \"", "\""}};
             std::string destination = angled ? "</u" + k + ">" : "/u" + k;
-            definition(doc, "[" + l + "]: " + destination + (titled ? title_forms[titled][0] + ("t" + k) + title_forms[titled][1] : ""));
+            definition(
+                doc,
+                "[" + l + "]: " + destination +
+                    (titled ? title_forms[titled][0] + ("t" + k) + title_forms[titled][1] : ""));
             break;
         }
         case 1:
@@ -424,8 +409,9 @@ Document build(Bytes &in, Model &m)
             if (footnote && in.pick(2)) {
                 unsigned which = in.pick(4);
                 nested = openers[which];
-                nested += which < 2 ? link_label(in) : which == 2 ? glossary_term(in)
-                                                                   : used_abbreviation(in);
+                nested += which < 2    ? link_label(in)
+                          : which == 2 ? glossary_term(in)
+                                       : used_abbreviation(in);
                 nested += "]";
             }
             int def = static_cast<int>(kind.defs.size());
@@ -463,7 +449,8 @@ Document build(Bytes &in, Model &m)
     unsigned paragraphs = 1 + in.pick(12);
     for (unsigned r = 0; r < paragraphs && in.at < in.size; r++) {
         if (!in.pick(8)) { // terms in headers are not linked
-            std::string text = "Heading " + (in.pick(2) ? glossary_term(in) : used_abbreviation(in));
+            std::string text =
+                "Heading " + (in.pick(2) ? glossary_term(in) : used_abbreviation(in));
             block(doc, "# " + text, "<h1 id=\"" + label(text) + "\">" + text + "</h1>");
             continue;
         }
@@ -514,8 +501,10 @@ std::vector<std::string> list_items(Model &m, Kind &kind, const char *prefix, co
             const Note &note = kind.defs[used.def];
             text = note.body;
             nested = note.nested;
-            if (&kind == &m.glossary) text = m.terms[used.def] + ": <p>" + text;
-            else text = "<p>" + text;
+            if (&kind == &m.glossary)
+                text = m.terms[used.def] + ": <p>" + text;
+            else
+                text = "<p>" + text;
         } else if (&kind != &m.glossary) {
             text = "<p>" + text;
         }

@@ -46,6 +46,23 @@ void make_abbreviation(const char *source, cvl_note *note, token *block)
     }
 }
 
+// The label of a block, past the marker that a list item puts first in its
+// first block, and past one lead space: the classifier passed over that
+// space, which stays a text token of its own and writes nothing.
+token *definition_label(token *first, const char *source)
+{
+    token *label = first && first->type == TOKEN_BLOCK_PARA ? first->child : first;
+    if (label && label->next &&
+        (label->type == TOKEN_MARK_LIST_BULLET || label->type == TOKEN_MARK_LIST_ENUMERATOR))
+        label = label->next;
+    if (label && label->type == TOKEN_TEXT && label->next && label->len > 0 &&
+        strspn(source + label->start, " ") >= label->len) {
+        label->type = TOKEN_CONSUMED;
+        label = label->next;
+    }
+    return label;
+}
+
 } // namespace
 
 void cvl_skip_space_tokens(token **cursor)
@@ -74,7 +91,7 @@ void cvl_process_definition_block(cvl_engine *engine, token *block)
     if (!engine || !block || !engine->source) return;
     const char *source = engine->source->text;
     token *first = block->child;
-    token *label = first && first->type == TOKEN_BLOCK_PARA ? first->child : first;
+    token *label = definition_label(first, source);
 
     stack *target = nullptr;
     bool lowercase = false;

@@ -405,9 +405,10 @@ extern "C" void cvl_html_export_image(DString *out, const char *source, token *b
             continue;
         }
         size_t digits = digit_run(a->value);
-        if (strcmp(a->value + digits, "px") == 0) a->value[digits] = '\0';
-        if (a->value[digits] == '\0') {
-            write_attribute(out, a->key, a->value);
+        // A "px" after the digits is left out of what is written, not cut
+        // from the definition, which later references write again.
+        if (a->value[digits] == '\0' || strcmp(a->value + digits, "px") == 0) {
+            write_attribute(out, a->key, std::string(a->value, digits).c_str());
             (is_width ? width : height) = nullptr;
         } else {
             (is_width ? width : height) = a->value;

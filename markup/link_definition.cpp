@@ -85,9 +85,20 @@ void add_link_definition(cvl_engine *engine, token *label, token **cursor)
 {
     const char *source = engine->source->text;
     skip_spacing(cursor, source);
+    // Nothing after the colon: the destination begins the next line, as the
+    // strict definition form allows.
+    if (*cursor && is_line_end(*cursor) && (*cursor)->next) {
+        *cursor = (*cursor)->next;
+        skip_spacing(cursor, source);
+    }
     char *destination = cvl_link_destination_tokens(source, cursor, false);
     skip_spacing(cursor, source);
     char *title = read_title(cursor, source);
+    // Blanks before the line end are no attributes: plain Markdown keeps
+    // the link they end.
+    token *after_title = *cursor;
+    skip_spacing(cursor, source);
+    if (*cursor && !is_line_end(*cursor)) *cursor = after_title;
 
     std::string attributes;
     bool has_attributes = false;

@@ -184,6 +184,39 @@ TEST(HtmlLinks, UnresolvedReferencesKeepTheirText)
         EXPECT_EQ(render(c.note, EXT_NOTES | EXT_SNIPPET), c.expected) << c.note;
 }
 
+// Reference links and images written from the definition lines they use;
+// the definitions themselves write nothing.
+TEST(HtmlLinks, ReferencesWriteTheirDefinition)
+{
+    struct definition_case {
+        const char *note;
+        unsigned long extensions;
+        const char *expected;
+    };
+    const definition_case cases[] = {
+        // One lead space, like two or three, still makes a definition.
+        {" [foo]: /u\n\n[foo]\n", 0, "<p><a href=\"/u\">foo</a></p>"},
+        {" [foo]: /u\n\n[foo]\n", EXT_COMPATIBILITY, "<p><a href=\"/u\">foo</a></p>"},
+        {"   [foo]: /u\n\n[foo]\n", 0, "<p><a href=\"/u\">foo</a></p>"},
+        // The destination may begin the line after the colon.
+        {"[a]:\n/u \"t\"\n\n[a]\n", EXT_COMPATIBILITY, "<p><a href=\"/u\" title=\"t\">a</a></p>"},
+        {"[a]: \n  /u\n\n[a]\n", 0, "<p><a href=\"/u\">a</a></p>"},
+        {"[a]: \n\"t\"\n\n[a]\n", 0, "<p><a href=\"\" title=\"t\">a</a></p>"},
+        // A list item's marker does not hide the definition that opens it.
+        {"* [foo]: /u\n\n[foo]\n", 0, "<ul>\n<li></li>\n</ul>\n\n<p><a href=\"/u\">foo</a></p>"},
+        // Blanks after the title are no attributes, not even in plain Markdown.
+        {"[a]: /u 't'\t\n\n[a]\n", EXT_COMPATIBILITY, "<p><a href=\"/u\" title=\"t\">a</a></p>"},
+        {"[a]: /u\n\"t\" \t\n\n[a]\n", EXT_COMPATIBILITY,
+         "<p><a href=\"/u\" title=\"t\">a</a></p>"},
+        // An image writes a width of 300px as 300; the definition keeps it.
+        {"![a] [a]\n\n[a]: p.png width=300px\n", 0,
+         "<p><img src=\"p.png\" alt=\"a\" id=\"a\" width=\"300\" /> "
+         "<a href=\"p.png\" width=\"300px\">a</a></p>"},
+    };
+    for (const definition_case &c : cases)
+        EXPECT_EQ(render(c.note, c.extensions), c.expected) << c.note;
+}
+
 // With notes off the two-byte openers are plain link brackets, and the
 // opener's second character is link text whatever follows it.
 TEST(HtmlLinks, TwoByteOpenerKeepsItsSecondCharacter)

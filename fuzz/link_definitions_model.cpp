@@ -1,0 +1,484 @@
+// Link definitions and the references that use them, against a plain model
+// of how a definition line is read. The first byte picks plain Markdown
+// (compatibility) and the note syntax; the rest build definitions, each in
+// a block of its own: lead blanks, a label varying in case and spacing
+// (with "^", "#", "?" or ">" first, read as a link label without the note
+// syntax and as a footnote or citation with it), a colon or none, a
+// destination plain, in angle brackets or parentheses or missing, a title
+// in one of the three quote forms on the same line or the next, attribute
+// lists, trailing text and continuation lines; then paragraphs of
+// references in every form: "[label]", "[label][]", "[text][label]" and
+// the same three as images. The model decides which lines are definitions,
+// which make a link (the first one entered under a key wins it) and with
+// what destination, title and attributes, and writes each paragraph's
+// exact HTML: hrefs and srcs, titles, attributes and image sizes, ids, alt
+// texts, link texts, figures, and unresolved references as text. The
+// definition blocks write nothing; a line that is no definition becomes a
+// paragraph whose text is not checked.
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <initializer_list>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "markup/engine.h"
+
+#include "fuzz/html_escape_model.hpp"
+#include "fuzz/html_render.hpp"
+#include "fuzz/label_model.hpp"
+#include "fuzz/link_scanners_model.hpp"
+
+namespace
+{
+
+using fuzz_support::escaped;
+using label_model::cleaned;
+using label_model::label;
+using namespace link_scanners;
+
+struct Bytes {
+    const uint8_t *data;
+    size_t size, at = 0;
+    unsigned pick(unsigned n) { return at < size ? data[at++] % n : 0; }
+};
+
+template <size_t N> const char *pick(Bytes &in, const char *const (&choices)[N])
+{
+    return choices[in.pick(N)];
+}
+
+const char *pick(Bytes &in, std::initializer_list<const char *> choices)
+{
+    return choices.begin()[in.pick(static_cast<unsigned>(choices.size()))];
+}
+
+// A label's words vary in case and spacing so that keys collide; a lone
+// space may stand at either end.
+std::string link_label(Bytes &in)
+{
+    std::string out = in.pick(6) ? "" : " ";
+    unsigned count = 1 + in.pick(2);
+    for (unsigned w = 0; w < count; w++) {
+        if (w) out += pick(in, {" ", "  ", "\t", "-", ".", ":", ""});
+        out += pick(in, {"foo", "Foo", "FOO", "bar", "BAR",
+                         "\xc3\xbc"
+                         "ber",
+                         "\xc3\x9c"
+                         "ber"});
+    }
+    if (!in.pick(6)) out += " ";
+    return out;
+}
+
+// Plain text as written: a run of two spaces is one space; the opener
+// "[>" (not the "[" of "![" before a ">") writes itself as it stands.
+std::string text_html(const std::string &s)
+{
+    std::string out;
+    for (size_t i = 0; i < s.size(); i++) {
+        if (s.compare(i, 2, "[>") == 0 && (i == 0 || s[i - 1] != '!')) {
+            out += s.substr(i++, 2);
+            continue;
+        }
+        fuzz_support::append_escaped(out, s[i]);
+        if (s[i] == ' ')
+            while (i + 1 < s.size() && s[i + 1] == ' ')
+                i++;
+    }
+    return out;
+}
+
+struct Link {
+    std::string url, title, attributes, id;
+};
+
+struct Model {
+    bool compatibility = false, notes = false;
+    std::vector<Link> links;
+    std::map<std::string, size_t> keys; // the first link entered wins a key
+
+    void enter(const std::string &key, size_t link)
+    {
+        if (!key.empty()) keys.emplace(key, link);
+    }
+
+    const Link *lookup(const std::string &key) const
+    {
+        auto it = keys.find(cleaned(key, true));
+        if (it == keys.end()) it = keys.find(label(key));
+        return it == keys.end() ? nullptr : &links[it->second];
+    }
+};
+
+bool line_end_at(const std::string &s, size_t p)
+{
+    return p >= s.size() || s[p] == '\n' || s[p] == '\r';
+}
+
+size_t blanks_at(const std::string &s, size_t p)
+{
+    while (p < s.size() && (s[p] == ' ' || s[p] == '\t'))
+        p++;
+    return p;
+}
+
+// The strict definition form of plain Markdown, for the bytes after "]:":
+// a destination (on this line or the next), then an optional title, then
+// blanks up to the line end.
+bool strict_rest(const std::string &s, size_t p)
+{
+    p = blanks_at(s, p);
+    if (line_end_at(s, p) && p < s.size()) p = blanks_at(s, p + 1);
+    size_t run = visible_run(s.c_str() + p);
+    for (size_t n = 1; n <= run; n++) {
+        size_t q = blanks_at(s, p + n);
+        if (line_end_at(s, q)) return true;
+        if (size_t t = title(s.c_str() + q))
+            if (line_end_at(s, blanks_at(s, q + t))) return true;
+    }
+    return false;
+}
+
+// The closing quote of a quote pair that opens at p on its line, or 0.
+// Quotes in a definition get no open/close decisions: the next quote of
+// the same kind closes, an apostrophe inside a word too.
+size_t quote_pair_end(const std::string &s, size_t p)
+{
+    if (p >= s.size() || (s[p] != '"' && s[p] != '\'')) return 0;
+    if (s[p] == '\'' && p + 1 < s.size() && s[p + 1] == '\'') return 0; // one token
+    size_t close = p;
+    do // an escaped quote is no quote
+        close = s.find(s[p], close + 1);
+    while (close != std::string::npos && s[close - 1] == '\\');
+    if (close == std::string::npos || s.find('\n', p) < close) return 0;
+    return close;
+}
+
+// One definition, generated and read. The text of its block goes into
+// text; the result tells whether the line is a definition.
+struct Definition {
+    std::string text;
+    bool definition = false, link = false;
+    bool joinable = true;  // may the next line follow without a blank line
+    std::string container; // the HTML of a list item or block quote it opens, or ""
+    Link made;
+    std::string inner; // the label as written between the brackets
+};
+
+// after_list: the block before is a list, which a list item would join.
+Definition definition(Bytes &in, Model &m, unsigned k, bool after_list)
+{
+    Definition d;
+    std::string n = std::to_string(k);
+    // A list item or a block quote may hold the definition, alone on its line.
+    static const char *const containers[][2] = {{"", ""},
+                                                {"", ""},
+                                                {"* ", "<ul>\n<li></li>\n</ul>"},
+                                                {"> ", "<blockquote>\n</blockquote>"}};
+    unsigned which = in.pick(4);
+    const auto &container = containers[after_list && which == 2 ? 0 : which];
+    d.container = container[1];
+    std::string lead =
+        container[0] + std::string(d.container.empty() ? pick(in, {"", "", " ", "  ", "   "}) : "");
+    static const char *const prefixes[] = {"", "", "", "", "^", "#", "?", ">"};
+    std::string prefix = prefixes[in.pick(m.notes ? 6 : 8)];
+    d.inner = prefix + link_label(in);
+    std::string colon = pick(in, {":", ":", ":", ":", "", " :"});
+    std::string sep = pick(in, {" ", " ", "  ", "\t", ""});
+    static const char *const destinations[] = {"/u",   "/u",          "</u>",       "</u x>",
+                                               "(/u)", "(/u x)",      "/u?a=1&b=2", "/\xc3\xbc",
+                                               "<>",   "http://x.y/", "/u\\_x",     ""};
+    std::string destination = pick(in, destinations);
+    if (!destination.empty()) {
+        size_t u = destination.find('u');
+        if (u != std::string::npos && destination != "/u?a=1&b=2") destination.insert(u + 1, n);
+        if (destination == "http://x.y/") destination += n;
+    }
+    // The title: quote form, spacing before it, its text.
+    static const char *const contents[] = {"t",     "t x", "a 'b' c", "it's",
+                                           "x & y", "",    " t",      "a \\\" b"};
+    unsigned form = in.pick(4);  // none, double, single, parentheses
+    unsigned where = in.pick(5); // same line after a blank, after none, next line
+    std::string content = contents[in.pick(8)];
+    if (content == "t") content += n;
+    if (form == 2 && content == "a 'b' c") content = "a \"b\" c";
+    std::string title_text;
+    if (form) {
+        const char *open = form == 1 ? "\"" : form == 2 ? "'" : "(";
+        const char *close = form == 1 ? "\"" : form == 2 ? "'" : ")";
+        title_text = open + content + close;
+        // Without a blank before it the title runs into the destination,
+        // which must then end with the title's closing quote.
+        if (where == 1 && content.find_first_of(" '") != std::string::npos) where = 0;
+    }
+    static const char *const attribute_lists[] = {"",
+                                                  "",
+                                                  " k=v",
+                                                  " class=big id=\"x y\"",
+                                                  " k='a b'",
+                                                  " loop",
+                                                  " k=v loop",
+                                                  " width=300px height=\"10em\"",
+                                                  " width=\"50%\"",
+                                                  " height=20",
+                                                  " k=v junk",
+                                                  " data-x=1.5\tz=2",
+                                                  "  k=v"};
+    std::string attributes = pick(in, attribute_lists);
+    std::string trailing = pick(in, {"", "", " ", "  ", "\t", " \t", " junk"});
+    bool continuation = !in.pick(6);
+
+    if (!d.container.empty()) form = 0, continuation = false, d.joinable = false;
+    // The destination may begin the next line.
+    bool below = !destination.empty() && d.container.empty() && !in.pick(5);
+    std::string first = lead + "[" + d.inner + "]" + colon + sep;
+    std::string line = below ? pick(in, {"", "  "}) + destination : first + destination;
+    std::string next;
+    if (form && where >= 3) {
+        next = pick(in, {"", "  ", "    "}) + title_text;
+    } else if (form) {
+        line += (where == 1 ? "" : pick(in, {" ", "  ", "\t"})) + title_text;
+    }
+    line += attributes + trailing;
+    if (below) line = first + "\n" + line;
+    // After a colon with nothing after it the destination is looked for on
+    // the next line, which must then belong to this definition.
+    bool note = !prefix.empty() && m.notes;
+    bool strict = !note && (m.compatibility || !prefix.empty());
+    size_t after = lead.size() + d.inner.size() + 3;
+    if (line_end_at(line, blanks_at(line, after))) d.joinable = false;
+    // A continuation line belongs to the block; attributes may go on there.
+    if (continuation)
+        next += (next.empty() ? "" : "\n") +
+                std::string(pick(in, {"more text", "z=1", " z=\"2 3\" y=4"}));
+    d.text = line + (next.empty() ? "" : "\n" + next);
+
+    // Is the line a definition? After "]:" the loose form wants anything;
+    // the strict one (plain Markdown, and a note opener without notes) the
+    // form of strict_rest.
+    if (colon != ":" || (!strict && line_end_at(line, after))) return d;
+    if (strict && !strict_rest(d.text, after)) return d;
+    d.definition = true;
+    if (note) return d;
+
+    // The link: blanks, the destination, blanks, a title here or at the
+    // start of the next line, then attributes.
+    const std::string &s = d.text;
+    size_t p = blanks_at(s, after);
+    if (line_end_at(s, p) && p < s.size()) p = blanks_at(s, p + 1);
+    Link &link = d.made;
+    if (quote_pair_end(s, p)) {
+        // A quote pair first is the title: there is no destination.
+    } else if ((s[p] == '<' && s.find('>', p) < s.find('\n', p)) ||
+               (s[p] == '(' && s.find(')', p) < s.find('\n', p))) {
+        size_t close = s.find(s[p] == '<' ? '>' : ')', p);
+        link.url = cleaned(s.substr(p + 1, close - p - 1), false);
+        p = close + 1;
+    } else {
+        size_t v = visible_run(s.c_str() + p);
+        std::string run = s.substr(p, v);
+        if (run.size() >= 2 && run.front() == '<' && run.back() == '>')
+            run = run.substr(1, run.size() - 2);
+        link.url = cleaned(run, false);
+        // The reading goes on after the last token the destination reaches
+        // into: a quote pair that it opens ends it.
+        size_t end = p + v;
+        for (size_t i = p; i < end; i++)
+            if (s.compare(i, 2, "''") == 0)
+                i++;
+            else if (size_t close = quote_pair_end(s, i)) {
+                if (close >= end) end = close + 1;
+                i = close;
+            }
+        p = end;
+    }
+    p = blanks_at(s, p);
+    size_t end = quote_pair_end(s, p);
+    if (!end && line_end_at(s, p) && p < s.size()) {
+        size_t q = blanks_at(s, p + 1);
+        if ((end = quote_pair_end(s, q))) p = q;
+    }
+    if (end) {
+        link.title = s.substr(p + 1, end - p - 1);
+        p = end + 1;
+    }
+    if (!line_end_at(s, blanks_at(s, p))) {
+        if (m.compatibility) return d;
+        size_t a = attr_list(s.c_str() + p);
+        link.attributes = s.substr(p, a);
+    }
+    d.link = true;
+    link.id = label("[" + d.inner + "]");
+    return d;
+}
+
+// One reference, and its HTML; alone tells that it is its paragraph's only
+// content (an image then becomes a figure).
+std::string reference(Bytes &in, const Model &m, const std::string &l, bool alone,
+                      std::string &html)
+{
+    unsigned form = in.pick(6);
+    // After "![" a "^" marks a superscript, which this model does not write.
+    bool image = form >= 3 && (m.compatibility || l.empty() || l[0] != '^');
+    std::string open = image ? "![" : "[";
+    std::string line, key, text, shown;
+    switch (form % 3) {
+    case 0: // "[label]": the key is the inner text, which keeps the "[" of "!["
+        line = open + l + "]";
+        key = (image ? "[" : "") + l;
+        text = l;
+        break;
+    case 1: // "[label][]"
+        line = open + l + "][]";
+        key = (image ? "[" : "") + l;
+        text = l;
+        break;
+    default: {
+        // The text as written, as the alt text gives it, and as HTML.
+        static const char *const texts[][3] = {{"see", "see", "see"},
+                                               {"*see*", "see", "<em>see</em>"},
+                                               {"`c`", "`c`", "<code>c</code>"}};
+        const auto &t = texts[in.pick(3)];
+        line = open + t[0] + "][" + l + "]";
+        key = l;
+        text = t[1];
+        shown = t[2];
+    }
+    }
+    if (shown.empty()) shown = text_html(text);
+    const Link *link = m.lookup(key);
+    if (!link) {
+        html = form % 3 == 2 ? open + shown + "]" + text_html("[" + l + "]") : text_html(line);
+        return line;
+    }
+    if (!image) {
+        html = "<a href=\"" + escaped(link->url) + "\"";
+        if (!link->title.empty()) html += " title=\"" + escaped(link->title) + "\"";
+        write_link_attributes(html, link->attributes);
+        // The second byte of a two-byte opener joins the text as it stands.
+        bool two_byte =
+            form != 2 && !text.empty() && std::string("^#?>").find(text[0]) != std::string::npos;
+        html += ">" + (two_byte ? text.substr(0, 1) + text_html(text.substr(1)) : shown) + "</a>";
+        return line;
+    }
+    html = "<img src=\"" + escaped(link->url) + "\" alt=\"" + escaped(text) + "\"";
+    if (!m.compatibility) html += " id=\"" + link->id + "\"";
+    if (!link->title.empty()) html += " title=\"" + escaped(link->title) + "\"";
+    write_image_attributes(html, link->attributes);
+    html += " />";
+    if (alone && !m.compatibility)
+        html = "<figure>\n" + html + "\n<figcaption>" + shown + "</figcaption>\n</figure>";
+    return line;
+}
+
+// Labels of references: mostly those of the definitions respelt, as the
+// note syntax allows.
+std::string reference_label(Bytes &in, const Model &m, const std::vector<std::string> &inners)
+{
+    if (inners.empty() || !in.pick(4)) return link_label(in);
+    std::string l = inners[in.pick(static_cast<unsigned>(inners.size()))];
+    if (m.notes && !l.empty() && std::string("^#?>").find(l[0]) != std::string::npos)
+        return link_label(in);
+    // A reference may break its label across two lines.
+    size_t space = l.find(' ', 1);
+    if (space != std::string::npos && space + 1 < l.size() && l[space - 1] != ' ' &&
+        l[space + 1] != ' ' && !in.pick(3))
+        l[space] = '\n';
+    return l;
+}
+
+// The body's blocks, up to the first note list.
+std::vector<std::string> body_blocks(const std::string &html)
+{
+    std::string body = html.substr(0, html.find("<div class=\""));
+    std::vector<std::string> blocks;
+    size_t at = 0;
+    while (at < body.size()) {
+        size_t end = body.find("\n\n", at);
+        if (end == std::string::npos) end = body.size();
+        std::string b = body.substr(at, end - at);
+        while (!b.empty() && b.back() == '\n')
+            b.pop_back();
+        if (!b.empty()) blocks.push_back(b);
+        at = end + 2;
+    }
+    return blocks;
+}
+
+const char unchecked[] = "\x01";
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+{
+    if (size < 1) return 0;
+    Bytes in{data, size, 1};
+    Model m;
+    m.compatibility = data[0] & 1;
+    m.notes = data[0] & 2;
+    std::string text;
+    std::vector<std::string> expected, inners;
+    unsigned definitions = 1 + in.pick(6);
+    // A line right after a definition or a paragraph belongs to that block
+    // unless it is a definition itself.
+    enum { NOTHING, DEFINITION, PARAGRAPH } before = NOTHING;
+    bool after_list = false;
+    for (unsigned k = 0; k < definitions; k++) {
+        Definition d = definition(in, m, k, after_list);
+        after_list = d.container.compare(0, 4, "<ul>") == 0;
+        bool joined = before != NOTHING && !d.definition && d.container.empty();
+        bool joins = d.joinable && k + 1 < definitions && in.pick(2);
+        text += d.text + (joins ? "\n" : "\n\n");
+        if (!d.definition) {
+            if (!joined) expected.push_back(unchecked);
+        } else if (!joined) {
+            if (!d.container.empty()) expected.push_back(d.container);
+            inners.push_back(d.inner);
+            if (d.link) {
+                size_t link = m.links.size();
+                m.links.push_back(d.made);
+                m.enter(cleaned(d.inner, true), link);
+                m.enter(label(d.inner), link);
+            }
+        }
+        if (!joins)
+            before = NOTHING;
+        else if (!joined)
+            before = d.definition ? DEFINITION : PARAGRAPH;
+    }
+    unsigned paragraphs = 1 + in.pick(4);
+    for (unsigned p = 0; p < paragraphs; p++) {
+        unsigned parts = 1 + in.pick(3);
+        std::string line, html;
+        for (unsigned r = 0; r < parts; r++) {
+            std::string one;
+            if (r) line += " x ", html += " x ";
+            line += reference(in, m, reference_label(in, m, inners), parts == 1, one);
+            html += one;
+        }
+        text += line + "\n\n";
+        expected.push_back(html.compare(0, 8, "<figure>") ? "<p>" + html + "</p>" : html);
+    }
+
+    unsigned long extensions =
+        (m.compatibility ? EXT_COMPATIBILITY : 0) | (m.notes ? EXT_NOTES : 0);
+    std::vector<std::string> got = body_blocks(fuzz_support::render_html(text, extensions));
+    bool same = got.size() == expected.size();
+    for (size_t i = 0; same && i < got.size(); i++)
+        same = expected[i] == unchecked || got[i] == expected[i];
+    if (!same) {
+        std::fprintf(stderr, "text:\n%s\n", text.c_str());
+        for (const auto &[key, link] : m.keys)
+            std::fprintf(stderr, "key [%s]: url [%s] title [%s] attributes [%s]\n", key.c_str(),
+                         m.links[link].url.c_str(), m.links[link].title.c_str(),
+                         m.links[link].attributes.c_str());
+        for (size_t i = 0; i < expected.size() || i < got.size(); i++)
+            std::fprintf(stderr, "expected: [%s]\ngot:      [%s]\n",
+                         i < expected.size() ? expected[i].c_str() : "-",
+                         i < got.size() ? got[i].c_str() : "-");
+        __builtin_trap();
+    }
+    return 0;
+}
