@@ -15,7 +15,9 @@
 // <del>, comment spans and <mark>, which are kept plain or dropped when
 // accepted or rejected, which markers stay text, and code spans that show
 // markers literally, with the depth limits of pairing and writing. It also
-// checks the pairs the writer records as changes, in writing order.
+// checks the pairs the writer records as changes, in writing order, and the
+// token tree the export leaves: each token's type, range, partner and
+// children, with the markers the writer used up retyped.
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -29,6 +31,7 @@
 #include "fuzz/html_escape_model.hpp"
 #include "fuzz/html_render.hpp"
 #include "fuzz/inline_model.hpp"
+#include "fuzz/token_tree_check.hpp"
 
 namespace
 {
@@ -178,7 +181,10 @@ struct Model : fuzz_support::InlineModel {
             int type = nodes[id].type;
             if (!blocks.back().chain.empty() && type == PARAGRAPH_BREAK)
                 blocks.push_back({false, {}});
-            if (type == TOKEN_MARK_HASH_1) blocks.back().header = true;
+            if (type == TOKEN_MARK_HASH_1) { // the header's line marker
+                blocks.back().header = true;
+                nodes[id].type = TOKEN_MARK_HEADER_1;
+            }
             if (type != PARAGRAPH_BREAK) blocks.back().chain.push_back(id);
             bool line_end = type == TOKEN_MARK_LINE_END || type == TOKEN_MARK_LINE_BREAK;
             if (line_end && blocks.back().header) blocks.push_back({false, {}});
@@ -461,7 +467,7 @@ struct Model : fuzz_support::InlineModel {
                 if (k + 1 < chain.size()) out += "<br />\n";
                 break;
             case fuzz_support::CONSUMED:
-            case TOKEN_MARK_HASH_1:
+            case TOKEN_MARK_HEADER_1:
                 break;
             default: // text, the other markers, unpaired stars and backticks
                 out += src.substr(n.start, n.len);
@@ -496,6 +502,23 @@ void check(bool ok)
     if (!ok) __builtin_trap();
 }
 
+// A chain of the tree the export leaves against the model's: each token's
+// type, range, partner and children.
+void check_chain(const token *t, const Model &m, const std::vector<int> &chain)
+{
+    for (int id : chain) {
+        const auto &n = m.nodes[static_cast<size_t>(id)];
+        check(t && t->type == n.type && t->start == n.start && t->len == n.len);
+        if (n.partner < 0)
+            check(!t->partner);
+        else
+            check(t->partner && t->partner->start == m.nodes[static_cast<size_t>(n.partner)].start);
+        check_chain(t->child, m, n.children);
+        t = t->next;
+    }
+    check(!t);
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
@@ -518,6 +541,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     if (model.smart) extensions |= EXT_SMART;
     // Plain Markdown changes nothing here.
     if (data[0] & 16) extensions |= EXT_COMPATIBILITY;
+    std::string want = model.html();
     // The recorded changes die with the engine: keep type, start and length.
     std::vector<size_t> changes;
     std::string html = fuzz_support::render_html(model.src, extensions, [&](cvl_engine *engine) {
@@ -526,13 +550,24 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
             const token *t = static_cast<const token *>(s->items[i]);
             changes.insert(changes.end(), {t->type, t->start, t->len});
         }
+        check(token_tree_check::first_breach(engine->root).empty());
+        // The text blocks, in order; blank lines between them are left out.
+        auto block = model.blocks.begin();
+        for (const token *t = engine->root->child; t; t = t->next) {
+            if (t->type != TOKEN_BLOCK_PARA && t->type != TOKEN_BLOCK_H1) continue;
+            check(block != model.blocks.end() &&
+                  t->type == (block->header ? TOKEN_BLOCK_H1 : TOKEN_BLOCK_PARA));
+            check_chain(t->child, model, block->chain);
+            ++block;
+        }
+        check(block == model.blocks.end());
     });
-    check(html == model.html());
-    std::vector<size_t> want;
+    check(html == want);
+    std::vector<size_t> recorded;
     for (int id : model.changes) {
         const auto &n = model.nodes[static_cast<size_t>(id)];
-        want.insert(want.end(), {static_cast<size_t>(n.type), n.start, n.len});
+        recorded.insert(recorded.end(), {static_cast<size_t>(n.type), n.start, n.len});
     }
-    check(changes == want);
+    check(changes == recorded);
     return 0;
 }

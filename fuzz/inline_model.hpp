@@ -104,7 +104,12 @@ struct InlineModel {
                 }
                 nodes[p].type = strong ? TOKEN_MARK_STRONG_OPEN : TOKEN_MARK_EMPH_OPEN;
                 nodes[q].type = strong ? TOKEN_MARK_STRONG_CLOSE : TOKEN_MARK_EMPH_CLOSE;
-                int parent = add(strong ? TOKEN_SPAN_STRONG : TOKEN_SPAN_EMPH, nodes[p].start, 0);
+                if (strong) { // each marker takes the byte of the pair inside
+                    nodes[p].len = nodes[q].len = 2;
+                    nodes[q].start--;
+                }
+                size_t start = nodes[p].start, end = nodes[q].start + nodes[q].len;
+                int parent = add(strong ? TOKEN_SPAN_STRONG : TOKEN_SPAN_EMPH, start, end - start);
                 nodes[parent].children = inner;
                 chain.erase(chain.begin() + static_cast<long>(k) + 1,
                             chain.begin() + static_cast<long>(qk) + 1);
