@@ -6,8 +6,9 @@
 // escaped, letters, spaces, star runs with a space on one side (so that no
 // run needs the weighing of runs inside words), backtick runs, tabs, line
 // ends (LF or CR LF, with or without one space of indentation), hard
-// breaks, blank lines and ATX headers (each line starts with a letter, so
-// that every other line stays paragraph text), and long runs of one marker.
+// breaks, blank lines, ATX headers and block quotes (each line starts with
+// a letter, so that every other line stays paragraph text), and long runs
+// of one marker.
 // The model lexes the text longest match first, splits "~>", pairs the
 // CriticMarkup markers (nearest waiting opener of the kind, wrapped), then
 // backtick runs of equal length into code spans, then the stars, runs the
@@ -40,7 +41,7 @@ const char *const pieces[] = {
     "{++",  "++}", "{--",   "--}",   "{>>",   "<<}",   "{~~",   "~>",      "~~}",
     "{==",  "==}", "\\{++", "\\{--", "\\{>>", "\\{==", "\\++}", "\\--}",   "\\==}",
     "\\~>", "a",   "b",     " ",     " *",    "* ",    " **",   "** ",     "`",
-    "``",   "\t",  "\nq",   "\n q",  "\r\nq", "  \nq", "\n\nq", "\n\n# q",
+    "``",   "\t",  "\nq",   "\n q",  "\r\nq", "  \nq", "\n\nq", "\n\n# q", "\n\n> q",
 };
 
 // Long pieces: over a thousand waiting openers in one paragraph, or changes
@@ -80,8 +81,11 @@ const Key keys[] = {
 // A line feed at the start of a line: the blank line that ends a block.
 constexpr int PARAGRAPH_BREAK = -1;
 
+// A blank line ends a block; a header ends with its line; a quote takes
+// the lines that follow it.
+enum Kind { PARAGRAPH, HEADER, QUOTE };
 struct Block {
-    bool header;
+    Kind kind;
     std::vector<int> chain;
 };
 
@@ -176,18 +180,29 @@ struct Model : fuzz_support::InlineModel {
                 if (line_end && !own_space && one_space_then_visible(i)) i++;
                 return i;
             });
-        blocks.push_back({false, {}});
+        blocks.push_back({PARAGRAPH, {}});
+        bool line_start = true;
         for (int id : all) {
-            int type = nodes[id].type;
-            if (!blocks.back().chain.empty() && type == PARAGRAPH_BREAK)
-                blocks.push_back({false, {}});
-            if (type == TOKEN_MARK_HASH_1) { // the header's line marker
-                blocks.back().header = true;
-                nodes[id].type = TOKEN_MARK_HEADER_1;
+            Node &n = nodes[id];
+            if (n.type == PARAGRAPH_BREAK) {
+                if (!blocks.back().chain.empty()) blocks.push_back({PARAGRAPH, {}});
+                continue;
             }
-            if (type != PARAGRAPH_BREAK) blocks.back().chain.push_back(id);
-            bool line_end = type == TOKEN_MARK_LINE_END || type == TOKEN_MARK_LINE_BREAK;
-            if (line_end && blocks.back().header) blocks.push_back({false, {}});
+            Block &b = blocks.back();
+            if (b.chain.empty() && n.type == TOKEN_MARK_HASH_1) {
+                b.kind = HEADER;
+                n.type = TOKEN_MARK_HEADER_1; // the header's line marker
+            } else if (b.chain.empty() && n.type == TOKEN_MARK_ANGLE_RIGHT) {
+                b.kind = QUOTE; // the quote marker is stripped off
+                continue;
+            } else if (b.kind == QUOTE && line_start && n.type == TOKEN_TEXT) {
+                // So are the spaces that start a quoted line.
+                while (src[n.start] == ' ')
+                    n.start++, n.len--;
+            }
+            b.chain.push_back(id);
+            line_start = n.type == TOKEN_MARK_LINE_END || n.type == TOKEN_MARK_LINE_BREAK;
+            if (line_start && b.kind == HEADER) blocks.push_back({PARAGRAPH, {}});
         }
         if (blocks.back().chain.empty()) blocks.pop_back();
     }
@@ -479,19 +494,23 @@ struct Model : fuzz_support::InlineModel {
     {
         lex();
         std::string out;
+        static const char *const open[] = {"<p>", "<h1>", "<blockquote>\n<p>"};
+        static const char *const close[] = {"</p>", "</h1>", "</p>\n</blockquote>"};
         for (Block &b : blocks) {
+            // A quoted paragraph lies one level deeper for pairing and writing.
+            int level = b.kind == QUOTE ? 1 : 0;
             open_close(b.chain);
-            pair(b.chain, CRITIC, 0);
-            pair(b.chain, BRACKETS, 0);
-            pair(b.chain, EMPHASIS, 0);
+            pair(b.chain, CRITIC, level);
+            pair(b.chain, BRACKETS, level);
+            pair(b.chain, EMPHASIS, level);
             emphasis(b.chain);
             if (!out.empty()) out += "\n\n";
-            out += b.header ? "<h1>" : "<p>";
-            write_chain(out, b.chain, 3); // the export chain, the root and the block
+            out += open[b.kind];
+            write_chain(out, b.chain, 3 + level); // the export chain, the root and the block
             // A header loses the spaces and tabs that end its text.
-            while (b.header && (out.back() == ' ' || out.back() == '\t'))
+            while (b.kind == HEADER && (out.back() == ' ' || out.back() == '\t'))
                 out.pop_back();
-            out += b.header ? "</h1>" : "</p>";
+            out += close[b.kind];
         }
         return out;
     }
@@ -552,12 +571,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         }
         check(token_tree_check::first_breach(engine->root).empty());
         // The text blocks, in order; blank lines between them are left out.
+        static const int types[] = {TOKEN_BLOCK_PARA, TOKEN_BLOCK_H1, TOKEN_BLOCK_BLOCKQUOTE};
         auto block = model.blocks.begin();
         for (const token *t = engine->root->child; t; t = t->next) {
-            if (t->type != TOKEN_BLOCK_PARA && t->type != TOKEN_BLOCK_H1) continue;
-            check(block != model.blocks.end() &&
-                  t->type == (block->header ? TOKEN_BLOCK_H1 : TOKEN_BLOCK_PARA));
-            check_chain(t->child, model, block->chain);
+            if (t->type != TOKEN_BLOCK_PARA && t->type != TOKEN_BLOCK_H1 &&
+                t->type != TOKEN_BLOCK_BLOCKQUOTE)
+                continue;
+            check(block != model.blocks.end() && t->type == types[block->kind]);
+            const token *text = t;
+            if (block->kind == QUOTE) { // one paragraph inside
+                text = t->child;
+                check(text && text->type == TOKEN_BLOCK_PARA && !text->next);
+            }
+            check_chain(text->child, model, block->chain);
             ++block;
         }
         check(block == model.blocks.end());
