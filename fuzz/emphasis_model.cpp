@@ -42,15 +42,9 @@ const char *const pieces[] = {
 // Long pieces: hundreds of waiting openers or closers in one paragraph, so
 // that more than a thousand candidates wait on the stack, or spans nest past
 // the writer's depth limit.
-std::string repeated(const char *piece)
-{
-    std::string out;
-    for (int i = 0; i < 350; i++)
-        out += piece;
-    return out;
-}
-const std::string long_pieces[] = {repeated(" *a"), repeated(" _a"), repeated("a* "),
-                                   repeated("a_ "), repeated("\"a"), repeated("{a")};
+const std::string long_pieces[] = {fuzz_support::repeated(" *a"), fuzz_support::repeated(" _a"),
+                                   fuzz_support::repeated("a* "), fuzz_support::repeated("a_ "),
+                                   fuzz_support::repeated("\"a"), fuzz_support::repeated("{a")};
 
 struct Model : fuzz_support::InlineModel {
     bool compatibility = false, critic = false;
@@ -310,45 +304,6 @@ struct Model : fuzz_support::InlineModel {
             if (paired) continue;
             Node &o = nodes[chain[i]];
             if (o.may_open && opens(table, o.type) && o.partner < 0) stack.push_back(i);
-        }
-    }
-
-    // Linked star and underscore pairs become emphasis, or strong when a
-    // second pair sits directly inside the first, touching it on both sides.
-    void emphasis(std::vector<int> &chain)
-    {
-        for (size_t k = 0; k < chain.size(); k++) {
-            int p = chain[k];
-            if ((nodes[p].type == TOKEN_MARK_STAR || nodes[p].type == TOKEN_MARK_UNDERSCORE) &&
-                nodes[p].partner >= 0 && nodes[nodes[p].partner].start > nodes[p].start) {
-                int q = nodes[p].partner;
-                size_t qk = k + 1;
-                while (chain[qk] != q)
-                    qk++;
-                int r = chain[k + 1];
-                int s = nodes[r].partner;
-                bool strong = r != q && nodes[r].type == nodes[p].type && s >= 0 &&
-                              chain[qk - 1] == s && nodes[p].start + 1 == nodes[r].start &&
-                              nodes[s].start + 1 == nodes[q].start;
-                std::vector<int> inner(chain.begin() + static_cast<long>(k),
-                                       chain.begin() + static_cast<long>(qk) + 1);
-                if (strong) {
-                    inner.erase(inner.end() - 2);
-                    inner.erase(inner.begin() + 1);
-                }
-                nodes[p].type = strong ? TOKEN_MARK_STRONG_OPEN : TOKEN_MARK_EMPH_OPEN;
-                nodes[q].type = strong ? TOKEN_MARK_STRONG_CLOSE : TOKEN_MARK_EMPH_CLOSE;
-                int parent = add(strong ? TOKEN_SPAN_STRONG : TOKEN_SPAN_EMPH, nodes[p].start, 0);
-                nodes[parent].children = inner;
-                chain.erase(chain.begin() + static_cast<long>(k) + 1,
-                            chain.begin() + static_cast<long>(qk) + 1);
-                chain[k] = parent;
-            }
-            // Adding nodes moves them: work on a copy of the children.
-            std::vector<int> children = nodes[chain[k]].children;
-            if (children.empty()) continue;
-            emphasis(children);
-            nodes[chain[k]].children = children;
         }
     }
 

@@ -1,7 +1,7 @@
 // The frame of the plain inline models: the token tree as a list of nodes,
-// the lexer's loop and the wrapping of a pair. Each model keeps its own
-// lexer cases, open/close rules, pairing tables and writer; token types are
-// those of markup/token_types.h.
+// the lexer's loop, the wrapping of a pair and the emphasis pass. Each model
+// keeps its own lexer cases, open/close rules, pairing tables and writer;
+// token types are those of markup/token_types.h.
 #pragma once
 
 #include <cstddef>
@@ -17,6 +17,15 @@ namespace fuzz_support
 // What a writer retypes a marker to once it has used it up: it writes
 // nothing, as in the engine.
 constexpr int CONSUMED = TOKEN_BLOCK_EMPTY_LINE;
+
+// A piece repeated 350 times: a long run of one kind of token.
+inline std::string repeated(const char *piece)
+{
+    std::string out;
+    for (int i = 0; i < 350; i++)
+        out += piece;
+    return out;
+}
 
 struct InlineModel {
     struct Node {
@@ -67,6 +76,52 @@ struct InlineModel {
             out += compatibility ? " " : "&nbsp;";
         else
             append_escaped(out, src[n.start + 1]);
+    }
+
+    // The emphasis pass: linked star and underscore pairs become emphasis,
+    // or strong when a second pair sits directly inside the first, touching
+    // it on both sides. It does not enter code or math spans.
+    void emphasis(std::vector<int> &chain)
+    {
+        for (size_t k = 0; k < chain.size(); k++) {
+            int p = chain[k];
+            if ((nodes[p].type == TOKEN_MARK_STAR || nodes[p].type == TOKEN_MARK_UNDERSCORE) &&
+                nodes[p].partner >= 0 && nodes[nodes[p].partner].start > nodes[p].start) {
+                int q = nodes[p].partner;
+                size_t qk = k + 1;
+                while (chain[qk] != q)
+                    qk++;
+                int r = chain[k + 1];
+                int s = nodes[r].partner;
+                bool strong = r != q && nodes[r].type == nodes[p].type && s >= 0 &&
+                              chain[qk - 1] == s && nodes[p].start + 1 == nodes[r].start &&
+                              nodes[s].start + 1 == nodes[q].start;
+                std::vector<int> inner(chain.begin() + static_cast<long>(k),
+                                       chain.begin() + static_cast<long>(qk) + 1);
+                if (strong) {
+                    inner.erase(inner.end() - 2);
+                    inner.erase(inner.begin() + 1);
+                }
+                nodes[p].type = strong ? TOKEN_MARK_STRONG_OPEN : TOKEN_MARK_EMPH_OPEN;
+                nodes[q].type = strong ? TOKEN_MARK_STRONG_CLOSE : TOKEN_MARK_EMPH_CLOSE;
+                if (strong) { // each marker takes the byte of the pair inside
+                    nodes[p].len = nodes[q].len = 2;
+                    nodes[q].start--;
+                }
+                size_t start = nodes[p].start, end = nodes[q].start + nodes[q].len;
+                int parent = add(strong ? TOKEN_SPAN_STRONG : TOKEN_SPAN_EMPH, start, end - start);
+                nodes[parent].children = inner;
+                chain.erase(chain.begin() + static_cast<long>(k) + 1,
+                            chain.begin() + static_cast<long>(qk) + 1);
+                chain[k] = parent;
+            }
+            // Adding nodes moves them: work on a copy of the children.
+            std::vector<int> children = nodes[chain[k]].children;
+            int type = nodes[chain[k]].type;
+            if (children.empty() || type == TOKEN_SPAN_CODE || type == TOKEN_SPAN_MATH) continue;
+            emphasis(children);
+            nodes[chain[k]].children = children;
+        }
     }
 
     // Wraps the pair of the opener chain[j] and the closer chain[i]: a new
