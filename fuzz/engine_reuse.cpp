@@ -14,6 +14,8 @@
 // Also: OUT_CVL returns the source unchanged and parses nothing; a whole
 // parse's tree stays intact through the calls that do not parse; a range
 // parse's tree belongs to the caller and outlives later parses and clears.
+// A second engine may run beside the first, so that neither depends on
+// process-wide state the other leaves behind.
 #include <fuzzer/FuzzedDataProvider.h>
 #include <unistd.h>
 
@@ -600,8 +602,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *bytes, size_t size)
     FuzzedDataProvider data(bytes, size);
     unsigned long extensions = extensions_from(data);
     reuse_run run(extensions, text_from(data));
+    std::optional<reuse_run> other;
+    if (data.ConsumeBool()) {
+        extensions = extensions_from(data);
+        other.emplace(extensions, text_from(data));
+    }
     size_t steps = data.ConsumeIntegralInRange<size_t>(1, 24);
     for (size_t i = 0; i < steps && data.remaining_bytes() > 0; i++)
-        run.step(data);
+        (other && data.ConsumeBool() ? *other : run).step(data);
     return 0;
 }
