@@ -116,6 +116,7 @@ void cvl_engine_clear(cvl_engine *engine)
     destroy_all(engine->glossary_stack, cvl_note_destroy);
     destroy_all(engine->link_stack, cvl_link_destroy);
     destroy_all(engine->metadata_stack, cvl_meta_destroy);
+    if (engine->retired_metadata) destroy_all(engine->retired_metadata, cvl_meta_destroy);
     cvl_asset_table_destroy(engine->assets);
     engine->assets = nullptr;
     // These hold tokens of the tree or records owned elsewhere.
@@ -133,7 +134,21 @@ void cvl_engine_destroy(cvl_engine *engine, bool free_source)
     if (!engine) return;
     cvl_engine_clear(engine);
     if (free_source) d_string_free(engine->source, true);
+    stack_free(engine->retired_metadata);
     free_parts(engine);
+}
+
+void cvl_engine_retire_metadata(cvl_engine *engine)
+{
+    if (!engine) return;
+    if (engine->metadata_stack->count > 0 && !engine->retired_metadata)
+        engine->retired_metadata = stack_new(0);
+    while (engine->metadata_stack->count > 0) {
+        auto *entry = static_cast<cvl_meta *>(stack_pop(engine->metadata_stack));
+        // Out of memory: freeing is all that is left.
+        if (!engine->retired_metadata || !stack_push(engine->retired_metadata, entry))
+            cvl_meta_destroy(entry);
+    }
 }
 
 DString *cvl_engine_source(cvl_engine *engine)

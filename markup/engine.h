@@ -46,6 +46,8 @@ typedef struct cvl_engine {
     uint16_t quotes_language;      /* enum cvl_quotes_language */
     cvl_asset_table *assets;       /* assets of the last export; NULL when none */
     unsigned label_seed;           /* random seed of the last export */
+    stack *retired_metadata;       /* cvl_meta, owned: entries replaced by a later read,
+                                      whose values callers may still hold until a clear */
 } cvl_engine;
 
 enum cvl_language {
@@ -82,6 +84,9 @@ void cvl_engine_set_language(cvl_engine *engine, short language);
 /* Frees the stored tree, the notes, links, metadata entries and assets, and
  * empties the token stacks; keeps source, extensions and languages. */
 void cvl_engine_clear(cvl_engine *engine);
+/* Moves the metadata entries aside, so that the next read starts empty while
+ * values handed out before stay valid until the next clear. */
+void cvl_engine_retire_metadata(cvl_engine *engine);
 /* Clears, frees the source when asked, then the tables, stacks and record. */
 void cvl_engine_destroy(cvl_engine *engine, bool free_source);
 DString *cvl_engine_source(cvl_engine *engine);

@@ -103,8 +103,7 @@ void cvl_engine_set_metadata_value(cvl_engine *engine, const char *key, const ch
         d_string_insert(source, has_block ? end : 0, line.c_str());
     }
     // The entries' offsets describe the text before the edit.
-    while (entries->count > 0)
-        cvl_meta_destroy(static_cast<cvl_meta *>(stack_pop(entries)));
+    cvl_engine_retire_metadata(engine);
 }
 
 void cvl_dstring_set_metadata_value(DString *text, const char *key, const char *value)

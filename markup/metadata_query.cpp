@@ -58,11 +58,6 @@ class stack_counts
     size_t definition_blocks_, headers_, tables_;
 };
 
-void drop_metadata(cvl_engine *engine)
-{
-    truncate_owned(engine->metadata_stack, 0, cvl_meta_destroy);
-}
-
 // Whether the text may begin with a metadata block, without parsing: a
 // metadata line first, or a key line after a first line that is a "-"
 // rule, which the line classifier lets open a block in any of its forms
@@ -90,7 +85,7 @@ bool cvl_engine_has_metadata(cvl_engine *engine, size_t *end)
 {
     if (!engine) return false;
     if (end) *end = 0;
-    drop_metadata(engine);
+    cvl_engine_retire_metadata(engine);
     const char *text = engine->source ? engine->source->text : nullptr;
     if (!text || !may_open_metadata(text)) return false;
 

@@ -196,6 +196,28 @@ TEST(ApiMetadata, ValueAfterAParseComesFromTheParse)
     cvl_engine_destroy(engine, true);
 }
 
+// A value is borrowed from the engine until its next clear, also when a
+// later call reads or edits the metadata again.
+TEST(ApiMetadata, ValueStaysValidUntilTheNextClear)
+{
+    struct {
+        const char *name;
+        void (*call)(cvl_engine *);
+    } calls[] = {
+        {"read", [](cvl_engine *e) { cvl_engine_has_metadata(e, nullptr); }},
+        {"edit", [](cvl_engine *e) { cvl_engine_set_metadata_value(e, "title", "New"); }},
+        {"other edit", [](cvl_engine *e) { cvl_engine_set_metadata_value(e, "date", "Now"); }},
+    };
+    for (const auto &c : calls) {
+        cvl_engine *engine = cvl_engine_from_text("Title: Old\n\nBody", 0);
+        const char *value = cvl_engine_metadata_value(engine, "title");
+        c.call(engine);
+        free(cvl_engine_metadata_keys(engine)); // reads the entries anew
+        EXPECT_STREQ(value, "Old") << c.name;
+        cvl_engine_destroy(engine, true);
+    }
+}
+
 TEST(ApiMetadata, SetValueTable)
 {
     struct {
