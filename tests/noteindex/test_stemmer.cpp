@@ -33,6 +33,7 @@ TEST(Stemmer, ReferenceExamples)
         {"archaeologi", "archaeolog"},
         {"generalizations", "gener"},
         {"adoption", "adopt"},
+        {"opinion", "opinion"},
         {"as", "as"},
         {"is", "is"},
         {"cats", "cat"},
