@@ -3,9 +3,9 @@
 // one piece (carets, tildes, double tildes, letters, a digit, a letter
 // outside ASCII, no-break spaces, spaces, a tab, punctuation, escaped
 // carets, tildes and stars, backticks, one or two stars with a space on one
-// side, the markers and whole forms of CriticMarkup substitutions, whose
-// bytes include tildes, line ends before a letter, blank lines, and long
-// runs of waiting openers); the pieces form paragraphs.
+// side, underscores, the markers and whole forms of CriticMarkup
+// substitutions, whose bytes include tildes, line ends before a letter,
+// blank lines, and long runs of waiting openers); the pieces form paragraphs.
 // The model lexes the text, takes the open/close decisions of the carets and
 // tildes (a space beside them, the same byte earlier or later in the same
 // space-delimited word) and stretches a mark that can do neither over the
@@ -38,7 +38,7 @@ using fuzz_support::escaped;
 const char *const pieces[] = {
     "^", "~", "~~", "a", "b", "x2", "7", "\xc3\xa9", " ", "\u00a0a", "\u00a0\u00a0b", "\t", ",", ".",
     "!", "-", "\\^", "\\~", "\\*", "`", "\nq", "\r\nq", "\n\nq", " *", "* ", " **", "** ", "{~~",
-    "~>", "~~}", "a^", "~b", "{~~a~>b~~}", "{~~^a~>~b~~}",
+    "~>", "~~}", "a^", "~b", "{~~a~>b~~}", "{~~^a~>~b~~}", "_",
 };
 // clang-format on
 
@@ -57,6 +57,8 @@ struct Model : fuzz_support::InlineModel {
         return c == ' ' || c == '\t' || c == '\0' || c == '\n' || c == '\r';
     }
     static bool boundary(char c) { return space(c) || std::ispunct(static_cast<unsigned char>(c)); }
+    static bool mark(char c) { return c == '*' || c == '_'; }
+    static bool alnum(char c) { return std::isalnum(static_cast<unsigned char>(c)) != 0; }
     bool nbsp(size_t i) const { return at(i) == '\xc2' && at(i + 1) == '\xa0'; }
     static bool line_end(int t) { return t == TOKEN_MARK_LINE_END || t == TOKEN_MARK_LINE_BREAK; }
     static bool sup_sub(int t) { return t == TOKEN_MARK_CARET || t == TOKEN_MARK_TILDE; }
@@ -80,6 +82,8 @@ struct Model : fuzz_support::InlineModel {
                 return src.compare(i, 3, "{~~") == 0 ? (len = 3, TOKEN_CRITIC_SUB_OPEN) : 0;
             case '*':
                 return TOKEN_MARK_STAR;
+            case '_':
+                return TOKEN_MARK_UNDERSCORE;
             case '`':
                 while (at(i + len) == '`')
                     len++;
@@ -156,16 +160,21 @@ struct Model : fuzz_support::InlineModel {
         for (size_t k = 0; k < chain.size(); k++) {
             Node &n = nodes[chain[k]];
             char before = n.start ? src[n.start - 1] : '\0';
-            if (n.type == TOKEN_MARK_STAR) {
+            if (n.type == TOKEN_MARK_STAR || n.type == TOKEN_MARK_UNDERSCORE) {
                 // Each star piece has a space on one side of its run, so the
                 // weighing of runs inside words never applies.
                 size_t first = n.start, last = n.start + 1;
-                while (first > 0 && src[first - 1] == '*')
+                while (first > 0 && mark(src[first - 1]))
                     first--;
-                while (at(last) == '*')
+                while (mark(at(last)))
                     last++;
-                if (space(first ? src[first - 1] : '\0')) n.may_close = false;
-                if (space(at(last))) n.may_open = false;
+                char run_before = first ? src[first - 1] : '\0', run_after = at(last);
+                if (space(run_before)) n.may_close = false;
+                if (space(run_after)) n.may_open = false;
+                if (n.type == TOKEN_MARK_UNDERSCORE) {
+                    if (alnum(run_before)) n.may_open = false;
+                    if (alnum(run_after)) n.may_close = false;
+                }
                 continue;
             }
             if (!sup_sub(n.type)) continue;
@@ -221,10 +230,12 @@ struct Model : fuzz_support::InlineModel {
         match(chain, is({TOKEN_MARK_BACKTICKS}), is({TOKEN_MARK_BACKTICKS}), [](int, int) {
             return Rule{TOKEN_SPAN_CODE, false, true, true};
         });
-        auto marks = is({TOKEN_MARK_STAR, TOKEN_MARK_CARET, TOKEN_MARK_TILDE});
+        auto marks =
+            is({TOKEN_MARK_STAR, TOKEN_MARK_UNDERSCORE, TOKEN_MARK_CARET, TOKEN_MARK_TILDE});
         match(chain, marks, marks, [](int o, int c) {
             if (o != c) return Rule{};
             if (o == TOKEN_MARK_STAR) return Rule{TOKEN_PAIR_STAR, false, false, false};
+            if (o == TOKEN_MARK_UNDERSCORE) return Rule{TOKEN_PAIR_UNDERSCORE, false, false, false};
             return Rule{o == TOKEN_MARK_CARET ? TOKEN_SPAN_SUPERSCRIPT : TOKEN_SPAN_SUBSCRIPT,
                         false};
         });
