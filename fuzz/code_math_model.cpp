@@ -344,44 +344,18 @@ struct Model : fuzz_support::InlineModel {
                t == TOKEN_MARK_MATH_DOLLAR_DOUBLE;
     }
 
-    // One stack per level over a list of siblings, children first; every pair
-    // is wrapped into a parent.
+    // Every pair but the backtick-quote link is wrapped; code spans and raw
+    // tails may not touch, code spans and backtick quotes need equal runs.
     void pair(std::vector<int> &line, Table table)
     {
-        std::vector<size_t> stack; // indices into line
-        for (size_t i = 0; i < line.size(); i++) {
-            if (!nodes[line[i]].children.empty()) {
-                std::vector<int> children = nodes[line[i]].children;
-                pair(children, table);
-                nodes[line[i]].children = children;
-            }
-            Node &r = nodes[line[i]];
-            bool paired = false;
-            if (r.may_close && table_closes(table, r.type) && r.partner < 0) {
-                for (size_t k = stack.size(); k-- > 0;) {
-                    size_t j = stack[k];
-                    Node &q = nodes[line[j]];
-                    int pt = table_pair_type(table, q.type, r.type);
-                    if (!pt) continue;
-                    if ((pt == TOKEN_SPAN_CODE || pt == TOKEN_SPAN_RAW_FILTER) && j + 1 == i &&
-                        q.start + q.len == r.start)
-                        break;
-                    if ((pt == TOKEN_SPAN_CODE || pt == TOKEN_PAIR_QUOTE_BACKTICK) &&
-                        q.len != r.len)
-                        continue;
-                    q.partner = line[i];
-                    r.partner = line[j];
-                    stack.resize(k);
-                    paired = true;
-                    if (pt == TOKEN_PAIR_QUOTE_BACKTICK) break;
-                    i = wrap(line, j, i, pt);
-                    break;
-                }
-            }
-            if (paired) continue;
-            Node &o = nodes[line[i]];
-            if (o.may_open && table_opens(table, o.type) && o.partner < 0) stack.push_back(i);
-        }
+        match(
+            line, [table](int t) { return table_opens(table, t); },
+            [table](int t) { return table_closes(table, t); },
+            [&](int opener, int closer) {
+                int pt = table_pair_type(table, opener, closer);
+                bool code = pt == TOKEN_SPAN_CODE, quote = pt == TOKEN_PAIR_QUOTE_BACKTICK;
+                return PairRule{pt, !code && pt != TOKEN_SPAN_RAW_FILTER, code || quote, !quote};
+            });
     }
 
     std::string source_of(int id) const { return src.substr(nodes[id].start, nodes[id].len); }

@@ -271,40 +271,16 @@ struct Model : fuzz_support::InlineModel {
         return pair != TOKEN_SPAN_BRACE && pair != TOKEN_MARK_STAR && pair != TOKEN_MARK_UNDERSCORE;
     }
 
-    // One table over a chain, children first: a closer takes the nearest
-    // waiting opener it pairs with.
+    // One table over a chain: stars and underscores are only linked.
     void pair(std::vector<int> &chain, Table table)
     {
-        std::vector<size_t> stack;
-        for (size_t i = 0; i < chain.size(); i++) {
-            // Adding nodes moves them: work on a copy of the children.
-            std::vector<int> children = nodes[chain[i]].children;
-            if (!children.empty()) {
-                pair(children, table);
-                nodes[chain[i]].children = children;
-            }
-            Node &r = nodes[chain[i]];
-            bool paired = false;
-            if (r.may_close && closes(table, r.type) && r.partner < 0) {
-                for (size_t k = stack.size(); k-- > 0;) {
-                    size_t j = stack[k];
-                    Node &q = nodes[chain[j]];
-                    int pt = pair_type(table, q.type, r.type);
-                    if (!pt) continue;
-                    if (!empty_allowed(pt) && j + 1 == i && q.start + q.len == r.start) break;
-                    q.partner = chain[i];
-                    r.partner = chain[j];
-                    stack.resize(k);
-                    paired = true;
-                    if (pt == TOKEN_MARK_STAR || pt == TOKEN_MARK_UNDERSCORE) break;
-                    i = wrap(chain, j, i, pt);
-                    break;
-                }
-            }
-            if (paired) continue;
-            Node &o = nodes[chain[i]];
-            if (o.may_open && opens(table, o.type) && o.partner < 0) stack.push_back(i);
-        }
+        match(
+            chain, [&](int t) { return opens(table, t); }, [&](int t) { return closes(table, t); },
+            [&](int opener, int closer) {
+                int pt = pair_type(table, opener, closer);
+                bool link = pt == TOKEN_MARK_STAR || pt == TOKEN_MARK_UNDERSCORE;
+                return PairRule{pt, empty_allowed(pt), false, !link};
+            });
     }
 
     // depth counts the child walks the writer is in; at its limit a span's

@@ -124,6 +124,53 @@ struct InlineModel {
         }
     }
 
+    // A table's rule for one opener and closer type: the pair type (0 for
+    // none) and its options.
+    struct PairRule {
+        int type = 0;
+        bool empty_allowed = true, equal_length = false, wrap = true;
+    };
+
+    // The matcher over a chain, children first: a closer searches the
+    // waiting openers from the nearest down and pairs with the first one its
+    // rule allows; an opener that touches it in a pair that may not be empty
+    // ends the search. Pairs never cross a parent. opens(type),
+    // closes(type) and rule(opener, closer) give the table.
+    template <class Opens, class Closes, class Rule>
+    void match(std::vector<int> &chain, Opens opens, Closes closes, Rule rule)
+    {
+        std::vector<size_t> stack;
+        for (size_t i = 0; i < chain.size(); i++) {
+            // Adding nodes moves them: work on a copy of the children.
+            std::vector<int> children = nodes[chain[i]].children;
+            if (!children.empty()) {
+                match(children, opens, closes, rule);
+                nodes[chain[i]].children = children;
+            }
+            Node &r = nodes[chain[i]];
+            bool paired = false;
+            if (r.may_close && closes(r.type) && r.partner < 0) {
+                for (size_t k = stack.size(); k-- > 0;) {
+                    size_t j = stack[k];
+                    Node &q = nodes[chain[j]];
+                    PairRule pr = rule(q.type, r.type);
+                    if (!pr.type) continue;
+                    if (!pr.empty_allowed && j + 1 == i && q.start + q.len == r.start) break;
+                    if (pr.equal_length && q.len != r.len) continue;
+                    q.partner = chain[i];
+                    r.partner = chain[j];
+                    stack.resize(k);
+                    paired = true;
+                    if (pr.wrap) i = wrap(chain, j, i, pr.type);
+                    break;
+                }
+            }
+            if (paired) continue;
+            Node &o = nodes[chain[i]];
+            if (o.may_open && opens(o.type) && o.partner < 0) stack.push_back(i);
+        }
+    }
+
     // Wraps the pair of the opener chain[j] and the closer chain[i]: a new
     // parent of the given type spans them, takes them and what lies between
     // as its children and stands in their place. The parent neither opens
