@@ -32,14 +32,14 @@ void drop_clean_prefix(cvl_note *note, bool then_blanks)
 
 // An abbreviation is keyed by itself as written; its clean_form becomes the
 // expansion: what follows the label and the colon, up to the block's end.
-void make_abbreviation(const char *source, cvl_note *note, token *block)
+// Counted from the label, since a lead space may stand before it.
+void make_abbreviation(const char *source, cvl_note *note, const token *label, token *block)
 {
     drop_clean_prefix(note, true);
     free(note->label_form);
     note->label_form = note->clean_form;
     note->clean_form = nullptr;
-    token *first = note->content ? note->content->child : nullptr;
-    token *third = first && first->next ? first->next->next : nullptr;
+    token *third = label->next ? label->next->next : nullptr;
     if (third) {
         size_t end = block->start + block->len;
         if (end > third->start)
@@ -125,7 +125,8 @@ void cvl_process_definition_block(cvl_engine *engine, token *block)
     if (label) {
         cvl_note *note = cvl_note_create(source, label, first, lowercase);
         if (note) {
-            if (block->type == TOKEN_BLOCK_DEF_ABBREVIATION) make_abbreviation(source, note, block);
+            if (block->type == TOKEN_BLOCK_DEF_ABBREVIATION)
+                make_abbreviation(source, note, label, block);
             if (block->type == TOKEN_BLOCK_DEF_GLOSSARY) drop_clean_prefix(note, false);
             if (!stack_push(target, note)) cvl_note_destroy(note);
         }

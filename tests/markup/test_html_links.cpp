@@ -219,6 +219,7 @@ TEST(HtmlLinks, ReferencesWriteTheirDefinition)
 
 // Every definition line of a list item or block quote makes its record and
 // writes nothing, as at the top level: an item of its first line alone too.
+// The records are those of the top level.
 TEST(HtmlLinks, DefinitionsInItemsAndQuotesWriteNothing)
 {
     const std::string links = "<p><a href=\"/u\">a</a> <a href=\"/v\">b</a></p>";
@@ -260,6 +261,9 @@ TEST(HtmlLinks, DefinitionsInItemsAndQuotesWriteNothing)
          EXT_NOTES, "<ol>\n<li></li>\n<li></li>\n<li></li>\n</ol>\n\n" + mixed},
         {"> [>HTML]: Hyper Text\n> [?Term]: a gloss\n> [#c]: a cite\n\nHTML [?Term] [#c]\n",
          EXT_NOTES, quote + mixed},
+        // A lead space is no part of an abbreviation's expansion.
+        {" [>HTML]: Hyper Text\n [?Term]: a gloss\n [#c]: a cite\n\nHTML [?Term] [#c]\n", EXT_NOTES,
+         mixed},
     };
     for (const nested_case &c : cases)
         EXPECT_EQ(render(c.note, c.extensions), c.expected) << c.note;
