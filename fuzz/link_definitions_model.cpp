@@ -1,20 +1,26 @@
-// Link definitions and the references that use them, against a plain model
-// of how a definition line is read. The first byte picks plain Markdown
-// (compatibility) and the note syntax; the rest build definitions, each in
-// a block of its own: lead blanks, a label varying in case and spacing
-// (with "^", "#", "?" or ">" first, read as a link label without the note
-// syntax and as a footnote or citation with it), a colon or none, a
+// Link definitions, note definitions and the references that use them,
+// against a plain model of how a definition line is read. The first byte
+// picks plain Markdown (compatibility) and the note syntax; the rest build
+// blocks: a definition at the top level, or one to three definition lines
+// in a block quote, in one list item (its later lines indented) or in one
+// list item each. A line has lead blanks, a label varying in case and
+// spacing (with "^", "#", "?" or ">" first: a link label without the note
+// syntax; with it a footnote, citation, glossary entry or abbreviation of
+// a label of its own, whose text follows the colon), a colon or none, a
 // destination plain, in angle brackets or parentheses or missing, a title
 // in one of the three quote forms on the same line or the next, attribute
 // lists, trailing text and continuation lines; then paragraphs of
 // references in every form: "[label]", "[label][]", "[text][label]" and
-// the same three as images. The model decides which lines are definitions,
-// which make a link (the first one entered under a key wins it) and with
-// what destination, title and attributes, and writes each paragraph's
-// exact HTML: hrefs and srcs, titles, attributes and image sizes, ids, alt
-// texts, link texts, figures, and unresolved references as text. The
-// definition blocks write nothing; a line that is no definition becomes a
-// paragraph whose text is not checked.
+// the same three as images, and one paragraph that uses every note once.
+// The model decides which lines are definitions, which make a link (the
+// first one entered under a key wins it) and with what destination, title
+// and attributes, and writes each paragraph's exact HTML: hrefs and srcs,
+// titles, attributes and image sizes, ids, alt texts, link texts, figures,
+// unresolved references as text, note numbers in order of first use and
+// abbreviation expansions; and the note lists with each note's text. The
+// definitions write nothing, an item or quote of them is empty; a line
+// that is no definition becomes a paragraph whose text is not checked.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -94,9 +100,21 @@ struct Link {
     std::string url, title, attributes, id;
 };
 
+// A footnote, citation, glossary entry or abbreviation; exact when its text
+// is known (no line joined it).
+struct Note {
+    char kind;
+    std::string term, content;
+    bool exact;
+};
+
 struct Model {
     bool compatibility = false, notes = false;
     std::vector<Link> links;
+    std::vector<Note> note_records;
+    // A note line that is no definition is a reference, which may become a
+    // note of its own and shift the numbers.
+    bool stray_note = false;
     std::map<std::string, size_t> keys; // the first link entered wins a key
 
     void enter(const std::string &key, size_t link)
@@ -161,29 +179,38 @@ size_t quote_pair_end(const std::string &s, size_t p)
 struct Definition {
     std::string text;
     bool definition = false, link = false;
-    bool joinable = true;  // may the next line follow without a blank line
-    std::string container; // the HTML of a list item or block quote it opens, or ""
+    bool joinable = true; // may the next line follow without a blank line
     Link made;
-    std::string inner; // the label as written between the brackets
+    std::string inner;   // the label as written between the brackets
+    bool note = false;   // a footnote, citation, glossary entry or abbreviation
+    std::string content; // a note's text after the colon
 };
 
-// after_list: the block before is a list, which a list item would join.
-Definition definition(Bytes &in, Model &m, unsigned k, bool after_list)
+// lead: the marker or indentation of the list item or block quote that
+// holds the line, "" at the top level.
+Definition definition(Bytes &in, Model &m, unsigned k, const std::string &container_lead)
 {
     Definition d;
     std::string n = std::to_string(k);
-    // A list item or a block quote may hold the definition, alone on its line.
-    static const char *const containers[][2] = {{"", ""},
-                                                {"", ""},
-                                                {"* ", "<ul>\n<li></li>\n</ul>"},
-                                                {"> ", "<blockquote>\n</blockquote>"}};
-    unsigned which = in.pick(4);
-    const auto &container = containers[after_list && which == 2 ? 0 : which];
-    d.container = container[1];
-    std::string lead =
-        container[0] + std::string(d.container.empty() ? pick(in, {"", "", " ", "  ", "   "}) : "");
+    bool nested = !container_lead.empty();
+    std::string lead = nested ? container_lead : pick(in, {"", "", " ", "  ", "   "});
     static const char *const prefixes[] = {"", "", "", "", "^", "#", "?", ">"};
-    std::string prefix = prefixes[in.pick(m.notes ? 6 : 8)];
+    std::string prefix = prefixes[in.pick(8)];
+    if (m.notes && !prefix.empty()) {
+        // A note gets a label of its own: a glossary term or abbreviation
+        // in running text would be tagged, so none may appear there.
+        d.note = true;
+        d.inner = prefix + (prefix == "?" ? "G" : prefix == ">" ? "AB" : "n") + n + "z";
+        std::string colon = pick(in, {":", ":", ":", "", " :"});
+        std::string sep = pick(in, {" ", " ", "  ", "\t", ""});
+        d.content = in.pick(5) ? pick(in, {"note ", "see it "}) + n : "";
+        d.text = lead + "[" + d.inner + "]" + colon + sep + d.content;
+        size_t after = lead.size() + d.inner.size() + 3;
+        d.definition = colon == ":" && !line_end_at(d.text, after);
+        m.stray_note = m.stray_note || !d.definition;
+        if (d.content.empty() || nested) d.joinable = false;
+        return d;
+    }
     d.inner = prefix + link_label(in);
     std::string colon = pick(in, {":", ":", ":", ":", "", " :"});
     std::string sep = pick(in, {" ", " ", "  ", "\t", ""});
@@ -230,9 +257,14 @@ Definition definition(Bytes &in, Model &m, unsigned k, bool after_list)
     std::string trailing = pick(in, {"", "", " ", "  ", "\t", " \t", " junk"});
     bool continuation = !in.pick(6);
 
-    if (!d.container.empty()) form = 0, continuation = false, d.joinable = false;
+    // In a list item or block quote the next line is the next definition,
+    // which a colon with nothing after it must not reach.
+    if (nested) {
+        form = 0, continuation = false, d.joinable = false;
+        if (destination.empty()) destination = "/u" + n;
+    }
     // The destination may begin the next line.
-    bool below = !destination.empty() && d.container.empty() && !in.pick(5);
+    bool below = !destination.empty() && !nested && !in.pick(5);
     std::string first = lead + "[" + d.inner + "]" + colon + sep;
     std::string line = below ? pick(in, {"", "  "}) + destination : first + destination;
     std::string next;
@@ -245,8 +277,7 @@ Definition definition(Bytes &in, Model &m, unsigned k, bool after_list)
     if (below) line = first + "\n" + line;
     // After a colon with nothing after it the destination is looked for on
     // the next line, which must then belong to this definition.
-    bool note = !prefix.empty() && m.notes;
-    bool strict = !note && (m.compatibility || !prefix.empty());
+    bool strict = m.compatibility || !prefix.empty();
     size_t after = lead.size() + d.inner.size() + 3;
     if (line_end_at(line, blanks_at(line, after))) d.joinable = false;
     // A continuation line belongs to the block; attributes may go on there.
@@ -261,7 +292,6 @@ Definition definition(Bytes &in, Model &m, unsigned k, bool after_list)
     if (colon != ":" || (!strict && line_end_at(line, after))) return d;
     if (strict && !strict_rest(d.text, after)) return d;
     d.definition = true;
-    if (note) return d;
 
     // The link: blanks, the destination, blanks, a title here or at the
     // start of the next line, then attributes.
@@ -409,6 +439,64 @@ std::vector<std::string> body_blocks(const std::string &html)
 
 const char unchecked[] = "\x01";
 
+// A paragraph that uses every note whose text is known once, in an order
+// of the input's choosing; notes of a kind are numbered in order of first
+// use. Returns the note lists that end the page.
+std::string notes_paragraph(Bytes &in, const Model &m, std::string &text,
+                            std::vector<std::string> &expected)
+{
+    std::vector<const Note *> order;
+    for (const Note &note : m.note_records)
+        if (note.exact) order.push_back(&note);
+    if (order.empty() || m.stray_note) return "";
+    for (size_t i = 0; i + 1 < order.size(); i++)
+        std::swap(order[i], order[i + in.pick(static_cast<unsigned>(order.size() - i))]);
+    // Per kind: its short name, its list's class, its reference's class.
+    struct Kind {
+        char opener;
+        const char *id, *list, *reference;
+        unsigned used = 0;
+        std::string items;
+    } kinds[] = {{'^', "fn", "footnotes", "footnote", 0, ""},
+                 {'?', "gn", "glossary", "glossary", 0, ""},
+                 {'#', "cn", "citations", "citation", 0, ""}};
+    std::string line, html;
+    for (const Note *note : order) {
+        if (!line.empty()) line += " x ", html += " x ";
+        std::string content = escaped(note->content);
+        if (note->kind == '>') {
+            // Plain Markdown tags no abbreviation in running text.
+            line += note->term;
+            html += m.compatibility
+                        ? note->term
+                        : content + " (<abbr title=\"" + content + "\">" + note->term + "</abbr>)";
+            continue;
+        }
+        Kind &kind = *std::find_if(std::begin(kinds), std::end(kinds),
+                                   [&](const Kind &k) { return k.opener == note->kind; });
+        std::string n = std::to_string(++kind.used), id = kind.id;
+        std::string shown = note->kind == '^'   ? "<sup>" + n + "</sup>"
+                            : note->kind == '#' ? "(" + n + ")"
+                                                : note->term;
+        line += std::string("[") + note->kind + note->term + "]";
+        html += "<a href=\"#" + id + ":" + n + "\" id=\"" + id + "ref:" + n + "\" title=\"see " +
+                kind.reference + "\" class=\"" + kind.reference + "\">" + shown + "</a>";
+        kind.items += "<li id=\"" + id + ":" + n + "\">\n" +
+                      (note->kind == '?' ? note->term + ": " : "") + "<p>" + content +
+                      " <a href=\"#" + id + "ref:" + n +
+                      "\" title=\"return to body\" class=\"reverse" + kind.reference +
+                      "\">&#160;&#8617;</a></p>\n</li>\n\n";
+    }
+    text += line + "\n";
+    expected.push_back("<p>" + html + "</p>");
+    std::string lists;
+    for (const Kind &kind : kinds)
+        if (!kind.items.empty())
+            lists += (lists.empty() ? "" : "\n\n") + std::string("<div class=\"") + kind.list +
+                     "\">\n<hr />\n<ol>\n\n" + kind.items + "</ol>\n</div>";
+    return lists;
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
@@ -420,29 +508,71 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     m.notes = data[0] & 2;
     std::string text;
     std::vector<std::string> expected, inners;
-    unsigned definitions = 1 + in.pick(6);
-    // A line right after a definition or a paragraph belongs to that block
-    // unless it is a definition itself.
-    enum { NOTHING, DEFINITION, PARAGRAPH } before = NOTHING;
-    bool after_list = false;
-    for (unsigned k = 0; k < definitions; k++) {
-        Definition d = definition(in, m, k, after_list);
-        after_list = d.container.compare(0, 4, "<ul>") == 0;
-        bool joined = before != NOTHING && !d.definition && d.container.empty();
-        bool joins = d.joinable && k + 1 < definitions && in.pick(2);
-        text += d.text + (joins ? "\n" : "\n\n");
-        if (!d.definition) {
-            if (!joined) expected.push_back(unchecked);
-        } else if (!joined) {
-            if (!d.container.empty()) expected.push_back(d.container);
-            inners.push_back(d.inner);
-            if (d.link) {
-                size_t link = m.links.size();
-                m.links.push_back(d.made);
-                m.enter(cleaned(d.inner, true), link);
-                m.enter(label(d.inner), link);
-            }
+    // The record of a definition line; the index of its note, if it is one.
+    auto take = [&](const Definition &d) {
+        if (d.note) {
+            m.note_records.push_back(
+                {d.inner[0], d.inner.substr(1), d.content, !d.content.empty()});
+            return static_cast<int>(m.note_records.size()) - 1;
         }
+        inners.push_back(d.inner);
+        if (d.link) {
+            size_t link = m.links.size();
+            m.links.push_back(d.made);
+            m.enter(cleaned(d.inner, true), link);
+            m.enter(label(d.inner), link);
+        }
+        return -1;
+    };
+    // A list item or block quote holds one or more definition lines: one
+    // item per line, one item with indented lines after its first, or a
+    // quote. Lead of the first line, of the others, and the HTML around.
+    static const char *const containers[][4] = {{"* ", "  ", "<ul>\n", "</ul>"},
+                                                {"1. ", "   ", "<ol>\n", "</ol>"},
+                                                {"> ", "> ", "<blockquote>\n", "</blockquote>"}};
+    unsigned blocks = 1 + in.pick(6), k = 0;
+    // A line right after a definition or a paragraph belongs to that block
+    // unless it is a definition itself; so does a line after a note.
+    enum { NOTHING, DEFINITION, PARAGRAPH } before = NOTHING;
+    int last_note = -1;
+    unsigned list_before = 0; // the container kind of a list just before
+    for (unsigned b = 0; b < blocks; b++) {
+        unsigned which = in.pick(5);         // 0, 1: top level; 2-4: the containers
+        if (which == list_before) which = 0; // an item would join that list
+        list_before = which == 2 || which == 3 ? which : 0;
+        if (which >= 2) {
+            const auto &c = containers[which - 2];
+            bool items = which < 4 && in.pick(2);
+            unsigned lines = 1 + in.pick(3);
+            bool all = true;
+            int note = -1;
+            for (unsigned l = 0; l < lines; l++) {
+                Definition d = definition(in, m, k++, l == 0 || items ? c[0] : c[1]);
+                text += d.text + "\n";
+                all = all && d.definition;
+                if (d.definition)
+                    note = take(d);
+                else if (note >= 0 && !items)
+                    m.note_records[note].exact = false;
+            }
+            text += "\n";
+            std::string html = c[2];
+            for (unsigned l = 0; which < 4 && l < (items ? lines : 1); l++)
+                html += "<li></li>\n";
+            expected.push_back(all ? html + c[3] : unchecked);
+            before = NOTHING;
+            continue;
+        }
+        Definition d = definition(in, m, k++, "");
+        bool joined = before != NOTHING && !d.definition;
+        bool joins = d.joinable && b + 1 < blocks && in.pick(2);
+        text += d.text + (joins ? "\n" : "\n\n");
+        if (d.definition)
+            last_note = take(d);
+        else if (!joined)
+            expected.push_back(unchecked);
+        else if (before == DEFINITION && last_note >= 0)
+            m.note_records[last_note].exact = false;
         if (!joins)
             before = NOTHING;
         else if (!joined)
@@ -461,11 +591,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         text += line + "\n\n";
         expected.push_back(html.compare(0, 8, "<figure>") ? "<p>" + html + "</p>" : html);
     }
+    std::string lists = notes_paragraph(in, m, text, expected);
 
     unsigned long extensions =
         (m.compatibility ? EXT_COMPATIBILITY : 0) | (m.notes ? EXT_NOTES : 0);
-    std::vector<std::string> got = body_blocks(fuzz_support::render_html(text, extensions));
-    bool same = got.size() == expected.size();
+    std::string page = fuzz_support::render_html(text, extensions);
+    std::vector<std::string> got = body_blocks(page);
+    size_t div = page.find("<div class=\"");
+    std::string got_lists = div == std::string::npos ? "" : page.substr(div);
+    bool same = got.size() == expected.size() && (m.stray_note || got_lists == lists);
     for (size_t i = 0; same && i < got.size(); i++)
         same = expected[i] == unchecked || got[i] == expected[i];
     if (!same) {
@@ -474,6 +608,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
             std::fprintf(stderr, "key [%s]: url [%s] title [%s] attributes [%s]\n", key.c_str(),
                          m.links[link].url.c_str(), m.links[link].title.c_str(),
                          m.links[link].attributes.c_str());
+        std::fprintf(stderr, "expected lists:\n%s\ngot lists:\n%s\n", lists.c_str(),
+                     got_lists.c_str());
         for (size_t i = 0; i < expected.size() || i < got.size(); i++)
             std::fprintf(stderr, "expected: [%s]\ngot:      [%s]\n",
                          i < expected.size() ? expected[i].c_str() : "-",

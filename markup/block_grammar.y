@@ -203,7 +203,10 @@ item_bulleted(A) ::= LINE_LIST_BULLETED(B) para_lines(C). {
 	A = block_of(append(B, C), TOKEN_BLOCK_LIST_ITEM_TIGHT);
 	cvl_list_item_parse(step->engine, A);
 }
-item_bulleted(A) ::= LINE_LIST_BULLETED(B). { A = block_of(B, TOKEN_BLOCK_LIST_ITEM_TIGHT); }
+item_bulleted(A) ::= LINE_LIST_BULLETED(B). {
+	A = block_of(B, TOKEN_BLOCK_LIST_ITEM_TIGHT);
+	cvl_list_item_definition_parse(step->engine, A);
+}
 
 list_enumerated(A) ::= list_enumerated(B) item_enumerated(C). { A = append(B, C); }
 list_enumerated(A) ::= item_enumerated(A).
@@ -220,7 +223,10 @@ item_enumerated(A) ::= LINE_LIST_ENUMERATED(B) para_lines(C). {
 	A = block_of(append(B, C), TOKEN_BLOCK_LIST_ITEM_TIGHT);
 	cvl_list_item_parse(step->engine, A);
 }
-item_enumerated(A) ::= LINE_LIST_ENUMERATED(B). { A = block_of(B, TOKEN_BLOCK_LIST_ITEM_TIGHT); }
+item_enumerated(A) ::= LINE_LIST_ENUMERATED(B). {
+	A = block_of(B, TOKEN_BLOCK_LIST_ITEM_TIGHT);
+	cvl_list_item_definition_parse(step->engine, A);
+}
 
 def_abbreviation(A) ::= LINE_DEF_ABBREVIATION(B) para_lines(C). { A = append(B, C); }
 def_abbreviation(A) ::= LINE_DEF_ABBREVIATION(A).

@@ -108,6 +108,18 @@ void cvl_list_item_parse(cvl_engine *engine, token *item)
         insert_first_child(item->child, marker);
 }
 
+void cvl_list_item_definition_parse(cvl_engine *engine, token *item)
+{
+    if (engine == nullptr || item == nullptr || item->child == nullptr) return;
+    const token *marker = item->child->child;
+    while (marker != nullptr && marker->type != TOKEN_MARK_LIST_BULLET &&
+           marker->type != TOKEN_MARK_LIST_ENUMERATOR)
+        marker = marker->next;
+    if (marker != nullptr && marker->next != nullptr &&
+        cvl_line_definition_type(engine, marker->next) != TOKEN_LINE_PLAIN)
+        cvl_list_item_parse(engine, item);
+}
+
 void cvl_definition_parse(cvl_engine *engine, token *block)
 {
     if (engine == nullptr || block == nullptr || block->child == nullptr) return;

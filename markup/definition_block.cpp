@@ -6,6 +6,7 @@
 #include "markup/definition_blocks.h"
 #include "markup/definitions.h"
 #include "markup/labels.h"
+#include "markup/line_indent.hpp"
 #include "markup/note.h"
 
 namespace
@@ -31,14 +32,14 @@ void drop_clean_prefix(cvl_note *note, bool then_blanks)
 
 // An abbreviation is keyed by itself as written; its clean_form becomes the
 // expansion: what follows the label and the colon, up to the block's end.
-void make_abbreviation(const char *source, cvl_note *note, token *block)
+// Counted from the label, since a lead space may stand before it.
+void make_abbreviation(const char *source, cvl_note *note, const token *label, token *block)
 {
     drop_clean_prefix(note, true);
     free(note->label_form);
     note->label_form = note->clean_form;
     note->clean_form = nullptr;
-    token *first = note->content ? note->content->child : nullptr;
-    token *third = first && first->next ? first->next->next : nullptr;
+    token *third = label->next ? label->next->next : nullptr;
     if (third) {
         size_t end = block->start + block->len;
         if (end > third->start)
@@ -46,15 +47,12 @@ void make_abbreviation(const char *source, cvl_note *note, token *block)
     }
 }
 
-// The label of a block, past the marker that a list item puts first in its
-// first block, and past one lead space: the classifier passed over that
-// space, which stays a text token of its own and writes nothing.
+// The label of a block whose first child (past a list item's marker) is
+// first, past one lead space: the classifier passed over that space, which
+// stays a text token of its own and writes nothing.
 token *definition_label(token *first, const char *source)
 {
     token *label = first && first->type == TOKEN_BLOCK_PARA ? first->child : first;
-    if (label && label->next &&
-        (label->type == TOKEN_MARK_LIST_BULLET || label->type == TOKEN_MARK_LIST_ENUMERATOR))
-        label = label->next;
     if (label && label->type == TOKEN_TEXT && label->next && label->len > 0 &&
         strspn(source + label->start, " ") >= label->len) {
         label->type = TOKEN_CONSUMED;
@@ -90,7 +88,9 @@ void cvl_process_definition_block(cvl_engine *engine, token *block)
 {
     if (!engine || !block || !engine->source) return;
     const char *source = engine->source->text;
-    token *first = block->child;
+    // A list item puts its marker before the definition's first block,
+    // which holds the label and is the note's content.
+    token *first = corvelle::block_first_line(block);
     token *label = definition_label(first, source);
 
     stack *target = nullptr;
@@ -125,7 +125,8 @@ void cvl_process_definition_block(cvl_engine *engine, token *block)
     if (label) {
         cvl_note *note = cvl_note_create(source, label, first, lowercase);
         if (note) {
-            if (block->type == TOKEN_BLOCK_DEF_ABBREVIATION) make_abbreviation(source, note, block);
+            if (block->type == TOKEN_BLOCK_DEF_ABBREVIATION)
+                make_abbreviation(source, note, label, block);
             if (block->type == TOKEN_BLOCK_DEF_GLOSSARY) drop_clean_prefix(note, false);
             if (!stack_push(target, note)) cvl_note_destroy(note);
         }

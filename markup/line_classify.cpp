@@ -66,7 +66,7 @@ struct classifier {
     bool list_item(token *v);
     uint16_t enumerator(token *v);
     uint16_t header(token *v);
-    uint16_t note_definition(token *v);
+    uint16_t definition(const token *v, const char *start) const;
     uint16_t comment_mark(token *v, uint16_t alone);
     uint16_t fence(token *v);
     void table_test(token *v);
@@ -149,21 +149,34 @@ uint16_t classifier::header(token *v)
     return static_cast<uint16_t>(TOKEN_LINE_ATX_1 + level);
 }
 
-uint16_t classifier::note_definition(token *v)
+// A definition line by the bracket that opens it; start is where the
+// scanners look, at or before that bracket.
+uint16_t classifier::definition(const token *v, const char *start) const
 {
-    if (engine->extensions & EXT_NOTES) {
-        switch (v->type) {
-        case TOKEN_MARK_BRACKET_ABBREVIATION_LEFT:
-            return cvl_scan_abbr_def(line_start()) ? TOKEN_LINE_DEF_ABBREVIATION : TOKEN_LINE_PLAIN;
-        case TOKEN_MARK_BRACKET_FOOTNOTE_LEFT:
-            return cvl_scan_note_def(line_start()) ? TOKEN_LINE_DEF_FOOTNOTE : TOKEN_LINE_PLAIN;
-        case TOKEN_MARK_BRACKET_GLOSSARY_LEFT:
-            return cvl_scan_gloss_def(line_start()) ? TOKEN_LINE_DEF_GLOSSARY : TOKEN_LINE_PLAIN;
-        default:
-            return cvl_scan_cite_def(line_start()) ? TOKEN_LINE_DEF_CITATION : TOKEN_LINE_PLAIN;
-        }
+    const bool notes = (engine->extensions & EXT_NOTES) != 0;
+    switch (v->type) {
+    case TOKEN_MARK_BRACKET_LEFT: {
+        const size_t match =
+            compatibility ? cvl_scan_link_def(start) : cvl_scan_link_def_attrs(start);
+        return match != 0 ? TOKEN_LINE_DEF_LINK : TOKEN_LINE_PLAIN;
     }
-    return cvl_scan_link_def(line_start()) ? TOKEN_LINE_DEF_LINK : TOKEN_LINE_PLAIN;
+    case TOKEN_MARK_BRACKET_ABBREVIATION_LEFT:
+        if (notes) return cvl_scan_abbr_def(start) ? TOKEN_LINE_DEF_ABBREVIATION : TOKEN_LINE_PLAIN;
+        break;
+    case TOKEN_MARK_BRACKET_FOOTNOTE_LEFT:
+        if (notes) return cvl_scan_note_def(start) ? TOKEN_LINE_DEF_FOOTNOTE : TOKEN_LINE_PLAIN;
+        break;
+    case TOKEN_MARK_BRACKET_GLOSSARY_LEFT:
+        if (notes) return cvl_scan_gloss_def(start) ? TOKEN_LINE_DEF_GLOSSARY : TOKEN_LINE_PLAIN;
+        break;
+    case TOKEN_MARK_BRACKET_CITATION_LEFT:
+        if (notes) return cvl_scan_cite_def(start) ? TOKEN_LINE_DEF_CITATION : TOKEN_LINE_PLAIN;
+        break;
+    default:
+        return TOKEN_LINE_PLAIN;
+    }
+    // Without the note syntax a note opener begins a link label.
+    return cvl_scan_link_def(start) ? TOKEN_LINE_DEF_LINK : TOKEN_LINE_PLAIN;
 }
 
 // "<!--" or "-->" alone on its line.
@@ -249,17 +262,12 @@ uint16_t classifier::classify()
     case TOKEN_MARK_HASH_6:
         type = header(v);
         break;
-    case TOKEN_MARK_BRACKET_LEFT: {
-        const size_t match =
-            compatibility ? cvl_scan_link_def(line_start()) : cvl_scan_link_def_attrs(line_start());
-        type = match != 0 ? TOKEN_LINE_DEF_LINK : TOKEN_LINE_PLAIN;
-        break;
-    }
+    case TOKEN_MARK_BRACKET_LEFT:
     case TOKEN_MARK_BRACKET_ABBREVIATION_LEFT:
     case TOKEN_MARK_BRACKET_FOOTNOTE_LEFT:
     case TOKEN_MARK_BRACKET_GLOSSARY_LEFT:
     case TOKEN_MARK_BRACKET_CITATION_LEFT:
-        type = note_definition(v);
+        type = definition(v, line_start());
         break;
     case TOKEN_MARK_ANGLE_LEFT:
         type = cvl_scan_html_block(line_start()) != 0 ? TOKEN_LINE_HTML : TOKEN_LINE_PLAIN;
@@ -308,6 +316,14 @@ void cvl_line_classify(cvl_engine *engine, token *line)
     if (engine == nullptr || line == nullptr || engine->source == nullptr) return;
     classifier c{engine, line, engine->source->text, (engine->extensions & EXT_COMPATIBILITY) != 0};
     line->type = c.classify();
+}
+
+uint16_t cvl_line_definition_type(cvl_engine *engine, const token *first)
+{
+    if (engine == nullptr || first == nullptr || engine->source == nullptr) return TOKEN_LINE_PLAIN;
+    const classifier c{engine, nullptr, engine->source->text,
+                       (engine->extensions & EXT_COMPATIBILITY) != 0};
+    return c.definition(first, c.at(first));
 }
 
 bool cvl_line_chain_is_blank(token *first)

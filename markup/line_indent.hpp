@@ -17,7 +17,8 @@ namespace corvelle
 void drop_indent_before(token *line, const char *source, uint16_t marker);
 
 // A block's first child past the marker of the list item it opens: the
-// first line of a fenced code block, table head or table of contents.
+// first line of a fenced code block, table head or table of contents, or a
+// definition's label or first paragraph.
 inline token *block_first_line(const token *block)
 {
     token *line = block->child;

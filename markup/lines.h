@@ -25,6 +25,10 @@ token *cvl_tokenize_range(cvl_engine *engine, size_t start, size_t len, bool sto
  * markers). */
 void cvl_line_classify(cvl_engine *engine, token *line);
 
+/* The definition line type (22-26) of a line whose text would begin at
+ * first, else TOKEN_LINE_PLAIN; changes nothing. */
+uint16_t cvl_line_definition_type(cvl_engine *engine, const token *first);
+
 /* True when the chain from first holds only tabs and spaces up to a line end
  * or its end. */
 bool cvl_line_chain_is_blank(token *first);

@@ -217,6 +217,58 @@ TEST(HtmlLinks, ReferencesWriteTheirDefinition)
         EXPECT_EQ(render(c.note, c.extensions), c.expected) << c.note;
 }
 
+// Every definition line of a list item or block quote makes its record and
+// writes nothing, as at the top level: an item of its first line alone too.
+// The records are those of the top level.
+TEST(HtmlLinks, DefinitionsInItemsAndQuotesWriteNothing)
+{
+    const std::string links = "<p><a href=\"/u\">a</a> <a href=\"/v\">b</a></p>";
+    const std::string footnotes =
+        "<p>x<a href=\"#fn:1\" id=\"fnref:1\" title=\"see footnote\" class=\"footnote\">"
+        "<sup>1</sup></a> y<a href=\"#fn:2\" id=\"fnref:2\" title=\"see footnote\" "
+        "class=\"footnote\"><sup>2</sup></a></p>\n\n"
+        "<div class=\"footnotes\">\n<hr />\n<ol>\n\n"
+        "<li id=\"fn:1\">\n<p>note <a href=\"#fnref:1\" title=\"return to body\" "
+        "class=\"reversefootnote\">&#160;&#8617;</a></p>\n</li>\n\n"
+        "<li id=\"fn:2\">\n<p>other <a href=\"#fnref:2\" title=\"return to body\" "
+        "class=\"reversefootnote\">&#160;&#8617;</a></p>\n</li>\n\n</ol>\n</div>";
+    const std::string mixed =
+        "<p>Hyper Text (<abbr title=\"Hyper Text\">HTML</abbr>) "
+        "<a href=\"#gn:1\" id=\"gnref:1\" title=\"see glossary\" class=\"glossary\">Term</a> "
+        "<a href=\"#cn:1\" id=\"cnref:1\" title=\"see citation\" class=\"citation\">(1)</a></p>\n\n"
+        "<div class=\"glossary\">\n<hr />\n<ol>\n\n"
+        "<li id=\"gn:1\">\nTerm: <p>a gloss <a href=\"#gnref:1\" title=\"return to body\" "
+        "class=\"reverseglossary\">&#160;&#8617;</a></p>\n</li>\n\n</ol>\n</div>\n\n"
+        "<div class=\"citations\">\n<hr />\n<ol>\n\n"
+        "<li id=\"cn:1\">\n<p>a cite <a href=\"#cnref:1\" title=\"return to body\" "
+        "class=\"reversecitation\">&#160;&#8617;</a></p>\n</li>\n\n</ol>\n</div>";
+    const std::string quote = "<blockquote>\n</blockquote>\n\n";
+    struct nested_case {
+        const char *note;
+        unsigned long extensions;
+        std::string expected;
+    };
+    const nested_case cases[] = {
+        {"1. [a]: /u\n   [b]: /v\n\n[a] [b]\n", 0, "<ol>\n<li></li>\n</ol>\n\n" + links},
+        {"* [a]: /u\n* [b]: /v\n\n[a] [b]\n", 0, "<ul>\n<li></li>\n<li></li>\n</ul>\n\n" + links},
+        {"> [a]: /u\n> [b]: /v\n\n[a] [b]\n", 0, quote + links},
+        {"- [^a]: note\n  [^b]: other\n\nx[^a] y[^b]\n", EXT_NOTES,
+         "<ul>\n<li></li>\n</ul>\n\n" + footnotes},
+        {"* [^a]: note\n\n[^b]: other\n\nx[^a] y[^b]\n", EXT_NOTES,
+         "<ul>\n<li></li>\n</ul>\n\n" + footnotes},
+        {"> [^a]: note\n> [^b]: other\n\nx[^a] y[^b]\n", EXT_NOTES, quote + footnotes},
+        {"1. [>HTML]: Hyper Text\n2. [?Term]: a gloss\n3. [#c]: a cite\n\nHTML [?Term] [#c]\n",
+         EXT_NOTES, "<ol>\n<li></li>\n<li></li>\n<li></li>\n</ol>\n\n" + mixed},
+        {"> [>HTML]: Hyper Text\n> [?Term]: a gloss\n> [#c]: a cite\n\nHTML [?Term] [#c]\n",
+         EXT_NOTES, quote + mixed},
+        // A lead space is no part of an abbreviation's expansion.
+        {" [>HTML]: Hyper Text\n [?Term]: a gloss\n [#c]: a cite\n\nHTML [?Term] [#c]\n", EXT_NOTES,
+         mixed},
+    };
+    for (const nested_case &c : cases)
+        EXPECT_EQ(render(c.note, c.extensions), c.expected) << c.note;
+}
+
 // With notes off the two-byte openers are plain link brackets, and the
 // opener's second character is link text whatever follows it.
 TEST(HtmlLinks, TwoByteOpenerKeepsItsSecondCharacter)
