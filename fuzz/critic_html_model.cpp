@@ -445,16 +445,10 @@ struct Model : fuzz_support::InlineModel {
                 write_code_span(out, n, depth);
                 break;
             case TOKEN_MARK_EMPH_OPEN:
-                out += "<em>";
-                break;
             case TOKEN_MARK_EMPH_CLOSE:
-                out += "</em>";
-                break;
             case TOKEN_MARK_STRONG_OPEN:
-                out += "<strong>";
-                break;
             case TOKEN_MARK_STRONG_CLOSE:
-                out += "</strong>";
+                out += fuzz_support::emphasis_tag(n.type);
                 break;
             case TOKEN_SPAN_EMPH:
             case TOKEN_SPAN_STRONG:
@@ -544,11 +538,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     if (size < 2 || size > 49) return 0;
     Model model;
-    model.src = "q";
-    for (size_t i = 1; i < size; i++) {
-        size_t n = data[i] % (std::size(pieces) + std::size(long_pieces));
-        model.src += n < std::size(pieces) ? pieces[n] : long_pieces[n - std::size(pieces)];
-    }
+    model.src = "q" + fuzz_support::spell(data, size, pieces, long_pieces);
     model.critic = data[0] & 1;
     model.smart = data[0] & 8;
     model.accept = data[0] & 2;

@@ -291,16 +291,10 @@ struct Model : fuzz_support::InlineModel {
             const Node &n = nodes[id];
             switch (n.type) {
             case TOKEN_MARK_EMPH_OPEN:
-                out += "<em>";
-                break;
             case TOKEN_MARK_EMPH_CLOSE:
-                out += "</em>";
-                break;
             case TOKEN_MARK_STRONG_OPEN:
-                out += "<strong>";
-                break;
             case TOKEN_MARK_STRONG_CLOSE:
-                out += "</strong>";
+                out += fuzz_support::emphasis_tag(n.type);
                 break;
             case TOKEN_MARK_QUOTE_DOUBLE:
                 out += "&quot;";
@@ -380,11 +374,7 @@ std::string as_paragraph(std::string text)
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     if (size < 2 || size > 49) return 0;
-    std::string text;
-    for (size_t i = 1; i < size; i++) {
-        size_t n = data[i] % (std::size(pieces) + std::size(long_pieces));
-        text += n < std::size(pieces) ? pieces[n] : long_pieces[n - std::size(pieces)];
-    }
+    std::string text = fuzz_support::spell(data, size, pieces, long_pieces);
     Model model;
     model.src = as_paragraph(text);
     model.compatibility = data[0] & 1;

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "markup/core/d_string.h"
 #include "markup/engine.h"
@@ -37,6 +38,27 @@ std::string render_html(const std::string &text, unsigned long extensions, After
 inline std::string render_html(const std::string &text, unsigned long extensions)
 {
     return render_html(text, extensions, [](cvl_engine *) {});
+}
+
+// The body's blocks, split at empty lines, up to the first note list, whose
+// place goes to lists when asked.
+inline std::vector<std::string> body_blocks(const std::string &html, size_t *lists = nullptr)
+{
+    const size_t end_of_body = html.find("<div class=\"");
+    if (lists) *lists = end_of_body;
+    std::string body = html.substr(0, end_of_body);
+    std::vector<std::string> blocks;
+    size_t at = 0;
+    while (at < body.size()) {
+        size_t end = body.find("\n\n", at);
+        if (end == std::string::npos) end = body.size();
+        std::string b = body.substr(at, end - at);
+        while (!b.empty() && b.back() == '\n')
+            b.pop_back();
+        if (!b.empty()) blocks.push_back(b);
+        at = end + 2;
+    }
+    return blocks;
 }
 
 } // namespace fuzz_support

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -25,6 +26,35 @@ inline std::string repeated(const char *piece)
     for (int i = 0; i < 350; i++)
         out += piece;
     return out;
+}
+
+// The text the input spells: each byte after the first picks a piece, or one
+// of the long pieces past the end of the short ones.
+template <size_t N, size_t M>
+std::string spell(const uint8_t *data, size_t size, const char *const (&pieces)[N],
+                  const std::string (&long_pieces)[M])
+{
+    std::string text;
+    for (size_t i = 1; i < size; i++) {
+        size_t n = data[i] % (N + M);
+        text += n < N ? pieces[n] : long_pieces[n - N];
+    }
+    return text;
+}
+
+// What an emphasis or strong marker writes.
+inline const char *emphasis_tag(int type)
+{
+    switch (type) {
+    case TOKEN_MARK_EMPH_OPEN:
+        return "<em>";
+    case TOKEN_MARK_EMPH_CLOSE:
+        return "</em>";
+    case TOKEN_MARK_STRONG_OPEN:
+        return "<strong>";
+    default:
+        return "</strong>";
+    }
 }
 
 struct InlineModel {

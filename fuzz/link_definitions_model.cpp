@@ -419,24 +419,6 @@ std::string reference_label(Bytes &in, const Model &m, const std::vector<std::st
     return l;
 }
 
-// The body's blocks, up to the first note list.
-std::vector<std::string> body_blocks(const std::string &html)
-{
-    std::string body = html.substr(0, html.find("<div class=\""));
-    std::vector<std::string> blocks;
-    size_t at = 0;
-    while (at < body.size()) {
-        size_t end = body.find("\n\n", at);
-        if (end == std::string::npos) end = body.size();
-        std::string b = body.substr(at, end - at);
-        while (!b.empty() && b.back() == '\n')
-            b.pop_back();
-        if (!b.empty()) blocks.push_back(b);
-        at = end + 2;
-    }
-    return blocks;
-}
-
 const char unchecked[] = "\x01";
 
 // A paragraph that uses every note whose text is known once, in an order
@@ -596,7 +578,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     unsigned long extensions =
         (m.compatibility ? EXT_COMPATIBILITY : 0) | (m.notes ? EXT_NOTES : 0);
     std::string page = fuzz_support::render_html(text, extensions);
-    std::vector<std::string> got = body_blocks(page);
+    std::vector<std::string> got = fuzz_support::body_blocks(page);
     size_t div = page.find("<div class=\"");
     std::string got_lists = div == std::string::npos ? "" : page.substr(div);
     bool same = got.size() == expected.size() && (m.stray_note || got_lists == lists);

@@ -19,6 +19,8 @@
 #include "noteindex/query.h"
 #include "noteindex/stopwords.h"
 
+#include "fuzz/stop_words_model.hpp"
+
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
@@ -423,24 +425,8 @@ std::string piece(FuzzedDataProvider &data)
     }
 }
 
-// The 127 English stop words.
-const std::set<std::string> stop_words = {
-    "a",      "about",  "above", "after", "again",   "against",   "all",       "am",
-    "an",     "and",    "any",   "are",   "as",      "at",        "be",        "because",
-    "been",   "before", "being", "below", "between", "both",      "but",       "by",
-    "can",    "did",    "do",    "does",  "doing",   "don",       "down",      "during",
-    "each",   "few",    "for",   "from",  "further", "had",       "has",       "have",
-    "having", "he",     "her",   "here",  "hers",    "herself",   "him",       "himself",
-    "his",    "how",    "i",     "if",    "in",      "into",      "is",        "it",
-    "its",    "itself", "just",  "me",    "more",    "most",      "my",        "myself",
-    "no",     "nor",    "not",   "now",   "of",      "off",       "on",        "once",
-    "only",   "or",     "other", "our",   "ours",    "ourselves", "out",       "over",
-    "own",    "s",      "same",  "she",   "should",  "so",        "some",      "such",
-    "t",      "than",   "that",  "the",   "their",   "theirs",    "them",      "themselves",
-    "then",   "there",  "these", "they",  "this",    "those",     "through",   "to",
-    "too",    "under",  "until", "up",    "very",    "was",       "we",        "were",
-    "what",   "when",   "where", "which", "while",   "who",       "whom",      "why",
-    "will",   "with",   "you",   "your",  "yours",   "yourself",  "yourselves"};
+const std::set<std::string> stop_words(std::begin(fuzz_support::stop_words),
+                                       std::end(fuzz_support::stop_words));
 
 // The test of an ASCII word or tag: its lower-case form (a tag's with the
 // suffix) is looked up, never stemmed; a stop word, with stop words on, is

@@ -16,6 +16,7 @@
 
 #include "markup/api.h"
 
+#include "fuzz/html_render.hpp"
 #include "label_model.hpp"
 
 namespace
@@ -469,25 +470,6 @@ Document build(Bytes &in, Model &m)
     return doc;
 }
 
-// The body's blocks, split at empty lines, up to the first note list.
-std::vector<std::string> body_blocks(const std::string &html, size_t &lists)
-{
-    lists = html.find("<div class=\"");
-    std::string body = html.substr(0, lists);
-    std::vector<std::string> blocks;
-    size_t at = 0;
-    while (at < body.size()) {
-        size_t end = body.find("\n\n", at);
-        if (end == std::string::npos) end = body.size();
-        std::string b = body.substr(at, end - at);
-        while (!b.empty() && b.back() == '\n')
-            b.pop_back();
-        if (!b.empty()) blocks.push_back(b);
-        at = end + 2;
-    }
-    return blocks;
-}
-
 // The items of one note list as the model writes them: the list grows
 // while it is written when a note's text refers to a note not used before.
 std::vector<std::string> list_items(Model &m, Kind &kind, const char *prefix, const char *css)
@@ -564,7 +546,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     free(converted);
 
     size_t lists;
-    std::vector<std::string> blocks = body_blocks(html, lists);
+    std::vector<std::string> blocks = fuzz_support::body_blocks(html, &lists);
     if (blocks.size() != doc.blocks.size()) __builtin_trap();
     for (size_t i = 0; i < blocks.size(); i++)
         if (!matches(blocks[i].c_str(), doc.blocks[i].c_str())) __builtin_trap();

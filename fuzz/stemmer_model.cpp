@@ -17,6 +17,8 @@
 #include "noteindex/stemmer.h"
 #include "noteindex/stopwords.h"
 
+#include "fuzz/stop_words_model.hpp"
+
 #include <cstdlib>
 #include <cstring>
 #include <iterator>
@@ -32,29 +34,10 @@ void check(bool ok)
     if (!ok) __builtin_trap();
 }
 
-const char *const stop_words[] = {
-    "a",      "about",  "above", "after", "again",   "against",   "all",        "am",
-    "an",     "and",    "any",   "are",   "as",      "at",        "be",         "because",
-    "been",   "before", "being", "below", "between", "both",      "but",        "by",
-    "can",    "did",    "do",    "does",  "doing",   "don",       "down",       "during",
-    "each",   "few",    "for",   "from",  "further", "had",       "has",        "have",
-    "having", "he",     "her",   "here",  "hers",    "herself",   "him",        "himself",
-    "his",    "how",    "i",     "if",    "in",      "into",      "is",         "it",
-    "its",    "itself", "just",  "me",    "more",    "most",      "my",         "myself",
-    "no",     "nor",    "not",   "now",   "of",      "off",       "on",         "once",
-    "only",   "or",     "other", "our",   "ours",    "ourselves", "out",        "over",
-    "own",    "s",      "same",  "she",   "should",  "so",        "some",       "such",
-    "t",      "than",   "that",  "the",   "their",   "theirs",    "them",       "themselves",
-    "then",   "there",  "these", "they",  "this",    "those",     "through",    "to",
-    "too",    "under",  "until", "up",    "very",    "was",       "we",         "were",
-    "what",   "when",   "where", "which", "while",   "who",       "whom",       "why",
-    "will",   "with",   "you",   "your",  "yours",   "yourself",  "yourselves",
-};
-
 size_t stop_length(const std::string &token)
 {
     size_t best = 0;
-    for (const char *w : stop_words) {
+    for (const char *w : fuzz_support::stop_words) {
         const size_t n = std::strlen(w);
         if (n > best && token.compare(0, n, w) == 0) best = n;
     }
@@ -277,7 +260,8 @@ const accented accents[] = {
 std::string plain_token(FuzzedDataProvider &in)
 {
     return in.ConsumeIntegralInRange(0, 3) == 0
-               ? stop_words[in.ConsumeIntegralInRange<size_t>(0, std::size(stop_words) - 1)]
+               ? fuzz_support::stop_words[in.ConsumeIntegralInRange<size_t>(
+                     0, std::size(fuzz_support::stop_words) - 1)]
                : word(in, true);
 }
 

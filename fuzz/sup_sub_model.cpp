@@ -296,16 +296,10 @@ struct Model : fuzz_support::InlineModel {
                     out += std::string("<") + tag + text_of(nodes[n.children[0]]) + "</" + tag;
                 break;
             case TOKEN_MARK_EMPH_OPEN:
-                out += "<em>";
-                break;
             case TOKEN_MARK_EMPH_CLOSE:
-                out += "</em>";
-                break;
             case TOKEN_MARK_STRONG_OPEN:
-                out += "<strong>";
-                break;
             case TOKEN_MARK_STRONG_CLOSE:
-                out += "</strong>";
+                out += fuzz_support::emphasis_tag(n.type);
                 break;
             case TOKEN_MARK_ESCAPE:
                 fuzz_support::append_escaped(out, src[n.start + 1]);
@@ -370,11 +364,7 @@ struct Model : fuzz_support::InlineModel {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     if (size < 2 || size > 49) return 0;
-    std::string text;
-    for (size_t i = 1; i < size; i++) {
-        size_t n = data[i] % (std::size(pieces) + std::size(long_pieces));
-        text += n < std::size(pieces) ? pieces[n] : long_pieces[n - std::size(pieces)];
-    }
+    std::string text = fuzz_support::spell(data, size, pieces, long_pieces);
     // Only a letter or a caret first keeps the line a plain paragraph.
     if (!std::isalpha(static_cast<unsigned char>(text[0])) && text[0] != '^') text.insert(0, "q");
     Model model;
