@@ -1,0 +1,393 @@
+// Inline content in headers, table cells and definition lists against a
+// model. The first byte picks CriticMarkup on or off; the others build a
+// document of ATX headers (closing hash runs, manual labels, tails whose
+// pairs hold a hash run), setext headers of one or two lines, tables (head
+// and body rows) and definition lists (terms of one or two lines,
+// definitions with a continuation line), with blank lines between blocks.
+// Their inline content is drawn from units that each write the same HTML
+// wherever they stand (emphasis and strong, code spans, sup/sub, changes,
+// inline links, escapes, quotes with smart typography off) and from halves
+// of a pair placed on both sides of a boundary:
+// - a line end inside one paragraph (a setext header, a definition and its
+//   continuation line): the halves pair across it;
+// - two term lines, two definitions, or a cell's bar (also the bar inside a
+//   code span, which cuts the cell there): each side is a parent of its own
+//   and pairs never cross one, so both halves stay text.
+// The model checks the whole HTML body: each header's level, id (the label
+// of its whole line, or of its manual label) and content (an ATX header's
+// trailing blanks trimmed), each cell, term and definition. Table head rows
+// skip the open/close pass, so a cell with a half holds only plain words
+// besides it (an unpaired star there could still open).
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "markup/extensions.h"
+
+#include "fuzz/html_render.hpp"
+#include "fuzz/label_model.hpp"
+
+namespace
+{
+
+struct Bytes {
+    const uint8_t *data;
+    size_t size, at = 0;
+    bool more() const { return at < size; }
+    unsigned pick(unsigned n) { return at < size ? data[at++] % n : 0; }
+};
+
+// Source and HTML; critic is the HTML with CriticMarkup on, when it differs.
+struct Unit {
+    const char *src, *html, *critic = nullptr;
+};
+
+const Unit units[] = {
+    {"a", "a"},
+    {"Bc", "Bc"},
+    {"x1", "x1"},
+    {"*em*", "<em>em</em>"},
+    {"**st**", "<strong>st</strong>"},
+    {"_u_", "<em>u</em>"},
+    {"__su__", "<strong>su</strong>"},
+    {"*a `b` c*", "<em>a <code>b</code> c</em>"},
+    {"`c d`", "<code>c d</code>"},
+    {"` x `", "<code>x</code>"},
+    {"`*k*`", "<code>*k*</code>"},
+    {"`<&`", "<code>&lt;&amp;</code>"},
+    {"`a\\|b`", "<code>a\\|b</code>"},
+    {"a^b^", "a<sup>b</sup>"},
+    {"H~2~", "H<sub>2</sub>"},
+    {"{++ad++}", "{++ad++}", "<ins>ad</ins>"},
+    {"{--de--}", "{--de--}", "<del>de</del>"},
+    {"[t](/u)", "<a href=\"/u\">t</a>"},
+    {"*[t](/u)*", "<em><a href=\"/u\">t</a></em>"},
+    {"\\*", "*"},
+    {"\\_", "_"},
+    {"\\`", "`"},
+    {"\\|", "|"},
+    {"\\[", "["},
+    {"&", "&amp;"},
+    {"\"q\"", "&quot;q&quot;"},
+    {"it's", "it's"},
+};
+
+const char *const words[] = {"a", "Bc", "x1"};
+
+// Whole cells whose marks the open/close pass decides, which head rows skip:
+// there a star keeps both flags and a caret is never a one-sided mark.
+struct FlagCell {
+    const char *src, *head, *body;
+};
+
+const FlagCell flag_cells[] = {
+    {" * a * ", " <em> a </em> ", " * a * "},
+    {" x^2 y ", " x^2 y ", " x<sup>2</sup> y "},
+    {" a * b ", " a * b ", " a * b "},
+};
+
+// Cells cut by a bar inside a pair: each side keeps its bytes as text.
+const char *const cut_pairs[][2] = {{"`a", "b`"}, {"[t](/u", "v)"}, {"{++a", "b++}"}};
+
+// The two halves of a pair; joined is the HTML of the pair across a line
+// end, with "\n" where the line end stands.
+struct Halves {
+    const char *open, *close, *joined, *joined_critic = nullptr;
+};
+
+const Halves halves[] = {
+    {"*a", "b*", "<em>a\nb</em>"},
+    {"**a", "b**", "<strong>a\nb</strong>"},
+    {"`a", "b`", "<code>a\nb</code>"},
+    {"{++a", "b++}", "{++a\nb++}", "<ins>a\nb</ins>"},
+    {"[t", "u](/v)", "<a href=\"/v\">t\nu</a>"},
+};
+
+// Tails of an ATX header: a hash run inside a pair, or before the end of an
+// unpaired star, and what they write. A run that a pair closer follows is
+// no closing run; one inside a code span writes its bytes, its spaces too.
+// The last two end in a hash run: it is the closing run when nothing
+// follows, and text before a manual label or another closing run.
+struct Tail {
+    const char *src, *alone, *followed;
+};
+
+const Tail atx_tails[] = {
+    {" *a ##*", " <em>a ##</em>", " <em>a ##</em>"},
+    {" `a ## `", " <code>a ## </code>", " <code>a ## </code>"},
+    {" *a ##", " *a", " *a ##"},
+    {" `a #", " `a", " `a #"},
+};
+
+const char *const manual_labels[] = {"[Lab el]", "[x]", "[a.b]"};
+
+struct Doc {
+    bool critic = false;
+    std::string text, html;
+    int last_kind = -1;
+
+    const char *html_of(const Unit &u) const { return critic && u.critic ? u.critic : u.html; }
+
+    // Units joined by single spaces; bars only where allowed.
+    void content(Bytes &in, std::string &src, std::string &out, unsigned max, bool bars)
+    {
+        for (unsigned n = 1 + in.pick(max); n > 0; n--) {
+            const Unit &u = units[in.pick(std::size(units))];
+            if (!src.empty() && src.back() != '\n') src += " ", out += " ";
+            src += u.src;
+            out += html_of(u);
+        }
+        if (bars && in.pick(4) == 0) src += " `a|b`", out += " <code>a|b</code>";
+    }
+
+    void block(const std::string &src, const std::string &out)
+    {
+        if (!html.empty()) text += "\n", html += "\n\n";
+        text += src;
+        html += out;
+    }
+
+    void atx(Bytes &in)
+    {
+        int level = 1 + static_cast<int>(in.pick(6));
+        std::string src, out;
+        content(in, src, out, 4, true);
+        const Tail *tail = in.pick(3) == 0 ? &atx_tails[in.pick(std::size(atx_tails))] : nullptr;
+        std::string manual = in.pick(3) == 0 ? manual_labels[in.pick(3)] : "";
+        bool closing = in.pick(2);
+        if (tail) {
+            src += tail->src;
+            out += manual.empty() && !closing ? tail->alone : tail->followed;
+        }
+        std::string line = std::string(static_cast<size_t>(level), '#') + " " + src;
+        if (!manual.empty()) line += " " + manual;
+        if (closing) line += " " + std::string(1 + in.pick(3), '#');
+        // The element trims the blanks its content ends in.
+        while (!out.empty() && out.back() == ' ')
+            out.pop_back();
+        std::string id = label_model::label(manual.empty() ? line : manual);
+        std::string tag = std::to_string(level);
+        block(line + "\n", "<h" + tag + " id=\"" + id + "\">" + out + "</h" + tag + ">");
+    }
+
+    // Lines of one paragraph, a pair's halves perhaps across the line end.
+    void joined_lines(Bytes &in, std::string &src, std::string &out, unsigned lines)
+    {
+        content(in, src, out, 3, false);
+        for (unsigned l = 1; l < lines; l++) {
+            std::string more_src, more_out;
+            content(in, more_src, more_out, 3, false);
+            if (in.pick(2)) {
+                const Halves &h = halves[in.pick(std::size(halves))];
+                src += std::string(" ") + h.open + "\n" + h.close + " " + more_src;
+                out += std::string(" ") + (critic && h.joined_critic ? h.joined_critic : h.joined) +
+                       " " + more_out;
+            } else {
+                src += "\n" + more_src;
+                out += "\n" + more_out;
+            }
+        }
+    }
+
+    void setext(Bytes &in)
+    {
+        int level = 1 + static_cast<int>(in.pick(2));
+        std::string src, out;
+        joined_lines(in, src, out, 1 + in.pick(2));
+        std::string manual = in.pick(3) == 0 ? manual_labels[in.pick(3)] : "";
+        if (!manual.empty()) src += " " + manual, out += " ";
+        std::string underline(3 + in.pick(3), level == 1 ? '=' : '-');
+        std::string id = label_model::label(manual.empty() ? src : manual);
+        std::string tag = std::to_string(level);
+        std::string element = "<h" + tag + " id=\"" + id + "\">" + out + "</h" + tag + ">";
+        // A "-" underline may or may not count towards the label: either
+        // spelling is the model's.
+        if (level == 2 && manual.empty())
+            alternatives.push_back({label_model::label(src + underline), id});
+        block(src + "\n" + underline + "\n", element);
+    }
+
+    // Halves on both sides of a boundary that ends a parent: each is text.
+    // A closing backtick may open a code span with a later one, so it only
+    // stands before plain words.
+    void split(Bytes &in, std::string &before_src, std::string &before_out, std::string &after_src,
+               std::string &after_out, bool words_after)
+    {
+        const Halves *h = &halves[in.pick(std::size(halves))];
+        if (!words_after && h->open[0] == '`') h = &halves[0];
+        before_src += h->open;
+        before_out += h->open;
+        after_src = h->close + after_src;
+        after_out = h->close + after_out;
+    }
+
+    void words_into(Bytes &in, std::string &src, unsigned max)
+    {
+        for (unsigned n = in.pick(max + 1); n > 0; n--)
+            src += std::string(src.empty() ? "" : " ") + words[in.pick(3)];
+    }
+
+    // A table row's cells as source and HTML; cells with halves hold plain
+    // words besides them.
+    void row(Bytes &in, std::string &line, std::string &out, bool head)
+    {
+        const char *cell_tag = head ? "th" : "td";
+        std::vector<std::string> srcs, htmls;
+        unsigned cells = 1 + in.pick(3);
+        for (unsigned c = 0; c < cells; c++) {
+            unsigned how = in.pick(7);
+            if (how == 0) { // a pair cut by its own bar
+                std::string pre, post;
+                words_into(in, pre, 2);
+                words_into(in, post, 2);
+                const char *const *cut = cut_pairs[in.pick(std::size(cut_pairs))];
+                std::string a = " " + pre + (pre.empty() ? "" : " ") + cut[0];
+                std::string b = cut[1] + std::string(post.empty() ? "" : " ") + post + " ";
+                srcs.push_back(a), htmls.push_back(a);
+                srcs.push_back(b), htmls.push_back(b);
+            } else if (how == 2) {
+                const FlagCell &f = flag_cells[in.pick(std::size(flag_cells))];
+                srcs.push_back(f.src);
+                htmls.push_back(head ? f.head : f.body);
+            } else if (how == 3) { // no blanks around the content
+                std::string src, html;
+                content(in, src, html, 2, false);
+                srcs.push_back(src);
+                htmls.push_back(html);
+            } else if (how == 1) { // halves on both sides of a cell bar
+                std::string pre, post;
+                words_into(in, pre, 2);
+                words_into(in, post, 2);
+                std::string a = " " + pre + (pre.empty() ? "" : " "), a_out = a;
+                std::string b = std::string(post.empty() ? "" : " ") + post + " ", b_out = b;
+                split(in, a, a_out, b, b_out, true);
+                a += " ", a_out += " ", b = " " + b, b_out = " " + b_out;
+                srcs.push_back(a), htmls.push_back(a_out);
+                srcs.push_back(b), htmls.push_back(b_out);
+            } else {
+                std::string src, html;
+                content(in, src, html, 3, false);
+                srcs.push_back(" " + src + " ");
+                htmls.push_back(" " + html + " ");
+            }
+        }
+        line = "|";
+        out += "<tr>\n";
+        for (size_t i = 0; i < srcs.size(); i++) {
+            line += srcs[i] + "|";
+            out += std::string("\t<") + cell_tag + ">" + htmls[i] + "</" + cell_tag + ">\n";
+        }
+        out += "</tr>\n";
+    }
+
+    void table(Bytes &in)
+    {
+        std::string src, out;
+        unsigned columns = 1 + in.pick(3);
+        out = "<table>\n<colgroup>\n";
+        for (unsigned c = 0; c < columns; c++)
+            out += "<col />\n";
+        out += "</colgroup>\n\n<thead>\n";
+        for (unsigned r = 1 + in.pick(2); r > 0; r--) {
+            std::string line;
+            row(in, line, out, true);
+            src += line + "\n";
+        }
+        out += "</thead>\n\n<tbody>\n";
+        src += "|";
+        for (unsigned c = 0; c < columns; c++)
+            src += "---|";
+        src += "\n";
+        for (unsigned r = 1 + in.pick(3); r > 0; r--) {
+            std::string line;
+            row(in, line, out, false);
+            src += line + "\n";
+        }
+        out += "</tbody>\n</table>";
+        block(src, out);
+    }
+
+    void definition_list(Bytes &in)
+    {
+        std::string src, out = "<dl>\n";
+        // Each term line is a term of its own.
+        unsigned terms = 1 + in.pick(2);
+        std::string carry_src, carry_out;
+        for (unsigned t = 0; t < terms; t++) {
+            std::string s, h;
+            content(in, s, h, 3, false);
+            s = carry_src + s, h = carry_out + h;
+            carry_src.clear(), carry_out.clear();
+            if (t + 1 < terms && in.pick(2)) {
+                s += " ", h += " ";
+                carry_src = carry_out = " ";
+                split(in, s, h, carry_src, carry_out, false);
+            }
+            src += s + "\n";
+            out += "<dt>" + h + "</dt>\n";
+        }
+        unsigned definitions = 1 + in.pick(2);
+        for (unsigned d = 0; d < definitions; d++) {
+            std::string s, h;
+            joined_lines(in, s, h, 1 + in.pick(2));
+            s = carry_src + s, h = carry_out + h;
+            carry_src.clear(), carry_out.clear();
+            if (d + 1 < definitions && in.pick(2)) {
+                s += " ", h += " ";
+                carry_src = carry_out = " ";
+                split(in, s, h, carry_src, carry_out, false);
+            }
+            src += ": " + s + "\n";
+            out += std::string(d ? "\n\n" : "") + "<dd> " + h + "</dd>";
+        }
+        block(src, out + "\n</dl>");
+    }
+
+    std::vector<std::pair<std::string, std::string>> alternatives;
+};
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+{
+    if (size < 1 || size > 400) return 0;
+    Bytes in{data, size};
+    Doc doc;
+    doc.critic = in.pick(2);
+    unsigned long extensions = EXT_SKIP_METADATA | (doc.critic ? EXT_CRITIC : 0);
+    for (unsigned count = 0; in.more() && count < 8; count++) {
+        int kind = static_cast<int>(in.pick(4));
+        // Two tables or two definition lists in a row would merge.
+        if (kind >= 2 && kind == doc.last_kind) doc.block("Sep.\n", "<p>Sep.</p>");
+        doc.last_kind = kind;
+        switch (kind) {
+        case 0:
+            doc.atx(in);
+            break;
+        case 1:
+            doc.setext(in);
+            break;
+        case 2:
+            doc.table(in);
+            break;
+        default:
+            doc.definition_list(in);
+        }
+    }
+    std::string html = fuzz_support::render_html(doc.text, extensions);
+    for (const auto &[from, to] : doc.alternatives) {
+        std::string old_value = "id=\"" + from + "\"", new_value = "id=\"" + to + "\"";
+        for (size_t at = html.find(old_value); at != std::string::npos;
+             at = html.find(old_value, at + new_value.size()))
+            html.replace(at, old_value.size(), new_value);
+    }
+    if (html != doc.html) {
+        fprintf(stderr, "text:\n%s\nexpected:\n%s\nactual:\n%s\n", doc.text.c_str(),
+                doc.html.c_str(), html.c_str());
+        __builtin_trap();
+    }
+    return 0;
+}
