@@ -1,8 +1,9 @@
 // Inline content in headers, table cells and definition lists against a
-// model. The first byte picks CriticMarkup on or off; the others build a
-// document of ATX headers (closing hash runs, manual labels, tails whose
-// pairs hold a hash run), setext headers of one or two lines, tables (head
-// and body rows) and definition lists (terms of one or two lines,
+// model. The first byte picks CriticMarkup off, on, accepted or rejected;
+// the others build a document of ATX headers (closing hash runs, manual
+// labels, tails whose pairs hold a hash run), setext headers of one or two
+// lines, tables (head and body rows, with or without outer bars, indented,
+// spanning columns) and definition lists (terms of one or two lines,
 // definitions with a continuation line), with blank lines between blocks.
 // Their inline content is drawn from units that each write the same HTML
 // wherever they stand (emphasis and strong, code spans, sup/sub, changes,
@@ -11,13 +12,14 @@
 // - a line end inside one paragraph (a setext header, a definition and its
 //   continuation line): the halves pair across it;
 // - two term lines, two definitions, or a cell's bar (also the bar inside a
-//   code span, which cuts the cell there): each side is a parent of its own
-//   and pairs never cross one, so both halves stay text.
+//   code span or a link's destination, which cuts the cell there): each
+//   side is a parent of its own and pairs never cross one, so both halves
+//   stay text.
 // The model checks the whole HTML body: each header's level, id (the label
 // of its whole line, or of its manual label) and content (an ATX header's
 // trailing blanks trimmed), each cell, term and definition. Table head rows
-// skip the open/close pass, so a cell with a half holds only plain words
-// besides it (an unpaired star there could still open).
+// skip the open/close pass (a star keeps both flags, a caret is never
+// one-sided there), so a cell with a half holds only plain words besides it.
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -40,9 +42,14 @@ struct Bytes {
     unsigned pick(unsigned n) { return at < size ? data[at++] % n : 0; }
 };
 
-// Source and HTML; critic is the HTML with CriticMarkup on, when it differs.
+// What a change writes: an addition or a deletion.
+enum Change { none, addition, deletion };
+
+// Source and HTML; for a change the HTML is its content, and its source is
+// what it writes with CriticMarkup off.
 struct Unit {
-    const char *src, *html, *critic = nullptr;
+    const char *src, *html;
+    Change change = none;
 };
 
 const Unit units[] = {
@@ -61,8 +68,8 @@ const Unit units[] = {
     {"`a\\|b`", "<code>a\\|b</code>"},
     {"a^b^", "a<sup>b</sup>"},
     {"H~2~", "H<sub>2</sub>"},
-    {"{++ad++}", "{++ad++}", "<ins>ad</ins>"},
-    {"{--de--}", "{--de--}", "<del>de</del>"},
+    {"{++ad++}", "ad", addition},
+    {"{--de--}", "de", deletion},
     {"[t](/u)", "<a href=\"/u\">t</a>"},
     {"*[t](/u)*", "<em><a href=\"/u\">t</a></em>"},
     {"\\*", "*"},
@@ -70,6 +77,9 @@ const Unit units[] = {
     {"\\`", "`"},
     {"\\|", "|"},
     {"\\[", "["},
+    {"\\#", "#"},
+    {"\\ ", "&nbsp;"},
+    {"a\tb", "a\tb"},
     {"&", "&amp;"},
     {"\"q\"", "&quot;q&quot;"},
     {"it's", "it's"},
@@ -95,14 +105,15 @@ const char *const cut_pairs[][2] = {{"`a", "b`"}, {"[t](/u", "v)"}, {"{++a", "b+
 // The two halves of a pair; joined is the HTML of the pair across a line
 // end, with "\n" where the line end stands.
 struct Halves {
-    const char *open, *close, *joined, *joined_critic = nullptr;
+    const char *open, *close, *joined;
+    Change change = none;
 };
 
 const Halves halves[] = {
     {"*a", "b*", "<em>a\nb</em>"},
     {"**a", "b**", "<strong>a\nb</strong>"},
     {"`a", "b`", "<code>a\nb</code>"},
-    {"{++a", "b++}", "{++a\nb++}", "<ins>a\nb</ins>"},
+    {"{++a", "b++}", "a\nb", addition},
     {"[t", "u](/v)", "<a href=\"/v\">t\nu</a>"},
 };
 
@@ -125,11 +136,27 @@ const Tail atx_tails[] = {
 const char *const manual_labels[] = {"[Lab el]", "[x]", "[a.b]"};
 
 struct Doc {
-    bool critic = false;
+    // CriticMarkup off, on, on and accepted, on and rejected.
+    enum Critic { off, markup, accept, reject } critic = off;
     std::string text, html;
     int last_kind = -1;
 
-    const char *html_of(const Unit &u) const { return critic && u.critic ? u.critic : u.html; }
+    std::string written(const char *src, const char *html, Change change) const
+    {
+        if (change == none) return html;
+        switch (critic) {
+        case off:
+            return src;
+        case markup:
+            return std::string(change == addition ? "<ins>" : "<del>") + html +
+                   (change == addition ? "</ins>" : "</del>");
+        case accept:
+            return change == addition ? html : "";
+        default:
+            return change == deletion ? html : "";
+        }
+    }
+    std::string html_of(const Unit &u) const { return written(u.src, u.html, u.change); }
 
     // Units joined by single spaces; bars only where allowed.
     void content(Bytes &in, std::string &src, std::string &out, unsigned max, bool bars)
@@ -180,13 +207,16 @@ struct Doc {
         for (unsigned l = 1; l < lines; l++) {
             std::string more_src, more_out;
             content(in, more_src, more_out, 3, false);
+            // The indentation of the next line is dropped with its token.
+            std::string indent(in.pick(4), ' ');
             if (in.pick(2)) {
                 const Halves &h = halves[in.pick(std::size(halves))];
-                src += std::string(" ") + h.open + "\n" + h.close + " " + more_src;
-                out += std::string(" ") + (critic && h.joined_critic ? h.joined_critic : h.joined) +
+                src += std::string(" ") + h.open + "\n" + indent + h.close + " " + more_src;
+                out += " " +
+                       written((std::string(h.open) + "\n" + h.close).c_str(), h.joined, h.change) +
                        " " + more_out;
             } else {
-                src += "\n" + more_src;
+                src += "\n" + indent + more_src;
                 out += "\n" + more_out;
             }
         }
@@ -235,10 +265,20 @@ struct Doc {
     void row(Bytes &in, std::string &line, std::string &out, bool head)
     {
         const char *cell_tag = head ? "th" : "td";
-        std::vector<std::string> srcs, htmls;
+        struct Cell {
+            std::string src, html;
+            size_t bars = 1; // the bar run after it: two or more span columns
+        };
+        std::vector<Cell> cells_out;
+        auto push = [&](const std::string &src, const std::string &html) {
+            cells_out.push_back({src, html, in.pick(6) == 0 ? 2u : 1u});
+        };
         unsigned cells = 1 + in.pick(3);
+        // Without a leading bar the first cell starts the line: plain content.
+        bool leading_bar = in.pick(4) != 0, trailing_bar = in.pick(4) != 0;
+        if (!leading_bar && !trailing_bar && cells == 1) cells = 2;
         for (unsigned c = 0; c < cells; c++) {
-            unsigned how = in.pick(7);
+            unsigned how = !leading_bar && c == 0 ? 3 : in.pick(7);
             if (how == 0) { // a pair cut by its own bar
                 std::string pre, post;
                 words_into(in, pre, 2);
@@ -246,17 +286,16 @@ struct Doc {
                 const char *const *cut = cut_pairs[in.pick(std::size(cut_pairs))];
                 std::string a = " " + pre + (pre.empty() ? "" : " ") + cut[0];
                 std::string b = cut[1] + std::string(post.empty() ? "" : " ") + post + " ";
-                srcs.push_back(a), htmls.push_back(a);
-                srcs.push_back(b), htmls.push_back(b);
+                push(a, a);
+                push(b, b);
             } else if (how == 2) {
                 const FlagCell &f = flag_cells[in.pick(std::size(flag_cells))];
-                srcs.push_back(f.src);
-                htmls.push_back(head ? f.head : f.body);
-            } else if (how == 3) { // no blanks around the content
+                push(f.src, head ? f.head : f.body);
+            } else if (how == 3) { // no blanks before the content
                 std::string src, html;
                 content(in, src, html, 2, false);
-                srcs.push_back(src);
-                htmls.push_back(html);
+                std::string after = in.pick(2) ? " " : "";
+                push(src + after, html + after);
             } else if (how == 1) { // halves on both sides of a cell bar
                 std::string pre, post;
                 words_into(in, pre, 2);
@@ -265,20 +304,30 @@ struct Doc {
                 std::string b = std::string(post.empty() ? "" : " ") + post + " ", b_out = b;
                 split(in, a, a_out, b, b_out, true);
                 a += " ", a_out += " ", b = " " + b, b_out = " " + b_out;
-                srcs.push_back(a), htmls.push_back(a_out);
-                srcs.push_back(b), htmls.push_back(b_out);
+                push(a, a_out);
+                push(b, b_out);
             } else {
                 std::string src, html;
                 content(in, src, html, 3, false);
-                srcs.push_back(" " + src + " ");
-                htmls.push_back(" " + html + " ");
+                push(" " + src + " ", " " + html + " ");
             }
         }
-        line = "|";
+        // Without a trailing bar the line end takes the last cell's blank.
+        if (!trailing_bar) {
+            Cell &last = cells_out.back();
+            last.bars = 0;
+            if (last.src.back() == ' ' && last.html.back() == ' ')
+                last.src.pop_back(), last.html.pop_back();
+        }
+        // The indentation before the first bar is dropped with its token; a
+        // single space at the start of the text would be text.
+        line = std::string(text.empty() ? 0 : in.pick(4), ' ') + (leading_bar ? "|" : "");
         out += "<tr>\n";
-        for (size_t i = 0; i < srcs.size(); i++) {
-            line += srcs[i] + "|";
-            out += std::string("\t<") + cell_tag + ">" + htmls[i] + "</" + cell_tag + ">\n";
+        for (const Cell &cell : cells_out) {
+            line += cell.src + std::string(cell.bars, '|');
+            out += std::string("\t<") + cell_tag;
+            if (cell.bars >= 2) out += " colspan=\"" + std::to_string(cell.bars) + "\"";
+            out += ">" + cell.html + "</" + cell_tag + ">\n";
         }
         out += "</tr>\n";
     }
@@ -326,8 +375,10 @@ struct Doc {
                 carry_src = carry_out = " ";
                 split(in, s, h, carry_src, carry_out, false);
             }
-            src += s + "\n";
-            out += "<dt>" + h + "</dt>\n";
+            // A term keeps its indentation token, which writes one space.
+            bool indented = t > 0 && in.pick(3) == 0;
+            src += (indented ? std::string(1 + in.pick(3), ' ') : "") + s + "\n";
+            out += "<dt>" + std::string(indented ? " " : "") + h + "</dt>\n";
         }
         unsigned definitions = 1 + in.pick(2);
         for (unsigned d = 0; d < definitions; d++) {
@@ -356,8 +407,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     if (size < 1 || size > 400) return 0;
     Bytes in{data, size};
     Doc doc;
-    doc.critic = in.pick(2);
-    unsigned long extensions = EXT_SKIP_METADATA | (doc.critic ? EXT_CRITIC : 0);
+    doc.critic = static_cast<Doc::Critic>(in.pick(4));
+    static const unsigned long critic_extensions[] = {0, EXT_CRITIC, EXT_CRITIC | EXT_CRITIC_ACCEPT,
+                                                      EXT_CRITIC | EXT_CRITIC_REJECT};
+    unsigned long extensions = EXT_SKIP_METADATA | critic_extensions[doc.critic];
     for (unsigned count = 0; in.more() && count < 8; count++) {
         int kind = static_cast<int>(in.pick(4));
         // Two tables or two definition lists in a row would merge.
