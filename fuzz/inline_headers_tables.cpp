@@ -135,6 +135,11 @@ const Tail atx_tails[] = {
 
 const char *const manual_labels[] = {"[Lab el]", "[x]", "[a.b]"};
 
+// Implicit references to two of the manual labels, which every header link
+// enters under its keys: a link to the header when one carries the label,
+// else text. Headers hold none (a last bracket is a manual label there).
+const char *const references[] = {"[Lab el]", "[a.b]"};
+
 struct Doc {
     // CriticMarkup off, on, on and accepted, on and rejected.
     enum Critic { off, markup, accept, reject } critic = off;
@@ -159,13 +164,30 @@ struct Doc {
     std::string html_of(const Unit &u) const { return written(u.src, u.html, u.change); }
 
     // Units joined by single spaces; bars only where allowed.
+    // Whether references may stand in the content; which labels a header has.
+    bool references_allowed = false;
+    bool labelled[std::size(references)] = {};
+
+    void manual_label(const std::string &manual)
+    {
+        for (size_t r = 0; r < std::size(references); r++)
+            if (manual == references[r]) labelled[r] = true;
+    }
+
     void content(Bytes &in, std::string &src, std::string &out, unsigned max, bool bars)
     {
         for (unsigned n = 1 + in.pick(max); n > 0; n--) {
-            const Unit &u = units[in.pick(std::size(units))];
-            if (!src.empty() && src.back() != '\n') src += " ", out += " ";
-            src += u.src;
-            out += html_of(u);
+            if (!src.empty()) src += " ", out += " ";
+            if (references_allowed && in.pick(8) == 0) {
+                // Resolved once the whole document is known: a mark for now.
+                size_t r = in.pick(std::size(references));
+                src += references[r];
+                out += static_cast<char>(1 + r);
+            } else {
+                const Unit &u = units[in.pick(std::size(units))];
+                src += u.src;
+                out += html_of(u);
+            }
         }
         if (bars && in.pick(4) == 0) src += " `a|b`", out += " <code>a|b</code>";
     }
@@ -184,6 +206,7 @@ struct Doc {
         content(in, src, out, 4, true);
         const Tail *tail = in.pick(3) == 0 ? &atx_tails[in.pick(std::size(atx_tails))] : nullptr;
         std::string manual = in.pick(3) == 0 ? manual_labels[in.pick(3)] : "";
+        manual_label(manual);
         bool closing = in.pick(2);
         if (tail) {
             src += tail->src;
@@ -228,6 +251,7 @@ struct Doc {
         std::string src, out;
         joined_lines(in, src, out, 1 + in.pick(2));
         std::string manual = in.pick(3) == 0 ? manual_labels[in.pick(3)] : "";
+        manual_label(manual);
         if (!manual.empty()) src += " " + manual, out += " ";
         std::string underline(3 + in.pick(3), level == 1 ? '=' : '-');
         std::string id = label_model::label(manual.empty() ? src : manual);
@@ -416,6 +440,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         // Two tables or two definition lists in a row would merge.
         if (kind >= 2 && kind == doc.last_kind) doc.block("Sep.\n", "<p>Sep.</p>");
         doc.last_kind = kind;
+        doc.references_allowed = kind >= 2;
         switch (kind) {
         case 0:
             doc.atx(in);
@@ -430,6 +455,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
             doc.definition_list(in);
         }
     }
+    std::string expected;
+    for (char c : doc.html) {
+        size_t r = static_cast<size_t>(c) - 1;
+        if (r >= std::size(references)) {
+            expected += c;
+            continue;
+        }
+        std::string ref = references[r], inner = ref.substr(1, ref.size() - 2);
+        expected += doc.labelled[r]
+                        ? "<a href=\"#" + label_model::label(ref) + "\">" + inner + "</a>"
+                        : ref;
+    }
     std::string html = fuzz_support::render_html(doc.text, extensions);
     for (const auto &[from, to] : doc.alternatives) {
         std::string old_value = "id=\"" + from + "\"", new_value = "id=\"" + to + "\"";
@@ -437,9 +474,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
              at = html.find(old_value, at + new_value.size()))
             html.replace(at, old_value.size(), new_value);
     }
-    if (html != doc.html) {
+    if (html != expected) {
         fprintf(stderr, "text:\n%s\nexpected:\n%s\nactual:\n%s\n", doc.text.c_str(),
-                doc.html.c_str(), html.c_str());
+                expected.c_str(), html.c_str());
         __builtin_trap();
     }
     return 0;
