@@ -66,6 +66,7 @@ const Unit units[] = {
     {"`*k*`", "<code>*k*</code>"},
     {"`<&`", "<code>&lt;&amp;</code>"},
     {"`a\\|b`", "<code>a\\|b</code>"},
+    {"``a`b``", "<code>a`b</code>"},
     {"a^b^", "a<sup>b</sup>"},
     {"H~2~", "H<sub>2</sub>"},
     {"{++ad++}", "ad", addition},
@@ -107,12 +108,13 @@ const char *const cut_pairs[][2] = {{"`a", "b`"}, {"[t](/u", "v)"}, {"{++a", "b+
 struct Halves {
     const char *open, *close, *joined;
     Change change = none;
+    bool code = false; // a line break inside writes its source bytes
 };
 
 const Halves halves[] = {
     {"*a", "b*", "<em>a\nb</em>"},
     {"**a", "b**", "<strong>a\nb</strong>"},
-    {"`a", "b`", "<code>a\nb</code>"},
+    {"`a", "b`", "<code>a\nb</code>", none, true},
     {"{++a", "b++}", "a\nb", addition},
     {"[t", "u](/v)", "<a href=\"/v\">t\nu</a>"},
 };
@@ -230,17 +232,25 @@ struct Doc {
         for (unsigned l = 1; l < lines; l++) {
             std::string more_src, more_out;
             content(in, more_src, more_out, 3, false);
-            // The indentation of the next line is dropped with its token.
+            // A line end, or a hard line break of two spaces or a backslash.
+            static const char *const ends[] = {"\n", "  \n", "\\\n"};
+            std::string end = ends[in.pick(3)];
+            std::string end_html = end == "\n" ? end : "<br />\n";
+            // The indentation of the next line is dropped with its token,
+            // but after a backslash break a single space is text.
             std::string indent(in.pick(4), ' ');
+            std::string kept = end == "\\\n" && indent == " " ? indent : "";
             if (in.pick(2)) {
                 const Halves &h = halves[in.pick(std::size(halves))];
-                src += std::string(" ") + h.open + "\n" + indent + h.close + " " + more_src;
+                std::string joined = h.joined, open = h.open, close = h.close;
+                joined.replace(joined.find('\n'), 1, (h.code ? end : end_html) + kept);
+                src += " " + open + end + indent + close + " " + more_src;
                 out += " " +
-                       written((std::string(h.open) + "\n" + h.close).c_str(), h.joined, h.change) +
+                       written((open + end_html + kept + close).c_str(), joined.c_str(), h.change) +
                        " " + more_out;
             } else {
-                src += "\n" + indent + more_src;
-                out += "\n" + more_out;
+                src += end + indent + more_src;
+                out += end_html + kept + more_out;
             }
         }
     }
@@ -401,7 +411,9 @@ struct Doc {
             }
             // A term keeps its indentation token, which writes one space.
             bool indented = t > 0 && in.pick(3) == 0;
-            src += (indented ? std::string(1 + in.pick(3), ' ') : "") + s + "\n";
+            // A hard line break is the term's last token and writes nothing.
+            static const char *const ends[] = {"\n", "  \n", "\\\n"};
+            src += (indented ? std::string(1 + in.pick(3), ' ') : "") + s + ends[in.pick(3)];
             out += "<dt>" + std::string(indented ? " " : "") + h + "</dt>\n";
         }
         unsigned definitions = 1 + in.pick(2);
