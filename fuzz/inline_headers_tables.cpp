@@ -1,11 +1,10 @@
 // Inline content in headers, table cells and definition lists against a
-// model. The first byte picks CriticMarkup off, on, accepted or rejected;
-// the others build a document of ATX headers (closing hash runs, manual
-// labels, tails whose pairs hold a hash run), setext headers of one or two
-// lines, tables (head and body rows, with or without outer bars, indented,
-// spanning columns) and definition lists (terms of one or two lines,
-// definitions with a continuation line), with blank lines between blocks.
-// Their inline content is drawn from units that each write the same HTML
+// model. The first bytes pick CriticMarkup off, on, accepted or rejected
+// and the line ends (LF, CR LF or CR); the others build a document of ATX headers (closing hash
+// runs, manual labels, tails whose pairs hold a hash run), setext headers of one or two lines,
+// tables (head and body rows, with or without outer bars, indented, spanning columns) and
+// definition lists (terms of one or two lines, definitions with a continuation line), with blank
+// lines between blocks. Their inline content is drawn from units that each write the same HTML
 // wherever they stand (emphasis and strong, code spans, sup/sub, changes,
 // inline links, escapes, quotes with smart typography off) and from halves
 // of a pair placed on both sides of a boundary:
@@ -142,6 +141,10 @@ const char *const manual_labels[] = {"[Lab el]", "[x]", "[a.b]"};
 // else text. Headers hold none (a last bracket is a manual label there).
 const char *const references[] = {"[Lab el]", "[a.b]"};
 
+// Where a line end's own bytes are written; the text's line ends are
+// spelled as the first byte says once the document is built.
+constexpr char source_line_end = '\x03';
+
 struct Doc {
     // CriticMarkup off, on, on and accepted, on and rejected.
     enum Critic { off, markup, accept, reject } critic = off;
@@ -243,7 +246,10 @@ struct Doc {
             if (in.pick(2)) {
                 const Halves &h = halves[in.pick(std::size(halves))];
                 std::string joined = h.joined, open = h.open, close = h.close;
-                joined.replace(joined.find('\n'), 1, (h.code ? end : end_html) + kept);
+                // In code the line end writes its own bytes, marked for now.
+                std::string code_end = end;
+                code_end.back() = source_line_end;
+                joined.replace(joined.find('\n'), 1, (h.code ? code_end : end_html) + kept);
                 src += " " + open + end + indent + close + " " + more_src;
                 out += " " +
                        written((open + end_html + kept + close).c_str(), joined.c_str(), h.change) +
@@ -444,6 +450,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     Bytes in{data, size};
     Doc doc;
     doc.critic = static_cast<Doc::Critic>(in.pick(4));
+    static const char *const line_ends[] = {"\n", "\r\n", "\r"};
+    const std::string eol = line_ends[in.pick(3)];
     static const unsigned long critic_extensions[] = {0, EXT_CRITIC, EXT_CRITIC | EXT_CRITIC_ACCEPT,
                                                       EXT_CRITIC | EXT_CRITIC_REJECT};
     unsigned long extensions = EXT_SKIP_METADATA | critic_extensions[doc.critic];
@@ -467,8 +475,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
             doc.definition_list(in);
         }
     }
-    std::string expected;
+    std::string text, expected;
+    for (char c : doc.text)
+        text += c == '\n' ? eol : std::string(1, c);
     for (char c : doc.html) {
+        if (c == source_line_end) {
+            expected += eol;
+            continue;
+        }
         size_t r = static_cast<size_t>(c) - 1;
         if (r >= std::size(references)) {
             expected += c;
@@ -479,7 +493,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
                         ? "<a href=\"#" + label_model::label(ref) + "\">" + inner + "</a>"
                         : ref;
     }
-    std::string html = fuzz_support::render_html(doc.text, extensions);
+    std::string html = fuzz_support::render_html(text, extensions);
     for (const auto &[from, to] : doc.alternatives) {
         std::string old_value = "id=\"" + from + "\"", new_value = "id=\"" + to + "\"";
         for (size_t at = html.find(old_value); at != std::string::npos;
@@ -487,8 +501,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
             html.replace(at, old_value.size(), new_value);
     }
     if (html != expected) {
-        fprintf(stderr, "text:\n%s\nexpected:\n%s\nactual:\n%s\n", doc.text.c_str(),
-                expected.c_str(), html.c_str());
+        fprintf(stderr, "text:\n%s\nexpected:\n%s\nactual:\n%s\n", text.c_str(), expected.c_str(),
+                html.c_str());
         __builtin_trap();
     }
     return 0;
