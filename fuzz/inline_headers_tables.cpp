@@ -1,15 +1,18 @@
 // Inline content in headers, table cells and definition lists against a
-// model. The first bytes pick CriticMarkup off, on, accepted or rejected
-// and the line ends (LF, CR LF or CR); the others build a document of ATX headers (closing hash
-// runs, manual labels, tails whose pairs hold a hash run), setext headers of one or two lines,
-// tables (head and body rows, with or without outer bars, indented, spanning columns) and
-// definition lists (terms of one or two lines, definitions with a continuation line), with blank
-// lines between blocks. Their inline content is drawn from units that each write the same HTML
+// model. The first bytes pick CriticMarkup off, on, accepted or rejected,
+// the line ends (LF, CR LF or CR) and whether headers get labels; the
+// others build a document of ATX headers (closing hash runs, manual labels,
+// tails whose pairs hold a hash run), setext headers of one or two lines,
+// tables (head and body rows, with or without outer bars, indented,
+// spanning columns) and definition lists (terms of one or two lines,
+// definitions with a continuation line), with blank lines between blocks.
+// Their inline content is drawn from units that each write the same HTML
 // wherever they stand (emphasis and strong, code spans, sup/sub, changes,
-// inline links, escapes, quotes with smart typography off) and from halves
-// of a pair placed on both sides of a boundary:
-// - a line end inside one paragraph (a setext header, a definition and its
-//   continuation line): the halves pair across it;
+// inline links, implicit references to manual labels, escapes, quotes with
+// smart typography off) and from halves of a pair placed on both sides of
+// a boundary:
+// - a line end or hard line break inside one paragraph (a setext header, a
+//   definition and its continuation line): the halves pair across it;
 // - two term lines, two definitions, or a cell's bar (also the bar inside a
 //   code span or a link's destination, which cuts the cell there): each
 //   side is a parent of its own and pairs never cross one, so both halves
@@ -168,16 +171,31 @@ struct Doc {
     }
     std::string html_of(const Unit &u) const { return written(u.src, u.html, u.change); }
 
-    // Units joined by single spaces; bars only where allowed.
     // Whether references may stand in the content; which labels a header has.
     bool references_allowed = false;
     bool labelled[std::size(references)] = {};
+    // Header ids and links, off with EXT_NO_LABELS.
+    bool labels = true;
 
-    void manual_label(const std::string &manual)
+    // What a manual label writes: nothing once the header's label is asked
+    // for; without labels nothing asks, and it is a bracket that finds no
+    // link.
+    std::string manual_label(const std::string &manual)
     {
+        if (!labels) return manual;
         for (size_t r = 0; r < std::size(references); r++)
             if (manual == references[r]) labelled[r] = true;
+        return "";
     }
+
+    std::string header_element(int level, const std::string &id, const std::string &content) const
+    {
+        std::string tag = std::to_string(level);
+        return "<h" + tag + (labels ? " id=\"" + id + "\"" : "") + ">" + content + "</h" + tag +
+               ">";
+    }
+
+    // Units joined by single spaces; bars only where allowed.
 
     void content(Bytes &in, std::string &src, std::string &out, unsigned max, bool bars)
     {
@@ -211,21 +229,20 @@ struct Doc {
         content(in, src, out, 4, true);
         const Tail *tail = in.pick(3) == 0 ? &atx_tails[in.pick(std::size(atx_tails))] : nullptr;
         std::string manual = in.pick(3) == 0 ? manual_labels[in.pick(3)] : "";
-        manual_label(manual);
+        std::string manual_html = manual_label(manual);
         bool closing = in.pick(2);
         if (tail) {
             src += tail->src;
             out += manual.empty() && !closing ? tail->alone : tail->followed;
         }
         std::string line = std::string(static_cast<size_t>(level), '#') + " " + src;
-        if (!manual.empty()) line += " " + manual;
+        if (!manual.empty()) line += " " + manual, out += " " + manual_html;
         if (closing) line += " " + std::string(1 + in.pick(3), '#');
         // The element trims the blanks its content ends in.
         while (!out.empty() && out.back() == ' ')
             out.pop_back();
         std::string id = label_model::label(manual.empty() ? line : manual);
-        std::string tag = std::to_string(level);
-        block(line + "\n", "<h" + tag + " id=\"" + id + "\">" + out + "</h" + tag + ">");
+        block(line + "\n", header_element(level, id, out));
     }
 
     // Lines of one paragraph, a pair's halves perhaps across the line end.
@@ -267,17 +284,15 @@ struct Doc {
         std::string src, out;
         joined_lines(in, src, out, 1 + in.pick(2));
         std::string manual = in.pick(3) == 0 ? manual_labels[in.pick(3)] : "";
-        manual_label(manual);
-        if (!manual.empty()) src += " " + manual, out += " ";
+        std::string manual_html = manual_label(manual);
+        if (!manual.empty()) src += " " + manual, out += " " + manual_html;
         std::string underline(3 + in.pick(3), level == 1 ? '=' : '-');
         std::string id = label_model::label(manual.empty() ? src : manual);
-        std::string tag = std::to_string(level);
-        std::string element = "<h" + tag + " id=\"" + id + "\">" + out + "</h" + tag + ">";
         // A "-" underline may or may not count towards the label: either
         // spelling is the model's.
         if (level == 2 && manual.empty())
             alternatives.push_back({label_model::label(src + underline), id});
-        block(src + "\n" + underline + "\n", element);
+        block(src + "\n" + underline + "\n", header_element(level, id, out));
     }
 
     // Halves on both sides of a boundary that ends a parent: each is text.
@@ -452,9 +467,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     doc.critic = static_cast<Doc::Critic>(in.pick(4));
     static const char *const line_ends[] = {"\n", "\r\n", "\r"};
     const std::string eol = line_ends[in.pick(3)];
+    doc.labels = in.pick(2);
     static const unsigned long critic_extensions[] = {0, EXT_CRITIC, EXT_CRITIC | EXT_CRITIC_ACCEPT,
                                                       EXT_CRITIC | EXT_CRITIC_REJECT};
-    unsigned long extensions = EXT_SKIP_METADATA | critic_extensions[doc.critic];
+    unsigned long extensions =
+        EXT_SKIP_METADATA | critic_extensions[doc.critic] | (doc.labels ? 0 : EXT_NO_LABELS);
     for (unsigned count = 0; in.more() && count < 8; count++) {
         int kind = static_cast<int>(in.pick(4));
         // Two tables or two definition lists in a row would merge.
