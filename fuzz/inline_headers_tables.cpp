@@ -145,7 +145,7 @@ const char *const manual_labels[] = {"[Lab el]", "[x]", "[a.b]"};
 const char *const references[] = {"[Lab el]", "[a.b]"};
 
 // Where a line end's own bytes are written; the text's line ends are
-// spelled as the first byte says once the document is built.
+// spelled as the input picks once the document is built.
 constexpr char source_line_end = '\x03';
 
 struct Doc {
