@@ -10,6 +10,14 @@
 // item makes it loose; a list is loose when an item before its last is loose
 // and opens with a paragraph, and a tight list's paragraphs (also those in
 // its quotes) carry no tags. A list element never has a start attribute.
+// Paragraph lines hold inline content (emphasis and strong by stars and
+// underscores, code spans, escapes, CriticMarkup additions and deletions,
+// superscripts)
+// whose pairs may span the paragraph's indented and lazy lines and its quote
+// markers: a paragraph's inline content is its lines without the container
+// markers and indentation, joined by their line ends, and pairs and code
+// spans write it as the same paragraph at the top level would.
+#include <cctype>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -18,7 +26,9 @@
 
 #include "markup/extensions.h"
 
+#include "fuzz/html_escape_model.hpp"
 #include "fuzz/html_render.hpp"
+#include "fuzz/inline_model.hpp"
 
 namespace
 {
@@ -30,6 +40,12 @@ struct Bytes {
 };
 
 const char *const words[] = {"alpha", "beta gamma", "delta", "x1", "epsilon zeta", "eta"};
+
+// Inline words, each fixed in what it may do: a mark after a space only
+// opens and one before a space only closes, and a caret pair stays in its
+// word. Words stand between single spaces.
+const char *const inline_words[] = {"a",  "bc",  "*a",  "a*",   "**a",  "a**",  "_a",   "a_",  "`a",
+                                    "a`", "\\*", "\\`", "{++a", "a++}", "{--a", "a--}", "a^b^"};
 
 enum kind { PARA, LIST, ITEM, CODE, QUOTE };
 
@@ -49,7 +65,7 @@ struct node {
     bool lead = false;
     size_t line = 0;                // an item's line in the text
     std::vector<std::string> lines; // a paragraph's texts, a code block's lines
-    std::vector<bool> breaks;       // a paragraph line ends in a hard line break
+    std::vector<std::string> ends;  // what ends a paragraph's line before its line feed
     std::vector<node> kids;
 };
 
@@ -57,17 +73,25 @@ struct generator {
     Bytes &in;
     bool fences; // compatibility mode has no fenced code
     std::vector<std::string> lines;
+    // Quotes around these lines. Their lists have no indentation before a
+    // marker and no indented code, whose writing depends on the text's end.
+    unsigned quoted = 0;
 
     std::string word() { return words[in.pick(std::size(words))]; }
 
-    // A word for a paragraph's next line, as the line should read: two
-    // spaces or a backslash before its line end make a hard line break.
+    // Inline words for a paragraph's next line, as the line should read:
+    // two spaces or a backslash before its line end make a hard line break
+    // (a backslash only after a letter, which keeps a mark before it closing).
     std::string text_line(node &para)
     {
         static const char *const ends[] = {"", "", "", "", "  ", "\\"};
-        const std::string w = word(), end = ends[in.pick(std::size(ends))];
+        std::string w = inline_words[in.pick(std::size(inline_words))];
+        for (unsigned n = in.pick(3); n > 0; --n)
+            w += std::string(" ") + inline_words[in.pick(std::size(inline_words))];
+        std::string end = ends[in.pick(std::size(ends))];
+        if (end == "\\" && !std::isalpha(static_cast<unsigned char>(w.back()))) end = "  ";
         para.lines.push_back(w);
-        para.breaks.push_back(!end.empty());
+        para.ends.push_back(end);
         return w + end;
     }
 
@@ -89,12 +113,27 @@ struct generator {
             lines.emplace_back(blank[in.pick(std::size(blank))]);
     }
 
+    // A lazy line of the paragraph: one to three spaces before it are
+    // indentation that the paragraph drops, but for one space after a
+    // backslash break, which only a break of spaces takes with it.
+    void lazy(const node &para, const std::string &text)
+    {
+        static const char *const spaces[] = {"", "", " ", "  ", "   "};
+        std::string lead = spaces[in.pick(std::size(spaces))];
+        const size_t n = para.ends.size();
+        if (lead == " " && n > 1 && para.ends[n - 2] == "\\") lead = "";
+        emit(0, lead + text);
+    }
+
     // Further lines of a paragraph at a level: indented there, or lazy.
     void continue_para(node &para, size_t level)
     {
         for (unsigned n = in.pick(3); n > 0; --n) {
             const std::string w = text_line(para);
-            emit(in.pick(2) == 0 ? 0 : level, w);
+            if (in.pick(2) == 0)
+                lazy(para, w);
+            else
+                emit(level, w);
         }
     }
 
@@ -130,20 +169,42 @@ struct generator {
 
     // A quote whose first line starts with the given text; a later line may
     // leave out its marker. An item that opens with one needs a second line.
+    // The paragraph may sit in a second quote, whose later lines may leave
+    // out its marker or both.
     node quote(size_t first_level, const std::string &start, size_t level, bool two)
     {
         node q{QUOTE};
         node p{PARA};
+        const std::string markers = in.pick(3) == 0 ? "> > " : "> ";
         for (unsigned m = 0, count = 1 + (two || in.pick(2) == 0); m < count; ++m) {
             const std::string v = text_line(p);
-            if (m == 0)
-                emit(first_level, start + "> " + v);
-            else if (in.pick(2) == 0)
+            const unsigned form = in.pick(3);
+            if (m == 0 || form == 0)
+                emit(m == 0 ? first_level : level, (m == 0 ? start : "") + markers + v);
+            else if (form == 1)
                 emit(level, "> " + v);
             else
-                emit(0, v);
+                lazy(p, v);
         }
-        q.kids.push_back(p);
+        if (markers.size() > 2) {
+            node inner{QUOTE};
+            inner.kids.push_back(p);
+            q.kids.push_back(inner);
+        } else {
+            q.kids.push_back(p);
+        }
+        return q;
+    }
+
+    // A quote that holds lists: their lines, each after a quote marker
+    // (without its space before indentation, which would join it).
+    node quote_of_lists(size_t level)
+    {
+        generator inner{in, fences, {}, quoted + 1};
+        node q{QUOTE};
+        inner.list_group(0, q.kids);
+        for (const std::string &l : inner.lines)
+            emit(level, (l.empty() || l[0] == ' ' || l[0] == '\t' ? ">" : "> ") + l);
         return q;
     }
 
@@ -173,7 +234,7 @@ struct generator {
         std::string marker = bulleted ? std::string(1, "*-+"[in.pick(3)])
                                       : enumerators[in.pick(std::size(enumerators))];
         node it{ITEM};
-        const std::string lead = leads[in.pick(std::size(leads))];
+        const std::string lead = quoted ? "" : leads[in.pick(std::size(leads))];
         it.lead = !lead.empty();
         it.line = lines.size();
         const std::string start = lead + marker + after[in.pick(std::size(after))];
@@ -202,11 +263,13 @@ struct generator {
                 it.kids.push_back(p);
             } else if (choice == 1) {
                 list_group(level + 1, it.kids);
+            } else if (choice == 2 && quoted < 2 && in.pick(2) == 0) {
+                it.kids.push_back(quote_of_lists(level + 1));
             } else if (choice == 2) {
                 it.kids.push_back(quote(level + 1, "", level + 1, false));
             } else if (choice == 3 && fences) {
                 it.kids.push_back(fence(level + 1, "", level + 1));
-            } else if (choice == 4) {
+            } else if (choice == 4 && !quoted) {
                 node c{CODE};
                 for (unsigned m = 1 + in.pick(2); m > 0; --m) {
                     const std::string v = "code " + word();
@@ -221,6 +284,203 @@ struct generator {
     }
 };
 
+// A paragraph's inline content written as the engine writes it.
+struct Inline : fuzz_support::InlineModel {
+    bool compatibility = false, critic = false;
+
+    static bool space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\0'; }
+
+    std::vector<int> lex()
+    {
+        std::vector<int> chain;
+        lex_line(
+            chain,
+            [&](size_t i, size_t &len) {
+                const char c = src[i];
+                len = 1;
+                if (c == '*') return int{TOKEN_MARK_STAR};
+                if (c == '_') return int{TOKEN_MARK_UNDERSCORE};
+                if (c == '`') return int{TOKEN_MARK_BACKTICKS};
+                if (c == '^') return compatibility ? 0 : int{TOKEN_MARK_CARET};
+                if (c == '\n') return int{TOKEN_MARK_LINE_END};
+                len = 3;
+                if (src.compare(i, 3, "{++") == 0) return int{TOKEN_CRITIC_ADD_OPEN};
+                if (src.compare(i, 3, "++}") == 0) return int{TOKEN_CRITIC_ADD_CLOSE};
+                if (src.compare(i, 3, "{--") == 0) return int{TOKEN_CRITIC_DEL_OPEN};
+                if (src.compare(i, 3, "--}") == 0) return int{TOKEN_CRITIC_DEL_CLOSE};
+                if (src.compare(i, 3, "  \n") == 0) return int{TOKEN_MARK_LINE_BREAK};
+                len = 2;
+                if (c == '\\')
+                    return at(i + 1) == '\n' ? int{TOKEN_MARK_LINE_BREAK} : int{TOKEN_MARK_ESCAPE};
+                return 0;
+            },
+            [&](int type, size_t i, size_t len) {
+                chain.push_back(add(type, i, len));
+                return i + len;
+            });
+        return chain;
+    }
+
+    // Marks by the bytes around their run; a caret pairs within its word.
+    void open_close(const std::vector<int> &chain)
+    {
+        for (int id : chain) {
+            Node &n = nodes[id];
+            if (n.type == TOKEN_MARK_STAR || n.type == TOKEN_MARK_UNDERSCORE) {
+                size_t first = n.start, last = n.start + 1;
+                while (first > 0 && (src[first - 1] == '*' || src[first - 1] == '_'))
+                    first--;
+                while (at(last) == '*' || at(last) == '_')
+                    last++;
+                n.may_close = !(first == 0 || space(src[first - 1]));
+                n.may_open = !space(at(last));
+            } else if (n.type == TOKEN_MARK_CARET) {
+                size_t first = n.start, last = n.start + 1;
+                while (first > 0 && !space(src[first - 1]))
+                    first--;
+                while (!space(at(last)))
+                    last++;
+                n.may_close = src.find('^', first) < n.start;
+                n.may_open = src.find('^', n.start + 1) < last;
+            }
+        }
+    }
+
+    void pair(std::vector<int> &chain)
+    {
+        auto is = [](int a) { return [a](int t) { return t == a; }; };
+        auto changes = [](int opens) {
+            return [opens](int t) {
+                return t == (opens ? TOKEN_CRITIC_ADD_OPEN : TOKEN_CRITIC_ADD_CLOSE) ||
+                       t == (opens ? TOKEN_CRITIC_DEL_OPEN : TOKEN_CRITIC_DEL_CLOSE);
+            };
+        };
+        if (critic)
+            match(chain, changes(true), changes(false), [](int o, int c) {
+                if (o == TOKEN_CRITIC_ADD_OPEN && c == TOKEN_CRITIC_ADD_CLOSE)
+                    return PairRule{TOKEN_SPAN_CRITIC_ADD};
+                if (o == TOKEN_CRITIC_DEL_OPEN && c == TOKEN_CRITIC_DEL_CLOSE)
+                    return PairRule{TOKEN_SPAN_CRITIC_DEL};
+                return PairRule{};
+            });
+        match(chain, is(TOKEN_MARK_BACKTICKS), is(TOKEN_MARK_BACKTICKS), [](int, int) {
+            return PairRule{TOKEN_SPAN_CODE, false, true, true};
+        });
+        auto marks = [](int t) {
+            return t == TOKEN_MARK_STAR || t == TOKEN_MARK_UNDERSCORE || t == TOKEN_MARK_CARET;
+        };
+        match(chain, marks, marks, [](int o, int c) {
+            if (o != c) return PairRule{};
+            if (o == TOKEN_MARK_CARET) return PairRule{TOKEN_SPAN_SUPERSCRIPT, false};
+            return PairRule{o, false, false, false};
+        });
+        emphasis(chain);
+    }
+
+    std::string source(const Node &n) const { return src.substr(n.start, n.len); }
+
+    // Code context: everything as its source, escapes with their backslash.
+    void code(std::string &out, const std::vector<int> &chain) const
+    {
+        for (int id : chain) {
+            const Node &n = nodes[id];
+            if (n.type == fuzz_support::CONSUMED)
+                continue;
+            else if (!n.children.empty())
+                code(out, n.children);
+            else if (n.type == TOKEN_MARK_ESCAPE)
+                out += "\\" + fuzz_support::escaped(source(n).substr(1));
+            else if (n.type == TOKEN_MARK_LINE_BREAK)
+                out += source(n);
+            else
+                out += fuzz_support::escaped(source(n));
+        }
+    }
+
+    // A code span's edge tokens lose their blanks; line ends there vanish.
+    void code_span(std::string &out, const Node &span)
+    {
+        std::vector<int> inner(span.children.begin() + 1, span.children.end() - 1);
+        for (int k = 0; k < 2 && !inner.empty(); k++) {
+            Node &edge = nodes[k == 0 ? inner.front() : inner.back()];
+            if (edge.type == TOKEN_MARK_LINE_END) edge.type = fuzz_support::CONSUMED;
+            if (edge.type != TOKEN_TEXT) continue;
+            while (k == 0 && edge.len > 0 && (src[edge.start] == ' ' || src[edge.start] == '\t'))
+                edge.start++, edge.len--;
+            while (
+                k == 1 && edge.len > 0 &&
+                (src[edge.start + edge.len - 1] == ' ' || src[edge.start + edge.len - 1] == '\t'))
+                edge.len--;
+        }
+        out += "<code>";
+        code(out, inner);
+        out += "</code>";
+    }
+
+    void write(std::string &out, const std::vector<int> &chain)
+    {
+        for (int id : chain) {
+            const Node n = nodes[id];
+            switch (n.type) {
+            case TOKEN_MARK_EMPH_OPEN:
+            case TOKEN_MARK_EMPH_CLOSE:
+            case TOKEN_MARK_STRONG_OPEN:
+            case TOKEN_MARK_STRONG_CLOSE:
+                out += fuzz_support::emphasis_tag(n.type);
+                break;
+            case TOKEN_MARK_CARET:
+                out += n.partner < 0 ? "^" : n.start < nodes[n.partner].start ? "<sup>" : "</sup>";
+                break;
+            case TOKEN_MARK_ESCAPE:
+                write_escape(out, n, compatibility);
+                break;
+            case TOKEN_MARK_LINE_END:
+                if (id != chain.back()) out += "\n";
+                break;
+            case TOKEN_MARK_LINE_BREAK:
+                if (id != chain.back()) out += "<br />\n";
+                break;
+            case TOKEN_SPAN_CODE:
+                code_span(out, n);
+                break;
+            case TOKEN_SPAN_CRITIC_ADD:
+            case TOKEN_SPAN_CRITIC_DEL: {
+                const bool add = n.type == TOKEN_SPAN_CRITIC_ADD;
+                out += add ? "<ins>" : "<del>";
+                write(out, {n.children.begin() + 1, n.children.end() - 1});
+                out += add ? "</ins>" : "</del>";
+                break;
+            }
+            case TOKEN_SPAN_EMPH:
+            case TOKEN_SPAN_STRONG:
+            case TOKEN_SPAN_SUPERSCRIPT:
+                write(out, n.children);
+                break;
+            default: // text, unpaired marks and markers
+                out += fuzz_support::escaped(source(n));
+            }
+        }
+    }
+};
+
+// The HTML of a paragraph's lines, each with what ends it; the last line's
+// end is the paragraph's last token and writes nothing.
+std::string inline_html(const std::vector<std::string> &lines, const std::vector<std::string> &ends,
+                        bool compatibility, bool critic)
+{
+    Inline m;
+    m.compatibility = compatibility;
+    m.critic = critic;
+    for (size_t k = 0; k < lines.size(); ++k)
+        m.src += lines[k] + (k + 1 < lines.size() ? ends[k] + "\n" : "");
+    std::vector<int> chain = m.lex();
+    m.open_close(chain);
+    m.pair(chain);
+    std::string out;
+    m.write(out, chain);
+    return out;
+}
+
 // The writer's spacing and tight state, as the block rules set them.
 struct writer {
     std::string out;
@@ -229,6 +489,7 @@ struct writer {
     bool last_line_open; // the text's last line has no line end
     const std::vector<std::string> &lines;
     bool final_line_end;
+    bool compatibility, critic;
 
     // A blank line after an item, or the empty line that a line end at the
     // text's end leaves, makes it an item of more than one line.
@@ -251,8 +512,7 @@ struct writer {
         case PARA:
             pad(2);
             if (!tight) out += "<p>";
-            for (size_t k = 0; k < b.lines.size(); ++k)
-                out += (k == 0 ? "" : b.breaks[k - 1] ? "<br />\n" : "\n") + b.lines[k];
+            out += inline_html(b.lines, b.ends, compatibility, critic);
             if (!tight) out += "</p>";
             newline_run = 0;
             break;
@@ -274,7 +534,9 @@ struct writer {
             out += "<li>";
             newline_run = 2;
             if (b.lead && one_line(b))
-                out += (tight ? " " : "<p> ") + b.kids[0].lines[0] + (tight ? "" : "</p>");
+                out += (tight ? " " : "<p> ") +
+                       inline_html(b.kids[0].lines, b.kids[0].ends, compatibility, critic) +
+                       (tight ? "" : "</p>");
             else
                 blocks(b.kids, last_in_text);
             out += "</li>";
@@ -329,7 +591,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     generator g{in, !(extensions & EXT_COMPATIBILITY), {}};
     std::vector<node> doc;
     for (unsigned n = 1 + in.pick(3); n > 0; --n) {
-        if (!doc.empty() || in.pick(3) == 0) {
+        if (in.pick(4) == 0) {
+            if (!doc.empty()) g.blanks();
+            doc.push_back(g.quote_of_lists(0));
+            g.blanks();
+        } else if (!doc.empty() || in.pick(3) == 0) {
             // A paragraph between lists; the list after it may follow at once.
             if (!doc.empty()) g.blanks();
             node p{PARA};
@@ -349,7 +615,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     bool open = !final_line_end;
     for (size_t k = g.lines.size(); k-- > 0 && blank(g.lines[k]);)
         open = false;
-    writer w{{}, 2, false, open, g.lines, final_line_end};
+    writer w{{},
+             2,
+             false,
+             open,
+             g.lines,
+             final_line_end,
+             (extensions & EXT_COMPATIBILITY) != 0,
+             (extensions & EXT_CRITIC) != 0};
     w.blocks(doc, true);
     std::string want = w.out;
     while (!want.empty() && want.back() == '\n')
