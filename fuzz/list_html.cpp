@@ -12,7 +12,7 @@
 // its quotes) carry no tags. A list element never has a start attribute.
 // Paragraph lines hold inline content (emphasis and strong by stars and
 // underscores, code spans, escapes, CriticMarkup additions and deletions,
-// superscripts)
+// superscripts, inline links; blanks of tabs and space runs between words)
 // whose pairs may span the paragraph's indented and lazy lines and its quote
 // markers: a paragraph's inline content is its lines without the container
 // markers and indentation, joined by their line ends, and pairs and code
@@ -43,9 +43,10 @@ const char *const words[] = {"alpha", "beta gamma", "delta", "x1", "epsilon zeta
 
 // Inline words, each fixed in what it may do: a mark after a space only
 // opens and one before a space only closes, and a caret pair stays in its
-// word. Words stand between single spaces.
-const char *const inline_words[] = {"a",  "bc",  "*a",  "a*",   "**a",  "a**",  "_a",   "a_",  "`a",
-                                    "a`", "\\*", "\\`", "{++a", "a++}", "{--a", "a--}", "a^b^"};
+// word. Words stand between blanks.
+const char *const inline_words[] = {"a",    "bc",   "*a",   "a*",  "**a", "a**",  "_a",
+                                    "a_",   "`a",   "a`",   "\\*", "\\`", "{++a", "a++}",
+                                    "{--a", "a--}", "a^b^", "``a", "a``", "[a",   "a](u)"};
 
 enum kind { PARA, LIST, ITEM, CODE, QUOTE };
 
@@ -86,8 +87,10 @@ struct generator {
     {
         static const char *const ends[] = {"", "", "", "", "  ", "\\"};
         std::string w = inline_words[in.pick(std::size(inline_words))];
+        static const char *const blanks[] = {" ", " ", " ", "  ", "\t", "    "};
         for (unsigned n = in.pick(3); n > 0; --n)
-            w += std::string(" ") + inline_words[in.pick(std::size(inline_words))];
+            w += std::string(blanks[in.pick(std::size(blanks))]) +
+                 inline_words[in.pick(std::size(inline_words))];
         std::string end = ends[in.pick(std::size(ends))];
         if (end == "\\" && !std::isalpha(static_cast<unsigned char>(w.back()))) end = "  ";
         para.lines.push_back(w);
@@ -288,7 +291,10 @@ struct generator {
 struct Inline : fuzz_support::InlineModel {
     bool compatibility = false, critic = false;
 
-    static bool space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\0'; }
+    static bool space(char c)
+    {
+        return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\0';
+    }
 
     std::vector<int> lex()
     {
@@ -300,15 +306,40 @@ struct Inline : fuzz_support::InlineModel {
                 len = 1;
                 if (c == '*') return int{TOKEN_MARK_STAR};
                 if (c == '_') return int{TOKEN_MARK_UNDERSCORE};
-                if (c == '`') return int{TOKEN_MARK_BACKTICKS};
+                if (c == '`') {
+                    while (at(i + len) == '`')
+                        len++;
+                    return int{TOKEN_MARK_BACKTICKS};
+                }
+                if (c == '[') return int{TOKEN_MARK_BRACKET_LEFT};
+                if (c == ']') return int{TOKEN_MARK_BRACKET_RIGHT};
+                if (c == '(') return int{TOKEN_MARK_PAREN_LEFT};
+                if (c == ')') return int{TOKEN_MARK_PAREN_RIGHT};
+                if (c == '\t') return int{TOKEN_MARK_TAB};
+                if (c == ' ' && at(i + 1) == ' ') {
+                    // Four spaces make one token, two or three another.
+                    while (len < 4 && at(i + len) == ' ')
+                        len++;
+                    if (!space(at(i + len)))
+                        return int{len == 4 ? TOKEN_MARK_SPACES_4 : TOKEN_MARK_SPACES_SHORT};
+                    len = 1;
+                }
                 if (c == '^') return compatibility ? 0 : int{TOKEN_MARK_CARET};
                 if (c == '\n') return int{TOKEN_MARK_LINE_END};
+                if (src.compare(i, 2, "\r\n") == 0) {
+                    len = 2;
+                    return int{TOKEN_MARK_LINE_END};
+                }
                 len = 3;
                 if (src.compare(i, 3, "{++") == 0) return int{TOKEN_CRITIC_ADD_OPEN};
                 if (src.compare(i, 3, "++}") == 0) return int{TOKEN_CRITIC_ADD_CLOSE};
                 if (src.compare(i, 3, "{--") == 0) return int{TOKEN_CRITIC_DEL_OPEN};
                 if (src.compare(i, 3, "--}") == 0) return int{TOKEN_CRITIC_DEL_CLOSE};
                 if (src.compare(i, 3, "  \n") == 0) return int{TOKEN_MARK_LINE_BREAK};
+                if (src.compare(i, 4, "  \r\n") == 0 || src.compare(i, 3, "\\\r\n") == 0) {
+                    len = src[i] == ' ' ? 4 : 3;
+                    return int{TOKEN_MARK_LINE_BREAK};
+                }
                 len = 2;
                 if (c == '\\')
                     return at(i + 1) == '\n' ? int{TOKEN_MARK_LINE_BREAK} : int{TOKEN_MARK_ESCAPE};
@@ -348,7 +379,6 @@ struct Inline : fuzz_support::InlineModel {
 
     void pair(std::vector<int> &chain)
     {
-        auto is = [](int a) { return [a](int t) { return t == a; }; };
         auto changes = [](int opens) {
             return [opens](int t) {
                 return t == (opens ? TOKEN_CRITIC_ADD_OPEN : TOKEN_CRITIC_ADD_CLOSE) ||
@@ -363,8 +393,21 @@ struct Inline : fuzz_support::InlineModel {
                     return PairRule{TOKEN_SPAN_CRITIC_DEL};
                 return PairRule{};
             });
-        match(chain, is(TOKEN_MARK_BACKTICKS), is(TOKEN_MARK_BACKTICKS), [](int, int) {
-            return PairRule{TOKEN_SPAN_CODE, false, true, true};
+        auto brackets = [](int opens) {
+            return [opens](int t) {
+                return t == TOKEN_MARK_BACKTICKS ||
+                       t == (opens ? TOKEN_MARK_BRACKET_LEFT : TOKEN_MARK_BRACKET_RIGHT) ||
+                       t == (opens ? TOKEN_MARK_PAREN_LEFT : TOKEN_MARK_PAREN_RIGHT);
+            };
+        };
+        match(chain, brackets(true), brackets(false), [](int o, int c) {
+            if (o == TOKEN_MARK_BACKTICKS && c == TOKEN_MARK_BACKTICKS)
+                return PairRule{TOKEN_SPAN_CODE, false, true, true};
+            if (o == TOKEN_MARK_BRACKET_LEFT && c == TOKEN_MARK_BRACKET_RIGHT)
+                return PairRule{TOKEN_SPAN_BRACKET};
+            if (o == TOKEN_MARK_PAREN_LEFT && c == TOKEN_MARK_PAREN_RIGHT)
+                return PairRule{TOKEN_SPAN_PAREN};
+            return PairRule{};
         });
         auto marks = [](int t) {
             return t == TOKEN_MARK_STAR || t == TOKEN_MARK_UNDERSCORE || t == TOKEN_MARK_CARET;
@@ -390,7 +433,8 @@ struct Inline : fuzz_support::InlineModel {
                 code(out, n.children);
             else if (n.type == TOKEN_MARK_ESCAPE)
                 out += "\\" + fuzz_support::escaped(source(n).substr(1));
-            else if (n.type == TOKEN_MARK_LINE_BREAK)
+            else if (n.type == TOKEN_MARK_LINE_BREAK || n.type == TOKEN_MARK_SPACES_SHORT ||
+                     n.type == TOKEN_MARK_SPACES_4 || n.type == TOKEN_MARK_TAB)
                 out += source(n);
             else
                 out += fuzz_support::escaped(source(n));
@@ -403,7 +447,9 @@ struct Inline : fuzz_support::InlineModel {
         std::vector<int> inner(span.children.begin() + 1, span.children.end() - 1);
         for (int k = 0; k < 2 && !inner.empty(); k++) {
             Node &edge = nodes[k == 0 ? inner.front() : inner.back()];
-            if (edge.type == TOKEN_MARK_LINE_END) edge.type = fuzz_support::CONSUMED;
+            if (edge.type == TOKEN_MARK_LINE_END || edge.type == TOKEN_MARK_TAB ||
+                edge.type == TOKEN_MARK_SPACES_SHORT || edge.type == TOKEN_MARK_SPACES_4)
+                edge.type = fuzz_support::CONSUMED;
             if (edge.type != TOKEN_TEXT) continue;
             while (k == 0 && edge.len > 0 && (src[edge.start] == ' ' || src[edge.start] == '\t'))
                 edge.start++, edge.len--;
@@ -419,9 +465,29 @@ struct Inline : fuzz_support::InlineModel {
 
     void write(std::string &out, const std::vector<int> &chain)
     {
-        for (int id : chain) {
+        for (size_t k = 0; k < chain.size(); k++) {
+            const int id = chain[k];
             const Node n = nodes[id];
             switch (n.type) {
+            case TOKEN_SPAN_BRACKET:
+                // Followed by a destination, it is a link: its brackets and
+                // the destination write nothing of their own.
+                if (k + 1 < chain.size() && nodes[chain[k + 1]].type == TOKEN_SPAN_PAREN) {
+                    out += "<a href=\"u\">";
+                    write(out, {n.children.begin() + 1, n.children.end() - 1});
+                    out += "</a>";
+                    k++;
+                } else {
+                    write(out, n.children);
+                }
+                break;
+            case TOKEN_SPAN_PAREN:
+                write(out, n.children);
+                break;
+            case TOKEN_MARK_SPACES_SHORT:
+            case TOKEN_MARK_SPACES_4:
+                out += " ";
+                break;
             case TOKEN_MARK_EMPH_OPEN:
             case TOKEN_MARK_EMPH_CLOSE:
             case TOKEN_MARK_STRONG_OPEN:
@@ -466,13 +532,13 @@ struct Inline : fuzz_support::InlineModel {
 // The HTML of a paragraph's lines, each with what ends it; the last line's
 // end is the paragraph's last token and writes nothing.
 std::string inline_html(const std::vector<std::string> &lines, const std::vector<std::string> &ends,
-                        bool compatibility, bool critic)
+                        const std::string &eol, bool compatibility, bool critic)
 {
     Inline m;
     m.compatibility = compatibility;
     m.critic = critic;
     for (size_t k = 0; k < lines.size(); ++k)
-        m.src += lines[k] + (k + 1 < lines.size() ? ends[k] + "\n" : "");
+        m.src += lines[k] + (k + 1 < lines.size() ? ends[k] + eol : "");
     std::vector<int> chain = m.lex();
     m.open_close(chain);
     m.pair(chain);
@@ -490,6 +556,7 @@ struct writer {
     const std::vector<std::string> &lines;
     bool final_line_end;
     bool compatibility, critic;
+    std::string eol; // the text's line end, which code writes as it stands
 
     // A blank line after an item, or the empty line that a line end at the
     // text's end leaves, makes it an item of more than one line.
@@ -512,7 +579,7 @@ struct writer {
         case PARA:
             pad(2);
             if (!tight) out += "<p>";
-            out += inline_html(b.lines, b.ends, compatibility, critic);
+            out += inline_html(b.lines, b.ends, eol, compatibility, critic);
             if (!tight) out += "</p>";
             newline_run = 0;
             break;
@@ -535,7 +602,7 @@ struct writer {
             newline_run = 2;
             if (b.lead && one_line(b))
                 out += (tight ? " " : "<p> ") +
-                       inline_html(b.kids[0].lines, b.kids[0].ends, compatibility, critic) +
+                       inline_html(b.kids[0].lines, b.kids[0].ends, eol, compatibility, critic) +
                        (tight ? "" : "</p>");
             else
                 blocks(b.kids, last_in_text);
@@ -558,7 +625,7 @@ struct writer {
                 out +=
                     b.lines[k] +
                     (!b.fenced && last_in_text && k + 1 == b.lines.size() && last_line_open ? ""
-                                                                                            : "\n");
+                                                                                            : eol);
             out += "</code></pre>";
             newline_run = 0;
             break;
@@ -588,6 +655,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
                                                EXT_SKIP_METADATA | EXT_NOTES | EXT_CRITIC};
     const unsigned long extensions = extension_choices[in.pick(std::size(extension_choices))];
     bool final_line_end = in.pick(2) == 1;
+    const std::string eol = in.pick(4) == 0 ? "\r\n" : "\n";
     generator g{in, !(extensions & EXT_COMPATIBILITY), {}};
     std::vector<node> doc;
     for (unsigned n = 1 + in.pick(3); n > 0; --n) {
@@ -610,7 +678,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     if (!last.empty() && (last.back() == ' ' || last.back() == '\\')) final_line_end = true;
     std::string text;
     for (size_t k = 0; k < g.lines.size(); ++k)
-        text += g.lines[k] + (k + 1 < g.lines.size() || final_line_end ? "\n" : "");
+        text += g.lines[k] + (k + 1 < g.lines.size() || final_line_end ? eol : "");
     // Blank lines at the end leave the last line without bytes of its own.
     bool open = !final_line_end;
     for (size_t k = g.lines.size(); k-- > 0 && blank(g.lines[k]);)
@@ -622,7 +690,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
              g.lines,
              final_line_end,
              (extensions & EXT_COMPATIBILITY) != 0,
-             (extensions & EXT_CRITIC) != 0};
+             (extensions & EXT_CRITIC) != 0,
+             eol};
     w.blocks(doc, true);
     std::string want = w.out;
     while (!want.empty() && want.back() == '\n')
