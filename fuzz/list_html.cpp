@@ -12,11 +12,12 @@
 // its quotes) carry no tags. A list element never has a start attribute.
 // Paragraph lines hold inline content (emphasis and strong by stars and
 // underscores, code spans, escapes, CriticMarkup additions and deletions,
-// superscripts, inline links; blanks of tabs and space runs between words)
-// whose pairs may span the paragraph's indented and lazy lines and its quote
-// markers: a paragraph's inline content is its lines without the container
-// markers and indentation, joined by their line ends, and pairs and code
-// spans write it as the same paragraph at the top level would.
+// also accepted or rejected, superscripts and subscripts, inline links;
+// blanks of tabs and space runs between words) whose pairs may span the
+// paragraph's indented and lazy lines and its quote markers: a paragraph's
+// inline content is its lines without the container markers and
+// indentation, joined by their line ends, and pairs and code spans write it
+// as the same paragraph at the top level would.
 #include <cctype>
 #include <cstddef>
 #include <cstdint>
@@ -43,10 +44,11 @@ const char *const words[] = {"alpha", "beta gamma", "delta", "x1", "epsilon zeta
 
 // Inline words, each fixed in what it may do: a mark after a space only
 // opens and one before a space only closes, and a caret pair stays in its
-// word. Words stand between blanks.
-const char *const inline_words[] = {"a",    "bc",   "*a",   "a*",  "**a", "a**",  "_a",
-                                    "a_",   "`a",   "a`",   "\\*", "\\`", "{++a", "a++}",
-                                    "{--a", "a--}", "a^b^", "``a", "a``", "[a",   "a](u)"};
+// word, and a caret alone in its word marks the rest of the word. Words stand
+// between blanks.
+const char *const inline_words[] = {"a",    "bc",   "*a",  "a*",  "**a",  "a**",  "_a",   "a_",
+                                    "`a",   "a`",   "\\*", "\\`", "{++a", "a++}", "{--a", "a--}",
+                                    "a^b^", "a~b~", "a^b", "``a", "a``",  "[a",   "a](u)"};
 
 enum kind { PARA, LIST, ITEM, CODE, QUOTE };
 
@@ -289,7 +291,7 @@ struct generator {
 
 // A paragraph's inline content written as the engine writes it.
 struct Inline : fuzz_support::InlineModel {
-    bool compatibility = false, critic = false;
+    bool compatibility = false, critic = false, accept = false, reject = false;
 
     static bool space(char c)
     {
@@ -325,6 +327,7 @@ struct Inline : fuzz_support::InlineModel {
                     len = 1;
                 }
                 if (c == '^') return compatibility ? 0 : int{TOKEN_MARK_CARET};
+                if (c == '~') return compatibility ? 0 : int{TOKEN_MARK_TILDE};
                 if (c == '\n') return int{TOKEN_MARK_LINE_END};
                 if (src.compare(i, 2, "\r\n") == 0) {
                     len = 2;
@@ -352,11 +355,14 @@ struct Inline : fuzz_support::InlineModel {
         return chain;
     }
 
-    // Marks by the bytes around their run; a caret pairs within its word.
-    void open_close(const std::vector<int> &chain)
+    static bool sup_sub(int type) { return type == TOKEN_MARK_CARET || type == TOKEN_MARK_TILDE; }
+
+    // Marks by the bytes around their run; a caret or tilde pairs within its
+    // word, or, alone there, takes the rest of the word as its one child.
+    void open_close(std::vector<int> &chain)
     {
-        for (int id : chain) {
-            Node &n = nodes[id];
+        for (size_t k = 0; k < chain.size(); k++) {
+            Node &n = nodes[chain[k]];
             if (n.type == TOKEN_MARK_STAR || n.type == TOKEN_MARK_UNDERSCORE) {
                 size_t first = n.start, last = n.start + 1;
                 while (first > 0 && (src[first - 1] == '*' || src[first - 1] == '_'))
@@ -365,14 +371,29 @@ struct Inline : fuzz_support::InlineModel {
                     last++;
                 n.may_close = !(first == 0 || space(src[first - 1]));
                 n.may_open = !space(at(last));
-            } else if (n.type == TOKEN_MARK_CARET) {
+            } else if (sup_sub(n.type)) {
+                const char c = src[n.start];
                 size_t first = n.start, last = n.start + 1;
                 while (first > 0 && !space(src[first - 1]))
                     first--;
                 while (!space(at(last)))
                     last++;
-                n.may_close = src.find('^', first) < n.start;
-                n.may_open = src.find('^', n.start + 1) < last;
+                n.may_close = src.find(c, first) < n.start;
+                n.may_open = src.find(c, n.start + 1) < last;
+                if (n.may_open || n.may_close) continue;
+                // The words here hold letters after the mark: the text token
+                // there gives them up.
+                const size_t start = n.start + 1;
+                size_t end = start;
+                while (std::isalnum(static_cast<unsigned char>(at(end))))
+                    end++;
+                n.len = end - n.start;
+                const int id = chain[k], child = add(TOKEN_TEXT, start, end - start);
+                nodes[id].children.push_back(child);
+                Node &text = nodes[chain[k + 1]];
+                text.len -= end - text.start;
+                text.start = end;
+                if (text.len == 0) chain.erase(chain.begin() + static_cast<long>(k) + 1);
             }
         }
     }
@@ -410,11 +431,12 @@ struct Inline : fuzz_support::InlineModel {
             return PairRule{};
         });
         auto marks = [](int t) {
-            return t == TOKEN_MARK_STAR || t == TOKEN_MARK_UNDERSCORE || t == TOKEN_MARK_CARET;
+            return t == TOKEN_MARK_STAR || t == TOKEN_MARK_UNDERSCORE || sup_sub(t);
         };
         match(chain, marks, marks, [](int o, int c) {
             if (o != c) return PairRule{};
             if (o == TOKEN_MARK_CARET) return PairRule{TOKEN_SPAN_SUPERSCRIPT, false};
+            if (o == TOKEN_MARK_TILDE) return PairRule{TOKEN_SPAN_SUBSCRIPT, false};
             return PairRule{o, false, false, false};
         });
         emphasis(chain);
@@ -429,6 +451,8 @@ struct Inline : fuzz_support::InlineModel {
             const Node &n = nodes[id];
             if (n.type == fuzz_support::CONSUMED)
                 continue;
+            else if (sup_sub(n.type) && !n.children.empty())
+                out += src[n.start] + fuzz_support::escaped(source(nodes[n.children[0]]));
             else if (!n.children.empty())
                 code(out, n.children);
             else if (n.type == TOKEN_MARK_ESCAPE)
@@ -495,8 +519,20 @@ struct Inline : fuzz_support::InlineModel {
                 out += fuzz_support::emphasis_tag(n.type);
                 break;
             case TOKEN_MARK_CARET:
-                out += n.partner < 0 ? "^" : n.start < nodes[n.partner].start ? "<sup>" : "</sup>";
+            case TOKEN_MARK_TILDE: {
+                const bool sup = n.type == TOKEN_MARK_CARET;
+                if (!n.children.empty()) {
+                    out += sup ? "<sup>" : "<sub>";
+                    write(out, n.children);
+                    out += sup ? "</sup>" : "</sub>";
+                } else if (n.partner < 0) {
+                    out += sup ? "^" : "~";
+                } else {
+                    const bool opens = n.start < nodes[n.partner].start;
+                    out += sup ? (opens ? "<sup>" : "</sup>") : (opens ? "<sub>" : "</sub>");
+                }
                 break;
+            }
             case TOKEN_MARK_ESCAPE:
                 write_escape(out, n, compatibility);
                 break;
@@ -511,15 +547,20 @@ struct Inline : fuzz_support::InlineModel {
                 break;
             case TOKEN_SPAN_CRITIC_ADD:
             case TOKEN_SPAN_CRITIC_DEL: {
+                // Accepted or rejected, a change is its plain content or
+                // nothing.
                 const bool add = n.type == TOKEN_SPAN_CRITIC_ADD;
-                out += add ? "<ins>" : "<del>";
+                const bool decided = accept || reject;
+                if (decided && add != accept) break;
+                if (!decided) out += add ? "<ins>" : "<del>";
                 write(out, {n.children.begin() + 1, n.children.end() - 1});
-                out += add ? "</ins>" : "</del>";
+                if (!decided) out += add ? "</ins>" : "</del>";
                 break;
             }
             case TOKEN_SPAN_EMPH:
             case TOKEN_SPAN_STRONG:
             case TOKEN_SPAN_SUPERSCRIPT:
+            case TOKEN_SPAN_SUBSCRIPT:
                 write(out, n.children);
                 break;
             default: // text, unpaired marks and markers
@@ -532,11 +573,13 @@ struct Inline : fuzz_support::InlineModel {
 // The HTML of a paragraph's lines, each with what ends it; the last line's
 // end is the paragraph's last token and writes nothing.
 std::string inline_html(const std::vector<std::string> &lines, const std::vector<std::string> &ends,
-                        const std::string &eol, bool compatibility, bool critic)
+                        const std::string &eol, unsigned long extensions)
 {
     Inline m;
-    m.compatibility = compatibility;
-    m.critic = critic;
+    m.compatibility = extensions & EXT_COMPATIBILITY;
+    m.critic = extensions & EXT_CRITIC;
+    m.accept = extensions & EXT_CRITIC_ACCEPT;
+    m.reject = extensions & EXT_CRITIC_REJECT;
     for (size_t k = 0; k < lines.size(); ++k)
         m.src += lines[k] + (k + 1 < lines.size() ? ends[k] + eol : "");
     std::vector<int> chain = m.lex();
@@ -555,7 +598,7 @@ struct writer {
     bool last_line_open; // the text's last line has no line end
     const std::vector<std::string> &lines;
     bool final_line_end;
-    bool compatibility, critic;
+    unsigned long extensions;
     std::string eol; // the text's line end, which code writes as it stands
 
     // A blank line after an item, or the empty line that a line end at the
@@ -579,7 +622,7 @@ struct writer {
         case PARA:
             pad(2);
             if (!tight) out += "<p>";
-            out += inline_html(b.lines, b.ends, eol, compatibility, critic);
+            out += inline_html(b.lines, b.ends, eol, extensions);
             if (!tight) out += "</p>";
             newline_run = 0;
             break;
@@ -602,7 +645,7 @@ struct writer {
             newline_run = 2;
             if (b.lead && one_line(b))
                 out += (tight ? " " : "<p> ") +
-                       inline_html(b.kids[0].lines, b.kids[0].ends, eol, compatibility, critic) +
+                       inline_html(b.kids[0].lines, b.kids[0].ends, eol, extensions) +
                        (tight ? "" : "</p>");
             else
                 blocks(b.kids, last_in_text);
@@ -651,8 +694,12 @@ struct writer {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     Bytes in{data, size};
-    const unsigned long extension_choices[] = {0, EXT_SKIP_METADATA, EXT_COMPATIBILITY,
-                                               EXT_SKIP_METADATA | EXT_NOTES | EXT_CRITIC};
+    const unsigned long extension_choices[] = {0,
+                                               EXT_SKIP_METADATA,
+                                               EXT_COMPATIBILITY,
+                                               EXT_SKIP_METADATA | EXT_NOTES | EXT_CRITIC,
+                                               EXT_CRITIC | EXT_CRITIC_ACCEPT,
+                                               EXT_CRITIC | EXT_CRITIC_REJECT};
     const unsigned long extensions = extension_choices[in.pick(std::size(extension_choices))];
     bool final_line_end = in.pick(2) == 1;
     const std::string eol = in.pick(4) == 0 ? "\r\n" : "\n";
@@ -683,15 +730,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     bool open = !final_line_end;
     for (size_t k = g.lines.size(); k-- > 0 && blank(g.lines[k]);)
         open = false;
-    writer w{{},
-             2,
-             false,
-             open,
-             g.lines,
-             final_line_end,
-             (extensions & EXT_COMPATIBILITY) != 0,
-             (extensions & EXT_CRITIC) != 0,
-             eol};
+    writer w{{}, 2, false, open, g.lines, final_line_end, extensions, eol};
     w.blocks(doc, true);
     std::string want = w.out;
     while (!want.empty() && want.back() == '\n')
