@@ -66,6 +66,7 @@ struct node {
     // An item of one line is not parsed again: it writes that line's
     // tokens, so an indentation before its marker comes out as one space.
     bool lead = false;
+    bool single = false;            // a lead item of one line
     size_t line = 0;                // an item's line in the text
     std::vector<std::string> lines; // a paragraph's texts, a code block's lines
     std::vector<std::string> ends;  // what ends a paragraph's line before its line feed
@@ -76,9 +77,22 @@ struct generator {
     Bytes &in;
     bool fences; // compatibility mode has no fenced code
     std::vector<std::string> lines;
-    // Quotes around these lines. Their lists have no indentation before a
-    // marker and no indented code, whose writing depends on the text's end.
+    // Quotes around these lines.
     unsigned quoted = 0;
+
+    // A blank line after an item, or the empty line that a line end at the
+    // text's end leaves (a quote's lines have none), makes it an item of more
+    // than one line. Quotes of lists are marked when made.
+    void mark_single(std::vector<node> &blocks, bool final_line_end)
+    {
+        for (node &b : blocks) {
+            if (b.k == QUOTE) continue;
+            if (b.k == ITEM)
+                b.single = b.lead && (b.line + 1 < lines.size() ? !blank(lines[b.line + 1])
+                                                                : !final_line_end);
+            mark_single(b.kids, final_line_end);
+        }
+    }
 
     std::string word() { return words[in.pick(std::size(words))]; }
 
@@ -208,6 +222,7 @@ struct generator {
         generator inner{in, fences, {}, quoted + 1};
         node q{QUOTE};
         inner.list_group(0, q.kids);
+        inner.mark_single(q.kids, false);
         for (const std::string &l : inner.lines)
             emit(level, (l.empty() || l[0] == ' ' || l[0] == '\t' ? ">" : "> ") + l);
         return q;
@@ -239,8 +254,9 @@ struct generator {
         std::string marker = bulleted ? std::string(1, "*-+"[in.pick(3)])
                                       : enumerators[in.pick(std::size(enumerators))];
         node it{ITEM};
-        const std::string lead = quoted ? "" : leads[in.pick(std::size(leads))];
-        it.lead = !lead.empty();
+        const std::string lead = leads[in.pick(std::size(leads))];
+        // A quote marker takes a single space right after it with it.
+        it.lead = lead.size() > (quoted && level == 0 ? 1 : 0);
         it.line = lines.size();
         const std::string start = lead + marker + after[in.pick(std::size(after))];
         const unsigned opening = in.pick(6);
@@ -274,7 +290,7 @@ struct generator {
                 it.kids.push_back(quote(level + 1, "", level + 1, false));
             } else if (choice == 3 && fences) {
                 it.kids.push_back(fence(level + 1, "", level + 1));
-            } else if (choice == 4 && !quoted) {
+            } else if (choice == 4) {
                 node c{CODE};
                 for (unsigned m = 1 + in.pick(2); m > 0; --m) {
                     const std::string v = "code " + word();
@@ -596,17 +612,8 @@ struct writer {
     int newline_run = 2;
     bool tight = false;
     bool last_line_open; // the text's last line has no line end
-    const std::vector<std::string> &lines;
-    bool final_line_end;
     unsigned long extensions;
     std::string eol; // the text's line end, which code writes as it stands
-
-    // A blank line after an item, or the empty line that a line end at the
-    // text's end leaves, makes it an item of more than one line.
-    bool one_line(const node &item) const
-    {
-        return item.line + 1 < lines.size() ? !blank(lines[item.line + 1]) : !final_line_end;
-    }
 
     void pad(int n)
     {
@@ -643,7 +650,7 @@ struct writer {
             pad(1);
             out += "<li>";
             newline_run = 2;
-            if (b.lead && one_line(b))
+            if (b.single)
                 out += (tight ? " " : "<p> ") +
                        inline_html(b.kids[0].lines, b.kids[0].ends, eol, extensions) +
                        (tight ? "" : "</p>");
@@ -726,11 +733,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     std::string text;
     for (size_t k = 0; k < g.lines.size(); ++k)
         text += g.lines[k] + (k + 1 < g.lines.size() || final_line_end ? eol : "");
-    // Blank lines at the end leave the last line without bytes of its own.
+    // Blank lines at the end, also those of quotes, leave the last line
+    // without bytes of its own.
     bool open = !final_line_end;
-    for (size_t k = g.lines.size(); k-- > 0 && blank(g.lines[k]);)
+    for (size_t k = g.lines.size();
+         k-- > 0 && g.lines[k].find_first_not_of(" \t>") == std::string::npos;)
         open = false;
-    writer w{{}, 2, false, open, g.lines, final_line_end, extensions, eol};
+    g.mark_single(doc, final_line_end);
+    writer w{{}, 2, false, open, extensions, eol};
     w.blocks(doc, true);
     std::string want = w.out;
     while (!want.empty() && want.back() == '\n')
