@@ -43,8 +43,8 @@ struct Bytes {
 const char *const words[] = {"alpha", "beta gamma", "delta", "x1", "epsilon zeta", "eta"};
 
 // Inline words, each fixed in what it may do: a mark after a space only
-// opens and one before a space only closes, and a caret pair stays in its
-// word, and a caret alone in its word marks the rest of the word. Words stand
+// opens and one before a space only closes, a caret or tilde pair stays in
+// its word, and a caret alone in its word marks the rest of it. Words stand
 // between blanks.
 const char *const inline_words[] = {"a",    "bc",   "*a",  "a*",  "**a",  "a**",  "_a",   "a_",
                                     "`a",   "a`",   "\\*", "\\`", "{++a", "a++}", "{--a", "a--}",
