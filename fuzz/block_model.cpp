@@ -30,15 +30,12 @@
 
 #include "fuzz/bare_engine.hpp"
 #include "fuzz/html_escape_model.hpp"
+#include "fuzz/input_bytes.hpp"
 
 namespace
 {
 
-struct Bytes {
-    const uint8_t *data;
-    size_t size, at = 0;
-    unsigned pick(unsigned n) { return at < size ? data[at++] % n : 0; }
-};
+using fuzz_support::Bytes;
 
 // Line starts: indentation, container markers, or both.
 const char *const prefixes[] = {
@@ -619,7 +616,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         const code_block &c = m.code[found++];
         const std::string open = html.substr(at, open_end + 1 - at);
         const std::string want_open =
-            c.info.empty() ? "<pre><code>" : "<pre><code class=\"" + fuzz_support::escaped(c.info) + "\">";
+            c.info.empty() ? "<pre><code>"
+                           : "<pre><code class=\"" + fuzz_support::escaped(c.info) + "\">";
         std::string content;
         if (open != want_open || !read_code(html, open_end + 1, close, &content) ||
             content != c.content)

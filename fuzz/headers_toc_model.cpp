@@ -19,17 +19,13 @@
 #include "markup/extensions.h"
 #include "markup/random.h"
 
+#include "fuzz/input_bytes.hpp"
 #include "label_model.hpp"
 
 namespace
 {
 
-struct Bytes {
-    const uint8_t *data;
-    size_t size, at = 0;
-    bool more() const { return at < size; }
-    unsigned pick(unsigned n) { return at < size ? data[at++] % n : 0; }
-};
+using fuzz_support::Bytes;
 
 // A title piece as written and as the writer shows it.
 struct Piece {

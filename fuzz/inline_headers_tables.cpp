@@ -32,17 +32,13 @@
 #include "markup/extensions.h"
 
 #include "fuzz/html_render.hpp"
+#include "fuzz/input_bytes.hpp"
 #include "fuzz/label_model.hpp"
 
 namespace
 {
 
-struct Bytes {
-    const uint8_t *data;
-    size_t size, at = 0;
-    bool more() const { return at < size; }
-    unsigned pick(unsigned n) { return at < size ? data[at++] % n : 0; }
-};
+using fuzz_support::Bytes;
 
 // What a change writes: an addition or a deletion.
 enum Change { none, addition, deletion };

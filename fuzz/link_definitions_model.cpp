@@ -33,6 +33,7 @@
 
 #include "fuzz/html_escape_model.hpp"
 #include "fuzz/html_render.hpp"
+#include "fuzz/input_bytes.hpp"
 #include "fuzz/label_model.hpp"
 #include "fuzz/link_scanners_model.hpp"
 
@@ -44,11 +45,7 @@ using label_model::cleaned;
 using label_model::label;
 using namespace link_scanners;
 
-struct Bytes {
-    const uint8_t *data;
-    size_t size, at = 0;
-    unsigned pick(unsigned n) { return at < size ? data[at++] % n : 0; }
-};
+using fuzz_support::Bytes;
 
 template <size_t N> const char *pick(Bytes &in, const char *const (&choices)[N])
 {

@@ -30,15 +30,12 @@
 #include "fuzz/html_escape_model.hpp"
 #include "fuzz/html_render.hpp"
 #include "fuzz/inline_model.hpp"
+#include "fuzz/input_bytes.hpp"
 
 namespace
 {
 
-struct Bytes {
-    const uint8_t *data;
-    size_t size, at = 0;
-    unsigned pick(unsigned n) { return at < size ? data[at++] % n : 0; }
-};
+using fuzz_support::Bytes;
 
 const char *const words[] = {"alpha", "beta gamma", "delta", "x1", "epsilon zeta", "eta"};
 

@@ -17,14 +17,12 @@
 
 #include "markup/api.h"
 
+#include "fuzz/input_bytes.hpp"
+
 namespace
 {
 
-struct Bytes {
-    const uint8_t *data;
-    size_t size, at = 0;
-    unsigned pick(unsigned n) { return at < size ? data[at++] % n : 0; }
-};
+using fuzz_support::Bytes;
 
 enum Kind { FOOTNOTE, GLOSSARY, CITATION, KINDS };
 

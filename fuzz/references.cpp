@@ -17,6 +17,7 @@
 #include "markup/api.h"
 
 #include "fuzz/html_render.hpp"
+#include "fuzz/input_bytes.hpp"
 #include "label_model.hpp"
 
 namespace
@@ -25,11 +26,7 @@ namespace
 using label_model::cleaned;
 using label_model::label;
 
-struct Bytes {
-    const uint8_t *data;
-    size_t size, at = 0;
-    unsigned pick(unsigned n) { return at < size ? data[at++] % n : 0; }
-};
+using fuzz_support::Bytes;
 
 // A key table: the first definition entered under a key wins it.
 struct Table {

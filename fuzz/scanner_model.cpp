@@ -20,14 +20,12 @@
 
 #include "markup/scanners.h"
 
+#include "fuzz/input_bytes.hpp"
+
 namespace
 {
 
-struct Bytes {
-    const uint8_t *data;
-    size_t size, at = 0;
-    unsigned pick(unsigned n) { return at < size ? data[at++] % n : 0; }
-};
+using fuzz_support::Bytes;
 
 // Positions 0..n+1 of a text of n bytes; n+1 lies past the terminating NUL.
 constexpr size_t max_text = 120;

@@ -26,16 +26,13 @@
 
 #include "markup/api.h"
 
+#include "fuzz/input_bytes.hpp"
 #include "label_model.hpp"
 
 namespace
 {
 
-struct Bytes {
-    const uint8_t *data;
-    size_t size, at = 0;
-    unsigned pick(unsigned n) { return at < size ? data[at++] % n : 0; }
-};
+using fuzz_support::Bytes;
 
 const char *const nbsp = "\xc2\xa0";
 
@@ -47,14 +44,26 @@ struct Item {
     int backticks = 0; // unpaired backticks in the text
 };
 
-Item bar_run(int n) { return {Item::bars, std::string(n, '|'), {}}; }
-Item blank_run(const std::string &s) { return {Item::blanks, s, {}}; }
-Item text_item(const std::string &s, const std::string &h) { return {Item::text, s, h}; }
+Item bar_run(int n)
+{
+    return {Item::bars, std::string(n, '|'), {}};
+}
+Item blank_run(const std::string &s)
+{
+    return {Item::blanks, s, {}};
+}
+Item text_item(const std::string &s, const std::string &h)
+{
+    return {Item::text, s, h};
+}
 
 // A run of n spaces inside a line: a single space is text, two or three
 // are one indentation token, four are one token each; each token writes
 // one space.
-std::string spaces_html(size_t n) { return std::string(n / 4 + (n % 4 ? 1 : 0), ' '); }
+std::string spaces_html(size_t n)
+{
+    return std::string(n / 4 + (n % 4 ? 1 : 0), ' ');
+}
 
 struct Cell {
     std::string html;
@@ -69,9 +78,12 @@ size_t absorbed_tail(const std::string &s, bool *single_space = nullptr)
     size_t chars = 0, bytes = 0;
     for (;;) {
         size_t end = s.size() - bytes;
-        if (end >= 1 && s[end - 1] == ' ') bytes += 1;
-        else if (end >= 2 && s.compare(end - 2, 2, nbsp) == 0) bytes += 2;
-        else break;
+        if (end >= 1 && s[end - 1] == ' ')
+            bytes += 1;
+        else if (end >= 2 && s.compare(end - 2, 2, nbsp) == 0)
+            bytes += 2;
+        else
+            break;
         chars++;
     }
     bool single = chars == 1 && s.back() == ' ';
@@ -91,8 +103,7 @@ std::vector<Item> normalised(const std::vector<Item> &items)
         else
             out.push_back(item);
     }
-    if (!out.empty() && out[0].kind == Item::blanks && out[0].src.size() > 3)
-        out[0].src.resize(3);
+    if (!out.empty() && out[0].kind == Item::blanks && out[0].src.size() > 3) out[0].src.resize(3);
     return out;
 }
 
@@ -121,8 +132,10 @@ std::vector<Cell> split_cells(std::vector<Item> items, bool lone_space_is_text)
             const Item &item = items[i];
             if (item.kind == Item::blanks) cell.html += spaces_html(item.src.size());
             // A lone backtick pairs with nothing in its cell.
-            else if (item.backticks && backticks == 1) cell.html += item.src;
-            else cell.html += item.html;
+            else if (item.backticks && backticks == 1)
+                cell.html += item.src;
+            else
+                cell.html += item.html;
         }
         if (end < items.size()) cell.bars_after = static_cast<int>(items[end].src.size());
         cells.push_back(cell);
@@ -156,13 +169,18 @@ size_t skip_blanks(const std::string &s, size_t i)
     return i;
 }
 
-bool is_mark(char c) { return c == '-' || c == '+' || c == ':' || c == '='; }
+bool is_mark(char c)
+{
+    return c == '-' || c == '+' || c == ':' || c == '=';
+}
 
 bool separator_form(const std::string &s)
 {
     size_t i = 0, len;
-    if (is_blank_at(s, 0, len)) i = len;
-    else if (!s.empty() && s[0] == '|') i = 1;
+    if (is_blank_at(s, 0, len))
+        i = len;
+    else if (!s.empty() && s[0] == '|')
+        i = 1;
     i = skip_blanks(s, i);
     int piped = 0;
     for (;;) {
@@ -282,9 +300,8 @@ std::vector<Item> content_row(Bytes &in)
 // only as blanks, the separator that ends the head any blanks.
 std::vector<Item> marks_row(Bytes &in, bool any_blanks)
 {
-    static const char *const marks[] = {"-",   "---", ":-",  "-:",  ":-:", "-+",  ":-+", "-:+",
-                                        ":-:+", "=",  ":=:", "-:-", "+",   ":",   "::",  "+-",
-                                        "=-=:", "--"};
+    static const char *const marks[] = {"-", "---", ":-",  "-:", ":-:", "-+", ":-+", "-:+",  ":-:+",
+                                        "=", ":=:", "-:-", "+",  ":",   "::", "+-",  "=-=:", "--"};
     auto blanks = [&](Bytes &b) -> std::string {
         unsigned k = b.pick(any_blanks ? 6 : 3);
         switch (k) {
@@ -502,7 +519,8 @@ Table table_lines(Bytes &in, Doc &doc, bool nested)
 
     t.has_body = in.pick(2);
     for (unsigned r = t.has_body ? 1 + in.pick(4) : 0; r > 0; r--) {
-        std::vector<Item> row = unindented(in.pick(4) ? content_row(in) : marks_row(in, false), nested);
+        std::vector<Item> row =
+            unindented(in.pick(4) ? content_row(in) : marks_row(in, false), nested);
         t.body.push_back(split_cells(row, doc.lone_space_is_text()));
         doc.line(line_source(row));
     }
@@ -587,10 +605,11 @@ void table(Bytes &in, Doc &doc, bool last)
     // belongs to the table only after a body.
     bool taken = caption && captioning && (blanks == 0 || (blanks == 1 && t.has_body));
 
-    table_html(doc, t, taken ? " id=\"" + label_model::label(label_source) +
-                                   "\">\n<caption style=\"caption-side: bottom;\">" + cap_text +
-                                   "</caption>\n"
-                             : "");
+    table_html(doc, t,
+               taken ? " id=\"" + label_model::label(label_source) +
+                           "\">\n<caption style=\"caption-side: bottom;\">" + cap_text +
+                           "</caption>\n"
+                     : "");
 
     if (caption) {
         doc.line(cap_line);
@@ -732,8 +751,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     static const char *const eols[] = {"\n", "\r\n", "\r"};
     unsigned flags = in.pick(256);
     doc.eol = eols[flags % 3];
-    unsigned long extensions = EXT_SNIPPET | ((flags & 4) ? EXT_NOTES : 0) |
-                               ((flags & 8) ? EXT_NO_LABELS : 0);
+    unsigned long extensions =
+        EXT_SNIPPET | ((flags & 4) ? EXT_NOTES : 0) | ((flags & 8) ? EXT_NO_LABELS : 0);
     unsigned blocks = 1 + in.pick(6);
     bool after_list = false;
     for (unsigned b = 0; b < blocks; b++) {
