@@ -6,11 +6,11 @@
 // colons, spaces, tabs, double quotes, two apostrophes, raw-format tails,
 // HTML comment marks, line ends before a letter or a dollar sign and a few
 // letters); the pieces form one paragraph between "&x " and " z". The rest
-// of the first byte puts the paragraph at top level, in a list item, in a
-// block quote or in a table's head or body cell (where line ends are left
-// out). A line after the first in a list item or block quote starts with
-// the item's indentation or a quote marker, or is a lazy line, as its
-// piece's byte says.
+// of the first byte puts the paragraph at top level, in a bulleted or
+// numbered list item, in a block quote or in a table's head or body cell
+// (where line ends are left out). A line after the first in a list item or
+// block quote starts with the item's indentation or a quote marker, or is a
+// lazy line, as its piece's byte says.
 // The model lexes the paragraph's bytes (dropping the quote marker and
 // indentation that start a line), takes the open/close decisions of the
 // dollar signs (none in a table head), pairs with the HTML comment, bracket
@@ -48,9 +48,10 @@ const char *const pieces[] = {
     "-->",   "'",   "m@x.y", "\n$$",    "\n$",
 };
 
-// Where the paragraph stands: at top level, in a list item, in a block
-// quote, or as a one-line table cell in the head or the body.
-enum Container { TOP, LIST, QUOTE, HEAD_CELL, BODY_CELL, CONTAINERS };
+// Where the paragraph stands: at top level, in a bulleted or numbered list
+// item, in a block quote, or as a one-line table cell in the head or the
+// body.
+enum Container { TOP, LIST, NUMBERED, QUOTE, HEAD_CELL, BODY_CELL, CONTAINERS };
 
 // The lexer match that stands for bytes outside the paragraph: the
 // container's opening and closing marks.
@@ -235,9 +236,10 @@ struct Model : fuzz_support::InlineModel {
                 return i;
             }
             // The next line's single space is cut off the line end and, like
-            // any indentation that starts a paragraph line (two to four
-            // spaces), dropped. A block quote's line also loses its quote
-            // marker and every space that starts its text; elsewhere a
+            // any indentation that starts a paragraph line (a list item
+            // strips four spaces, then two or three are dropped), it is not
+            // part of the paragraph. A block quote's line also loses its
+            // quote marker and every space that starts its text; elsewhere a
             // single space starting the text stays.
             size_t end = src[i - 1] == ' ' ? i - 1 : i;
             line.push_back(add(type, start, end - start));
@@ -245,6 +247,10 @@ struct Model : fuzz_support::InlineModel {
             if (container == QUOTE && at(i) == '>') i++;
             while (at(i + n) == ' ')
                 n++;
+            if (n >= 4 && container != QUOTE) {
+                i += 4;
+                n -= 4;
+            }
             if (n >= 2 || container == QUOTE) i += n;
             return i;
         };
@@ -693,9 +699,16 @@ struct Model : fuzz_support::InlineModel {
         static const std::string table =
             "<table>\n<colgroup>\n<col />\n</colgroup>\n\n<thead>\n<tr>\n";
         static const std::string open[] = {
-            "<p>", "<ul>\n<li>", "<blockquote>\n<p>", table + "\t<th>",
+            "<p>",
+            "<ul>\n<li>",
+            "<ol>\n<li>",
+            "<blockquote>\n<p>",
+            table + "\t<th>",
             table + "\t<th>a</th>\n</tr>\n</thead>\n\n<tbody>\n<tr>\n\t<td>"};
-        static const char *const close[] = {"</p>", "</li>\n</ul>", "</p>\n</blockquote>",
+        static const char *const close[] = {"</p>",
+                                            "</li>\n</ul>",
+                                            "</li>\n</ol>",
+                                            "</p>\n</blockquote>",
                                             "</th>\n</tr>\n</thead>\n</table>",
                                             "</td>\n</tr>\n</tbody>\n</table>"};
         std::string out = open[container];
@@ -738,8 +751,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     bool cell = model.container == HEAD_CELL || model.container == BODY_CELL;
     // Each line after the first carries the container's mark when the
     // piece's byte asks for it, and is a lazy line otherwise.
-    static const char *const opening[] = {"", "- ", "> ", "|", "|a|\n|-|\n|"};
-    static const char *const line_mark[] = {"", "  ", ">", "", ""};
+    static const char *const opening[] = {"", "- ", "1. ", "> ", "|", "|a|\n|-|\n|"};
+    static const char *const line_mark[] = {"", "  ", "   ", ">", "", ""};
     std::string text = opening[model.container];
     model.body_start = text.size();
     text += "&x ";
