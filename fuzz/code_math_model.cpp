@@ -4,17 +4,23 @@
 // two-backslash math delimiters, a lone backslash, parentheses, angle
 // brackets, ampersands and entities, web and e-mail addresses, slashes,
 // colons, spaces, tabs, double quotes, two apostrophes, raw-format tails,
-// HTML comment marks, line ends before a letter and a few letters); the
-// pieces form one paragraph between "&x " and " z".
-// The model lexes the text (dropping the indentation that starts a line),
-// takes the open/close decisions of the dollar signs, pairs with the HTML
-// comment, bracket and emphasis tables in turn (wrapping each pair) and
-// writes the exact paragraph: which backtick runs pair and the trimmed,
-// escaped code text of each span, or its raw text before an accepted tail;
-// which math delimiters pair and what each math span writes; which escapes
-// are taken; which angle-bracket pairs are web or e-mail addresses, raw HTML
-// tags or plain text. E-mail addresses are written as random numeric
-// character references, which the check reads back before comparing.
+// HTML comment marks, line ends before a letter or a dollar sign and a few
+// letters); the pieces form one paragraph between "&x " and " z". The rest
+// of the first byte puts the paragraph at top level, in a bulleted or
+// numbered list item, in a block quote or in a table's head or body cell
+// (where line ends are left out). A line after the first in a list item or
+// block quote starts with the item's indentation or a quote marker, or is a
+// lazy line, as its piece's byte says.
+// The model lexes the paragraph's bytes (dropping the quote marker and
+// indentation that start a line), takes the open/close decisions of the
+// dollar signs (none in a table head), pairs with the HTML comment, bracket
+// and emphasis tables in turn (wrapping each pair) and writes the exact
+// paragraph: which backtick runs pair and the trimmed, escaped code text of
+// each span, or its raw text before an accepted tail; which math delimiters
+// pair and what each math span writes; which escapes are taken; which
+// angle-bracket pairs are web or e-mail addresses, raw HTML tags or plain
+// text. E-mail addresses are written as random numeric character
+// references, which the check reads back before comparing.
 #include <cctype>
 #include <cstddef>
 #include <cstdint>
@@ -35,14 +41,26 @@ namespace
 using fuzz_support::CONSUMED;
 
 const char *const pieces[] = {
-    "`",       "``",       "$",   "$$",   "\\\\(", "\\\\)", "\\\\[", "\\\\]",      "\\",    "(",
-    ")",       "<",        ">",   "a",    " ",     "  ",    "&",     "http://x.y", "b",     "/",
-    ":",       "   ",      "`a`", "$a$",  "<b>",   "\"",    "\t",    "&amp;",      "&a;",   ";",
-    "{=html}", "{=latex}", "\nq", "\n q", "\n  q", "<!--",  "-->",   "'",          "m@x.y",
+    "`",     "``",  "$",     "$$",      "\\\\(",    "\\\\)", "\\\\[", "\\\\]", "\\",
+    "(",     ")",   "<",     ">",       "a",        " ",     "  ",    "&",     "http://x.y",
+    "b",     "/",   ":",     "   ",     "`a`",      "$a$",   "<b>",   "\"",    "\t",
+    "&amp;", "&a;", ";",     "{=html}", "{=latex}", "\nq",   "\n q",  "\n  q", "<!--",
+    "-->",   "'",   "m@x.y", "\n$$",    "\n$",
 };
+
+// Where the paragraph stands: at top level, in a bulleted or numbered list
+// item, in a block quote, or as a one-line table cell in the head or the
+// body.
+enum Container { TOP, LIST, NUMBERED, QUOTE, HEAD_CELL, BODY_CELL, CONTAINERS };
+
+// The lexer match that stands for bytes outside the paragraph: the
+// container's opening and closing marks.
+constexpr int OUTSIDE = -1;
 
 struct Model : fuzz_support::InlineModel {
     bool compatibility = false;
+    Container container = TOP;
+    size_t body_start = 0, body_end = 0; // the paragraph's bytes in src
     std::vector<int> line;
 
     // After a line end: one space and then a visible byte.
@@ -57,6 +75,10 @@ struct Model : fuzz_support::InlineModel {
     // with that space, as the lexer does.
     int lex_at(size_t i, size_t &len) const
     {
+        if (i < body_start || i >= body_end) {
+            len = (i < body_start ? body_start : src.size()) - i;
+            return OUTSIDE;
+        }
         char c = at(i);
         switch (c) {
         case '\n':
@@ -208,20 +230,28 @@ struct Model : fuzz_support::InlineModel {
     {
         auto token = [this](int type, size_t start, size_t len) {
             size_t i = start + len;
+            if (type == OUTSIDE) return i;
             if (type != TOKEN_MARK_LINE_END && type != TOKEN_MARK_LINE_BREAK) {
                 line.push_back(add(type, start, len));
                 return i;
             }
             // The next line's single space is cut off the line end and, like
-            // any indentation that starts a paragraph line, dropped.
+            // any indentation that starts a paragraph line (a list item
+            // strips four spaces, then two or three are dropped), it is not
+            // part of the paragraph. A block quote's line also loses its
+            // quote marker and every space that starts its text; elsewhere a
+            // single space starting the text stays.
             size_t end = src[i - 1] == ' ' ? i - 1 : i;
             line.push_back(add(type, start, end - start));
-            if (at(i) == ' ' && at(i + 1) == ' ') {
-                size_t n = 0;
-                while (at(i + n) == ' ')
-                    n++;
-                if (n <= 3) i += n; // two or three spaces: an indentation token
+            size_t n = 0;
+            if (container == QUOTE && at(i) == '>') i++;
+            while (at(i + n) == ' ')
+                n++;
+            if (n >= 4 && container != QUOTE) {
+                i += 4;
+                n -= 4;
             }
+            if (n >= 2 || container == QUOTE) i += n;
             return i;
         };
         auto match = [this](size_t i, size_t &len) { return lex_at(i, len); };
@@ -235,6 +265,7 @@ struct Model : fuzz_support::InlineModel {
 
     void open_close()
     {
+        if (container == HEAD_CELL) return; // table heads keep both flags of their tokens
         for (int id : line) {
             Node &n = nodes[id];
             char before = n.start ? src[n.start - 1] : '\0', after = at(n.start + n.len);
@@ -665,9 +696,24 @@ struct Model : fuzz_support::InlineModel {
         pair(line, COMMENTS);
         pair(line, BRACKETS);
         pair(line, EMPHASIS);
-        std::string out = "<p>";
+        static const std::string table =
+            "<table>\n<colgroup>\n<col />\n</colgroup>\n\n<thead>\n<tr>\n";
+        static const std::string open[] = {
+            "<p>",
+            "<ul>\n<li>",
+            "<ol>\n<li>",
+            "<blockquote>\n<p>",
+            table + "\t<th>",
+            table + "\t<th>a</th>\n</tr>\n</thead>\n\n<tbody>\n<tr>\n\t<td>"};
+        static const char *const close[] = {"</p>",
+                                            "</li>\n</ul>",
+                                            "</li>\n</ol>",
+                                            "</p>\n</blockquote>",
+                                            "</th>\n</tr>\n</thead>\n</table>",
+                                            "</td>\n</tr>\n</tbody>\n</table>"};
+        std::string out = open[container];
         write_chain(out, line);
-        return out + "</p>";
+        return out + close[container];
     }
 };
 
@@ -697,13 +743,34 @@ std::string read_numeric_references(const std::string &html)
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     if (size < 1 || size > 49) return 0;
-    std::string text = "&x ";
-    for (size_t i = 1; i < size; i++)
-        text += pieces[data[i] % std::size(pieces)];
-    text += " z";
     Model model;
-    model.src = text;
     model.compatibility = data[0] & 1;
+    model.container = static_cast<Container>((data[0] >> 1) % CONTAINERS);
+    if (model.compatibility && model.container >= HEAD_CELL)
+        model.container = TOP; // plain Markdown has no tables
+    bool cell = model.container == HEAD_CELL || model.container == BODY_CELL;
+    // Each line after the first carries the container's mark when the
+    // piece's byte asks for it, and is a lazy line otherwise.
+    static const char *const opening[] = {"", "- ", "1. ", "> ", "|", "|a|\n|-|\n|"};
+    static const char *const line_mark[] = {"", "  ", "   ", ">", "", ""};
+    std::string text = opening[model.container];
+    model.body_start = text.size();
+    text += "&x ";
+    for (size_t i = 1; i < size; i++) {
+        const char *piece = pieces[data[i] % std::size(pieces)];
+        if (*piece == '\n') {
+            if (cell) continue; // a table row is one line
+            text += '\n';
+            if (data[i] / std::size(pieces) & 1) text += line_mark[model.container];
+            piece++;
+        }
+        text += piece;
+    }
+    text += " z";
+    model.body_end = text.size();
+    if (model.container == HEAD_CELL) text += "|\n|-|";
+    if (model.container == BODY_CELL) text += "|";
+    model.src = text;
     if (read_numeric_references(fuzz_support::render_html(
             text, model.compatibility ? EXT_COMPATIBILITY : EXT_SKIP_METADATA)) != model.html())
         __builtin_trap();
