@@ -118,8 +118,9 @@ struct Tok {
     size_t start, len;
     bool open = true, close = true;
     long partner = -1;
-    bool code = false; // a backtick run that pairs as a code span
-    bool link = false; // a bracket that pairs as a link
+    bool code = false;                 // a backtick run that pairs as a code span
+    bool link = false;                 // a bracket that pairs as a link
+    bool strong = false, gone = false; // stars of strong emphasis
 };
 
 // The length of the line break (CR LF, LF or CR) at i, 0 if none.
@@ -222,8 +223,79 @@ void pair_level(std::vector<Tok> &toks, size_t from, size_t to)
         if (t.kind == BACKTICKS) stack.push_back(r);
         if (t.kind == TWO_APOSTROPHES) pair_with_candidate(toks, stack, r, BACKTICKS, 2);
         if (t.kind != SINGLE && t.kind != DOUBLE && t.kind != STAR) continue;
-        if (t.close) pair_with_candidate(toks, stack, r, t.kind, 0);
+        // Emphasis may not be empty: a star right after its would-be opener
+        // stays unpaired as a closer.
+        bool touching = false;
+        for (size_t i = stack.size(); t.kind == STAR && i-- > 0;)
+            if (toks[stack[i]].kind == STAR) {
+                touching = stack[i] + 1 == r;
+                break;
+            }
+        if (t.close && !touching) pair_with_candidate(toks, stack, r, t.kind, 0);
         if (t.partner < 0 && t.open) stack.push_back(r);
+    }
+}
+
+// The emphasis pass: an opener directly followed by another whose partner
+// directly precedes the closer makes strong emphasis of the two pairs.
+void strong_emphasis(std::vector<Tok> &toks)
+{
+    for (size_t p = 0; p + 1 < toks.size(); p++) {
+        Tok &r = toks[p + 1];
+        long q = toks[p].partner;
+        if (toks[p].kind != STAR || toks[p].gone || q <= long(p) || r.kind != STAR ||
+            r.partner != q - 1 || r.start != toks[p].start + 1 ||
+            toks[size_t(q) - 1].start + 1 != toks[size_t(q)].start)
+            continue;
+        toks[p].strong = toks[size_t(q)].strong = true;
+        r.gone = toks[size_t(q) - 1].gone = true;
+    }
+}
+
+bool is_boundary(char c)
+{
+    return is_space(c) || is_punct(c);
+}
+
+// May close and may open of a star, from the run of stars it stands in and
+// the star runs at the far ends of the neighbouring words.
+void weigh_star(const std::string &s, Tok &t)
+{
+    auto at = [&](long k) { return k >= 0 && size_t(k) < s.size() ? s[size_t(k)] : '\0'; };
+    long first = long(t.start), last = long(t.start) + 1;
+    while (at(first - 1) == '*')
+        first--;
+    while (at(last) == '*')
+        last++;
+    if (is_space(at(first - 1))) t.close = false;
+    if (is_space(at(last))) t.open = false;
+    if (!t.open || !t.close) return;
+    long k = first;
+    while (k > 0 && !is_boundary(at(k - 1)))
+        k--;
+    long L = 0, T = 0, R = last - first;
+    while (at(k - 1 - L) == '*')
+        L++;
+    k = last;
+    while (!is_boundary(at(k)))
+        k++;
+    while (at(k + T) == '*')
+        T++;
+    if (L + T == 0) return;
+    if (L + T == R) {
+        if (L == T)
+            t.open = t.close = false;
+        else if (L == 0)
+            t.close = false;
+        else if (T == 0)
+            t.open = false;
+    } else if (L == T + R) {
+        t.open = false;
+    } else if (R + L == T) {
+        t.close = false;
+    } else {
+        if (R != L) t.close = false;
+        if (R != T) t.open = false;
     }
 }
 
@@ -244,9 +316,8 @@ void assign_and_pair(const std::string &s, std::vector<Tok> &toks, bool smart)
                               (is_space(next) || is_punct(next));
             if (inner || possessive) t.kind = APOSTROPHE;
         }
-        // Stars are made with a space on exactly one side, so the weighing
-        // of runs inside words never applies.
-        if (t.kind == SINGLE || t.kind == DOUBLE || t.kind == STAR) {
+        if (t.kind == STAR) weigh_star(s, t);
+        if (t.kind == SINGLE || t.kind == DOUBLE) {
             if (is_space(before)) t.close = false;
             if (is_space(after)) t.open = false;
         }
@@ -267,6 +338,7 @@ void assign_and_pair(const std::string &s, std::vector<Tok> &toks, bool smart)
         }
     }
     pair_level(toks, 0, toks.size());
+    strong_emphasis(toks);
 }
 
 // A code span: its content literal, with the blanks and line ends next to
@@ -305,14 +377,17 @@ std::string written(const std::string &s, const std::vector<Tok> &toks, size_t f
         case SPACES:
             html += ' ';
             break;
-        case LINE_END:
-            html += '\n';
+        case LINE_END: // nothing as the paragraph's last token
+            if (i + 1 < toks.size()) html += '\n';
             break;
         case HARD_BREAK:
-            html += "<br />\n";
+            if (i + 1 < toks.size()) html += "<br />\n";
             break;
         case STAR:
-            html += paired ? (opens ? "<em>" : "</em>") : "*";
+            if (t.strong)
+                html += opens ? "<strong>" : "</strong>";
+            else if (!t.gone)
+                html += paired ? (opens ? "<em>" : "</em>") : "*";
             break;
         case OPEN_BRACKET:
             if (t.link) {
@@ -369,42 +444,25 @@ std::string expected(const std::string &s, bool smart, int quotes)
 // Builds the paragraph's text from the input. Every line after a break
 // starts with a letter or a quote (so no line starts a block of its own)
 // and no break follows a space; a bare paragraph has no words around it;
-// a star has a space on one side only: it opens after a space and closes
-// before one; brackets do not nest.
+// brackets do not nest.
 std::string paragraph(const uint8_t *data, size_t size, bool breaks, bool bare)
 {
     // Breaks: N, R, C plain (LF, CR LF, CR); H, h, B, b hard (two spaces or
     // a backslash before LF or CR LF).
     static const char alphabet[] = "as1 '\"-.,`NRCHhBb*[]";
     std::string text = bare ? "" : "x ";
-    bool in_link = false, in_emphasis = false;
-    bool need_word = false, need_space = false; // after an opening, a closing star
+    bool in_link = false;
     auto last = [&] { return text.empty() ? '\n' : text.back(); };
-    auto blank = [&](char c) { return c == ' ' || c == '\n' || c == '\r'; };
     for (size_t i = 0; i < size && i < 200; i++) {
         char c = alphabet[data[i] % (sizeof alphabet - 1)];
         bool is_break = strchr("NRCHhBb", c);
         if (is_break && !breaks) c = ' ', is_break = false;
-        if (need_word && (c == ' ' || is_break || c == '*')) text += 'w';
-        if (need_space && c != ' ' && !is_break) text += ' ';
         if ((last() == '\n' || last() == '\r') && !strchr("as'\"", c)) text += 'w';
-        need_word = need_space = false;
         if (is_break) {
             if (last() == ' ') text += 'w';
             static const char *const breaks_by_symbol[] = {"\n",     "\r\n", "\r",    "  \n",
                                                            "  \r\n", "\\\n", "\\\r\n"};
             text += breaks_by_symbol[strchr("NRCHhBb", c) - "NRCHhBb"];
-        } else if (c == '*') {
-            if (in_emphasis) {
-                if (blank(last()) || last() == '*') text += 'w';
-                text += '*';
-                need_space = true;
-            } else {
-                if (!blank(last())) text += ' ';
-                text += '*';
-                need_word = true;
-            }
-            in_emphasis = !in_emphasis;
         } else if (c == '[' || c == ']') {
             if (in_link == (c == ']')) text += c == '[' ? "[" : "](u)";
             in_link = c == '[';
@@ -412,13 +470,16 @@ std::string paragraph(const uint8_t *data, size_t size, bool breaks, bool bare)
             text += c;
         }
     }
-    if (need_word || last() == '\n' || last() == '\r' || (bare && last() == ' ')) text += 'w';
+    // A bare paragraph may end with its line end or a hard break.
+    if ((!bare && (last() == '\n' || last() == '\r')) || (bare && last() == ' ') || text.empty())
+        text += 'w';
     return bare ? text : text + " z";
 }
 
-// The paragraph alone, or inside a blockquote or a list item, or one line of
-// it inside a header or a table body cell (the open/close pass passes over
-// table heads), where only the paragraph's own output is compared.
+// The paragraph alone, or inside a blockquote, a list item (as its first or
+// second paragraph) or a list item in a blockquote, or one line of it inside
+// a header or a table body cell (the open/close pass passes over table
+// heads), where only the paragraph's own output is compared.
 void model_mode(const uint8_t *data, size_t size, short language, int quotes, int context)
 {
     // Before the text, before each continuation line, after the text, and
@@ -427,19 +488,22 @@ void model_mode(const uint8_t *data, size_t size, short language, int quotes, in
         {"", "", "\n", "<p>", "</p>"},
         {"> ", "> ", "\n", "<p>", "</p>"},
         {"- ", "  ", "\n", "<li>", "</li>"},
+        {"- w\n\n    ", "", "\n", "<li>w\n\n", "</li>"},
+        {"> - ", "> ", "\n", "<li>", "</li>"},
         {"# ", "", "\n", "\">", "</h1>"},
         {"| b |\n|---|\n| ", "", " |\n", "<td> ", " </td>"},
     };
     bool bare = context / int(std::size(frames)) % 2;
     context %= int(std::size(frames));
     const char *const *frame = frames[context];
-    std::string line = paragraph(data, size, context <= 2, bare);
+    std::string line = paragraph(data, size, context <= 4, bare);
     std::string text = frame[0];
     for (size_t i = 0; i < line.size(); i++) {
         text += line[i];
-        if (line[i] == '\n' || (line[i] == '\r' && line_break(line, i) == 1)) text += frame[1];
+        bool ends = line[i] == '\n' || (line[i] == '\r' && line_break(line, i) == 1);
+        if (ends && i + 1 < line.size()) text += frame[1];
     }
-    text += frame[2];
+    if (line.back() != '\n' && line.back() != '\r') text += frame[2];
     // The quotes language the page uses: the one set, else the language's.
     static const int language_quotes[] = {0, 5, 3, 2, 1, 6, 0, 0};
     int used = quotes >= 0 ? quotes : language_quotes[language];
