@@ -3,7 +3,8 @@
 //
 // Model mode: the rest of the input, mapped onto letters, digits, spaces,
 // quotes, hyphens, dots, commas, backticks, line breaks (LF, CR LF, two
-// spaces, backslash), emphasis stars and link brackets, forms one paragraph.
+// spaces, backslash), emphasis stars and link brackets, forms one paragraph
+// in one of several containers.
 // A small model of the lexer, the open/close pass, the bracket pairing and
 // the quote and emphasis pairing predicts the exact paragraph with and
 // without EXT_SMART, each quote written with the entity of its quotes
