@@ -2,10 +2,13 @@
 // and quotes language, the second the mode.
 //
 // Model mode: the rest of the input, mapped onto letters, digits, spaces,
-// quotes, hyphens, dots and commas, forms one paragraph line. A small model
-// of the lexer, the open/close pass and the quote pairing predicts the exact
-// paragraph with and without EXT_SMART, each quote written with the entity
-// of its quotes language.
+// quotes, hyphens, dots, commas, backticks, line breaks (LF, CR LF, two
+// spaces, backslash), emphasis stars and link brackets, forms one paragraph
+// in one of several containers.
+// A small model of the lexer, the open/close pass, the bracket pairing and
+// the quote and emphasis pairing predicts the exact paragraph with and
+// without EXT_SMART, each quote written with the entity of its quotes
+// language.
 //
 // Free mode: arbitrary text is written with and without EXT_SMART. The two
 // pages agree once quotes, dashes and ellipses are folded to one form each;
@@ -36,8 +39,8 @@ const char *const quote_entities[4][7] = {
     {"&#8221;", "&#8221;", "&#187;", "&#8220;", "&#171;", "&#187;", "&#8221;"},
 };
 
-std::string render(const std::string &text, unsigned long extensions, short language,
-                   int quotes, std::vector<std::string> *kept = nullptr)
+std::string render(const std::string &text, unsigned long extensions, short language, int quotes,
+                   std::vector<std::string> *kept = nullptr)
 {
     DString *source = d_string_new(text.c_str());
     cvl_engine *engine = cvl_engine_from_dstring(source, extensions);
@@ -103,7 +106,12 @@ enum Kind {
     BACKTICKS,
     EM,
     EN,
-    ELLIPSIS
+    ELLIPSIS,
+    LINE_END,
+    HARD_BREAK,
+    STAR,
+    OPEN_BRACKET,
+    CLOSE_BRACKET // "](u)": a bracket closer and the link's address
 };
 
 struct Tok {
@@ -111,8 +119,17 @@ struct Tok {
     size_t start, len;
     bool open = true, close = true;
     long partner = -1;
-    bool code = false; // a backtick run that pairs as a code span
+    bool code = false;                 // a backtick run that pairs as a code span
+    bool link = false;                 // a bracket that pairs as a link
+    bool strong = false, gone = false; // stars of strong emphasis
 };
+
+// The length of the line break (CR LF, LF or CR) at i, 0 if none.
+size_t line_break(const std::string &s, size_t i)
+{
+    if (!s.compare(i, 2, "\r\n")) return 2;
+    return i < s.size() && (s[i] == '\n' || s[i] == '\r') ? 1 : 0;
+}
 
 // The lexer's tokens of a line over the model's alphabet, with one TEXT
 // token for each gap between them.
@@ -123,7 +140,19 @@ std::vector<Tok> lex(const std::string &s)
     auto at = [&](size_t k) { return k < s.size() ? s[k] : '\0'; };
     while (i < s.size()) {
         Tok t{TEXT, i, 1};
-        if (!s.compare(i, 3, "---")) {
+        size_t blank = s[i] == '\\' ? 1 : !s.compare(i, 2, "  ") ? 2 : 0;
+        size_t end = line_break(s, i + blank);
+        if (end && blank) {
+            t = {HARD_BREAK, i, blank + end};
+        } else if (line_break(s, i)) {
+            t = {LINE_END, i, line_break(s, i)};
+        } else if (s[i] == '*') {
+            t = {STAR, i, 1};
+        } else if (s[i] == '[') {
+            t = {OPEN_BRACKET, i, 1};
+        } else if (!s.compare(i, 4, "](u)")) {
+            t = {CLOSE_BRACKET, i, 4};
+        } else if (!s.compare(i, 3, "---")) {
             t = {EM, i, 3};
         } else if (!s.compare(i, 2, "--")) {
             t = {EN, i, 2};
@@ -180,8 +209,99 @@ bool pair_with_candidate(std::vector<Tok> &toks, std::vector<size_t> &stack, siz
     return false;
 }
 
-// The open/close pass, code spans (the bracket table), then the pairing of
-// quotes at the paragraph's level (the emphasis table).
+// The quote and emphasis pairing (the emphasis table) among the tokens of
+// one level, [from, to): code spans and link texts are levels of their own.
+void pair_level(std::vector<Tok> &toks, size_t from, size_t to)
+{
+    std::vector<size_t> stack;
+    for (size_t r = from; r < to; r++) {
+        Tok &t = toks[r];
+        if (t.code || t.link) {
+            if (t.link) pair_level(toks, r + 1, size_t(t.partner));
+            r = size_t(t.partner);
+            continue;
+        }
+        if (t.kind == BACKTICKS) stack.push_back(r);
+        if (t.kind == TWO_APOSTROPHES) pair_with_candidate(toks, stack, r, BACKTICKS, 2);
+        if (t.kind != SINGLE && t.kind != DOUBLE && t.kind != STAR) continue;
+        // Emphasis may not be empty: a star right after its would-be opener
+        // stays unpaired as a closer.
+        bool touching = false;
+        for (size_t i = stack.size(); t.kind == STAR && i-- > 0;)
+            if (toks[stack[i]].kind == STAR) {
+                touching = stack[i] + 1 == r;
+                break;
+            }
+        if (t.close && !touching) pair_with_candidate(toks, stack, r, t.kind, 0);
+        if (t.partner < 0 && t.open) stack.push_back(r);
+    }
+}
+
+// The emphasis pass: an opener directly followed by another whose partner
+// directly precedes the closer makes strong emphasis of the two pairs.
+void strong_emphasis(std::vector<Tok> &toks)
+{
+    for (size_t p = 0; p + 1 < toks.size(); p++) {
+        Tok &r = toks[p + 1];
+        long q = toks[p].partner;
+        if (toks[p].kind != STAR || toks[p].gone || q <= long(p) || r.kind != STAR ||
+            r.partner != q - 1 || r.start != toks[p].start + 1 ||
+            toks[size_t(q) - 1].start + 1 != toks[size_t(q)].start)
+            continue;
+        toks[p].strong = toks[size_t(q)].strong = true;
+        r.gone = toks[size_t(q) - 1].gone = true;
+    }
+}
+
+bool is_boundary(char c)
+{
+    return is_space(c) || is_punct(c);
+}
+
+// May close and may open of a star, from the run of stars it stands in and
+// the star runs at the far ends of the neighbouring words.
+void weigh_star(const std::string &s, Tok &t)
+{
+    auto at = [&](long k) { return k >= 0 && size_t(k) < s.size() ? s[size_t(k)] : '\0'; };
+    long first = long(t.start), last = long(t.start) + 1;
+    while (at(first - 1) == '*')
+        first--;
+    while (at(last) == '*')
+        last++;
+    if (is_space(at(first - 1))) t.close = false;
+    if (is_space(at(last))) t.open = false;
+    if (!t.open || !t.close) return;
+    long k = first;
+    while (k > 0 && !is_boundary(at(k - 1)))
+        k--;
+    long L = 0, T = 0, R = last - first;
+    while (at(k - 1 - L) == '*')
+        L++;
+    k = last;
+    while (!is_boundary(at(k)))
+        k++;
+    while (at(k + T) == '*')
+        T++;
+    if (L + T == 0) return;
+    if (L + T == R) {
+        if (L == T)
+            t.open = t.close = false;
+        else if (L == 0)
+            t.close = false;
+        else if (T == 0)
+            t.open = false;
+    } else if (L == T + R) {
+        t.open = false;
+    } else if (R + L == T) {
+        t.close = false;
+    } else {
+        if (R != L) t.close = false;
+        if (R != T) t.open = false;
+    }
+}
+
+// The open/close pass, code spans and links (the bracket table), then the
+// quote and emphasis pairing.
 void assign_and_pair(const std::string &s, std::vector<Tok> &toks, bool smart)
 {
     auto at = [&](long k) { return k >= 0 && size_t(k) < s.size() ? s[size_t(k)] : '\0'; };
@@ -190,43 +310,40 @@ void assign_and_pair(const std::string &s, std::vector<Tok> &toks, bool smart)
         if (t.kind == EN && t.len == 1 && smart && !(is_digit(before) && is_digit(after)))
             t.kind = TEXT;
         if (t.kind == SINGLE) {
-            bool inner = !is_space(before) && !is_punct(before) && !is_space(after) &&
-                         !is_punct(after);
+            bool inner =
+                !is_space(before) && !is_punct(before) && !is_space(after) && !is_punct(after);
             char next = at(long(t.start) + 2);
             bool possessive = is_punct(before) && (after == 's' || after == 'S') &&
                               (is_space(next) || is_punct(next));
             if (inner || possessive) t.kind = APOSTROPHE;
         }
+        if (t.kind == STAR) weigh_star(s, t);
         if (t.kind == SINGLE || t.kind == DOUBLE) {
             if (is_space(before)) t.close = false;
             if (is_space(after)) t.open = false;
         }
     }
     std::vector<size_t> stack;
-    for (size_t r = 0; r < toks.size(); r++)
-        if (toks[r].kind == BACKTICKS) {
-            if (pair_with_candidate(toks, stack, r, BACKTICKS, toks[r].len))
-                toks[r].code = toks[size_t(toks[r].partner)].code = true;
-            else
-                stack.push_back(r);
-        }
-    stack.clear();
     for (size_t r = 0; r < toks.size(); r++) {
         Tok &t = toks[r];
-        if (t.code) {
-            r = size_t(t.partner); // quotes inside pair among themselves only
-            continue;
+        if (t.kind == BACKTICKS) {
+            if (pair_with_candidate(toks, stack, r, BACKTICKS, t.len))
+                t.code = toks[size_t(t.partner)].code = true;
+            else
+                stack.push_back(r);
+        } else if (t.kind == OPEN_BRACKET) {
+            stack.push_back(r);
+        } else if (t.kind == CLOSE_BRACKET) {
+            if (pair_with_candidate(toks, stack, r, OPEN_BRACKET, 0))
+                t.link = toks[size_t(t.partner)].link = true;
         }
-        if (t.kind == BACKTICKS) stack.push_back(r);
-        if (t.kind == TWO_APOSTROPHES) pair_with_candidate(toks, stack, r, BACKTICKS, 2);
-        if (t.kind != SINGLE && t.kind != DOUBLE) continue;
-        if (t.close) pair_with_candidate(toks, stack, r, t.kind, 0);
-        if (t.partner < 0 && t.open) stack.push_back(r);
     }
+    pair_level(toks, 0, toks.size());
+    strong_emphasis(toks);
 }
 
-// A code span: its content literal, with the blanks next to each run left
-// out.
+// A code span: its content literal, with the blanks and line ends next to
+// each run left out.
 std::string code_span(const std::string &s, const std::vector<Tok> &toks, size_t opener)
 {
     size_t closer = size_t(toks[opener].partner);
@@ -234,7 +351,7 @@ std::string code_span(const std::string &s, const std::vector<Tok> &toks, size_t
     for (size_t i = opener + 1; i < closer; i++) {
         const Tok &t = toks[i];
         bool first = i == opener + 1, last = i + 1 == closer;
-        if (t.kind == SPACES && (first || last)) continue;
+        if ((t.kind == SPACES || t.kind == LINE_END) && (first || last)) continue;
         std::string source = s.substr(t.start, t.len);
         if (t.kind == TEXT) {
             size_t from = first ? source.find_first_not_of(' ') : 0;
@@ -248,19 +365,39 @@ std::string code_span(const std::string &s, const std::vector<Tok> &toks, size_t
     return html + "</code>";
 }
 
-std::string expected(const std::string &s, bool smart, int quotes)
+// The page text of the tokens [from, to).
+std::string written(const std::string &s, const std::vector<Tok> &toks, size_t from, size_t to,
+                    bool smart, int column)
 {
-    std::vector<Tok> toks = lex(s);
-    assign_and_pair(s, toks, smart);
-    int column = quotes >= 1 && quotes <= 6 ? quotes : 0;
     std::string html;
-    for (size_t i = 0; i < toks.size(); i++) {
+    for (size_t i = from; i < to; i++) {
         const Tok &t = toks[i];
         std::string source = s.substr(t.start, t.len);
         bool paired = t.partner >= 0, opens = t.partner > long(i);
         switch (t.kind) {
         case SPACES:
             html += ' ';
+            break;
+        case LINE_END: // nothing as the paragraph's last token
+            if (i + 1 < toks.size()) html += '\n';
+            break;
+        case HARD_BREAK:
+            if (i + 1 < toks.size()) html += "<br />\n";
+            break;
+        case STAR:
+            if (t.strong)
+                html += opens ? "<strong>" : "</strong>";
+            else if (!t.gone)
+                html += paired ? (opens ? "<em>" : "</em>") : "*";
+            break;
+        case OPEN_BRACKET:
+            if (t.link) {
+                html += "<a href=\"u\">" +
+                        written(s, toks, i + 1, size_t(t.partner), smart, column) + "</a>";
+                i = size_t(t.partner);
+            } else {
+                html += source;
+            }
             break;
         case APOSTROPHE:
             html += smart ? "&#8217;" : source;
@@ -298,30 +435,82 @@ std::string expected(const std::string &s, bool smart, int quotes)
     return html;
 }
 
-// The line alone as a paragraph, or inside a blockquote, a list item, a
-// header or a table body cell (the open/close pass passes over table
-// heads), where only the line's own output is compared.
+std::string expected(const std::string &s, bool smart, int quotes)
+{
+    std::vector<Tok> toks = lex(s);
+    assign_and_pair(s, toks, smart);
+    return written(s, toks, 0, toks.size(), smart, quotes >= 1 && quotes <= 6 ? quotes : 0);
+}
+
+// Builds the paragraph's text from the input. Every line after a break
+// starts with a letter or a quote (so no line starts a block of its own)
+// and no break follows a space; a bare paragraph has no words around it;
+// brackets do not nest.
+std::string paragraph(const uint8_t *data, size_t size, bool breaks, bool bare)
+{
+    // Breaks: N, R, C plain (LF, CR LF, CR); H, h, B, b hard (two spaces or
+    // a backslash before LF or CR LF).
+    static const char alphabet[] = "as1 '\"-.,`NRCHhBb*[]";
+    std::string text = bare ? "" : "x ";
+    bool in_link = false;
+    auto last = [&] { return text.empty() ? '\n' : text.back(); };
+    for (size_t i = 0; i < size && i < 200; i++) {
+        char c = alphabet[data[i] % (sizeof alphabet - 1)];
+        bool is_break = strchr("NRCHhBb", c);
+        if (is_break && !breaks) c = ' ', is_break = false;
+        if ((last() == '\n' || last() == '\r') && !strchr("as'\"", c)) text += 'w';
+        if (is_break) {
+            if (last() == ' ') text += 'w';
+            static const char *const breaks_by_symbol[] = {"\n",     "\r\n", "\r",    "  \n",
+                                                           "  \r\n", "\\\n", "\\\r\n"};
+            text += breaks_by_symbol[strchr("NRCHhBb", c) - "NRCHhBb"];
+        } else if (c == '[' || c == ']') {
+            if (in_link == (c == ']')) text += c == '[' ? "[" : "](u)";
+            in_link = c == '[';
+        } else {
+            text += c;
+        }
+    }
+    // A bare paragraph may end with its line end or a hard break.
+    if ((!bare && (last() == '\n' || last() == '\r')) || (bare && last() == ' ') || text.empty())
+        text += 'w';
+    return bare ? text : text + " z";
+}
+
+// The paragraph alone, or inside a blockquote, a list item (as its first or
+// second paragraph) or a list item in a blockquote, or one line of it inside
+// a header or a table body cell (the open/close pass passes over table
+// heads), where only the paragraph's own output is compared.
 void model_mode(const uint8_t *data, size_t size, short language, int quotes, int context)
 {
-    static const char alphabet[] = "as1 '\"-.,`";
-    std::string line = "x ";
-    for (size_t i = 0; i < size && i < 200; i++)
-        line += alphabet[data[i] % (sizeof alphabet - 1)];
-    line += " z";
-    // Before and after the line in the text, and in the page.
-    static const char *const frames[][4] = {
-        {"", "\n", "<p>", "</p>"},         {"> ", "\n", "<p>", "</p>"},
-        {"- ", "\n", "<li>", "</li>"},     {"# ", "\n", "\">", "</h1>"},
-        {"| b |\n|---|\n| ", " |\n", "<td> ", " </td>"},
+    // Before the text, before each continuation line, after the text, and
+    // around the paragraph in the page.
+    static const char *const frames[][5] = {
+        {"", "", "\n", "<p>", "</p>"},
+        {"> ", "> ", "\n", "<p>", "</p>"},
+        {"- ", "  ", "\n", "<li>", "</li>"},
+        {"- w\n\n    ", "", "\n", "<li>w\n\n", "</li>"},
+        {"> - ", "> ", "\n", "<li>", "</li>"},
+        {"# ", "", "\n", "\">", "</h1>"},
+        {"| b |\n|---|\n| ", "", " |\n", "<td> ", " </td>"},
     };
-    const char *const *frame = frames[context % std::size(frames)];
-    std::string text = frame[0] + line + frame[1];
+    bool bare = context / int(std::size(frames)) % 2;
+    context %= int(std::size(frames));
+    const char *const *frame = frames[context];
+    std::string line = paragraph(data, size, context <= 4, bare);
+    std::string text = frame[0];
+    for (size_t i = 0; i < line.size(); i++) {
+        text += line[i];
+        bool ends = line[i] == '\n' || (line[i] == '\r' && line_break(line, i) == 1);
+        if (ends && i + 1 < line.size()) text += frame[1];
+    }
+    if (line.back() != '\n' && line.back() != '\r') text += frame[2];
     // The quotes language the page uses: the one set, else the language's.
     static const int language_quotes[] = {0, 5, 3, 2, 1, 6, 0, 0};
     int used = quotes >= 0 ? quotes : language_quotes[language];
     for (bool smart : {false, true}) {
         std::string html = render(text, smart ? EXT_SMART : 0, language, quotes);
-        std::string want = frame[2] + expected(line, smart, used) + frame[3];
+        std::string want = frame[3] + expected(line, smart, used) + frame[4];
         if (context == 0 ? html.compare(0, want.size(), want) != 0
                          : html.find(want) == std::string::npos) {
             fprintf(stderr, "text: %s\nsmart: %d quotes %d\nwant: %s\ngot:  %s\n", text.c_str(),
@@ -370,9 +559,9 @@ std::string decoded(const std::string &html)
 // to one), and drops dots, spaces and ellipses.
 std::string folded(const std::string &html)
 {
-    static const char *const quotes[] = {"&quot;", "&#8216;", "&#8217;", "&#8218;", "&#8220;",
-                                         "&#8221;", "&#8222;", "&#171;", "&#187;", "&#8249;",
-                                         "&#8250;", "'", "`"};
+    static const char *const quotes[] = {"&quot;",  "&#8216;", "&#8217;", "&#8218;", "&#8220;",
+                                         "&#8221;", "&#8222;", "&#171;",  "&#187;",  "&#8249;",
+                                         "&#8250;", "'",       "`"};
     static const char *const dashes[] = {"&#8211;", "&#8212;", "-"};
     std::string plain = decoded(html);
     std::string out;
@@ -416,7 +605,8 @@ std::vector<std::string> addresses(const std::string &html)
     return found;
 }
 
-void free_mode(const uint8_t *data, size_t size, short language, int quotes, unsigned long extensions)
+void free_mode(const uint8_t *data, size_t size, short language, int quotes,
+               unsigned long extensions)
 {
     std::string text(reinterpret_cast<const char *>(data), size);
     if (text.find('\0') != std::string::npos) return;
