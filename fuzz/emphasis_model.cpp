@@ -203,21 +203,7 @@ struct Model : fuzz_support::InlineModel {
             while (at(p) == '*')
                 p++, T++;
             if (L + T == 0) continue;
-            if (L + T == R) {
-                if (L == T)
-                    n.may_open = n.may_close = false;
-                else if (L == 0)
-                    n.may_close = false;
-                else if (T == 0)
-                    n.may_open = false;
-            } else if (L == T + R) {
-                n.may_open = false;
-            } else if (R + L == T) {
-                n.may_close = false;
-            } else {
-                if (R != L) n.may_close = false;
-                if (R != T) n.may_open = false;
-            }
+            fuzz_support::weigh_star_run(L, R, T, n.may_open, n.may_close);
         }
     }
 

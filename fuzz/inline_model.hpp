@@ -57,6 +57,28 @@ inline const char *emphasis_tag(int type)
     }
 }
 
+// A star run of R stars that may both open and close, in a word whose
+// neighbouring words end in L stars before it and T stars after it (L + T >
+// 0): clears what the run may not do.
+inline void weigh_star_run(size_t L, size_t R, size_t T, bool &may_open, bool &may_close)
+{
+    if (L + T == R) {
+        if (L == T)
+            may_open = may_close = false;
+        else if (L == 0)
+            may_close = false;
+        else if (T == 0)
+            may_open = false;
+    } else if (L == T + R) {
+        may_open = false;
+    } else if (R + L == T) {
+        may_close = false;
+    } else {
+        if (R != L) may_close = false;
+        if (R != T) may_open = false;
+    }
+}
+
 struct InlineModel {
     struct Node {
         int type;

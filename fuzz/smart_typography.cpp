@@ -27,6 +27,8 @@
 #include "markup/export.h"
 #include "markup/token_types.h"
 
+#include "fuzz/inline_model.hpp"
+
 namespace
 {
 
@@ -283,21 +285,7 @@ void weigh_star(const std::string &s, Tok &t)
     while (at(k + T) == '*')
         T++;
     if (L + T == 0) return;
-    if (L + T == R) {
-        if (L == T)
-            t.open = t.close = false;
-        else if (L == 0)
-            t.close = false;
-        else if (T == 0)
-            t.open = false;
-    } else if (L == T + R) {
-        t.open = false;
-    } else if (R + L == T) {
-        t.close = false;
-    } else {
-        if (R != L) t.close = false;
-        if (R != T) t.open = false;
-    }
+    fuzz_support::weigh_star_run(size_t(L), size_t(R), size_t(T), t.open, t.close);
 }
 
 // The open/close pass, code spans and links (the bracket table), then the
