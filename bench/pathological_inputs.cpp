@@ -67,6 +67,20 @@ PIECE(dollars, "$a");
 PIECE(quotes, "'a\" ");
 PIECE(autolink_openers, "<http://a");
 
+// Many CriticMarkup changes in one paragraph, written accepted and rejected.
+void BM_CriticChanges(benchmark::State &state, unsigned long extensions)
+{
+    export_html(state, repeat("a{++b++}{--c--}{~~d~>e~~} ", state.range(0)) + "\n", extensions);
+}
+BENCHMARK_CAPTURE(BM_CriticChanges, accepted, EXT_CRITIC | EXT_CRITIC_ACCEPT)
+    ->Arg(5000)
+    ->Arg(10000)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_CriticChanges, rejected, EXT_CRITIC | EXT_CRITIC_REJECT)
+    ->Arg(5000)
+    ->Arg(10000)
+    ->Unit(benchmark::kMillisecond);
+
 // Nested brackets: n openers, a word, n closers.
 void BM_NestedBrackets(benchmark::State &state, const char *open, const char *close)
 {
