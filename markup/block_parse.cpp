@@ -3,6 +3,8 @@
 #include "markup/block_parser.h"
 
 #include <cstdlib>
+#include <new>
+#include <vector>
 
 #include "markup/line_indent.hpp"
 #include "markup/lines.h"
@@ -23,6 +25,38 @@ token *detached_copy(const token *t)
         copy->unpaired = t->unpaired;
     }
     return copy;
+}
+
+// Every level of a nested re-parse makes and frees a parser record. Freed to
+// the heap level by level, they let it shrink by a system call at nearly
+// every level of a deep quote or list, so they are kept for the next level
+// until the outermost parse ends. All records have the parser's one size.
+thread_local std::vector<void *> spare_records;
+
+void *take_record(size_t bytes)
+{
+    if (spare_records.empty()) return std::malloc(bytes);
+    void *record = spare_records.back();
+    spare_records.pop_back();
+    return record;
+}
+
+void keep_record(void *record)
+{
+    try {
+        spare_records.push_back(record);
+    } catch (const std::bad_alloc &) {
+        std::free(record);
+    }
+}
+
+void free_spare_records()
+{
+    // Shallowest level first: only the last free reaches the heap's top.
+    for (auto record = spare_records.rbegin(); record != spare_records.rend(); ++record)
+        std::free(*record);
+    spare_records.clear();
+    spare_records.shrink_to_fit();
 }
 
 const char *source_text(const cvl_engine *engine)
@@ -51,7 +85,7 @@ extern "C" {
 void cvl_block_parse(cvl_engine *engine, token *root)
 {
     if (engine == nullptr || root == nullptr || engine->recursion_depth >= max_depth) return;
-    void *parser = cvl_block_parser_alloc(std::malloc);
+    void *parser = cvl_block_parser_alloc(take_record);
     if (parser == nullptr) return;
     engine->recursion_depth++;
 
@@ -73,8 +107,8 @@ void cvl_block_parse(cvl_engine *engine, token *root)
 
     root->child = engine->root;
     engine->root = held;
-    cvl_block_parser_free(parser, std::free);
-    engine->recursion_depth--;
+    cvl_block_parser_free(parser, keep_record);
+    if (--engine->recursion_depth == 0) free_spare_records();
 }
 
 void cvl_blockquote_parse(cvl_engine *engine, token *block)

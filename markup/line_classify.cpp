@@ -59,6 +59,7 @@ struct classifier {
     const char *at(const token *t) const { return source + t->start; }
 
     uint16_t classify();
+    bool ends_in_content() const;
     uint16_t text_line();
     uint16_t rule_or_list(token *v, bool hyphens);
     bool blank_follows(const token *v) const;
@@ -209,6 +210,17 @@ void classifier::table_test(token *v)
     }
 }
 
+// A line end only ever closes a line, so a line whose last token before it
+// is neither blank nor a line end is not blank. This spares the walk over
+// the indentation, which grows with the nesting depth at every re-parse.
+bool classifier::ends_in_content() const
+{
+    const token *last = line->child->tail;
+    if (last->type == TOKEN_MARK_LINE_BREAK || last->type == TOKEN_MARK_LINE_END) last = last->prev;
+    return last != nullptr && !is_blank_token(last->type) && last->type != TOKEN_MARK_LINE_BREAK &&
+           last->type != TOKEN_MARK_LINE_END;
+}
+
 uint16_t classifier::classify()
 {
     token *v = line->child;
@@ -226,7 +238,7 @@ uint16_t classifier::classify()
         return TOKEN_LINE_EMPTY;
     case TOKEN_MARK_TAB:
     case TOKEN_MARK_SPACES_4:
-        if (cvl_line_chain_is_blank(v)) {
+        if (!ends_in_content() && cvl_line_chain_is_blank(v)) {
             engine->allow_meta = false;
             return TOKEN_LINE_EMPTY;
         }

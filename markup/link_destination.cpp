@@ -1,5 +1,6 @@
 // Link destinations and inline links: "[text](url "title" key=value)".
 #include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -20,12 +21,22 @@ size_t skip_blanks(const char *source, size_t pos, size_t end)
     return pos;
 }
 
+// The scanner reads a whole run of visible characters, which can reach far
+// past max (a line of links with no blank between them); a copy of the next
+// max + 4 bytes gives the same min(run, max), as no character is longer.
+size_t destination_length(const char *s, size_t max)
+{
+    if (max > SIZE_MAX - 4) return cvl_scan_destination(s);
+    const std::string window(s, strnlen(s, max + 4));
+    return std::min(cvl_scan_destination(window.c_str()), max);
+}
+
 } // namespace
 
 char *cvl_link_destination(const char *source, size_t pos, size_t max, size_t *end, bool validate)
 {
     if (!source) return nullptr;
-    size_t n = std::min(cvl_scan_destination(source + pos), max);
+    size_t n = destination_length(source + pos, max);
     if (n == 0) return nullptr;
     if (end) *end = pos + n;
     size_t from = pos;

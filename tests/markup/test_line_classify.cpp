@@ -70,6 +70,10 @@ INSTANTIATE_TEST_SUITE_P(
         classify_case{"\t", 0, {38}}, classify_case{"\ta", 0, {7}}, classify_case{"    a", 0, {8}},
         classify_case{"    \t\n", 0, {38, 38}}, classify_case{"   \n", 0, {38, 38}},
         classify_case{"a\n", 0, {6, 38}}, classify_case{"", 0, {38}},
+        // Indentation with blanks or a hard break after it, or text before the line end.
+        classify_case{"\t\t", 0, {38}}, classify_case{"\t \t\n", 0, {38, 38}},
+        classify_case{"\t\\\n", 0, {38, 38}}, classify_case{"    a  \n", 0, {8, 38}},
+        classify_case{"    \ta \n", 0, {8, 38}}, classify_case{"\t\\\na", 0, {38, 6}},
         // Metadata from the first line to the first empty line.
         classify_case{"Title: My Note", 0, {29}},
         classify_case{"Title: My Note\nAuthor: Me\n", 0, {29, 29, 38}},

@@ -137,6 +137,33 @@ TEST(LinkDestination, DropsAngleBracketsAndValidates)
     EXPECT_FALSE(cvl_text_is_url(""));
 }
 
+// The end is the visible run's length or max, whichever is smaller, however
+// far the run goes on after max.
+TEST(LinkDestination, EndIsTheRunCutAtMax)
+{
+    struct row {
+        const char *text;
+        size_t max;
+        size_t end;
+    };
+    for (const row &r : {row{"/u)[a](/v)[b](/w)", 2, 2}, row{"ab", 100, 2}, row{"ab c", 3, 2},
+                         row{"a\xc3\xa9"
+                             "b",
+                             2, 2},
+                         row{"a\xc3\xa9"
+                             "b",
+                             3, 3},
+                         row{"a\xff"
+                             "b",
+                             3, 1},
+                         row{"abcdef", 5, 5}}) {
+        size_t end = 0;
+        char *url = cvl_link_destination(r.text, 0, r.max, &end, false);
+        EXPECT_EQ(end, r.end) << r.text << " max " << r.max;
+        free(url);
+    }
+}
+
 TEST(LinkLookup, CleanedKeyThenLabelKey)
 {
     hand_document doc("[Foo  Bar]: /a\n[x.y]: /b\n");

@@ -1,0 +1,238 @@
+// Parse plus HTML export of generated inputs that could make the engine's time
+// grow faster than the input: unclosed and nested delimiters, many
+// definitions, deep containers, wide tables, long lines. Every family runs at
+// two sizes, the second twice the first; the time should at most double too.
+#include <benchmark/benchmark.h>
+
+#include <string>
+
+#include "markup/api.h"
+
+namespace
+{
+
+constexpr unsigned long all_extensions = EXT_NOTES | EXT_SMART | EXT_CRITIC;
+
+void export_html(benchmark::State &state, const std::string &text,
+                 unsigned long extensions = all_extensions)
+{
+    for (auto _ : state) {
+        DString *html = cvl_text_convert_to_data(text.c_str(), extensions, OUT_HTML, 0, nullptr);
+        benchmark::DoNotOptimize(html);
+        d_string_free(html, true);
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * text.size()));
+}
+
+std::string repeat(const std::string &piece, int64_t times)
+{
+    std::string text;
+    text.reserve(piece.size() * static_cast<size_t>(times));
+    for (int64_t i = 0; i < times; i++)
+        text += piece;
+    return text;
+}
+
+// One paragraph of a piece repeated, for the inline delimiter families.
+void BM_RepeatedPiece(benchmark::State &state, const char *piece)
+{
+    export_html(state, repeat(piece, state.range(0)) + "\n");
+}
+#define PIECE(name, piece)                                                                         \
+    BENCHMARK_CAPTURE(BM_RepeatedPiece, name, piece)                                               \
+        ->Arg(5000)                                                                                \
+        ->Arg(10000)                                                                               \
+        ->Unit(benchmark::kMillisecond)
+
+PIECE(unclosed_bracket, "[a");
+PIECE(unclosed_image, "![a");
+PIECE(unclosed_footnote, "[^a");
+PIECE(unclosed_citation, "[#a");
+PIECE(unclosed_parenthesis, "[a](");
+PIECE(links, "[a](/u) ");
+// No blank between links: each destination is read up to its parenthesis,
+// not along the whole run of visible characters after it.
+PIECE(links_without_blanks, "[a](/u)");
+PIECE(images_without_blanks, "![a](/u)");
+PIECE(autolinks_without_blanks, "<http://a>");
+PIECE(reference_links, "[a][b] ");
+PIECE(alternating_emphasis, "*_");
+PIECE(strong_openers, "**a");
+PIECE(unclosed_critic_openers, "{++a{--b{>>c{==d");
+PIECE(unclosed_substitution, "{~~a~>");
+PIECE(angle_brackets, "<a");
+PIECE(ampersands, "&a");
+PIECE(html_comment_openers, "<!-- a");
+PIECE(dollars, "$a");
+PIECE(quotes, "'a\" ");
+PIECE(autolink_openers, "<http://a");
+
+// Many CriticMarkup changes in one paragraph, written accepted and rejected.
+void BM_CriticChanges(benchmark::State &state, unsigned long extensions)
+{
+    export_html(state, repeat("a{++b++}{--c--}{~~d~>e~~} ", state.range(0)) + "\n", extensions);
+}
+BENCHMARK_CAPTURE(BM_CriticChanges, accepted, EXT_CRITIC | EXT_CRITIC_ACCEPT)
+    ->Arg(5000)
+    ->Arg(10000)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_CriticChanges, rejected, EXT_CRITIC | EXT_CRITIC_REJECT)
+    ->Arg(5000)
+    ->Arg(10000)
+    ->Unit(benchmark::kMillisecond);
+
+// Nested brackets: n openers, a word, n closers.
+void BM_NestedBrackets(benchmark::State &state, const char *open, const char *close)
+{
+    export_html(state, repeat(open, state.range(0)) + "a" + repeat(close, state.range(0)) + "\n");
+}
+BENCHMARK_CAPTURE(BM_NestedBrackets, brackets, "[", "]")
+    ->Arg(400)
+    ->Arg(800)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_NestedBrackets, links, "[", "](/u)")
+    ->Arg(400)
+    ->Arg(800)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_NestedBrackets, emphasis, "*a ", " a*")
+    ->Arg(400)
+    ->Arg(800)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_NestedBrackets, additions, "{++", "++}")
+    ->Arg(400)
+    ->Arg(800)
+    ->Unit(benchmark::kMillisecond);
+
+// A block quote nested n deep on one line.
+void BM_NestedQuote(benchmark::State &state)
+{
+    export_html(state, std::string(static_cast<size_t>(state.range(0)), '>') + " a\n");
+}
+BENCHMARK(BM_NestedQuote)->Arg(400)->Arg(800)->Unit(benchmark::kMillisecond);
+
+// Backtick runs of every length up to n, each followed by a letter, so that
+// no run finds a closer; n and n times the square root of two, which doubles
+// the text. Then runs of cycling lengths, which do pair.
+void BM_BacktickRuns(benchmark::State &state)
+{
+    std::string text;
+    for (int64_t i = 1; i <= state.range(0); i++)
+        text += std::string(static_cast<size_t>(i), '`') + "a";
+    export_html(state, text + "\n");
+}
+BENCHMARK(BM_BacktickRuns)->Arg(300)->Arg(424)->Unit(benchmark::kMillisecond);
+
+void BM_BacktickRunsCycling(benchmark::State &state)
+{
+    std::string text;
+    for (int64_t i = 0; i < state.range(0); i++)
+        text += std::string(static_cast<size_t>(i % 40 + 1), '`') + "a";
+    export_html(state, text + "\n");
+}
+BENCHMARK(BM_BacktickRunsCycling)->Arg(2000)->Arg(4000)->Unit(benchmark::kMillisecond);
+
+// Block families: one line (or small block) per index.
+void BM_Blocks(benchmark::State &state, std::string (*line)(int64_t))
+{
+    std::string text;
+    for (int64_t i = 0; i < state.range(0); i++)
+        text += line(i);
+    export_html(state, text);
+}
+#define BLOCKS(name, small, lambda)                                                                \
+    BENCHMARK_CAPTURE(BM_Blocks, name, lambda)                                                     \
+        ->Arg(small)                                                                               \
+        ->Arg(2 * (small))                                                                         \
+        ->Unit(benchmark::kMillisecond)
+
+// Nested containers, one level per index; the nested lines grow with the
+// depth, so the text grows with its square and 4x the time is linear.
+BLOCKS(nested_quote_lines, 200,
+       [](int64_t i) { return std::string(static_cast<size_t>(i + 1), '>') + " a\n"; });
+BLOCKS(nested_lists, 200,
+       [](int64_t i) { return std::string(static_cast<size_t>(4 * i), ' ') + "* a\n"; });
+BLOCKS(nested_lists_tabs, 200,
+       [](int64_t i) { return std::string(static_cast<size_t>(i), '\t') + "* a\n"; });
+BLOCKS(long_list, 5000, [](int64_t) { return std::string("* item\n"); });
+BLOCKS(loose_list, 5000, [](int64_t) { return std::string("1. item\n\n"); });
+BLOCKS(footnotes, 2000, [](int64_t i) {
+    const std::string n = std::to_string(i);
+    return "Text[^f" + n + "].\n\n[^f" + n + "]: Note " + n + ".\n\n";
+});
+BLOCKS(inline_footnotes, 2000,
+       [](int64_t i) { return "Text[^note " + std::to_string(i) + "].\n\n"; });
+BLOCKS(citations, 2000, [](int64_t i) {
+    const std::string n = std::to_string(i);
+    return "Text[#c" + n + "].\n\n[#c" + n + "]: Source " + n + ".\n\n";
+});
+BLOCKS(glossary, 2000, [](int64_t i) {
+    const std::string n = std::to_string(i);
+    return "Text[?g" + n + "].\n\n[?g" + n + "]: Term " + n + ".\n\n";
+});
+BLOCKS(abbreviations, 1000, [](int64_t i) {
+    const std::string n = std::to_string(i);
+    return "[>ab" + n + "]: Abbreviation " + n + "\n\nUse ab" + n + " here.\n\n";
+});
+BLOCKS(link_definitions_one_use, 2000,
+       [](int64_t i) { return "[l" + std::to_string(i) + "]: /u\n\nSee [l0] and [x].\n\n"; });
+BLOCKS(equal_headers, 2000, [](int64_t) { return std::string("# Same\n\nText [Same].\n\n"); });
+BLOCKS(table_rows, 5000, [](int64_t i) {
+    return i == 0 ? std::string("| a | b |\n|---|---|\n") : std::string("| *x* | y |\n");
+});
+BLOCKS(definition_list, 2000, [](int64_t) { return std::string("Term\n: definition\n\n"); });
+
+// A table of one header row and one body row with many columns.
+void BM_TableColumns(benchmark::State &state)
+{
+    std::string head = "|";
+    std::string rule = "|";
+    std::string row = "|";
+    for (int64_t i = 0; i < state.range(0); i++) {
+        head += " h |";
+        rule += "---|";
+        row += " *c* |";
+    }
+    export_html(state, head + "\n" + rule + "\n" + row + "\n" + row + "\n");
+}
+BENCHMARK(BM_TableColumns)->Arg(2000)->Arg(4000)->Unit(benchmark::kMillisecond);
+
+// One paragraph on one long line, and one of many short lines.
+void BM_LongLine(benchmark::State &state)
+{
+    export_html(state, repeat("word *and* [link](/u) ", state.range(0)) + "\n");
+}
+BENCHMARK(BM_LongLine)->Arg(10000)->Arg(20000)->Unit(benchmark::kMillisecond);
+
+void BM_LongParagraph(benchmark::State &state)
+{
+    export_html(state, repeat("word *and* [link](/u)\n", state.range(0)));
+}
+BENCHMARK(BM_LongParagraph)->Arg(10000)->Arg(20000)->Unit(benchmark::kMillisecond);
+
+// Headers that each hold an inline footnote, after a table of contents that
+// writes every header first: each later writing of a header searches the
+// inline notes for the one its first writing made, so this grows with the
+// square of the headers.
+void BM_TocInlineNotes(benchmark::State &state)
+{
+    std::string text = "{{TOC}}\n\n";
+    for (int64_t i = 0; i < state.range(0); i++)
+        text += "# H" + std::to_string(i) + "[^inline note " + std::to_string(i) + "]\n\n";
+    export_html(state, text);
+}
+BENCHMARK(BM_TocInlineNotes)->Arg(2000)->Arg(4000)->Unit(benchmark::kMillisecond);
+
+// Metadata with many keys, each used as a variable in the body.
+void BM_MetadataKeys(benchmark::State &state)
+{
+    std::string text;
+    for (int64_t i = 0; i < state.range(0); i++)
+        text += "Key" + std::to_string(i) + ": value " + std::to_string(i) + "\n";
+    text += "\n";
+    for (int64_t i = 0; i < state.range(0); i++)
+        text += "[%Key" + std::to_string(i) + "] ";
+    export_html(state, text + "\n");
+}
+BENCHMARK(BM_MetadataKeys)->Arg(2000)->Arg(4000)->Unit(benchmark::kMillisecond);
+
+} // namespace
