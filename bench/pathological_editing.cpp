@@ -169,8 +169,7 @@ void BM_PathoSmartReturnLongList(benchmark::State &state)
 BENCHMARK(BM_PathoSmartReturnLongList)->Arg(20000)->Arg(40000)->Unit(benchmark::kMillisecond);
 
 // One caret on every line, one key typed into all of them. Each edit moves
-// every later selection and, lying before the conversion cache, counts its
-// display position from the start: quadratic in the carets by design.
+// every later selection: quadratic in the carets by design.
 void BM_PathoTypeManySelections(benchmark::State &state)
 {
     const size_t lines = arg(state);
