@@ -51,16 +51,29 @@ void vx_char_range_from_byte_range(Vexlo *ctx, range *out, uint64_t byte_locatio
     }
     if (byte_length > text->length - byte_location) byte_length = text->length - byte_location;
 
-    Start start = start_for(holder, holder->cached_bytes.location > byte_location);
+    const range old_bytes = holder->cached_bytes, old_chars = holder->cached_chars;
+    Start start = start_for(holder, old_bytes.location > byte_location);
     if (ctx->debug_level >= 2)
         fprintf(stderr, "Calculate character range for bytes (%lu:%lu) -- (%lu:%lu requested)\n",
                 static_cast<unsigned long>(start.byte), static_cast<unsigned long>(byte_length),
                 static_cast<unsigned long>(byte_location), static_cast<unsigned long>(byte_length));
 
     range result;
-    vx_byte_range_to_utf16(text->text + start.byte, &result, byte_location - start.byte,
-                           byte_length);
-    result.location += start.chars;
+    // A request before a dropped point that is nearer to it than to the
+    // start counts back from it: a backspace, or the edits of many
+    // selections from the last to the first, would otherwise count the
+    // whole text before them each time. Units add up byte by byte, so the
+    // result is the same.
+    if (old_bytes.location <= text->length && old_bytes.location > byte_location &&
+        old_bytes.location - byte_location < byte_location) {
+        result.location = old_chars.location - vx_utf16_length(text->text + byte_location,
+                                                               old_bytes.location - byte_location);
+        result.length = vx_utf16_length(text->text + byte_location, byte_length);
+    } else {
+        vx_byte_range_to_utf16(text->text + start.byte, &result, byte_location - start.byte,
+                               byte_length);
+        result.location += start.chars;
+    }
 
     if (!cache_keeps(holder->cached_chars, result)) {
         holder->cached_chars = result;

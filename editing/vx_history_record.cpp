@@ -107,10 +107,16 @@ void drop_entry(Vexlo *ctx, vx_history_entry *e)
     earlier->next = e->next;
     if (e->next) e->next->previous = earlier;
     if (ctx->history_current == e) ctx->history_current = earlier;
-    for (vx_history_entry *x = ctx->history_root; x; x = x->next) {
+    // Only two kinds of entry can link to e: inverses of e, made after it
+    // and so found after it, and the entry e itself undoes, whose
+    // undone-by link is only ever set together with e's undoes link.
+    // Searching the whole list instead made every merged keystroke cost
+    // the length of the history.
+    for (vx_history_entry *x = e->next; x; x = x->next) {
         if (x->undoes == e) x->undoes = nullptr;
         if (x->undone_by == e) x->undone_by = nullptr;
     }
+    if (e->undoes && e->undoes->undone_by == e) e->undoes->undone_by = nullptr;
     e->next = e->previous = nullptr;
     vx_history_list_free(e);
 }

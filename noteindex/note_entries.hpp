@@ -2,11 +2,13 @@
 // that they can run against a filter or against an exact record of entries.
 #pragma once
 
+#include "noteindex/bloom_internal.hpp"
 #include "noteindex/note_text.h"
 
 #include <cstddef>
 #include <string>
 #include <unordered_set>
+#include <vector>
 
 namespace nidx
 {
@@ -36,15 +38,45 @@ class entry_sink
     std::unordered_set<std::string> prefixed_;
 };
 
-class filter_sink final : public entry_sink
+// Hashes each entry under a pair of seeds and hands the hashes on.
+class hashing_sink : public entry_sink
 {
   public:
-    explicit filter_sink(bloom_filter *filter) : filter_(filter) {}
-    void add(const char *bytes, size_t len) override { bloom_add(filter_, bytes, len); }
-    void add_prefixes(const char *bytes, size_t len) override;
+    hashing_sink(int32_t seed1, int32_t seed2) : seed1_(seed1), seed2_(seed2) {}
+    void add(const char *bytes, size_t len) final;
+    void add_prefixes(const char *bytes, size_t len) final;
+
+  protected:
+    virtual void take(const entry_hashes &hashes) = 0;
 
   private:
+    int32_t seed1_, seed2_;
+};
+
+// Where the entries of a note go: a bloom filter in the index.
+class filter_sink final : public hashing_sink
+{
+  public:
+    explicit filter_sink(bloom_filter *filter)
+        : hashing_sink(filter->seed1, filter->seed2), filter_(filter)
+    {
+    }
+
+  private:
+    void take(const entry_hashes &hashes) override { add_entry(filter_, hashes); }
     bloom_filter *filter_;
+};
+
+// The hashes of every entry in order: they do not depend on a filter's
+// size, so one record fills a filter of every size tried.
+class hash_record final : public hashing_sink
+{
+  public:
+    using hashing_sink::hashing_sink;
+    std::vector<entry_hashes> hashes;
+
+  private:
+    void take(const entry_hashes &h) override { hashes.push_back(h); }
 };
 
 // Adds the entries of one token (normalised first).

@@ -86,11 +86,15 @@ extern "C" bloom_filter *bloom_from_text(const char *text, size_t len, bloom_con
     if (len == static_cast<size_t>(-1)) len = strlen(text);
     std::unique_ptr<nidx_stemmer, stemmer_deleter> stemmer(cfg.stem ? nidx_stemmer_new() : nullptr);
 
+    // Tokenized once: a note that outgrows several sizes used to be split,
+    // folded and stemmed again for each of them.
+    nidx::hash_record entries(NIDX_SEED1, NIDX_SEED2);
+    nidx::add_text_entries(entries, text, len, stemmer.get(), cfg);
     for (uint64_t size = cfg.m;; size *= 2) {
         bloom_filter *filter = bloom_new(size, cfg.k, true, NIDX_SEED1, NIDX_SEED2);
         if (!filter) return nullptr;
-        nidx::filter_sink sink(filter);
-        nidx::add_text_entries(sink, text, len, stemmer.get(), cfg);
+        for (const nidx::entry_hashes &hashes : entries.hashes)
+            nidx::add_entry(filter, hashes);
         // With no hashes the estimate is 1 at every size: growing cannot help.
         const bool too_full = cfg.error != 0 && cfg.k > 0 &&
                               static_cast<double>(bloom_false_positive_rate(filter)) > cfg.error;

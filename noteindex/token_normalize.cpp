@@ -123,14 +123,22 @@ void nidx::add_token_entries(entry_sink &sink, const char *token, size_t len, ni
     free(normalized);
 }
 
+void nidx::hashing_sink::add(const char *bytes, size_t len)
+{
+    if (!bytes) return;
+    if (len == static_cast<size_t>(-1)) len = strlen(bytes);
+    if (len == 0) return;
+    take(entry_hashes(seed1_, seed2_, bytes, len));
+}
+
 // Hashing each prefix afresh would make a long word cost the square of its
 // length; the hashes of a prefix grow from those of the one before.
-void nidx::filter_sink::add_prefixes(const char *bytes, size_t len)
+void nidx::hashing_sink::add_prefixes(const char *bytes, size_t len)
 {
-    murmur3_prefix_hasher first(bytes, static_cast<uint32_t>(filter_->seed1));
-    murmur3_prefix_hasher second(bytes, static_cast<uint32_t>(filter_->seed2));
+    murmur3_prefix_hasher first(bytes, static_cast<uint32_t>(seed1_));
+    murmur3_prefix_hasher second(bytes, static_cast<uint32_t>(seed2_));
     for (size_t n = 1; n < len; n++)
-        add_entry(filter_, entry_hashes(first.hash(n), second.hash(n)));
+        take(entry_hashes(first.hash(n), second.hash(n)));
 }
 
 extern "C" void nidx_add_token(bloom_filter *filter, const char *token, size_t len,

@@ -352,6 +352,39 @@ TEST(History, DescribeAndCollapse)
     EXPECT_EQ(text_of(ctx.get()), "a");
 }
 
+// A collapse folds entries whatever their undo links; a link to a folded
+// entry goes with it, from the entry it undid and from an undo made later.
+TEST(History, CollapseDropsTheLinksOfFoldedEntries)
+{
+    // The undo of "a" folded into "a": "a" is no longer undone by anything.
+    Context ctx = history_context("", 0, SMART_HISTORY_UNDO);
+    vx_replace(ctx.get(), 0, 0, "a", -1);
+    vx_history_entry *typed = ctx->history_current;
+    EXPECT_TRUE(vx_undo(ctx.get()));
+    vx_history_entry *undo = typed->next;
+    ASSERT_NE(undo, nullptr);
+    ASSERT_EQ(undo->undoes, typed);
+    EXPECT_EQ(vx_collapse_history_range(ctx.get(), ctx->history_root, undo), typed);
+    EXPECT_EQ(typed->undone_by, nullptr);
+    EXPECT_EQ(typed->next, nullptr);
+
+    // "a" folded into the "x" before it: its undo no longer undoes anything.
+    ctx = history_context("", 0, SMART_HISTORY_UNDO);
+    vx_replace(ctx.get(), 0, 0, "x", -1);
+    vx_history_entry *first = ctx->history_current;
+    vx_replace(ctx.get(), 1, 0, "a", -1);
+    typed = ctx->history_current;
+    EXPECT_TRUE(vx_undo(ctx.get()));
+    undo = typed->next;
+    ASSERT_NE(undo, nullptr);
+    ASSERT_EQ(undo->undoes, typed);
+    EXPECT_EQ(vx_collapse_history_range(ctx.get(), ctx->history_root, typed), first);
+    ASSERT_EQ(first->next, undo);
+    EXPECT_EQ(undo->undoes, nullptr);
+    EXPECT_EQ(first->undone_by, nullptr);
+    EXPECT_EQ(text_of(ctx.get()), "x");
+}
+
 TEST(History, RandomSequencesRoundTrip)
 {
     std::mt19937 rng(4242);

@@ -222,6 +222,41 @@ TEST(CachedConversion, CountsFromTheCachedPoint)
     EXPECT_EQ(out, vx_range_make(12, 1));
 }
 
+// Steps back from the cached point, as backspaces make them: each drops the
+// cache and gives the count from the start, also inside a character.
+TEST(CachedConversion, StepsBackFromTheCachedPoint)
+{
+    std::string accents;
+    for (int i = 0; i < 20; i++)
+        accents += "\xC3\xA9";
+    Context ctx = make_context(accents + "\xF0\x9F\x98\x80" + accents);
+    vx_text_holder *holder = ctx->text_holder;
+    range out;
+    vx_char_range_from_byte_range(ctx.get(), &out, 80, 4);
+    EXPECT_EQ(out, vx_range_make(40, 2));
+    const struct {
+        uint64_t location, length;
+        range expected;
+    } steps[] = {
+        {78, 2, {39, 1}}, {44, 2, {22, 1}}, {41, 1, {22, 0}}, {40, 4, {20, 2}},
+        {38, 2, {19, 1}}, {3, 1, {2, 0}},   {0, 2, {0, 1}},
+    };
+    for (const auto &step : steps) {
+        testing::internal::CaptureStderr();
+        vx_set_debug_level(ctx.get(), 2);
+        vx_char_range_from_byte_range(ctx.get(), &out, step.location, step.length);
+        vx_set_debug_level(ctx.get(), 0);
+        EXPECT_EQ(testing::internal::GetCapturedStderr(),
+                  "Calculate character range for bytes (0:" + std::to_string(step.length) +
+                      ") -- (" + std::to_string(step.location) + ":" + std::to_string(step.length) +
+                      " requested)\n")
+            << step.location;
+        EXPECT_EQ(out, step.expected) << step.location;
+        EXPECT_EQ(holder->cached_bytes, vx_range_make(step.location, step.length)) << step.location;
+        EXPECT_EQ(holder->cached_chars, step.expected) << step.location;
+    }
+}
+
 TEST(CachedConversion, BoundsOfTheText)
 {
     Context ctx = make_context("a\xF0\x9F\x98\x80");
