@@ -232,7 +232,7 @@ struct Generator {
         case 5:
             return {"a | b", "--- | ---", "c | *d*"};
         case 6:
-            return definitions();
+            return definitions(true);
         case 7:
             return {"* The *end*", "1. here"};
         case 8:
@@ -244,9 +244,11 @@ struct Generator {
         }
     }
 
-    Lines definitions()
+    // With one_line, no indented continuation: where the first line makes no
+    // definition (no notes, or compatibility mode) such a line is code.
+    Lines definitions(bool one_line = false)
     {
-        switch (in.pick(6)) {
+        switch (one_line ? 1 + in.pick(4) : in.pick(6)) {
         case 0:
             return {"[^f1]: Footnote " + words(), "    more " + words()};
         case 1:
