@@ -342,12 +342,15 @@ extern "C" void cvl_html_export_link(DString *out, const char *source, token *br
         if (opener->len >= 2) {
             // The opener's second character joins the link text as plain
             // text does. Only plain text writes its own bytes; any other
-            // token after the opener would drop the character.
-            if (opener->next && opener->next->type == TOKEN_TEXT) {
-                opener->next->start--;
-                opener->next->len++;
-            } else {
+            // token after the opener would drop the character. A text
+            // widened by an earlier writing (a header written again in a
+            // table of contents) is not widened again.
+            token *text = opener->next;
+            if (!text || text->type != TOKEN_TEXT) {
                 d_string_append_char(out, source[opener->start + 1]);
+            } else if (text->start == opener->start + opener->len) {
+                text->start--;
+                text->len++;
             }
         }
         write_children(out, source, bracket, state);

@@ -343,6 +343,24 @@ TEST(HtmlLinks, InlineNoteInAHeaderWrittenTwiceIsOneNote)
     }
 }
 
+// A link whose opener is two bytes long takes the opener's second character
+// into its text; written again in a table of contents it keeps that text and
+// never reaches before its opener (the first case starts the source). Each
+// header here is written three times; a last bracket is its manual label.
+TEST(HtmlLinks, TwoByteOpenerLinkInAHeaderWrittenAgainKeepsItsText)
+{
+    const char *const notes[] = {
+        "[#c1] end\n---\n\n{{TOC}}\n\n{{TOC}}\n\n[#c1]: /u\n",
+        "# See [#c1] here\n\n{{TOC}}\n\n{{TOC:1}}\n\n[#c1]: /u\n",
+        "[#c1] [#c1]\n---\n\n{{TOC}}\n\n{{TOC:2}}\n\n[#c1]: /u\n",
+    };
+    for (const char *note : notes) {
+        std::string page = render(note);
+        EXPECT_EQ(occurrences(page, ">#c1</a>"), 3u) << note << page;
+        EXPECT_EQ(page.find("[#"), std::string::npos) << note << page;
+    }
+}
+
 TEST(HtmlLinks, WideTableAlignsEveryColumn)
 {
     std::string note = "|", rule = "|", row = "|";
