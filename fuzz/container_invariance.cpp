@@ -7,10 +7,9 @@
 // "<blockquote>" around C's page, the list's page the list and item tags
 // around it. In the quote every line follows ">", or "> " when it starts
 // with neither a space nor a tab (the marker takes the blanks after it only
-// from text), always "> " before a mark whose open/close decision reads the
-// byte before it, which a marker is and a space or line end is not. In the
-// item the first line follows the marker and one to three blanks, the
-// others are indented by four spaces or a tab, one choice per line.
+// from text). In the item the first line follows the marker and one to
+// three blanks, the others are indented by four spaces or a tab, one choice
+// per line.
 // Left out, because the rules make them differ:
 // - definitions and notes, gathered document-wide;
 // - lazy lines: a block after a quote or list follows a blank line;
@@ -220,13 +219,10 @@ struct generator {
         }
     }
 
-    // The open/close decisions read the byte before a mark, and a quote
-    // marker, unlike a space or a line end, is no space.
     std::string quoted(const std::string &line)
     {
-        if (line.empty() || line[0] == ' ' || line[0] == '\t') return ">" + line;
-        const bool mark = std::string("*_'\"$^~`").find(line[0]) != std::string::npos;
-        return mark || in.pick(2) ? "> " + line : ">" + line;
+        if (line.empty() || line[0] == ' ' || line[0] == '\t' || in.pick(2)) return ">" + line;
+        return "> " + line;
     }
 
     void append_item(std::vector<std::string> &out, const std::string &marker,
