@@ -140,7 +140,7 @@ struct generator {
         }
         case 6: { // table
             static const char *const seps[] = {"--- | ---", "|:--|--:|", ":-: | ---"};
-            out.push_back(pick(words, std::size(words)) + " | " + text_line());
+            out.push_back(text_line() + " | " + text_line());
             out.emplace_back(pick(seps, std::size(seps)));
             for (unsigned n = in.pick(3); n > 0; --n)
                 out.push_back(text_line() + " | " + text_line());
