@@ -13,14 +13,13 @@
 // lazy line, as its piece's byte says.
 // The model lexes the paragraph's bytes (dropping the quote marker and
 // indentation that start a line), takes the open/close decisions of the
-// dollar signs (none in a table head), pairs with the HTML comment, bracket
-// and emphasis tables in turn (wrapping each pair) and writes the exact
-// paragraph: which backtick runs pair and the trimmed, escaped code text of
-// each span, or its raw text before an accepted tail; which math delimiters
-// pair and what each math span writes; which escapes are taken; which
-// angle-bracket pairs are web or e-mail addresses, raw HTML tags or plain
-// text. E-mail addresses are written as random numeric character
-// references, which the check reads back before comparing.
+// dollar signs (none in a table head; a dropped byte reads as a space), pairs with the HTML
+// comment, bracket and emphasis tables in turn (wrapping each pair) and writes the exact paragraph:
+// which backtick runs pair and the trimmed, escaped code text of each span, or its raw text before
+// an accepted tail; which math delimiters pair and what each math span writes; which escapes are
+// taken; which angle-bracket pairs are web or e-mail addresses, raw HTML tags or plain text. E-mail
+// addresses are written as random numeric character references, which the check reads back before
+// comparing.
 #include <cctype>
 #include <cstddef>
 #include <cstdint>
@@ -62,6 +61,9 @@ struct Model : fuzz_support::InlineModel {
     Container container = TOP;
     size_t body_start = 0, body_end = 0; // the paragraph's bytes in src
     std::vector<int> line;
+    // Bytes the paragraph leaves out (indentation, quote markers), which the
+    // decisions read as spaces.
+    std::vector<bool> stripped;
 
     // After a line end: one space and then a visible byte.
     bool one_space_then_visible(size_t i) const
@@ -252,9 +254,12 @@ struct Model : fuzz_support::InlineModel {
                 n -= 4;
             }
             if (n >= 2 || container == QUOTE) i += n;
+            for (size_t k = end; k < i; k++)
+                stripped[k] = true;
             return i;
         };
         auto match = [this](size_t i, size_t &len) { return lex_at(i, len); };
+        stripped.assign(src.size(), false);
         lex_line(line, match, token);
     }
 
@@ -268,7 +273,8 @@ struct Model : fuzz_support::InlineModel {
         if (container == HEAD_CELL) return; // table heads keep both flags of their tokens
         for (int id : line) {
             Node &n = nodes[id];
-            char before = n.start ? src[n.start - 1] : '\0', after = at(n.start + n.len);
+            char before = n.start == 0 ? '\0' : stripped[n.start - 1] ? ' ' : src[n.start - 1];
+            char after = at(n.start + n.len);
             auto punct = [](char c) { return std::ispunct(static_cast<unsigned char>(c)) != 0; };
             if (n.type == TOKEN_MARK_QUOTE_SINGLE) {
                 bool word = !space(before) && !punct(before) && !space(after) && !punct(after);

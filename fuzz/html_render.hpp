@@ -1,5 +1,5 @@
-// A whole parse and HTML export of a text, without the line ends that end
-// the output.
+// A whole parse and HTML export of a text, whole or without the line ends
+// that end the output.
 #pragma once
 
 #include <string>
@@ -13,9 +13,9 @@ namespace fuzz_support
 {
 
 // after(engine) runs once the export is done, before the engine is freed,
-// to read what the export left in it.
+// to read what the export left in it. The output is returned whole.
 template <class After>
-std::string render_html(const std::string &text, unsigned long extensions, After after)
+std::string render_html_whole(const std::string &text, unsigned long extensions, After after)
 {
     DString *source = d_string_new(text.c_str());
     cvl_engine *engine = cvl_engine_from_dstring(source, extensions);
@@ -30,6 +30,13 @@ std::string render_html(const std::string &text, unsigned long extensions, After
     std::string html(out->text, out->length);
     d_string_free(out, true);
     cvl_engine_destroy(engine, true);
+    return html;
+}
+
+template <class After>
+std::string render_html(const std::string &text, unsigned long extensions, After after)
+{
+    std::string html = render_html_whole(text, extensions, after);
     while (!html.empty() && html.back() == '\n')
         html.pop_back();
     return html;

@@ -94,6 +94,14 @@ const inline_case inline_cases[] = {
      "<p>By A &amp; B, 2 and [%nothing].</p>"},
     // Blanks trimmed from the end of a header leave no range reaching past the header.
     {"# A\t\t\t\t\t\t\n", 0, "<h1 id=\"a\">A</h1>"},
+    // A quote's markers are not its content: a mark right after one decides
+    // as at the start of a line.
+    {">*a\n>*b c*\n", 0, "<blockquote>\n<p>*a\n<em>b c</em></p>\n</blockquote>"},
+    {">'s' x\n", EXT_SMART, "<blockquote>\n<p>&#8216;s&#8217; x</p>\n</blockquote>"},
+    {">\"a\n>\"b c\"\n", EXT_SMART,
+     "<blockquote>\n<p>&quot;a\n&#8220;b c&#8221;</p>\n</blockquote>"},
+    {"> > *a\n>>*b c*\n", 0,
+     "<blockquote>\n<blockquote>\n<p>*a\n<em>b c</em></p>\n</blockquote>\n</blockquote>"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Spans, HtmlInlineCases, ::testing::ValuesIn(inline_cases));
