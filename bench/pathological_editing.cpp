@@ -366,27 +366,23 @@ BENCHMARK(BM_PathoGrowSelectionSingleLine)
 
 // --- Case conversion and completion ---
 
-void BM_PathoTitleCaseHugeText(benchmark::State &state)
+void BM_PathoCaseHugeText(benchmark::State &state, char *(*convert)(const char *, int64_t))
 {
     const std::string text = words_line(arg(state));
     for (auto _ : state) {
-        char *converted = vx_title_case_text(text.c_str(), static_cast<int64_t>(text.size()));
+        char *converted = convert(text.c_str(), static_cast<int64_t>(text.size()));
         benchmark::DoNotOptimize(converted);
         free(converted);
     }
 }
-BENCHMARK(BM_PathoTitleCaseHugeText)->Arg(1 << 20)->Arg(2 << 20)->Unit(benchmark::kMillisecond);
-
-void BM_PathoSentenceCaseHugeText(benchmark::State &state)
-{
-    const std::string text = words_line(arg(state));
-    for (auto _ : state) {
-        char *converted = vx_sentence_case_text(text.c_str(), static_cast<int64_t>(text.size()));
-        benchmark::DoNotOptimize(converted);
-        free(converted);
-    }
-}
-BENCHMARK(BM_PathoSentenceCaseHugeText)->Arg(1 << 20)->Arg(2 << 20)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_PathoCaseHugeText, title, vx_title_case_text)
+    ->Arg(1 << 20)
+    ->Arg(2 << 20)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_PathoCaseHugeText, sentence, vx_sentence_case_text)
+    ->Arg(1 << 20)
+    ->Arg(2 << 20)
+    ->Unit(benchmark::kMillisecond);
 
 void BM_PathoHarvestHugeText(benchmark::State &state)
 {
