@@ -78,8 +78,9 @@ const Piece later_pieces[] = {
 };
 
 // Every other inline piece; a plain word follows each, so that no bracket
-// ends the title and reads as a manual label. The definition of "r" ends the
-// document; no other bracket names a header, whose labels are link targets.
+// ends the title and reads as a manual label. The definitions of "r" and "s"
+// (with attributes) end the document; no other bracket names a header, whose
+// labels are link targets.
 const Piece rich_pieces[] = {
     {"[ln](http://e.x/a \"T\")", "<a href=\"http://e.x/a\" title=\"T\">ln</a>"},
     {"[*em* ln](http://e.x/e)", "<a href=\"http://e.x/e\"><em>em</em> ln</a>"},
@@ -88,6 +89,9 @@ const Piece rich_pieces[] = {
     {"[r]", "<a href=\"http://e.x/r\">r</a>"},
     {"![im](i.png)", "<img src=\"i.png\" alt=\"im\" />"},
     {"![im][r]", "<img src=\"http://e.x/r\" alt=\"im\" id=\"r\" />"},
+    {"[ln][s]", "<a href=\"http://e.x/s\" width=\"40px\" height=\"2em\">ln</a>"},
+    {"![im][s]",
+     "<img src=\"http://e.x/s\" alt=\"im\" id=\"s\" width=\"40\" style=\"height:2em;\" />"},
     {"[%zv]", "[%zv]"},
     {"[>zq]", "[>zq]"},
     {"[?zg]", "[?zg]"},
@@ -133,11 +137,14 @@ const Piece opener_links[] = {
 };
 
 // With notes on, a title may hold an inline footnote or citation (one with a
-// locator too); its reference depends on the order of writing and is filled
-// in where its mark (the kind's index plus one, the located citation 3)
-// stands.
-const Piece note_pieces[] = {{"[^in note]", "\x01"}, {"[#Key]", "\x02"}, {"[p. 2][#Key]", "\x03"}};
-const char located_mark = '\x03', locator[] = "p. 2, ";
+// locator too) or a defined abbreviation; its reference depends on the order
+// of writing and is filled in where its mark (the kind's index plus one, the
+// located citation 3, the abbreviation 4) stands.
+const Piece note_pieces[] = {
+    {"[^in note]", "\x01"}, {"[#Key]", "\x02"}, {"[p. 2][#Key]", "\x03"}, {"[>ABR]", "\x04"}};
+const char located_mark = '\x03', locator[] = "p. 2, ", abbreviation_mark = '\x04';
+const char abbreviation_definition[] = "[>ABR]: Long & form",
+           abbreviation[] = "<abbr title=\"Long &amp; form\">ABR</abbr>";
 
 struct NoteKind {
     const char *prefix, *title, *css, *list, *text, *number_open, *number_close;
@@ -279,12 +286,22 @@ struct Model {
     // writing (which alone gives the reference its anchor); one note each
     // however often its header's text is written.
     std::vector<std::pair<size_t, size_t>> notes[std::size(note_kinds)];
+    bool abbreviation_used = false;
 
     std::string with_notes(const std::string &html, size_t header)
     {
         std::string out;
         size_t place = 0;
         for (char c : html) {
+            // An abbreviation is written out in full at its first writing.
+            if (c == abbreviation_mark) {
+                if (!abbreviation_used)
+                    out += std::string("Long &amp; form (") + abbreviation + ")";
+                else
+                    out += abbreviation;
+                abbreviation_used = true;
+                continue;
+            }
             bool located = c == located_mark;
             size_t kind = located ? 1 : static_cast<size_t>(c) - 1;
             if (kind >= std::size(note_kinds)) {
@@ -419,8 +436,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         }
     }
     full_toc("{{TOC:1-6}}\n");
-    // A link definition writes nothing.
-    text += "\n[r]: http://e.x/r\n";
+    // Definitions write nothing.
+    text += "\n[r]: http://e.x/r\n\n[s]: http://e.x/s width=40px height=2em\n";
+    if (on.notes) text += std::string("\n") + abbreviation_definition + "\n";
 
     DString *source = d_string_new(text.c_str());
     cvl_engine *engine = cvl_engine_from_dstring(source, extensions);
