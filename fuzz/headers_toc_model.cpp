@@ -190,6 +190,13 @@ std::string title(Bytes &in, std::string &html, const Switches &on)
     const Piece &first = first_pieces[in.pick(std::size(first_pieces))];
     std::string text = first.source;
     html = first.html;
+    // A title may start with an inline piece too, unless it starts with "<"
+    // and so an HTML block; the plain word follows it.
+    const Piece &lead = rich_pieces[in.pick(std::size(rich_pieces))];
+    if (in.pick(4) == 0 && lead.source[0] != '<') {
+        text = std::string(lead.source) + " " + text;
+        html = as_shown(lead, on) + (" " + html);
+    }
     for (unsigned n = in.pick(5); n > 0; n--) {
         unsigned kind = in.pick(8);
         const Piece &p = on.notes && kind == 0    ? note_pieces[in.pick(std::size(note_pieces))]
