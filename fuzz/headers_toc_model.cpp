@@ -1,12 +1,17 @@
 // Builds documents of ATX and setext headers (levels, closing hashes, manual
-// labels, repeated titles, punctuation, emphasis, code and inline footnotes
-// and citations in titles, some in block quotes), short
-// paragraphs and table-of-contents marks of each form, under an optional
-// base or HTML header level from metadata, and checks the whole HTML body
-// against a model: each header's element level and id (manual, random or
-// from its text, none without labels) and its text, and each table of
-// contents with its entries, links, nesting and the levels it keeps; a
-// note in a title is one note however often the title is written.
+// labels, repeated titles, some in block quotes) whose titles hold every
+// kind of inline piece: punctuation, emphasis, links and images by
+// reference and inline (two-byte openers too), code spans and raw tails,
+// math, super- and subscripts, CriticMarkup, raw HTML, entities, escapes,
+// smart typography and inline footnotes and citations; short paragraphs and
+// table-of-contents marks of each form, one listing everything first and
+// one last, so each header is written at least three times. Under an
+// optional base or HTML header level from metadata it checks the whole HTML
+// body against a model: each header's element level and id (manual, random
+// or from its text, none without labels) and its text, and each table of
+// contents with its entries, links, nesting and the levels it keeps; every
+// writing of a title gives the same text, and a note in a title is one note
+// however often the title is written.
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -27,10 +32,22 @@ namespace
 
 using fuzz_support::Bytes;
 
-// A title piece as written and as the writer shows it.
+// A title piece as written and as the writer shows it; with smart
+// typography or CriticMarkup on it may show otherwise (none: the same).
 struct Piece {
-    const char *source, *html;
+    const char *source, *html, *smart = nullptr, *critic = nullptr;
 };
+
+struct Switches {
+    bool notes, smart, critic;
+};
+
+const char *as_shown(const Piece &p, const Switches &on)
+{
+    if (on.smart && p.smart) return p.smart;
+    if (on.critic && p.critic) return p.critic;
+    return p.html;
+}
 
 // Safe to start a line: none of these opens a list, quote or other block.
 const Piece first_pieces[] = {
@@ -50,8 +67,8 @@ const Piece first_pieces[] = {
 const Piece later_pieces[] = {
     {"&", "&amp;"},
     {"<", "&lt;"},
-    {"\"q\"", "&quot;q&quot;"},
-    {"it's", "it's"},
+    {"\"q\"", "&quot;q&quot;", "&#8220;q&#8221;"},
+    {"it's", "it's", "it&#8217;s"},
     {"!?", "!?"},
     {"a-b", "a-b"},
     {"**st**", "<strong>st</strong>"},
@@ -60,10 +77,74 @@ const Piece later_pieces[] = {
     {"(p)", "(p)"},
 };
 
-// With notes on, a title may hold an inline footnote or citation; its
-// reference depends on the order of writing and is filled in where its mark
-// (the kind's index plus one) stands.
-const Piece note_pieces[] = {{"[^in note]", "\x01"}, {"[#Key]", "\x02"}};
+// Every other inline piece; a plain word follows each, so that no bracket
+// ends the title and reads as a manual label. The definitions of "r" and "s"
+// (with attributes) end the document; no other bracket names a header, whose
+// labels are link targets.
+const Piece rich_pieces[] = {
+    {"[ln](http://e.x/a \"T\")", "<a href=\"http://e.x/a\" title=\"T\">ln</a>"},
+    {"[*em* ln](http://e.x/e)", "<a href=\"http://e.x/e\"><em>em</em> ln</a>"},
+    {"[ln][r]", "<a href=\"http://e.x/r\">ln</a>"},
+    {"[r][]", "<a href=\"http://e.x/r\">r</a>"},
+    {"[r]", "<a href=\"http://e.x/r\">r</a>"},
+    {"![im](i.png)", "<img src=\"i.png\" alt=\"im\" />"},
+    {"![im][r]", "<img src=\"http://e.x/r\" alt=\"im\" id=\"r\" />"},
+    {"[ln][s]", "<a href=\"http://e.x/s\" width=\"40px\" height=\"2em\">ln</a>"},
+    {"![im][s]",
+     "<img src=\"http://e.x/s\" alt=\"im\" id=\"s\" width=\"40\" style=\"height:2em;\" />"},
+    {"[%zv]", "[%zv]"},
+    {"[>zq]", "[>zq]"},
+    {"[?zg]", "[?zg]"},
+    {"`co de`", "<code>co de</code>"},
+    {"` sp `", "<code>sp</code>"},
+    {"`r<`{=html}", "r<"},
+    {"`&amp;`", "<code>&amp;amp;</code>"},
+    {"$x^2$", "<span class=\"math\">\\(x^2\\)</span>"},
+    {"\\\\(y\\\\)", "<span class=\"math\">\\(y\\)</span>"},
+    {"x^2^", "x<sup>2</sup>"},
+    {"H~2~O", "H<sub>2</sub>O"},
+    {"^up", "<sup>up</sup>"},
+    {"{++add++}", "{++add++}", nullptr, "<ins>add</ins>"},
+    {"{--del--}", "{--del--}", nullptr, "<del>del</del>"},
+    {"{~~a~>b~~}", "{~~a~&gt;b~~}", nullptr, "<del>a</del><ins>b</ins>"},
+    {"{>>com<<}", "{&gt;&gt;com&lt;&lt;}", nullptr, "<span class=\"critic comment\">com</span>"},
+    {"{==hi==}", "{==hi==}", nullptr, "<mark>hi</mark>"},
+    {"<b>x</b>", "<b>x</b>"},
+    {"<!-- c -->", "<!-- c -->"},
+    {"<http://e.x/z>", "<a href=\"http://e.x/z\">http://e.x/z</a>"},
+    {"&copy;", "&copy;"},
+    {"&#169;", "&#169;"},
+    {"&amp;", "&amp;"},
+    {"\\*", "*"},
+    {"\\<", "&lt;"},
+    {"\\ ", "&nbsp;"},
+    {"x--y", "x--y", "x&#8211;y"},
+    {"x---y", "x---y", "x&#8212;y"},
+    {"x...", "x...", "x&#8230;"},
+    {"'s'", "'s'", "&#8216;s&#8217;"},
+};
+
+// Without notes the two-byte openers open links too, their second character
+// part of the link text (written as the source byte it is).
+const Piece opener_links[] = {
+    {"[#c](http://e.x/c)", "<a href=\"http://e.x/c\">#c</a>"},
+    {"[^f][r]", "<a href=\"http://e.x/r\">^f</a>"},
+    {"[>a](http://e.x/a)", "<a href=\"http://e.x/a\">>a</a>"},
+    {"[?g][r]", "<a href=\"http://e.x/r\">?g</a>"},
+    {"[#c][r]", "<a href=\"http://e.x/r\">#c</a>"},
+    {"[^*e*](http://e.x/f)", "<a href=\"http://e.x/f\">^<em>e</em></a>"},
+    {"[?` c `][r]", "<a href=\"http://e.x/r\">?<code>c</code></a>"},
+};
+
+// With notes on, a title may hold an inline footnote or citation (one with a
+// locator too) or a defined abbreviation; its reference depends on the order
+// of writing and is filled in where its mark (the kind's index plus one, the
+// located citation 3, the abbreviation 4) stands.
+const Piece note_pieces[] = {
+    {"[^in note]", "\x01"}, {"[#Key]", "\x02"}, {"[p. 2][#Key]", "\x03"}, {"[>ABR]", "\x04"}};
+const char located_mark = '\x03', locator[] = "p. 2, ", abbreviation_mark = '\x04';
+const char abbreviation_definition[] = "[>ABR]: Long & form",
+           abbreviation[] = "<abbr title=\"Long &amp; form\">ABR</abbr>";
 
 struct NoteKind {
     const char *prefix, *title, *css, *list, *text, *number_open, *number_close;
@@ -104,26 +185,40 @@ struct Block {
     size_t index;
 };
 
-std::string title(Bytes &in, std::string &html, bool notes)
+std::string title(Bytes &in, std::string &html, const Switches &on)
 {
     const Piece &first = first_pieces[in.pick(std::size(first_pieces))];
     std::string text = first.source;
     html = first.html;
-    for (unsigned n = in.pick(4); n > 0; n--) {
-        bool early = in.pick(2);
-        const Piece &p = notes && in.pick(4) == 0 ? note_pieces[in.pick(2)]
-                         : early                  ? first_pieces[in.pick(std::size(first_pieces))]
-                                                  : later_pieces[in.pick(std::size(later_pieces))];
-        text += std::string(" ") + p.source;
-        html += std::string(" ") + p.html;
+    // A title may start with an inline piece too, unless it starts with "<"
+    // and so an HTML block; the plain word follows it.
+    const Piece &lead = rich_pieces[in.pick(std::size(rich_pieces))];
+    if (in.pick(4) == 0 && lead.source[0] != '<') {
+        text = std::string(lead.source) + " " + text;
+        html = as_shown(lead, on) + (" " + html);
+    }
+    for (unsigned n = in.pick(5); n > 0; n--) {
+        unsigned kind = in.pick(8);
+        const Piece &p = on.notes && kind == 0    ? note_pieces[in.pick(std::size(note_pieces))]
+                         : kind <= 1              ? first_pieces[in.pick(std::size(first_pieces))]
+                         : kind <= 3              ? later_pieces[in.pick(std::size(later_pieces))]
+                         : !on.notes && kind == 7 ? opener_links[in.pick(std::size(opener_links))]
+                                                  : rich_pieces[in.pick(std::size(rich_pieces))];
+        // The last piece may end the title when it cannot read as a
+        // manual label or lose a space.
+        std::string source = p.source;
+        bool tail =
+            kind >= 4 && (n > 1 || source.back() == ']' || source.back() == ' ' || in.pick(2));
+        text += " " + source + (tail ? " w" : "");
+        html += std::string(" ") + as_shown(p, on) + (tail ? " w" : "");
     }
     return text;
 }
 
-std::string header_block(Bytes &in, Header &h, bool notes)
+std::string header_block(Bytes &in, Header &h, const Switches &on)
 {
     std::string html;
-    std::string text = title(in, html, notes);
+    std::string text = title(in, html, on);
     h.atx = in.pick(3) != 0;
     h.manual = in.pick(3) == 0;
     std::string manual;
@@ -198,13 +293,24 @@ struct Model {
     // writing (which alone gives the reference its anchor); one note each
     // however often its header's text is written.
     std::vector<std::pair<size_t, size_t>> notes[std::size(note_kinds)];
+    bool abbreviation_used = false;
 
     std::string with_notes(const std::string &html, size_t header)
     {
         std::string out;
         size_t place = 0;
         for (char c : html) {
-            size_t kind = static_cast<size_t>(c) - 1;
+            // An abbreviation is written out in full at its first writing.
+            if (c == abbreviation_mark) {
+                if (!abbreviation_used)
+                    out += std::string("Long &amp; form (") + abbreviation + ")";
+                else
+                    out += abbreviation;
+                abbreviation_used = true;
+                continue;
+            }
+            bool located = c == located_mark;
+            size_t kind = located ? 1 : static_cast<size_t>(c) - 1;
             if (kind >= std::size(note_kinds)) {
                 out += c;
                 continue;
@@ -220,8 +326,8 @@ struct Model {
             std::string n = std::to_string(number + 1);
             out += std::string("<a href=\"#") + k.prefix + ":" + n + "\"" +
                    (first ? std::string(" id=\"") + k.prefix + "ref:" + n + "\"" : "") +
-                   " title=\"" + k.title + "\" class=\"" + k.css + "\">" + k.number_open + n +
-                   k.number_close + "</a>";
+                   " title=\"" + k.title + "\" class=\"" + k.css + "\">" + k.number_open +
+                   (located ? locator : "") + n + k.number_close + "</a>";
         }
         return out;
     }
@@ -273,8 +379,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     static const unsigned long extension_choices[] = {0, EXT_NO_LABELS, EXT_RANDOM_LABELS,
                                                       EXT_NO_LABELS | EXT_RANDOM_LABELS};
     unsigned long extensions = extension_choices[in.pick(4)];
-    bool notes = in.pick(2);
-    if (notes) extensions |= EXT_NOTES;
+    Switches on{};
+    on.notes = in.pick(2);
+    on.smart = in.pick(2);
+    on.critic = in.pick(2);
+    if (on.notes) extensions |= EXT_NOTES;
+    if (on.smart) extensions |= EXT_SMART;
+    if (on.critic) extensions |= EXT_CRITIC;
 
     // Metadata: the first base level wins over later ones; the HTML level
     // wins over any base level.
@@ -304,12 +415,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
                                        {"More & less", "More &amp; less"},
                                        {"Plain words", "Plain words"}};
     std::vector<std::string> paragraph_texts;
-    for (unsigned count = 0; in.more() && count < 24; count++) {
+    // A full table of contents first and last writes each title before and
+    // after its header.
+    auto full_toc = [&](const char *mark) {
         if (!text.empty()) text += "\n";
+        text += mark;
+        tocs.push_back({1, 6});
+        blocks.push_back({1, tocs.size() - 1});
+    };
+    full_toc("{{TOC}}\n");
+    for (unsigned count = 0; in.more() && count < 24; count++) {
+        text += "\n";
         unsigned kind = in.pick(5);
         if (kind <= 2) {
             m.headers.emplace_back();
-            text += header_block(in, m.headers.back(), notes);
+            text += header_block(in, m.headers.back(), on);
             blocks.push_back({0, m.headers.size() - 1});
         } else if (kind == 3) {
             tocs.emplace_back();
@@ -322,6 +442,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
             blocks.push_back({2, paragraph_texts.size() - 1});
         }
     }
+    full_toc("{{TOC:1-6}}\n");
+    // Definitions write nothing.
+    text += "\n[r]: http://e.x/r\n\n[s]: http://e.x/s width=40px height=2em\n";
+    if (on.notes) text += std::string("\n") + abbreviation_definition + "\n";
 
     DString *source = d_string_new(text.c_str());
     cvl_engine *engine = cvl_engine_from_dstring(source, extensions);
