@@ -9,7 +9,8 @@
 // indented paragraph after a blank line, a title on the next line; note
 // texts that refer to other notes) is written three times: every
 // definition after the other blocks, the definitions in another order
-// between them, and in a third order before them, with the same gap
+// between them (and inside the block quote that holds a paragraph, before
+// or after it), and in a third order before them, with the same gap
 // between blocks and the same ending. The three pages must be equal.
 // Built so that the rules make no difference:
 // - every label is defined at most once, and no two labels share a key (the
@@ -17,6 +18,8 @@
 //   definitions of one key does matter); a header may share a link's key,
 //   which the definition wins wherever it stands, since definition links
 //   are entered before header links;
+// - a quote's line follows "> ", or ">" when it starts with a blank (the
+//   marker takes the blank after it only from text);
 // - every block follows a blank line, so no definition line continues a
 //   paragraph and no paragraph continues a definition (a note's text takes
 //   the lines that follow it), and no paragraph is indented (an indented
@@ -206,8 +209,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     generator g{in};
 
     std::vector<std::string> paras;
-    for (unsigned n = 1 + in.pick(4); n > 0; --n)
+    std::vector<bool> quoted;
+    for (unsigned n = 1 + in.pick(4); n > 0; --n) {
         paras.push_back(g.block());
+        quoted.push_back(paras.back()[0] != '#' && in.pick(4) == 0);
+    }
     std::vector<std::string> defs;
     // Without the note syntax a note definition is a link definition only
     // when it has the strict form, else a paragraph that would move.
@@ -228,27 +234,54 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         return text + ending;
     };
 
-    std::vector<std::string> at_end = paras;
+    // A block quote: a line after "> ", or after ">" when it starts with
+    // blanks (the marker takes a blank after it only from text).
+    const auto quote = [](const std::string &text) {
+        std::string out;
+        size_t at = 0;
+        while (at <= text.size()) {
+            size_t end = text.find('\n', at);
+            if (end == std::string::npos) end = text.size();
+            const std::string line = text.substr(at, end - at);
+            out += (out.empty() ? "" : "\n") +
+                   std::string(line.empty() || line[0] == ' ' ? ">" : "> ") + line;
+            at = end + 1;
+        }
+        return out;
+    };
+    std::vector<std::string> at_end;
+    for (size_t i = 0; i < paras.size(); ++i)
+        at_end.push_back(quoted[i] ? quote(paras[i]) : paras[i]);
     at_end.insert(at_end.end(), defs.begin(), defs.end());
     const std::string end_text = join(at_end);
     const std::string want = fuzz_support::render_html_whole(end_text, extensions, [](auto) {});
 
     // Spread between the paragraphs: each definition goes before the
-    // paragraph the input picks, or after the last one.
+    // paragraph the input picks, or after the last one; before a quoted
+    // paragraph it may go inside the quote, before or after the paragraph.
     std::vector<std::vector<std::string>> before(paras.size() + 1);
     for (const std::string &d : shuffled(in, defs))
         before[in.pick(static_cast<unsigned>(before.size()))].push_back(d);
     std::vector<std::string> spread;
     for (size_t i = 0; i <= paras.size(); ++i) {
+        if (i < paras.size() && quoted[i] && !before[i].empty() && in.pick(2)) {
+            std::vector<std::string> inside = before[i];
+            inside.insert(in.pick(2) ? inside.end() : inside.begin(), paras[i]);
+            std::string text;
+            for (const std::string &b : inside)
+                text += (text.empty() ? "" : "\n\n") + b;
+            spread.push_back(quote(text));
+            continue;
+        }
         spread.insert(spread.end(), before[i].begin(), before[i].end());
-        if (i < paras.size()) spread.push_back(paras[i]);
+        if (i < paras.size()) spread.push_back(at_end[i]);
     }
     const std::string spread_text = join(spread);
     expect("spread", spread_text,
            fuzz_support::render_html_whole(spread_text, extensions, [](auto) {}), want);
 
     std::vector<std::string> at_start = shuffled(in, defs);
-    at_start.insert(at_start.end(), paras.begin(), paras.end());
+    at_start.insert(at_start.end(), at_end.begin(), at_end.begin() + paras.size());
     const std::string start_text = join(at_start);
     expect("start", start_text,
            fuzz_support::render_html_whole(start_text, extensions, [](auto) {}), want);

@@ -136,6 +136,26 @@ TEST(Autolink, TagsAbbreviationsInParagraphsNotHeaders)
                          "</abbr>) and MAIN and AIs.</p>");
 }
 
+// The quote markers before an expansion's later lines are no part of it.
+TEST(Autolink, ExpansionOverSeveralLinesReadsTheSameInAQuote)
+{
+    const char *const definitions[] = {
+        "[>W3C]: World Wide\nWeb Consortium\n",
+        "> [>W3C]: World Wide\n> Web Consortium\n",
+        ">[>W3C]: World Wide\n>Web Consortium\n",
+        "> > [>W3C]: World Wide\n> > Web Consortium\n",
+    };
+    for (const char *definition : definitions) {
+        rendered page = render_with(std::string("W3C here.\n\n") + definition, EXT_NOTES, OUT_HTML,
+                                    [](cvl_engine *) {});
+        EXPECT_EQ(page.html.rfind("<p>World Wide Web Consortium (<abbr title=\"World Wide Web "
+                                  "Consortium\">W3C</abbr>) here.</p>",
+                                  0),
+                  0u)
+            << definition << page.html;
+    }
+}
+
 // Non-ASCII punctuation and spaces end a word as ASCII ones do; non-ASCII
 // letters continue it.
 TEST(Autolink, WordBoundariesBeyondAscii)
