@@ -1,16 +1,13 @@
 // Abbreviation, citation, glossary and footnote definitions into notes.
-#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <string>
 
 #include "markup/definition_blocks.h"
 #include "markup/definitions.h"
 #include "markup/labels.h"
 #include "markup/line_indent.hpp"
 #include "markup/note.h"
-#include "markup/text_copy.hpp"
 
 namespace
 {
@@ -33,24 +30,6 @@ void drop_clean_prefix(cvl_note *note, bool then_blanks)
     memmove(text, text + skip, strlen(text + skip) + 1);
 }
 
-// Blanks out the bytes of text (the source from offset from on) that no leaf
-// of t covers: the markers of a block quote that the block's lines lost
-// belong to no content.
-void blank_uncovered(std::string &text, size_t from, const token *t, size_t &covered,
-                     unsigned depth)
-{
-    if (t->child) {
-        if (depth < 1000)
-            for (const token *c = t->child; c; c = c->next)
-                blank_uncovered(text, from, c, covered, depth + 1);
-        return;
-    }
-    if (t->len == 0) return;
-    for (size_t at = std::max(covered, from); at < t->start && at - from < text.size(); at++)
-        text[at - from] = ' ';
-    covered = std::max(covered, t->start + t->len);
-}
-
 // An abbreviation is keyed by itself as written; its clean_form becomes the
 // expansion: what follows the label and the colon, up to the block's end.
 // Counted from the label, since a lead space may stand before it.
@@ -63,12 +42,9 @@ void make_abbreviation(const char *source, cvl_note *note, const token *label, t
     token *third = label->next ? label->next->next : nullptr;
     if (third) {
         size_t end = block->start + block->len;
-        if (end > third->start) {
-            std::string text = corvelle::range_text(source, third->start, end - third->start);
-            size_t covered = block->start;
-            blank_uncovered(text, third->start, block, covered, 0);
-            note->clean_form = cvl_text_clean(text.c_str(), false);
-        }
+        if (end > third->start)
+            note->clean_form =
+                cvl_covered_range_clean(source, block, third->start, end - third->start, false);
     }
 }
 

@@ -136,23 +136,25 @@ TEST(Autolink, TagsAbbreviationsInParagraphsNotHeaders)
                          "</abbr>) and MAIN and AIs.</p>");
 }
 
-// The quote markers before an expansion's later lines are no part of it.
+// The quote markers before an expansion's later lines are no part of it,
+// for a definition and for an abbreviation written in place.
 TEST(Autolink, ExpansionOverSeveralLinesReadsTheSameInAQuote)
 {
-    const char *const definitions[] = {
-        "[>W3C]: World Wide\nWeb Consortium\n",
-        "> [>W3C]: World Wide\n> Web Consortium\n",
-        ">[>W3C]: World Wide\n>Web Consortium\n",
-        "> > [>W3C]: World Wide\n> > Web Consortium\n",
+    const char *const texts[] = {
+        "W3C here.\n\n[>W3C]: World Wide\nWeb Consortium\n",
+        "W3C here.\n\n> [>W3C]: World Wide\n> Web Consortium\n",
+        "W3C here.\n\n>[>W3C]: World Wide\n>Web Consortium\n",
+        "W3C here.\n\n> > [>W3C]: World Wide\n> > Web Consortium\n",
+        "x [>(W3C) World Wide\nWeb Consortium] here.\n",
+        "> x [>(W3C) World Wide\n> Web Consortium] here.\n",
+        ">x [>(W3C) World Wide\n>Web Consortium] here.\n",
     };
-    for (const char *definition : definitions) {
-        rendered page = render_with(std::string("W3C here.\n\n") + definition, EXT_NOTES, OUT_HTML,
-                                    [](cvl_engine *) {});
-        EXPECT_EQ(page.html.rfind("<p>World Wide Web Consortium (<abbr title=\"World Wide Web "
-                                  "Consortium\">W3C</abbr>) here.</p>",
-                                  0),
-                  0u)
-            << definition << page.html;
+    for (const char *text : texts) {
+        rendered page = render_with(text, EXT_NOTES, OUT_HTML, [](cvl_engine *) {});
+        EXPECT_NE(page.html.find("World Wide Web Consortium (<abbr title=\"World Wide Web "
+                                 "Consortium\">W3C</abbr>) here."),
+                  std::string::npos)
+            << text << page.html;
     }
 }
 
