@@ -43,7 +43,8 @@ void make_abbreviation(const char *source, cvl_note *note, const token *label, t
     if (third) {
         size_t end = block->start + block->len;
         if (end > third->start)
-            note->clean_form = cvl_range_clean(source, third->start, end - third->start, false);
+            note->clean_form =
+                cvl_covered_range_clean(source, block, third->start, end - third->start, false);
     }
 }
 

@@ -35,6 +35,10 @@ char *cvl_text_clean(const char *text, bool lowercase);
 /* Cleaned text of len bytes at start (copying stops at a NUL). */
 char *cvl_range_clean(const char *source, size_t start, size_t len, bool lowercase);
 char *cvl_token_text_clean(const char *source, token *t, bool lowercase);
+/* The same of a range of tree's text, where a byte that no leaf of tree
+ * covers (a quote marker that the lines lost) reads as a space. */
+char *cvl_covered_range_clean(const char *source, const token *tree, size_t start, size_t len,
+                              bool lowercase);
 
 /* The text between the markers of a pair token whose first child is the
  * opening marker. The closing marker's length is skipped at the start, so a

@@ -183,7 +183,8 @@ void cvl_resolve_abbreviation(const char *source, cvl_writer_state *state, token
         size_t end = reference->start + reference->len - (closer ? closer->len : 0);
         free(note->clean_form);
         note->clean_form = end > first->start
-                               ? cvl_range_clean(source, first->start, end - first->start, false)
+                               ? cvl_covered_range_clean(source, note->content, first->start,
+                                                         end - first->start, false)
                                : strdup("");
     }
     *number = adopt_inline(state->abbreviations_used, state->abbreviations_inline, note);

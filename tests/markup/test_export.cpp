@@ -136,6 +136,28 @@ TEST(Autolink, TagsAbbreviationsInParagraphsNotHeaders)
                          "</abbr>) and MAIN and AIs.</p>");
 }
 
+// The quote markers before an expansion's later lines are no part of it,
+// for a definition and for an abbreviation written in place.
+TEST(Autolink, ExpansionOverSeveralLinesReadsTheSameInAQuote)
+{
+    const char *const texts[] = {
+        "W3C here.\n\n[>W3C]: World Wide\nWeb Consortium\n",
+        "W3C here.\n\n> [>W3C]: World Wide\n> Web Consortium\n",
+        "W3C here.\n\n>[>W3C]: World Wide\n>Web Consortium\n",
+        "W3C here.\n\n> > [>W3C]: World Wide\n> > Web Consortium\n",
+        "x [>(W3C) World Wide\nWeb Consortium] here.\n",
+        "> x [>(W3C) World Wide\n> Web Consortium] here.\n",
+        ">x [>(W3C) World Wide\n>Web Consortium] here.\n",
+    };
+    for (const char *text : texts) {
+        rendered page = render_with(text, EXT_NOTES, OUT_HTML, [](cvl_engine *) {});
+        EXPECT_NE(page.html.find("World Wide Web Consortium (<abbr title=\"World Wide Web "
+                                 "Consortium\">W3C</abbr>) here."),
+                  std::string::npos)
+            << text << page.html;
+    }
+}
+
 // Non-ASCII punctuation and spaces end a word as ASCII ones do; non-ASCII
 // letters continue it.
 TEST(Autolink, WordBoundariesBeyondAscii)
