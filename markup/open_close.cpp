@@ -1,17 +1,17 @@
 // The open/close pass: which delimiters may open and which may close a pair,
 // decided from the bytes around them before pairing runs.
-#include <algorithm>
 #include <cstdint>
 #include <cstring>
-#include <iterator>
-#include <vector>
 
 #include "markup/core/char_class.h"
 #include "markup/engine.h"
 #include "markup/parse_passes.hpp"
+#include "markup/uncovered_bytes.hpp"
 
 namespace
 {
+
+using corvelle::uncovered_bytes;
 
 constexpr uint16_t MAX_DEPTH = 1000;
 
@@ -20,49 +20,11 @@ size_t end_of(const token *t)
     return t->start + t->len;
 }
 
-// The bytes of a block that none of its tokens covers: the markers of a
-// block quote and the blanks that the block passes took from its lines.
-// They belong to no content, so the decisions read them as spaces, and
-// content reads the same inside a quote as on its own.
-class Stripped
-{
-  public:
-    explicit Stripped(const token *t) : covered_(t->start) { collect(t, 0); }
-
-    bool holds(size_t offset) const
-    {
-        auto after = std::upper_bound(gaps_.begin(), gaps_.end(), offset,
-                                      [](size_t o, const Gap &g) { return o < g.start; });
-        return after != gaps_.begin() && offset < std::prev(after)->end;
-    }
-
-  private:
-    struct Gap {
-        size_t start, end;
-    };
-
-    void collect(const token *t, uint16_t depth)
-    {
-        if (t->child) {
-            if (depth < MAX_DEPTH)
-                for (const token *c = t->child; c; c = c->next)
-                    collect(c, static_cast<uint16_t>(depth + 1));
-            return;
-        }
-        if (t->len == 0) return;
-        if (t->start > covered_) gaps_.push_back({covered_, t->start});
-        covered_ = std::max(covered_, end_of(t));
-    }
-
-    std::vector<Gap> gaps_; // in order, apart
-    size_t covered_;
-};
-
 // The bytes next to a token and the words around it, over one source.
 class Surroundings
 {
   public:
-    Surroundings(const char *text, size_t length, const Stripped &stripped)
+    Surroundings(const char *text, size_t length, const uncovered_bytes &stripped)
         : text_(text), length_(length), stripped_(stripped)
     {
     }
@@ -74,7 +36,7 @@ class Surroundings
         if (offset == 0) return '\0';
         return stripped_.holds(offset - 1) ? ' ' : static_cast<unsigned char>(text_[offset - 1]);
     }
-    const Stripped &stripped() const { return stripped_; }
+    const uncovered_bytes &stripped() const { return stripped_; }
     unsigned char at(size_t offset) const
     {
         return offset >= length_ ? '\0' : static_cast<unsigned char>(text_[offset]);
@@ -148,7 +110,7 @@ class Surroundings
   private:
     const char *text_;
     size_t length_;
-    const Stripped &stripped_;
+    const uncovered_bytes &stripped_;
 };
 
 // A run of "*" and "_" bytes holds one token per byte. Its extent and the
@@ -411,7 +373,8 @@ bool descends_into(uint16_t type)
 namespace
 {
 
-void assign_chain(cvl_engine *engine, token *parent, uint16_t depth, const Stripped &stripped);
+void assign_chain(cvl_engine *engine, token *parent, uint16_t depth,
+                  const uncovered_bytes &stripped);
 
 // The open/close decisions for one child of parent; returns the token the
 // walk goes on after (a split "~>" is handled as two).
@@ -462,7 +425,8 @@ token *assign_child(cvl_engine *engine, token *parent, token *t, uint16_t depth,
     return t;
 }
 
-void assign_chain(cvl_engine *engine, token *parent, uint16_t depth, const Stripped &stripped)
+void assign_chain(cvl_engine *engine, token *parent, uint16_t depth,
+                  const uncovered_bytes &stripped)
 {
     if (depth >= MAX_DEPTH) return;
     Surroundings s(engine->source->text, engine->source->length, stripped);
@@ -478,13 +442,13 @@ void assign_chain(cvl_engine *engine, token *parent, uint16_t depth, const Strip
 void cvl_assign_open_close(cvl_engine *engine, token *parent, uint16_t depth)
 {
     if (!engine || !engine->source || !parent || depth >= MAX_DEPTH) return;
-    const Stripped stripped(parent);
+    const uncovered_bytes stripped(parent);
     assign_chain(engine, parent, depth, stripped);
 }
 
 token *corvelle::assign_open_close_child(cvl_engine *engine, token *parent, token *t)
 {
-    const Stripped stripped(t);
+    const uncovered_bytes stripped(t);
     Surroundings s(engine->source->text, engine->source->length, stripped);
     Runs runs(s);
     return assign_child(engine, parent, t, 0, s, runs);

@@ -1,11 +1,11 @@
 // Cleaned text: the displayed form of a value and the second lookup key.
 #include "markup/labels.h"
 
-#include <algorithm>
 #include <string>
 
 #include "markup/core/char_class.h"
 #include "markup/text_copy.hpp"
+#include "markup/uncovered_bytes.hpp"
 
 namespace
 {
@@ -41,24 +41,6 @@ std::string clean(const char *text, bool lowercase)
     return out;
 }
 
-// Blanks out the bytes of text (the source from offset from on) that no leaf
-// of t covers: the markers of a block quote that the block's lines lost
-// belong to no content.
-void blank_uncovered(std::string &text, size_t from, const token *t, size_t &covered,
-                     unsigned depth)
-{
-    if (t->child) {
-        if (depth < 1000)
-            for (const token *c = t->child; c; c = c->next)
-                blank_uncovered(text, from, c, covered, depth + 1);
-        return;
-    }
-    if (t->len == 0) return;
-    for (size_t at = std::max(covered, from); at < t->start && at - from < text.size(); at++)
-        text[at - from] = ' ';
-    covered = std::max(covered, t->start + t->len);
-}
-
 } // namespace
 
 char *cvl_text_clean(const char *text, bool lowercase)
@@ -84,7 +66,6 @@ char *cvl_covered_range_clean(const char *source, const token *tree, size_t star
 {
     if (!source) return nullptr;
     std::string text = corvelle::range_text(source, start, len);
-    size_t covered = tree ? tree->start : start;
-    if (tree) blank_uncovered(text, start, tree, covered, 0);
+    corvelle::uncovered_bytes(tree).blank(text, start);
     return corvelle::heap_copy(clean(text.c_str(), lowercase));
 }

@@ -1,0 +1,52 @@
+// The bytes of a block that none of its tokens covers.
+#include "markup/uncovered_bytes.hpp"
+
+#include <algorithm>
+#include <iterator>
+
+namespace corvelle
+{
+
+namespace
+{
+
+constexpr unsigned max_depth = 1000;
+
+} // namespace
+
+uncovered_bytes::uncovered_bytes(const token *tree)
+{
+    if (!tree) return;
+    size_t covered = tree->start;
+    collect(tree, 0, covered);
+}
+
+void uncovered_bytes::collect(const token *t, unsigned depth, size_t &covered)
+{
+    if (t->child) {
+        if (depth < max_depth)
+            for (const token *c = t->child; c; c = c->next)
+                collect(c, depth + 1, covered);
+        return;
+    }
+    if (t->len == 0) return;
+    if (t->start > covered) gaps_.push_back({covered, t->start});
+    covered = std::max(covered, t->start + t->len);
+}
+
+bool uncovered_bytes::holds(size_t offset) const
+{
+    auto after = std::upper_bound(gaps_.begin(), gaps_.end(), offset,
+                                  [](size_t o, const gap &g) { return o < g.start; });
+    return after != gaps_.begin() && offset < std::prev(after)->end;
+}
+
+void uncovered_bytes::blank(std::string &text, size_t from) const
+{
+    const size_t to = from + text.size();
+    for (const gap &g : gaps_)
+        for (size_t at = std::max(g.start, from); at < std::min(g.end, to); at++)
+            text[at - from] = ' ';
+}
+
+} // namespace corvelle

@@ -1,0 +1,36 @@
+// The bytes of a block that none of its tokens covers.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <vector>
+
+#include "markup/token.h"
+
+namespace corvelle
+{
+
+// The markers of a block quote and the blanks and colons that the block
+// passes took from its lines lie inside a block's range but belong to no
+// content: they are found here so that content reads the same inside a
+// container as on its own.
+class uncovered_bytes
+{
+  public:
+    explicit uncovered_bytes(const token *tree);
+
+    bool holds(size_t offset) const;
+    // Turns the uncovered bytes of text, a copy of the source from offset
+    // from on, into spaces.
+    void blank(std::string &text, size_t from) const;
+
+  private:
+    struct gap {
+        size_t start, end;
+    };
+    void collect(const token *t, unsigned depth, size_t &covered);
+
+    std::vector<gap> gaps_; // in order, apart
+};
+
+} // namespace corvelle
