@@ -205,7 +205,7 @@ item_bulleted(A) ::= LINE_LIST_BULLETED(B) para_lines(C). {
 }
 item_bulleted(A) ::= LINE_LIST_BULLETED(B). {
 	A = block_of(B, TOKEN_BLOCK_LIST_ITEM_TIGHT);
-	cvl_list_item_definition_parse(step->engine, A);
+	cvl_list_item_line_parse(step->engine, A);
 }
 
 list_enumerated(A) ::= list_enumerated(B) item_enumerated(C). { A = append(B, C); }
@@ -225,7 +225,7 @@ item_enumerated(A) ::= LINE_LIST_ENUMERATED(B) para_lines(C). {
 }
 item_enumerated(A) ::= LINE_LIST_ENUMERATED(B). {
 	A = block_of(B, TOKEN_BLOCK_LIST_ITEM_TIGHT);
-	cvl_list_item_definition_parse(step->engine, A);
+	cvl_list_item_line_parse(step->engine, A);
 }
 
 def_abbreviation(A) ::= LINE_DEF_ABBREVIATION(B) para_lines(C). { A = append(B, C); }

@@ -142,9 +142,15 @@ void cvl_list_item_parse(cvl_engine *engine, token *item)
         insert_first_child(item->child, marker);
 }
 
-void cvl_list_item_definition_parse(cvl_engine *engine, token *item)
+void cvl_list_item_line_parse(cvl_engine *engine, token *item)
 {
     if (engine == nullptr || item == nullptr || item->child == nullptr) return;
+    // The line is written as it stands: an indentation before the marker
+    // would be written as a space before the item's text.
+    corvelle::drop_indent_before(item->child, source_text(engine),
+                                 item->child->type == TOKEN_LINE_LIST_ENUMERATED
+                                     ? TOKEN_MARK_LIST_ENUMERATOR
+                                     : TOKEN_MARK_LIST_BULLET);
     const token *marker = item->child->child;
     while (marker != nullptr && marker->type != TOKEN_MARK_LIST_BULLET &&
            marker->type != TOKEN_MARK_LIST_ENUMERATOR)

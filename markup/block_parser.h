@@ -31,9 +31,10 @@ void cvl_block_parse(cvl_engine *engine, token *root);
 void cvl_blockquote_parse(cvl_engine *engine, token *block);
 void cvl_list_item_parse(cvl_engine *engine, token *item);
 void cvl_definition_parse(cvl_engine *engine, token *block);
-/* An item of its marker line alone is not re-parsed, unless a definition
- * follows the marker: that one must still make its record. */
-void cvl_list_item_definition_parse(cvl_engine *engine, token *item);
+/* An item of its marker line alone loses an indentation before its marker
+ * and is not re-parsed, unless a definition follows the marker: that one
+ * must still make its record. */
+void cvl_list_item_line_parse(cvl_engine *engine, token *item);
 
 /* Makes a list loose when an item but the last holds a paragraph and blank
  * lines; such items without a paragraph become tight. */

@@ -330,6 +330,9 @@ TEST(ListItem, IndentedItemsParseAsUnindentedOnes)
         {"  * # H\n", "* # H\n", {70, 74, 62, 198}},
         {" 1. > q\n", "1. > q\n", {72, 74, 50, 199}},
         {"   - a\n\n- b\n", "- a\n\n- b\n", {71, 74, 77, 198}},
+        // An item of its marker line alone holds that line unparsed.
+        {"  * a\n* b\n", "* a\n* b\n", {70, 75, 20, 198}},
+        {" 1. a\n2. b\n", "1. a\n2. b\n", {72, 75, 21, 199}},
     };
     for (const Case &c : cases) {
         test_engine indented(c.indented), plain(c.plain);
