@@ -59,12 +59,7 @@ struct node {
     kind k;
     bool bulleted = false, loose = false;
     bool fenced = false;
-    std::string info; // a fenced block's info word
-    // An item of one line is not parsed again: it writes that line's
-    // tokens, so an indentation before its marker comes out as one space.
-    bool lead = false;
-    bool single = false;            // a lead item of one line
-    size_t line = 0;                // an item's line in the text
+    std::string info;               // a fenced block's info word
     std::vector<std::string> lines; // a paragraph's texts, a code block's lines
     std::vector<std::string> ends;  // what ends a paragraph's line before its line feed
     std::vector<node> kids;
@@ -76,20 +71,6 @@ struct generator {
     std::vector<std::string> lines;
     // Quotes around these lines.
     unsigned quoted = 0;
-
-    // A blank line after an item, or the empty line that a line end at the
-    // text's end leaves (a quote's lines have none), makes it an item of more
-    // than one line. Quotes of lists are marked when made.
-    void mark_single(std::vector<node> &blocks, bool final_line_end)
-    {
-        for (node &b : blocks) {
-            if (b.k == QUOTE) continue;
-            if (b.k == ITEM)
-                b.single = b.lead && (b.line + 1 < lines.size() ? !blank(lines[b.line + 1])
-                                                                : !final_line_end);
-            mark_single(b.kids, final_line_end);
-        }
-    }
 
     std::string word() { return words[in.pick(std::size(words))]; }
 
@@ -173,7 +154,6 @@ struct generator {
         for (unsigned i = 0; i < count; ++i) {
             const size_t first = lines.size();
             l.kids.push_back(item(level, bulleted, i + 1 == count));
-            if (lines.size() > first + 1) l.kids.back().lead = false;
             bool blanks_inside = false;
             for (size_t k = first; k < lines.size(); ++k)
                 blanks_inside = blanks_inside || blank(lines[k]);
@@ -219,7 +199,6 @@ struct generator {
         generator inner{in, fences, {}, quoted + 1};
         node q{QUOTE};
         inner.list_group(0, q.kids);
-        inner.mark_single(q.kids, false);
         for (const std::string &l : inner.lines)
             emit(level, (l.empty() || l[0] == ' ' || l[0] == '\t' ? ">" : "> ") + l);
         return q;
@@ -252,9 +231,6 @@ struct generator {
                                       : enumerators[in.pick(std::size(enumerators))];
         node it{ITEM};
         const std::string lead = leads[in.pick(std::size(leads))];
-        // A quote marker takes a single space right after it with it.
-        it.lead = lead.size() > (quoted && level == 0 ? 1 : 0);
-        it.line = lines.size();
         const std::string start = lead + marker + after[in.pick(std::size(after))];
         const unsigned opening = in.pick(6);
         if (opening == 0) {
@@ -647,12 +623,7 @@ struct writer {
             pad(1);
             out += "<li>";
             newline_run = 2;
-            if (b.single)
-                out += (tight ? " " : "<p> ") +
-                       inline_html(b.kids[0].lines, b.kids[0].ends, eol, extensions) +
-                       (tight ? "" : "</p>");
-            else
-                blocks(b.kids, last_in_text);
+            blocks(b.kids, last_in_text);
             out += "</li>";
             newline_run = 0;
             break;
@@ -736,7 +707,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     for (size_t k = g.lines.size();
          k-- > 0 && g.lines[k].find_first_not_of(" \t>") == std::string::npos;)
         open = false;
-    g.mark_single(doc, final_line_end);
     writer w{{}, 2, false, open, extensions, eol};
     w.blocks(doc, true);
     std::string want = w.out;
