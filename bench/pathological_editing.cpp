@@ -334,10 +334,9 @@ void BM_PathoShiftManySelections(benchmark::State &state)
 }
 BENCHMARK(BM_PathoShiftManySelections)->Arg(2500)->Arg(5000)->Unit(benchmark::kMillisecond);
 
-// The selection grows from a caret to the whole text.
-void BM_PathoGrowSelection(benchmark::State &state)
+// The selection grows from a caret in the middle to the whole text.
+void grow_selection(benchmark::State &state, const std::string &text)
 {
-    const std::string text = repeat(words_line(400) + "end.\n\n", arg(state));
     on_fresh_context(
         state, text, editor_options,
         [&](Vexlo *ctx) { vx_set_selected_range(ctx, text.size() / 2, 0); },
@@ -346,18 +345,16 @@ void BM_PathoGrowSelection(benchmark::State &state)
                 vx_increase_selection(ctx);
         });
 }
+
+void BM_PathoGrowSelection(benchmark::State &state)
+{
+    grow_selection(state, repeat(words_line(400) + "end.\n\n", arg(state)));
+}
 BENCHMARK(BM_PathoGrowSelection)->Arg(2000)->Arg(4000)->Unit(benchmark::kMillisecond);
 
 void BM_PathoGrowSelectionSingleLine(benchmark::State &state)
 {
-    const std::string text = words_line(arg(state));
-    on_fresh_context(
-        state, text, editor_options,
-        [&](Vexlo *ctx) { vx_set_selected_range(ctx, text.size() / 2, 0); },
-        [](Vexlo *ctx) {
-            for (int i = 0; i < 6; i++)
-                vx_increase_selection(ctx);
-        });
+    grow_selection(state, words_line(arg(state)));
 }
 BENCHMARK(BM_PathoGrowSelectionSingleLine)
     ->Arg(1 << 19)
