@@ -431,30 +431,25 @@ BENCHMARK(BM_PathoFuzzyCompletionsHugeText)
     ->Arg(2 << 20)
     ->Unit(benchmark::kMillisecond);
 
-// A long word typed against a long candidate list.
-void BM_PathoFuzzyRankLongWord(benchmark::State &state)
+// A long word typed against a long candidate list, in both ranking modes.
+void BM_PathoFuzzyRankLongWord(benchmark::State &state, bool alternative)
 {
     const std::string typed(arg(state), 'a');
     const std::string candidates = repeat(std::string(arg(state) * 2, 'a') + "\n", 10);
     for (auto _ : state) {
-        char *ranked = vx_fuzzy_rank(typed.c_str(), candidates.c_str(), false);
+        char *ranked = vx_fuzzy_rank(typed.c_str(), candidates.c_str(), alternative);
         benchmark::DoNotOptimize(ranked);
         free(ranked);
     }
 }
-BENCHMARK(BM_PathoFuzzyRankLongWord)->Arg(500)->Arg(1000)->Unit(benchmark::kMillisecond);
-
-void BM_PathoFuzzyRankLongWordAlt(benchmark::State &state)
-{
-    const std::string typed(arg(state), 'a');
-    const std::string candidates = repeat(std::string(arg(state) * 2, 'a') + "\n", 10);
-    for (auto _ : state) {
-        char *ranked = vx_fuzzy_rank(typed.c_str(), candidates.c_str(), true);
-        benchmark::DoNotOptimize(ranked);
-        free(ranked);
-    }
-}
-BENCHMARK(BM_PathoFuzzyRankLongWordAlt)->Arg(50)->Arg(100)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_PathoFuzzyRankLongWord, plain, false)
+    ->Arg(500)
+    ->Arg(1000)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_PathoFuzzyRankLongWord, alternative, true)
+    ->Arg(50)
+    ->Arg(100)
+    ->Unit(benchmark::kMillisecond);
 
 // --- CriticMarkup review ---
 
