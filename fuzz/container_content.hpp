@@ -33,6 +33,13 @@ struct generator {
     // it takes blocks of its own kind, or indented lines, after blank lines,
     // and so may the blocks it took in.
     bool open_end = false;
+    // When set, rewrites each inline piece: the piece that starts a line, a
+    // space and a later piece, or a piece of a line of code or of a table
+    // head (which the open and close pass leaves alone). The default leaves
+    // them.
+    enum piece_place { line_start, later_in_line, code_or_head };
+    std::string (*piece_form)(Bytes &, const std::string &piece, piece_place) = nullptr;
+    bool code_or_head_line = false;
 
     std::string pick(const char *const *list, size_t n) { return list[in.pick(n)]; }
 
@@ -43,11 +50,18 @@ struct generator {
         static const char *const starts[] = {
             "*em*", "**strong**", "_under_",   "`code`", "``a`b``", "[link](u)",     "$m$",
             "'s'",  "\"q\"",      "{++add++}", "x^2^",   "~a~",     "![img](p.png)", "&amp;"};
-        std::string s =
-            in.pick(3) == 0 ? pick(starts, std::size(starts)) : pick(words, std::size(words));
+        std::string s = form(in.pick(3) == 0 ? pick(starts, std::size(starts))
+                                             : pick(words, std::size(words)),
+                             line_start);
         for (unsigned n = in.pick(4); n > 0; --n)
-            s += " " + pick(inline_words, std::size(inline_words));
+            s += form(" " + pick(inline_words, std::size(inline_words)), later_in_line);
         return s;
+    }
+
+    std::string form(const std::string &piece, piece_place place)
+    {
+        if (!piece_form) return piece;
+        return piece_form(in, piece, code_or_head_line ? code_or_head : place);
     }
 
     // Lines of content, nested up to a depth. The first block is never
@@ -74,8 +88,10 @@ struct generator {
         switch (kind) {
         case 0: // indented code, or a paragraph first
             if (!first) {
+                code_or_head_line = true;
                 for (unsigned n = 1 + in.pick(2); n > 0; --n)
                     out.push_back((in.pick(2) ? "    " : "\t") + text_line());
+                code_or_head_line = false;
                 return false;
             }
             [[fallthrough]];
@@ -111,7 +127,9 @@ struct generator {
         }
         case 6: { // table
             static const char *const seps[] = {"--- | ---", "|:--|--:|", ":-: | ---"};
+            code_or_head_line = true;
             out.push_back(text_line() + " | " + text_line());
+            code_or_head_line = false;
             out.emplace_back(pick(seps, std::size(seps)));
             for (unsigned n = in.pick(3); n > 0; --n)
                 out.push_back(text_line() + " | " + text_line());
