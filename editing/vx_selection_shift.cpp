@@ -1,5 +1,7 @@
 // Editing every selection, and moving later selections past the edit of an
 // earlier one.
+#include <initializer_list>
+
 #include "editing/vx_selection_shift.hpp"
 
 namespace
@@ -42,12 +44,21 @@ void edit_each_selection(Vexlo *ctx,
         if (selection.length > before - selection.location)
             selection.length = before - selection.location;
         edit(selection.location, selection.length);
-        if (is_none(ctx->last_edit_before)) continue;
+        if (is_none(ctx->last_edit_before)) {
+            forget_selection_edit(ctx, i);
+            continue;
+        }
         vx_store_selection_result(ctx, i);
         vx_shift_later_selections(ctx, static_cast<int64_t>(vx_byte_length(ctx) - before), i,
                                   count);
     }
     vx_merge_last_edit_ranges(ctx, count);
+}
+
+void forget_selection_edit(Vexlo *ctx, uint64_t index)
+{
+    for (vx_range_array *entries : {ctx->selection_after, ctx->edit_before, ctx->edit_after})
+        if (index < entries->count) entries->ranges[index] = range{VX_NONE, VX_NONE};
 }
 
 range shift_past_edit(range r, range edit, int64_t delta, uint64_t text_length)
