@@ -9,8 +9,10 @@
 // letters, Markdown and CriticMarkup marks, line ends and characters of two,
 // three and four bytes; the selections are picked in UTF-16 units, as the
 // host gives them, also inside surrogate pairs.
-// Both runs must leave the same text, display copy and counts (the display
-// copy also that of a fresh context). Each selection's entry in the list and
+// A selection that the edit of a later one reached is cut to end where that
+// edit began, in both runs. Both runs must leave the same text, display copy
+// and counts (the display copy also that of a fresh context), and every
+// selection on character boundaries. Each selection's entry in the list and
 // in the per-selection lists is its single run's result moved by the growth
 // of the runs before it in the text (its edit before is not moved); the
 // last edit ranges span the first to the last edit that happened; the last
@@ -37,6 +39,7 @@
 #include "editing/vx_utf16.h"
 
 #include "fuzz/vexlo_support.hpp"
+#include "fuzz/whole_characters.hpp"
 
 namespace
 {
@@ -245,7 +248,11 @@ void run_case(const Setup &setup, const Command &command, std::vector<range> lis
         list = apart_lines(original, list, command.kind == Kind::moves);
     const size_t n = list.size();
     if (n == 0) return;
-    checked_case = "command " + std::to_string(&command - kCommands) + ", selections";
+    char options[32];
+    std::snprintf(options, sizeof options, "options %#llx, ",
+                  static_cast<unsigned long long>(setup.options));
+    checked_case =
+        options + std::string("command ") + std::to_string(&command - kCommands) + ", selections";
     for (range r : list)
         checked_case += " (" + std::to_string(r.location) + "," + std::to_string(r.length) + ")";
 
@@ -262,6 +269,7 @@ void run_case(const Setup &setup, const Command &command, std::vector<range> lis
     // The command over each selection alone, from the last to the first.
     Vexlo *singles = context_for(setup);
     std::vector<std::optional<Single>> results(n);
+    uint64_t unchanged = original.size(); // the text before this stays as it was
     for (size_t i = n; i-- > 0;) {
         range r = list[i];
         if (command.kind == Kind::remove) {
@@ -274,17 +282,35 @@ void run_case(const Setup &setup, const Command &command, std::vector<range> lis
         Vexlo *ctx = singles;
         if (command.kind == Kind::growth) ctx = context_for(setup);
         const uint64_t before = vx_byte_length(ctx);
-        // A later selection's edit may have shortened the text below this
-        // one; the commands cut it to the text.
-        if (r.location > before) r.location = before;
-        r.length = std::min(r.length, before - r.location);
+        // A later selection's edit may have reached back over this one: it
+        // is cut to end where that edit began.
+        r.location = std::min(r.location, unchanged);
+        r.length = std::min(r.length, unchanged - r.location);
         vx_set_selected_ranges(ctx, &r, 1);
         command.run(ctx);
         results[i] = single_result(ctx, before);
+        if (!none(results[i]->edit_before))
+            unchanged = std::min(unchanged, results[i]->edit_before.location);
         if (ctx != singles) vx_free(ctx, 1);
     }
 
     check_same_state(multi, singles);
+    // The text stays whole characters, and so do the selections given on
+    // character boundaries, which the host maps back to UTF-16 units; not
+    // where the rules place a selection by counting markers (emphasis and
+    // strong assume the new markers at both ends of the range, change
+    // tracking wraps an edit in markup that the carets do not count).
+    const std::string edited = text_of(multi);
+    check(fuzz_support::whole_characters(edited));
+    auto on_boundary = [&edited](uint64_t at) {
+        return at <= edited.size() && fuzz_support::boundary(edited, at) == at;
+    };
+    const bool counts_markers = command.run == vx_add_emphasis || command.run == vx_add_strong ||
+                                (setup.options & SMART_TRACK_CHANGES);
+    for (size_t i = 0; i < multi->selections->count && !counts_markers; i++) {
+        const range r = entry(multi->selections, i);
+        check(on_boundary(r.location) && on_boundary(vx_range_end(r)));
+    }
 
     // Where each selection's results end up once the runs before it moved them.
     std::vector<std::optional<range>> selection(n), selection_after(n), edit_after(n);
