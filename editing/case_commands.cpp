@@ -2,6 +2,7 @@
 
 #include "editing/ascii_case.hpp"
 #include "editing/vx_replace.h"
+#include "editing/vx_selection_shift.hpp"
 #include "editing/vx_text.h"
 
 #include <algorithm>
@@ -67,7 +68,10 @@ void change_selections(Vexlo *ctx, builder build)
         uint64_t new_length = replacement.size();
         replacement.clear();
         // A refused replacement changed nothing: its selection stays.
-        if (vx_range_equal(result, vx_range_make(VX_NONE, VX_NONE))) continue;
+        if (vx_range_equal(result, vx_range_make(VX_NONE, VX_NONE))) {
+            vexlo::forget_selection_edit(ctx, g);
+            continue;
+        }
 
         ctx->last_selection = vx_range_make(selection.location + new_length, 0);
         vx_store_selection_result(ctx, g);

@@ -1,10 +1,10 @@
 // The comment and highlight commands: every selection, back to front, is
 // wrapped with vx_replace, so each selection's change is one undo step.
 #include <cstring>
-#include <initializer_list>
 
 #include "editing/vx_critic.h"
 #include "editing/vx_replace.h"
+#include "editing/vx_selection_shift.hpp"
 #include "editing/vx_text.h"
 #include "markup/token.h"
 
@@ -50,14 +50,6 @@ range caret_after_comment(Vexlo *ctx, range result, const DString *comment, rang
     return range{static_cast<uint64_t>(found - text->text) + comment->length, 0};
 }
 
-// A skipped selection makes no edit; the entries its index still holds from
-// an earlier command must not widen the merged last edit ranges.
-void forget_edit(Vexlo *ctx, uint64_t index)
-{
-    for (vx_range_array *edits : {ctx->edit_before, ctx->edit_after})
-        if (index < edits->count) edits->ranges[index] = range{VX_NONE, VX_NONE};
-}
-
 void wrap_selections(Vexlo *ctx, int kind)
 {
     if (!ctx || !ctx->text_holder) return;
@@ -73,14 +65,14 @@ void wrap_selections(Vexlo *ctx, int kind)
         const char *selected = vx_text(ctx)->text + selection.location;
         if (selection.length == 0 && (options & SMART_TRACK_CHANGES) &&
             inside_delimiter(ctx->critic_tree, selection.location)) {
-            forget_edit(ctx, i);
+            vexlo::forget_selection_edit(ctx, i);
             continue;
         }
         if (kind == VX_CRITIC_HIGHLIGHT) {
             // Struck-out or already highlighted text is not highlighted again.
             if (vx_critic_edit_state(ctx, selection.location, selection.length, selected,
                                      selection.length) == 0) {
-                forget_edit(ctx, i);
+                vexlo::forget_selection_edit(ctx, i);
                 continue;
             }
             ctx->options &= ~static_cast<uint64_t>(SMART_TRACK_CHANGES);

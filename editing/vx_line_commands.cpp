@@ -114,7 +114,11 @@ void edit_selections(Vexlo *ctx, void (*edit)(Vexlo *, uint64_t, uint64_t), line
         edit(ctx, block.location, block.length);
         const uint64_t group_last = last - 1;
         last = first;
-        if (vexlo::is_none(ctx->last_edit_before)) continue;
+        if (vexlo::is_none(ctx->last_edit_before)) {
+            for (uint64_t i = first; i <= group_last; i++)
+                vexlo::forget_selection_edit(ctx, i);
+            continue;
+        }
         if (join_neighbours) // the lines move as a whole
             for (range &r : moved)
                 r.location += ctx->last_selection.location - block.location;

@@ -1,5 +1,8 @@
 // Editing every selection, and moving later selections past the edit of an
 // earlier one.
+#include <algorithm>
+#include <initializer_list>
+
 #include "editing/vx_selection_shift.hpp"
 
 namespace
@@ -32,22 +35,36 @@ void edit_each_selection(Vexlo *ctx,
     vx_range_array_normalize(ctx->selections, vx_byte_length(ctx));
     uint64_t count = ctx->selections->count;
     if (count == 0) return;
+    // The text before this stays as it was while the later selections are
+    // edited.
+    uint64_t unchanged = vx_byte_length(ctx);
     for (uint64_t i = count; i-- > 0;) {
         range selection = vx_range_array_at(ctx->selections, i);
         uint64_t before = vx_byte_length(ctx);
         // A later selection's edit may have reached back over this one (an
-        // emphasis widened over markers before it, an outdent shortened its
-        // line): what now lies past the text is cut to it.
-        if (selection.location > before) selection.location = before;
-        if (selection.length > before - selection.location)
-            selection.length = before - selection.location;
+        // emphasis widened over markers before it): what it held from where
+        // that edit began is gone, and its old offsets there may now fall
+        // inside another character. It is cut to the text that stayed.
+        if (selection.location > unchanged) selection.location = unchanged;
+        if (selection.length > unchanged - selection.location)
+            selection.length = unchanged - selection.location;
         edit(selection.location, selection.length);
-        if (is_none(ctx->last_edit_before)) continue;
+        if (is_none(ctx->last_edit_before)) {
+            forget_selection_edit(ctx, i);
+            continue;
+        }
+        unchanged = std::min(unchanged, ctx->last_edit_before.location);
         vx_store_selection_result(ctx, i);
         vx_shift_later_selections(ctx, static_cast<int64_t>(vx_byte_length(ctx) - before), i,
                                   count);
     }
     vx_merge_last_edit_ranges(ctx, count);
+}
+
+void forget_selection_edit(Vexlo *ctx, uint64_t index)
+{
+    for (vx_range_array *entries : {ctx->selection_after, ctx->edit_before, ctx->edit_after})
+        if (index < entries->count) entries->ranges[index] = range{VX_NONE, VX_NONE};
 }
 
 range shift_past_edit(range r, range edit, int64_t delta, uint64_t text_length)

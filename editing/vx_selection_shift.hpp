@@ -23,10 +23,16 @@ inline bool is_none(range r)
 // stays as it is.
 range shift_past_edit(range r, range edit, int64_t delta, uint64_t text_length);
 
+// What storing the results of a refused edit at index gives (no edit, no
+// selection left), except that the selection itself stays: entry 0 of the
+// per-selection lists outlives the list, and the merge of the last edit
+// ranges must not take what an earlier command left there for this edit.
+void forget_selection_edit(Vexlo *ctx, uint64_t index);
+
 // Runs edit on every selection, from the last to the first so that those
 // still to do keep their offsets; a refused edit leaves its selection as it
 // was, and the later selections move past each edit. A selection that an edit
-// run before it left past the text is cut to the text. Without multiple
+// run before it reached is cut to end where that edit began. Without multiple
 // selections only the last ranges are cleared.
 void edit_each_selection(Vexlo *ctx,
                          const std::function<void(uint64_t location, uint64_t length)> &edit);

@@ -5,7 +5,8 @@
 // exactly against a plain model of the toggle: trim and widen over markers,
 // the removal rule, the caret cases, one pair of markers per block's part of
 // the range with the enclosed spans of the same kind unwrapped, later
-// selections moved past each edit. The blocks and spans are read from the
+// selections moved past each edit, an earlier one that an edit reached cut to
+// end where that edit began. The blocks and spans are read from the
 // whole-document parse the command uses; everything else is the model's own.
 // Without multiple selections the command changes nothing.
 #include <fuzzer/FuzzedDataProvider.h>
@@ -375,11 +376,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *bytes, size_t size)
     // Per selection, the range its edit replaced and the range its new text
     // took; only the latter moves with later edits.
     std::vector<range> before(selections.size()), after(selections.size());
+    // A selection that a later one's edit reached is cut to end where that
+    // edit began: the text before it is the only text that stayed.
+    uint64_t unchanged = expected.size();
     for (size_t i = selections.size(); i-- > 0;) {
         range s = selections[i];
-        s.location = std::min<uint64_t>(s.location, expected.size());
-        s.length = std::min<uint64_t>(s.length, expected.size() - s.location);
+        s.location = std::min<uint64_t>(s.location, unchanged);
+        s.length = std::min<uint64_t>(s.length, unchanged - s.location);
         model_edit e = toggle(ctx, expected, s, strong, marker);
+        unchanged = std::min<uint64_t>(unchanged, e.location);
         expected.replace(e.location, e.length, e.text);
         results[i] = e.selection;
         before[i] = {e.location, e.length};

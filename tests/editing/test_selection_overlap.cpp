@@ -75,12 +75,17 @@ TEST(SelectionOverlap, LaterSelectionStaysInsideTheText)
 TEST(SelectionOverlap, EarlierSelectionPastAShortenedText)
 {
     // The later selection's edit reaches back over the earlier one and
-    // shortens the text under it: the earlier selection is cut to the text
-    // before its own edit runs.
+    // shortens the text under it: the earlier selection is cut to where that
+    // edit began before its own edit runs.
     const overlap_case cases[] = {
         // The second caret's toggle widens back over "**" and removes it.
         {"emphasis, two carets after markers", vx_add_emphasis, "a **", {{4, 0}, {4, 0}}, "a **",
          {{3, 0}, {4, 0}}},
+        // The second caret's toggle removes the "____" that held the first
+        // caret: the first caret goes to where that edit began, never into
+        // the character that now stands at its old place.
+        {"strong, a caret inside markers that a later toggle removed", vx_add_strong,
+         "____\xF0\x9F\x98\x80", {{1, 0}, {4, 0}}, "****\xF0\x9F\x98\x80", {{2, 0}, {4, 0}}},
         // Both carets' line is outdented once, and each caret keeps its place
         // in the text.
         {"outdent, two carets on one line", vx_shift_left, "    ab", {{5, 0}, {6, 0}}, "ab",

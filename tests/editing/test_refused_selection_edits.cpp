@@ -1,0 +1,53 @@
+// Commands over the selection list whose every edit change tracking refuses:
+// they report no edit, never the edit an earlier command left behind.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "editing/case_conversion.h"
+#include "editing/vx_critic.h"
+#include "editing/vx_emphasis.h"
+#include "editing/vx_replace.h"
+#include "editing/vx_selection_growth.h"
+#include "vx_test_support.hpp"
+
+namespace
+{
+
+void replace_with_x(Vexlo *ctx)
+{
+    vx_replace_selections(ctx, "x", 1);
+}
+
+TEST(RefusedSelectionEdits, ReportNoEdit)
+{
+    // The first selection is plain text, the second lies in struck-out text.
+    const std::string text = "abc\n{--xy\nzw--} d\n";
+    const range plain = {0, 3};
+    struct {
+        const char *what;
+        void (*command)(Vexlo *);
+    } const cases[] = {
+        {"replace", replace_with_x},        {"strong", vx_add_strong},
+        {"emphasis", vx_add_emphasis},      {"upper case", vx_upper_case},
+        {"title case", vx_title_case},      {"comment", vx_critic_comment},
+        {"highlight", vx_critic_highlight}, {"indent", vx_shift_right},
+        {"outdent", vx_shift_left},         {"move up", vx_shift_up},
+    };
+    for (const auto &c : cases) {
+        Context ctx = make_context(text, SMART_MULTI_SELECTION | SMART_TRACK_CHANGES);
+        vx_set_selected_ranges(ctx.get(), &plain, 1);
+        c.command(ctx.get());
+        ASSERT_NE(vx_last_edit_range_before(ctx.get()), no_range) << c.what;
+        const std::string edited = text_of(ctx.get());
+        const range kept = {edited.find("zw--}") + 1, 1}; // the "w" before "--}"
+        vx_set_selected_ranges(ctx.get(), &kept, 1);
+        c.command(ctx.get());
+        EXPECT_EQ(text_of(ctx.get()), edited) << c.what;
+        EXPECT_EQ(vx_last_edit_range_before(ctx.get()), no_range) << c.what;
+        EXPECT_EQ(vx_last_edit_range_after(ctx.get()), no_range) << c.what;
+        EXPECT_EQ(selections_of(ctx.get()), std::vector<range>{kept}) << c.what;
+    }
+}
+
+} // namespace
