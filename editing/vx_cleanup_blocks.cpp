@@ -7,6 +7,7 @@
 #include "editing/vx_cleanup.h"
 #include "editing/vx_cleanup_support.hpp"
 #include "markup/token_types.h"
+#include "markup/token_walk.hpp"
 
 namespace
 {
@@ -143,12 +144,11 @@ void vx_clean_block_range(cvl_engine *engine, uint64_t location, uint64_t length
 void vx_reflow_paragraphs(cvl_engine *engine, token *chain, int64_t *shift)
 {
     if (!engine || !engine->source || !shift) return;
-    for (token *t = chain; t; t = t->next) {
-        if (t->type == TOKEN_BLOCK_PARA)
-            rewrite_block(engine->source, t, shift, vx_reflow_text);
-        else
-            vx_reflow_paragraphs(engine, t->child, shift);
-    }
+    corvelle::walk_tokens(chain, [&](token *t) {
+        if (t->type != TOKEN_BLOCK_PARA) return true;
+        rewrite_block(engine->source, t, shift, vx_reflow_text);
+        return false;
+    });
 }
 
 void vx_align_tables(cvl_engine *engine, token *chain, int64_t *shift)

@@ -2,6 +2,7 @@
 // same kind would enclose, so that the two do not nest.
 #include "editing/vx_emphasis.h"
 #include "markup/token_types.h"
+#include "markup/token_walk.hpp"
 
 namespace
 {
@@ -20,28 +21,33 @@ void vx_strip_nested_markers(DString *string, token *chain, uint16_t token_type,
                              uint64_t location, uint64_t length)
 {
     if (!string || !shift) return;
-    const uint64_t marker = token_type == TOKEN_SPAN_STRONG ? 2 : 1;
+    const int64_t marker = token_type == TOKEN_SPAN_STRONG ? 2 : 1;
     const uint64_t end = location + length;
-    for (token *t = chain; t; t = t->next) {
-        uint64_t t_end = t->start + t->len;
-        if (t->type != token_type) {
-            vx_strip_nested_markers(string, t->child, token_type, shift, location, length);
-            continue;
-        }
-        if (!(t->start < end && t_end > location)) continue;
-        if (t->start < location || t_end > end) {
-            // Partly outside: its markers are not all in the string; only
-            // spans wholly inside it lose theirs.
-            vx_strip_nested_markers(string, t->child, token_type, shift, location, length);
-            continue;
-        }
-        int64_t base = *shift - static_cast<int64_t>(location);
-        erase_inside(string, static_cast<int64_t>(t_end - marker) + base, marker);
-        erase_inside(string, static_cast<int64_t>(t->start) + base, marker);
-        *shift -= static_cast<int64_t>(marker);
-        vx_strip_nested_markers(string, t->child, token_type, shift, location, length);
-        *shift -= static_cast<int64_t>(marker);
-    }
+    auto overlaps = [&](const token *t) { return t->start < end && t->start + t->len > location; };
+    // Only a span of the kind wholly inside the range loses its markers; one
+    // partly outside has them partly outside the string.
+    auto stripped = [&](const token *t) {
+        return t->type == token_type && overlaps(t) && location <= t->start &&
+               t->start + t->len <= end;
+    };
+    corvelle::walk_tokens(
+        chain,
+        [&](token *t) {
+            // A span of the kind that misses the range keeps its markers and
+            // those of everything inside it.
+            if (t->type == token_type && !overlaps(t)) return false;
+            if (stripped(t)) {
+                const int64_t base = *shift - static_cast<int64_t>(location);
+                const uint64_t m = static_cast<uint64_t>(marker);
+                erase_inside(string, static_cast<int64_t>(t->start + t->len - m) + base, m);
+                erase_inside(string, static_cast<int64_t>(t->start) + base, m);
+                *shift -= marker;
+            }
+            return true;
+        },
+        [&](token *t) {
+            if (stripped(t)) *shift -= marker;
+        });
 }
 
 void vx_strip_strong_markers(DString *string, token *block, uint64_t location, uint64_t length)
