@@ -69,11 +69,10 @@ TEST(DeepSpans, StrongAroundDeepBrackets)
     EXPECT_EQ(vx_last_selected_range(ctx.get()), vx_range_make(2, deep_brackets.size()));
 }
 
-// Emphasis over emphasis nested inside it removes every nested pair. Each
-// removal moves the rest of the text, so this depth is enough to show it.
+// Emphasis over emphasis nested inside it removes every nested pair.
 TEST(DeepSpans, EmphasisOverDeepEmphasis)
 {
-    for (size_t depth : {size_t{3}, size_t{100000}}) {
+    for (size_t depth : {size_t{3}, kDeep}) {
         const std::string text = "b " + nested("*a ", "x", " a*", depth);
         Context ctx = make_context(text, SMART_MULTI_SELECTION);
         vx_set_selected_range(ctx.get(), 0, text.size());
