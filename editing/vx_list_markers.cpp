@@ -99,7 +99,8 @@ void renumber_chain(DString *copy, token *chain, int mode, int64_t *shift, range
     corvelle::walk_tokens(
         chain,
         [&](token *t) {
-            if (t->type == TOKEN_BLOCK_LIST_BULLETED || t->type == TOKEN_BLOCK_LIST_BULLETED_LOOSE) {
+            if (t->type == TOKEN_BLOCK_LIST_BULLETED ||
+                t->type == TOKEN_BLOCK_LIST_BULLETED_LOOSE) {
                 levels.push_back({TOKEN_BLOCK_LIST_BULLETED, 0, 0});
                 return true;
             }
@@ -118,8 +119,7 @@ void renumber_chain(DString *copy, token *chain, int mode, int64_t *shift, range
                 } else if (list.count == 1) {
                     if (length > 0) list.bullet = copy->text[at];
                 } else if (list.bullet != 0) {
-                    replace_marker(copy, at, length, std::string(1, list.bullet), shift,
-                                   selection);
+                    replace_marker(copy, at, length, std::string(1, list.bullet), shift, selection);
                 }
             }
             levels.push_back({0, 0, 0});

@@ -13,8 +13,7 @@ namespace corvelle
 // Visits the chain from first in document order. enter(t) runs before t's
 // descendants and says whether to walk them; leave(t) runs after them, for
 // every token that enter let in (also when it has no children).
-template <typename Enter, typename Leave>
-void walk_tokens(token *first, Enter enter, Leave leave)
+template <typename Enter, typename Leave> void walk_tokens(token *first, Enter enter, Leave leave)
 {
     std::vector<token *> path;
     token *t = first;
@@ -35,16 +34,14 @@ void walk_tokens(token *first, Enter enter, Leave leave)
     }
 }
 
-template <typename Enter>
-void walk_tokens(token *first, Enter enter)
+template <typename Enter> void walk_tokens(token *first, Enter enter)
 {
     walk_tokens(first, enter, [](token *) {});
 }
 
 // The first token of the chain from first, or among its descendants, in
 // document order for which is_wanted holds; NULL when there is none.
-template <typename Wanted>
-token *find_token(token *first, Wanted is_wanted)
+template <typename Wanted> token *find_token(token *first, Wanted is_wanted)
 {
     std::vector<token *> resume;
     token *t = first;

@@ -107,8 +107,7 @@ TEST(DeepSpans, ChangeInsideDeepAdditions)
         const uint64_t caret = 3 * depth;
         EXPECT_EQ(vx_critic_change_range(ctx.get(), caret, 0), vx_range_make(caret - 3, 7))
             << depth;
-        EXPECT_EQ(vx_critic_change_range(ctx.get(), 0, text.size()),
-                  vx_range_make(0, text.size()))
+        EXPECT_EQ(vx_critic_change_range(ctx.get(), 0, text.size()), vx_range_make(0, text.size()))
             << depth;
     }
 }
