@@ -2,6 +2,7 @@
 // blocks under the range and rewrites them in the copy, reporting the stretch
 // it rewrote as (block start, old length, new length).
 #include <algorithm>
+#include <cstring>
 #include <string>
 
 #include "editing/vx_cleanup.h"
@@ -33,7 +34,14 @@ void rewrite_block(DString *copy, token *block, int64_t *shift, void (*transform
     DString *text = d_string_new("");
     d_string_append_bytes(text, copy->text + start, block->len);
     transform(text);
-    vx_splice_copy(copy, start, block->len, std::string_view(text->text, text->length), nullptr);
+    // Most blocks keep their length (a reflow turns line ends into spaces):
+    // written in place, they leave the rest of the copy where it is, rather
+    // than moving it once per block of a long note.
+    if (text->length == block->len)
+        std::memcpy(copy->text + start, text->text, text->length);
+    else
+        vx_splice_copy(copy, start, block->len, std::string_view(text->text, text->length),
+                       nullptr);
     *shift += static_cast<int64_t>(text->length) - static_cast<int64_t>(block->len);
     d_string_free(text, true);
 }
