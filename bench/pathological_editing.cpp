@@ -12,7 +12,9 @@
 #include "editing/case_conversion.h"
 #include "editing/completion.h"
 #include "editing/tst.h"
+#include "editing/vx_cleanup.h"
 #include "editing/vx_critic_review.h"
+#include "editing/vx_emphasis.h"
 #include "editing/vx_expansion.h"
 #include "editing/vx_highlight.h"
 #include "editing/vx_history.h"
@@ -359,6 +361,32 @@ void BM_PathoGrowSelectionSingleLine(benchmark::State &state)
 BENCHMARK(BM_PathoGrowSelectionSingleLine)
     ->Arg(1 << 19)
     ->Arg(1 << 20)
+    ->Unit(benchmark::kMillisecond);
+
+// --- Reflowing a note of many short paragraphs ---
+
+void BM_PathoReflowManyParagraphs(benchmark::State &state)
+{
+    const std::string text = repeat("one\ntwo\n\n", arg(state));
+    on_fresh_context(state, text, SMART_MULTI_SELECTION, no_setup,
+                     [&](Vexlo *ctx) { vx_cleanup_paragraphs(ctx, 0, text.size()); });
+}
+BENCHMARK(BM_PathoReflowManyParagraphs)->Arg(50000)->Arg(100000)->Unit(benchmark::kMillisecond);
+
+// --- Emphasis over nested emphasis: every nested pair loses its markers ---
+
+void BM_PathoEmphasisOverNestedEmphasis(benchmark::State &state)
+{
+    const std::string text = repeat("*a ", arg(state)) + "x" + repeat(" a*", arg(state));
+    // Without the history, whose diff of the two texts would hide the command.
+    on_fresh_context(
+        state, text, SMART_MULTI_SELECTION,
+        [&](Vexlo *ctx) { vx_set_selected_range(ctx, 0, text.size()); },
+        [](Vexlo *ctx) { vx_add_emphasis(ctx); });
+}
+BENCHMARK(BM_PathoEmphasisOverNestedEmphasis)
+    ->Arg(50000)
+    ->Arg(100000)
     ->Unit(benchmark::kMillisecond);
 
 // --- Case conversion and completion ---

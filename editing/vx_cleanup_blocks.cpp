@@ -2,11 +2,13 @@
 // blocks under the range and rewrites them in the copy, reporting the stretch
 // it rewrote as (block start, old length, new length).
 #include <algorithm>
+#include <cstring>
 #include <string>
 
 #include "editing/vx_cleanup.h"
 #include "editing/vx_cleanup_support.hpp"
 #include "markup/token_types.h"
+#include "markup/token_walk.hpp"
 
 namespace
 {
@@ -32,7 +34,14 @@ void rewrite_block(DString *copy, token *block, int64_t *shift, void (*transform
     DString *text = d_string_new("");
     d_string_append_bytes(text, copy->text + start, block->len);
     transform(text);
-    vx_splice_copy(copy, start, block->len, std::string_view(text->text, text->length), nullptr);
+    // Most blocks keep their length (a reflow turns line ends into spaces):
+    // written in place, they leave the rest of the copy where it is, rather
+    // than moving it once per block of a long note.
+    if (text->length == block->len)
+        std::memcpy(copy->text + start, text->text, text->length);
+    else
+        vx_splice_copy(copy, start, block->len, std::string_view(text->text, text->length),
+                       nullptr);
     *shift += static_cast<int64_t>(text->length) - static_cast<int64_t>(block->len);
     d_string_free(text, true);
 }
@@ -143,12 +152,11 @@ void vx_clean_block_range(cvl_engine *engine, uint64_t location, uint64_t length
 void vx_reflow_paragraphs(cvl_engine *engine, token *chain, int64_t *shift)
 {
     if (!engine || !engine->source || !shift) return;
-    for (token *t = chain; t; t = t->next) {
-        if (t->type == TOKEN_BLOCK_PARA)
-            rewrite_block(engine->source, t, shift, vx_reflow_text);
-        else
-            vx_reflow_paragraphs(engine, t->child, shift);
-    }
+    corvelle::walk_tokens(chain, [&](token *t) {
+        if (t->type != TOKEN_BLOCK_PARA) return true;
+        rewrite_block(engine->source, t, shift, vx_reflow_text);
+        return false;
+    });
 }
 
 void vx_align_tables(cvl_engine *engine, token *chain, int64_t *shift)

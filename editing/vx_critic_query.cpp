@@ -1,4 +1,6 @@
 // Finding changes: the change under a range, the next and previous change.
+#include <vector>
+
 #include "editing/vx_critic.hpp"
 #include "editing/vx_text.h"
 
@@ -43,26 +45,41 @@ range answer(range found, range *out)
 
 bool vx_critic_span_for_range(const token *node, uint64_t location, uint64_t length, range *out)
 {
-    if (!node) return false;
-    const token *p = first_overlapping(node, location, length);
-    const token *q = last_overlapping(node, location, length);
-    if (!p || !q) return false;
-    range found;
-    if (p == q) {
-        if (!p->child) return false;
-        range inner;
-        bool inside = p->start <= location && location + length <= end_of(p);
-        if (inside && vx_critic_span_for_range(p, location, length, &inner) &&
-            inner.location <= location && location + length <= vx_range_end(inner))
-            found = inner;
-        else
+    // Changes nest as deep as the text: the ones that alone hold the range
+    // are gathered on the way down, and on the way back an inner answer that
+    // misses part of the range gives way to the change around it.
+    std::vector<const token *> around;
+    bool answered = false;
+    range found = no_range;
+    while (node) {
+        const token *p = first_overlapping(node, location, length);
+        const token *q = last_overlapping(node, location, length);
+        if (!p || !q) break;
+        if (p == q) {
+            if (!p->child) break;
+            if (p->start <= location && location + length <= end_of(p)) {
+                around.push_back(p);
+                node = p;
+                continue;
+            }
             found = range_of(p);
-    } else {
-        // The run must consist of changes only.
-        for (const token *t = p; t != q; t = t->next)
-            if (!t->child) return false;
-        found = range{p->start, end_of(q) - p->start};
+        } else {
+            // The run must consist of changes only.
+            const token *t = p;
+            while (t != q && t->child)
+                t = t->next;
+            if (t != q) break;
+            found = range{p->start, end_of(q) - p->start};
+        }
+        answered = true;
+        break;
     }
+    for (auto p = around.rbegin(); p != around.rend(); ++p) {
+        if (!answered || found.location > location || location + length > vx_range_end(found))
+            found = range_of(*p);
+        answered = true;
+    }
+    if (!answered) return false;
     if (out) *out = found;
     return true;
 }

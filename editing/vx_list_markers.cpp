@@ -2,11 +2,13 @@
 // and the spacing after markers. All edits go into the engine's source (the
 // command's private copy); shift keeps the parse positions usable after them.
 #include <string>
+#include <vector>
 
 #include "editing/vx_cleanup.h"
 #include "editing/vx_cleanup_support.hpp"
 #include "editing/vx_indentation.hpp"
 #include "markup/token_types.h"
+#include "markup/token_walk.hpp"
 
 namespace
 {
@@ -84,53 +86,80 @@ void replace_marker(DString *copy, uint64_t start, uint64_t length, const std::s
     *shift += static_cast<int64_t>(bytes.size()) - static_cast<int64_t>(length);
 }
 
+// Numbers count per list; a list's own lists and the blocks of its items
+// start counts of their own.
 void renumber_chain(DString *copy, token *chain, int mode, int64_t *shift, range *selection)
 {
-    uint64_t count = 0;
-    char bullet = 0;
-    for (token *t = chain; t; t = t->next) {
-        if (t->type == TOKEN_BLOCK_LIST_BULLETED || t->type == TOKEN_BLOCK_LIST_BULLETED_LOOSE) {
-            renumber_chain(copy, t->child, TOKEN_BLOCK_LIST_BULLETED, shift, selection);
-            continue;
-        }
-        if (t->type == TOKEN_BLOCK_LIST_ENUMERATED ||
-            t->type == TOKEN_BLOCK_LIST_ENUMERATED_LOOSE) {
-            renumber_chain(copy, t->child, TOKEN_BLOCK_LIST_ENUMERATED, shift, selection);
-            continue;
-        }
-        uint64_t at = 0, length = 0;
-        if (mode != 0 && is_item(t) && item_marker(copy, t, *shift, &at, &length)) {
-            count++;
-            if (mode == TOKEN_BLOCK_LIST_ENUMERATED) {
-                replace_marker(copy, at, length, std::to_string(count) + ".", shift, selection);
-            } else if (count == 1) {
-                if (length > 0) bullet = copy->text[at];
-            } else if (bullet != 0) {
-                replace_marker(copy, at, length, std::string(1, bullet), shift, selection);
+    struct level {
+        int mode;
+        uint64_t count;
+        char bullet;
+    };
+    std::vector<level> levels{{mode, 0, 0}};
+    corvelle::walk_tokens(
+        chain,
+        [&](token *t) {
+            if (t->type == TOKEN_BLOCK_LIST_BULLETED ||
+                t->type == TOKEN_BLOCK_LIST_BULLETED_LOOSE) {
+                levels.push_back({TOKEN_BLOCK_LIST_BULLETED, 0, 0});
+                return true;
             }
-        }
-        renumber_chain(copy, t->child, 0, shift, selection);
-    }
+            if (t->type == TOKEN_BLOCK_LIST_ENUMERATED ||
+                t->type == TOKEN_BLOCK_LIST_ENUMERATED_LOOSE) {
+                levels.push_back({TOKEN_BLOCK_LIST_ENUMERATED, 0, 0});
+                return true;
+            }
+            level &list = levels.back();
+            uint64_t at = 0, length = 0;
+            if (list.mode != 0 && is_item(t) && item_marker(copy, t, *shift, &at, &length)) {
+                list.count++;
+                if (list.mode == TOKEN_BLOCK_LIST_ENUMERATED) {
+                    replace_marker(copy, at, length, std::to_string(list.count) + ".", shift,
+                                   selection);
+                } else if (list.count == 1) {
+                    if (length > 0) list.bullet = copy->text[at];
+                } else if (list.bullet != 0) {
+                    replace_marker(copy, at, length, std::string(1, list.bullet), shift, selection);
+                }
+            }
+            levels.push_back({0, 0, 0});
+            return true;
+        },
+        [&](token *) { levels.pop_back(); });
 }
 
-token *innermost_in_chain(token *chain, bool single, uint64_t location, uint64_t length)
+// The deepest list that holds an item overlapping the range. A list with
+// such an item is the answer unless that item holds a deeper one, so the
+// search commits to that item and drops the rest of the tree.
+token *innermost_in_chain(token *first, uint64_t location, uint64_t length)
 {
-    for (token *t = chain; t; t = single ? nullptr : t->next) {
-        if (is_list(t)) {
-            for (token *item = t->child; item; item = item->next) {
-                if (!is_item(item) || !overlaps(item, location, length)) continue;
-                token *deeper = innermost_in_chain(item->child, false, location, length);
-                return deeper ? deeper : t;
+    token *found = nullptr;
+    std::vector<token *> resume;
+    token *t = first;
+    auto next_of = [&](token *u) { return u == first ? nullptr : u->next; };
+    for (;;) {
+        while (t) {
+            if (is_list(t)) {
+                token *item = t->child;
+                while (item && (!is_item(item) || !overlaps(item, location, length)))
+                    item = item->next;
+                if (item) {
+                    found = t;
+                    resume.clear();
+                    t = item->child;
+                    continue;
+                }
+            } else if ((is_item(t) && overlaps(t, location, length)) || (t->child && !is_item(t))) {
+                resume.push_back(next_of(t));
+                t = t->child;
+                continue;
             }
-        } else if (is_item(t) && overlaps(t, location, length)) {
-            if (token *deeper = innermost_in_chain(t->child, false, location, length))
-                return deeper;
-        } else if (t->child && !is_item(t)) {
-            if (token *deeper = innermost_in_chain(t->child, false, location, length))
-                return deeper;
+            t = next_of(t);
         }
+        if (resume.empty()) return found;
+        t = resume.back();
+        resume.pop_back();
     }
-    return nullptr;
 }
 } // namespace
 
@@ -143,11 +172,7 @@ char vx_list_bullet_char(uint64_t options)
 
 token *vx_first_list_marker(token *t)
 {
-    for (; t; t = t->next) {
-        if (is_marker(t)) return t;
-        if (token *inner = vx_first_list_marker(t->child)) return inner;
-    }
-    return nullptr;
+    return corvelle::find_token(t, is_marker);
 }
 
 void vx_renumber_list_markers(cvl_engine *engine, token *chain, int mode, int64_t *shift,
@@ -160,7 +185,7 @@ void vx_renumber_list_markers(cvl_engine *engine, token *chain, int mode, int64_
 token *vx_innermost_list(token *block, uint64_t location, uint64_t length)
 {
     if (!block) return nullptr;
-    return innermost_in_chain(block, true, location, length);
+    return innermost_in_chain(block, location, length);
 }
 
 void vx_swap_list_markers(token *list, DString *copy, char bullet, int64_t *shift, range *selection)

@@ -86,13 +86,23 @@ range vx_block_text_range(token *chain, uint64_t location, uint64_t length, cons
 {
     if (!text) return no_range;
     range wanted = {location, length};
-    for (token *t = chain; t; t = t->next) {
-        if (is_searched_past(t) || !vx_range_inside(wanted, range{t->start, t->len})) continue;
-        if (is_header(t)) return header_text(t, text);
-        range inner = vx_block_text_range(t->child, location, length, text);
-        return inner.location != VX_NONE ? inner : range{t->start, t->len};
+    // The innermost token that holds the range answers: one found ends the
+    // search among its siblings, and the search goes on in its children.
+    range found = no_range;
+    token *t = chain;
+    while (t) {
+        if (is_searched_past(t) || !vx_range_inside(wanted, range{t->start, t->len})) {
+            t = t->next;
+            continue;
+        }
+        if (is_header(t)) {
+            range header = header_text(t, text);
+            return header.location != VX_NONE ? header : found;
+        }
+        found = range{t->start, t->len};
+        t = t->child;
     }
-    return no_range;
+    return found;
 }
 
 range vx_sentence_range(Vexlo *ctx, uint64_t location, uint64_t length)

@@ -2,6 +2,7 @@
 // strong (125) spans. Pairing only linked them, unwrapped, for this.
 #include "markup/engine.h"
 #include "markup/parse_passes.hpp"
+#include "markup/token_walk.hpp"
 
 namespace
 {
@@ -50,17 +51,22 @@ void wrap_pair(token *p, token *q)
     }
 }
 
+// Pairs p when it opens and says whether its children take part; spans nest
+// as deep as the text, so the walks below keep their path on the heap.
+bool pair_here(token *p)
+{
+    if (is_emphasis_mark(p) && p->partner && p->partner->start > p->start) wrap_pair(p, p->partner);
+    return p->type != TOKEN_SPAN_CODE && p->type != TOKEN_SPAN_MATH;
+}
+
 } // namespace
 
 void cvl_pair_emphasis(token *first)
 {
-    for (token *p = first; p; p = p->next)
-        corvelle::pair_emphasis_token(p);
+    corvelle::walk_tokens(first, pair_here);
 }
 
 void corvelle::pair_emphasis_token(token *p)
 {
-    if (is_emphasis_mark(p) && p->partner && p->partner->start > p->start) wrap_pair(p, p->partner);
-    if (p->child && p->type != TOKEN_SPAN_CODE && p->type != TOKEN_SPAN_MATH)
-        cvl_pair_emphasis(p->child);
+    if (pair_here(p) && p->child) cvl_pair_emphasis(p->child);
 }

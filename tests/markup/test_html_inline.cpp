@@ -132,6 +132,31 @@ TEST(HtmlInline, DeepNestingInCodeAndMathStopsAtTheDepthLimit)
     }
 }
 
+// Emphasis nested far deeper than the writer descends: the pass that makes
+// the spans follows every level, and the page stops at the depth limit.
+TEST(HtmlInline, DeepEmphasisStopsAtTheDepthLimit)
+{
+    const size_t levels = 300000;
+    std::string text;
+    for (size_t i = 0; i < levels; i++)
+        text += "*a ";
+    text += "x";
+    for (size_t i = 0; i < levels; i++)
+        text += " a*";
+    const std::string page = render(text + "\n");
+    size_t opened = 0;
+    for (size_t at = page.find("<em>"); at != std::string::npos; at = page.find("<em>", at + 1))
+        opened++;
+    EXPECT_GT(opened, 900u);
+    EXPECT_LT(opened, 1000u);
+    std::string expected = "<p>";
+    for (size_t i = 0; i < opened; i++)
+        expected += "<em>a ";
+    for (size_t i = 0; i < opened; i++)
+        expected += " a</em>";
+    EXPECT_EQ(page, expected + "</p>");
+}
+
 TEST(HtmlInline, CriticChangesAreListedForTheEngine)
 {
     size_t changes = 0;

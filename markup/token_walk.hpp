@@ -1,0 +1,64 @@
+// A walk over a token chain and its descendants that keeps its path on the
+// heap: pairs nest as deep as the text does, far deeper than the call stack
+// could follow by recursion.
+#pragma once
+
+#include <vector>
+
+#include "markup/token.h"
+
+namespace corvelle
+{
+
+// Visits the chain from first in document order. enter(t) runs before t's
+// descendants and says whether to walk them; leave(t) runs after them, for
+// every token that enter let in (also when it has no children).
+template <typename Enter, typename Leave> void walk_tokens(token *first, Enter enter, Leave leave)
+{
+    std::vector<token *> path;
+    token *t = first;
+    for (;;) {
+        while (!t) {
+            if (path.empty()) return;
+            token *parent = path.back();
+            path.pop_back();
+            leave(parent);
+            t = parent->next;
+        }
+        if (enter(t)) {
+            path.push_back(t);
+            t = t->child;
+        } else {
+            t = t->next;
+        }
+    }
+}
+
+template <typename Enter> void walk_tokens(token *first, Enter enter)
+{
+    walk_tokens(first, enter, [](token *) {});
+}
+
+// The first token of the chain from first, or among its descendants, in
+// document order for which is_wanted holds; NULL when there is none.
+template <typename Wanted> token *find_token(token *first, Wanted is_wanted)
+{
+    std::vector<token *> resume;
+    token *t = first;
+    for (;;) {
+        while (!t) {
+            if (resume.empty()) return nullptr;
+            t = resume.back();
+            resume.pop_back();
+        }
+        if (is_wanted(t)) return t;
+        if (t->child) {
+            resume.push_back(t->next);
+            t = t->child;
+        } else {
+            t = t->next;
+        }
+    }
+}
+
+} // namespace corvelle
