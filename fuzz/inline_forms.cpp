@@ -1,0 +1,430 @@
+// Inline content written in equivalent forms must write one page, and a
+// header's or a table cell's inline content writes what a paragraph of it
+// writes. The content is a chain of sites, each with forms the rules read
+// alike:
+// - a lone mark between blanks ("*", "_", "#", "+", "=", "!", "%", "/",
+//   "~", "^", "$", "'", "-", ",", "&", a double quote, ">", a letter):
+//   space on both sides takes both pairing flags from the marks that have
+//   them, so the mark is written as its byte, as its escape is (a backslash
+//   before ASCII punctuation), as its named reference is ("&amp;" in any
+//   case, "&quot;", "&gt;": the writer escapes the byte to the same), and as
+//   a numeric reference is once the page's references are decoded; marks
+//   that would pair or cut a cell ("|", "`", brackets, parentheses, braces,
+//   "<", the backslash) only escaped or as references;
+// - a word with a letter written as a numeric reference, where only letters,
+//   digits or the word's ends stand beside it;
+// - emphasis and strong by stars or by underscores, between blanks;
+// - a code span in runs of any length, padded or not: the one token after the opening run and the
+//   one before the closing run are dropped when they are blanks (a tab, or a
+//   run of two or three spaces, no-break spaces among them) or a line end,
+//   or trimmed when they are text;
+// - a line end with or without one space before it (the space belongs to
+//   the line-end token, but a hash mark before it takes it);
+// - a hard line break of two or more spaces (no-break spaces among them) or
+//   of a backslash, after a word that ends in a letter or digit (so no mark
+//   reads the byte after it);
+// - whole pieces (emphasis, code, links, images, math, sup/sub, quotes,
+//   entities, CriticMarkup, raw HTML, an inline comment) and halves of a
+//   pair on different sites, written as they are.
+// The first byte picks the check and the extensions:
+// - forms: a paragraph of several lines, once in the first form of every
+//   site and once in forms the input picks: the pages are equal once
+//   numeric references are decoded;
+// - header: an ATX header of one line (a closing hash run, blanks after it
+//   or neither), or a setext header of one or two lines, against the
+//   paragraph of the same content in other forms: the header writes the
+//   paragraph's content (an ATX header without its trailing blanks);
+//   labels are left off;
+// - cell: a table body cell (head rows skip the open/close pass) between
+//   blanks against the paragraph, both trimmed of the blanks at their ends.
+// Kept out, because the rules read them differently: a lone dot (three
+// of them with spaces between are an ellipsis); a lone mark at the start of
+// a line (list item, header and quote markers) or at the end of an ATX
+// header (a closing run); lone backticks, brackets, parentheses, braces and
+// angle brackets not escaped (they pair across sites, and a bracket may be
+// a label);
+// tabs before a line end (the tab token writes a tab); notes, numbered by
+// first use; a last bracket in a header (a manual label); a paragraph that
+// is an image alone (a figure); the raw-format tail after a code span, which
+// copies its padding.
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "markup/extensions.h"
+
+#include "fuzz/html_render.hpp"
+#include "fuzz/input_bytes.hpp"
+
+namespace
+{
+
+using fuzz_support::Bytes;
+
+// A site of the content: its forms, the first the plainest.
+struct Site {
+    std::vector<std::string> forms;
+};
+
+const char *const words[] = {"alpha", "Bc", "x1", "na\xc3\xafve", "it's", "a_b_c", "1-2"};
+
+const char *const pieces[] = {
+    "***both***", "`code`",   "``a`b``",      "[link](u)", "[t](u \"T\")", "![img](p.png)",
+    "$m$",        "$$d$$",    "\\\\(x\\\\)",  "a\\*b",     "x&amp;y",      "&copy;",
+    "&#233;",     "<b>t</b>", "<http://x.y>", "'s'",       "\"q\"",        "x^2^",
+    "H~2~O",      "x^2",      "{++add++}",    "{--del--}", "{~~a~>b~~}",   "{==hi==}",
+    "{>>c<<}",    "a--b",     "a---b",        "wait...",   "<!-- c -->",   "[%none]"};
+
+// Emphasis and strong between blanks, by stars or by underscores: a blank
+// before the opener and after the closer, a letter or code on their other
+// side, give both marks the same flags.
+const char *const emphasis[][2] = {
+    {"*em*", "_em_"}, {"**st**", "__st__"}, {"*a `b` c*", "_a `b` c_"}, {"**x1 y**", "__x1 y__"}};
+
+// Halves of a pair: an opener for one site, its closer for a later one.
+const char *const halves[][2] = {{"*op", "cl*"},     {"**op", "cl**"}, {"_op", "cl_"},
+                                 {"\"op", "cl\""},   {"'op", "cl'"},   {"{++op", "cl++}"},
+                                 {"{==op", "cl==}"}, {"x^op", "cl^y"}};
+
+// Lone marks written as they are, and marks that would pair or cut a cell
+// unless escaped.
+const char lone_marks[] = "*_#+=!%/~^$'-,&\">a";
+const char escaped_marks[] = "|`[](){}<\\";
+
+// The named references of a byte that the writer copies as they are.
+std::vector<std::string> named_references(char byte)
+{
+    switch (byte) {
+    case '&':
+        return {"&amp;", "&AMP;"};
+    case '"':
+        return {"&quot;"};
+    case '>':
+        return {"&gt;"};
+    case '<':
+        return {"&lt;"};
+    default:
+        return {};
+    }
+}
+
+// With smart typography, dashes, an ellipsis and an apostrophe between
+// blanks or letters are written as the references they stand for.
+const std::vector<std::string> typography[] = {{"--", "&#8211;", "&#x2013;"},
+                                               {"---", "&#8212;"},
+                                               {"...", ". . .", "&#8230;"},
+                                               {"it's", "it&#8217;s"}};
+
+bool alnum(char c)
+{
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+}
+
+std::string reference(unsigned code, bool hex)
+{
+    char buf[16];
+    std::snprintf(buf, sizeof buf, hex ? "&#x%x;" : "&#%u;", code);
+    return buf;
+}
+
+// Code span contents that neither start nor end with a blank or a backslash.
+const char *const code_contents[] = {"a", "x y", "*s*", "a`b", "<&>", "$m$", "_u_", "\"q\""};
+// Single tokens the span drops or trims: nothing, a text space, a run of two
+// or three spaces, a tab, a line end (with its space; line ends come last).
+// A space before a tab is a token of its own, so the tab would stay.
+const char *const pads[] = {"", " ", "  ", "   ", "\xc2\xa0\xc2\xa0", "\t", "\n", " \n"};
+
+struct generator {
+    Bytes &in;
+    unsigned line_ends; // how many sites may still end a line
+    bool padded_code;   // code spans may be padded with line ends
+    bool smart;         // typography is written as its entities
+
+    // A word, also with a letter written as a numeric reference where only
+    // letters, digits or the word's ends stand beside it (no mark reads it).
+    Site word()
+    {
+        const std::string w = words[in.pick(std::size(words))];
+        Site s{{w}};
+        for (size_t i = 0; i < w.size(); ++i) {
+            const size_t len = static_cast<unsigned char>(w[i]) < 0x80 ? 1 : 2;
+            const bool letter = len == 2 || alnum(w[i]);
+            const bool quiet =
+                letter && (i == 0 || alnum(w[i - 1])) && (i + len == w.size() || alnum(w[i + len]));
+            if (quiet && in.pick(2)) {
+                const unsigned code = len == 1 ? static_cast<unsigned char>(w[i])
+                                               : ((static_cast<unsigned char>(w[i]) & 0x1Fu) << 6) |
+                                                     (static_cast<unsigned char>(w[i + 1]) & 0x3Fu);
+                s.forms.push_back(w.substr(0, i) + reference(code, in.pick(2)) + w.substr(i + len));
+            }
+            i += len - 1;
+        }
+        return s;
+    }
+
+    std::vector<Site> content()
+    {
+        std::vector<Site> sites{word()};
+        std::vector<const char *> open; // closers still to place
+        const unsigned n = 1 + in.pick(12);
+        for (unsigned i = 0; i < n; ++i) {
+            const bool new_line = line_ends > 0 && in.pick(4) == 0;
+            if (new_line) {
+                sites.push_back(line_end(sites.back()));
+                --line_ends;
+            } else
+                sites.push_back({{" "}});
+            // A lone mark never starts a line.
+            switch (in.pick(new_line ? 5 : 6)) {
+            case 0:
+                sites.push_back(word());
+                break;
+            case 1:
+                sites.push_back({{pieces[in.pick(std::size(pieces))]}});
+                break;
+            case 2:
+                if (!open.empty() && in.pick(2)) {
+                    sites.push_back({{open.back()}});
+                    open.pop_back();
+                } else {
+                    const auto &h = halves[in.pick(std::size(halves))];
+                    sites.push_back({{h[0]}});
+                    open.push_back(h[1]);
+                }
+                break;
+            case 3:
+                sites.push_back(code_span(new_line));
+                break;
+            case 4: {
+                const auto &e = emphasis[in.pick(std::size(emphasis))];
+                sites.push_back({{e[0], e[1]}});
+                break;
+            }
+            default:
+                if (smart && in.pick(4) == 0)
+                    sites.push_back({typography[in.pick(std::size(typography))]});
+                else if (in.pick(3))
+                    sites.push_back(mark(lone_marks[in.pick(std::size(lone_marks) - 1)], true));
+                else
+                    sites.push_back(
+                        mark(escaped_marks[in.pick(std::size(escaped_marks) - 1)], false));
+                break;
+            }
+        }
+        // The content ends with a word, so no mark ends a header.
+        sites.push_back({{" "}});
+        sites.push_back(word());
+        return sites;
+    }
+
+    // A line end after the site before it; a hard break only after a word
+    // that ends in a letter or digit.
+    Site line_end(const Site &before)
+    {
+        const std::string &last = before.forms[0];
+        const char c = last.empty() ? ' ' : last.back();
+        if (alnum(c) && in.pick(2))
+            return {
+                {"  \n", "   \n", "     \n", "\xc2\xa0\xc2\xa0\n", " \xc2\xa0\n", "\\\n"},
+            };
+        // A hash mark takes the blanks after it.
+        if (c == '#') return {{"\n"}};
+        return {{"\n", " \n"}};
+    }
+
+    // A lone mark: its byte when it is written as it is, its escape when it
+    // is ASCII punctuation, its numeric and named references.
+    Site mark(char byte, bool literal)
+    {
+        Site s;
+        if (literal) s.forms.emplace_back(1, byte);
+        if (!alnum(byte)) s.forms.push_back(std::string("\\") + byte);
+        const unsigned code = static_cast<unsigned char>(byte);
+        s.forms.push_back(reference(code, false));
+        s.forms.push_back(reference(code, true));
+        for (std::string &named : named_references(byte))
+            s.forms.push_back(named);
+        return s;
+    }
+
+    // A code span in runs of any length its content does not hold, but of
+    // three only where they start no line (there they open a fence).
+    Site code_span(bool line_start)
+    {
+        const std::string content = code_contents[in.pick(std::size(code_contents))];
+        const size_t shortest = content.find('`') == std::string::npos ? 1 : 2;
+        const size_t longest = line_start ? 2 : 3;
+        const size_t all = padded_code ? std::size(pads) : std::size(pads) - 2;
+        const std::string first(shortest, '`');
+        Site s{{first + content + first}};
+        for (int k = 0; k < 3; ++k) {
+            const std::string run(shortest + in.pick(longest - shortest + 1), '`');
+            const std::string before = pads[in.pick(all)];
+            const std::string after = pads[in.pick(run.size() == 3 ? std::size(pads) - 2 : all)];
+            s.forms.push_back(run + before + content + after + run);
+        }
+        return s;
+    }
+
+    // The text in the first form of every site, or in forms the input picks.
+    std::string write(const std::vector<Site> &sites, bool pick)
+    {
+        std::string text;
+        for (const Site &s : sites)
+            text += s.forms[pick ? in.pick(s.forms.size()) : 0];
+        return text;
+    }
+};
+
+// Numeric references decoded and written as the writer writes the byte.
+std::string decoded(const std::string &html)
+{
+    std::string out;
+    for (size_t i = 0; i < html.size(); ++i) {
+        if (html.compare(i, 2, "&#") == 0) {
+            size_t j = i + 2;
+            const bool hex = j < html.size() && (html[j] == 'x' || html[j] == 'X');
+            if (hex) ++j;
+            unsigned long code = 0;
+            size_t digits = 0;
+            for (; j < html.size() && digits < 7; ++j, ++digits) {
+                const char c = html[j];
+                int v = c >= '0' && c <= '9'          ? c - '0'
+                        : hex && c >= 'a' && c <= 'f' ? c - 'a' + 10
+                        : hex && c >= 'A' && c <= 'F' ? c - 'A' + 10
+                                                      : -1;
+                if (v < 0) break;
+                code = code * (hex ? 16 : 10) + static_cast<unsigned long>(v);
+            }
+            if (digits > 0 && j < html.size() && html[j] == ';' && code > 0 && code < 0x110000) {
+                if (code == '"')
+                    out += "&quot;";
+                else if (code == '&')
+                    out += "&amp;";
+                else if (code == '<')
+                    out += "&lt;";
+                else if (code == '>')
+                    out += "&gt;";
+                else if (code < 0x80)
+                    out += static_cast<char>(code);
+                else if (code < 0x800) {
+                    out += static_cast<char>(0xC0 | (code >> 6));
+                    out += static_cast<char>(0x80 | (code & 0x3F));
+                } else if (code < 0x10000) {
+                    out += static_cast<char>(0xE0 | (code >> 12));
+                    out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
+                    out += static_cast<char>(0x80 | (code & 0x3F));
+                } else {
+                    out += static_cast<char>(0xF0 | (code >> 18));
+                    out += static_cast<char>(0x80 | ((code >> 12) & 0x3F));
+                    out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
+                    out += static_cast<char>(0x80 | (code & 0x3F));
+                }
+                i = j;
+                continue;
+            }
+        }
+        out += html[i];
+    }
+    return out;
+}
+
+// What stands between an element's opening tag and its closing tag, when
+// the page is that element alone.
+std::string inner(const std::string &page, const std::string &open, const std::string &close)
+{
+    if (page.size() < open.size() + close.size() || page.compare(0, open.size(), open) != 0 ||
+        page.compare(page.size() - close.size(), close.size(), close) != 0)
+        return "(not one " + open + " element) " + page;
+    return page.substr(open.size(), page.size() - open.size() - close.size());
+}
+
+std::string trimmed_end(std::string s)
+{
+    while (!s.empty() && (s.back() == ' ' || s.back() == '\t'))
+        s.pop_back();
+    return s;
+}
+
+std::string trimmed(std::string s)
+{
+    s = trimmed_end(s);
+    size_t at = 0;
+    while (at < s.size() && (s[at] == ' ' || s[at] == '\t'))
+        ++at;
+    return s.substr(at);
+}
+
+void expect(const char *what, const std::string &a, const std::string &b, const std::string &got,
+            const std::string &want)
+{
+    if (got == want) return;
+    std::fprintf(stderr, "%s\n--- text\n%s\n--- against\n%s\n--- got\n%s\n--- want\n%s\n", what,
+                 a.c_str(), b.c_str(), got.c_str(), want.c_str());
+    __builtin_trap();
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+{
+    Bytes in{data, size};
+    const unsigned mode = in.pick(3);
+    const unsigned long extension_choices[] = {0,
+                                               EXT_COMPATIBILITY,
+                                               EXT_SMART,
+                                               EXT_CRITIC,
+                                               EXT_CRITIC | EXT_CRITIC_ACCEPT,
+                                               EXT_CRITIC | EXT_CRITIC_REJECT,
+                                               EXT_SMART | EXT_CRITIC | EXT_NOTES};
+    // Tables need the dialect.
+    unsigned long extensions = extension_choices[in.pick(std::size(extension_choices))];
+    if (mode == 2) extensions &= ~static_cast<unsigned long>(EXT_COMPATIBILITY);
+    extensions |= EXT_SKIP_METADATA | EXT_NO_LABELS;
+    const bool smart = extensions & EXT_SMART;
+    const auto page = [&](const std::string &text) {
+        return decoded(fuzz_support::render_html(text, extensions));
+    };
+
+    if (mode == 0) {
+        generator g{in, 8, true, smart};
+        const std::vector<Site> sites = g.content();
+        const std::string a = g.write(sites, false), b = g.write(sites, true);
+        expect("forms", a, b, page(b), page(a));
+        return 0;
+    }
+
+    // A setext header may have two lines; an ATX header or a cell one.
+    const bool setext = mode == 1 && in.pick(2);
+    generator g{in, setext ? 1u : 0u, false, smart};
+    std::vector<Site> sites = g.content();
+    const std::string a = g.write(sites, true), b = g.write(sites, true);
+    const std::string paragraph = inner(page(b), "<p>", "</p>");
+    if (mode == 1) {
+        const unsigned level = 1 + in.pick(setext ? 2 : 6);
+        std::string text;
+        if (setext) {
+            text = a + (level == 1 ? "\n===" : "\n---");
+        } else {
+            // Closing runs and blanks at the end, which the header drops.
+            static const char *const closings[] = {"", " #", " ##", "  ", "\t", " # "};
+            text = std::string(level, '#') + " " + a + closings[in.pick(std::size(closings))];
+        }
+        const std::string h = "h" + std::to_string(level);
+        expect("header", text, b, inner(page(text), "<" + h + ">", "</" + h + ">"),
+               setext ? paragraph : trimmed_end(paragraph));
+        return 0;
+    }
+    const std::string text = "| h |\n| --- |\n| " + a + " |";
+    const std::string table = page(text);
+    const std::string open = "<td>", close = "</td>";
+    const size_t from = table.find(open), to = table.rfind(close);
+    const std::string cell = from == std::string::npos || to == std::string::npos || to < from
+                                 ? "(no body cell) " + table
+                                 : table.substr(from + open.size(), to - from - open.size());
+    expect("cell", text, b, trimmed(cell), trimmed(paragraph));
+    return 0;
+}
