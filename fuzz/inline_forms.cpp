@@ -27,16 +27,17 @@
 //   entities, CriticMarkup, raw HTML, an inline comment) and halves of a
 //   pair on different sites, written as they are.
 // The first byte picks the check and the extensions:
-// - forms: a paragraph of several lines, once in the first form of every
-//   site and once in forms the input picks: the pages are equal once
-//   numeric references are decoded;
+// - forms: a paragraph of several lines, alone or in a block quote, once in
+//   the first form of every site and once in forms the input picks: the
+//   pages are equal once numeric references are decoded;
 // - header: an ATX header of one line (a closing hash run, blanks after it
 //   or neither), or a setext header of one or two lines, against the
 //   paragraph of the same content in other forms: the header writes the
 //   paragraph's content (an ATX header without its trailing blanks);
 //   labels are left off;
-// - cell: a table body cell (head rows skip the open/close pass) between
-//   blanks against the paragraph, both trimmed of the blanks at their ends.
+// - held: a table body cell (head rows skip the open/close pass) between
+//   blanks, a defined term, a definition and a tight list item against the
+//   paragraph, both trimmed of the blanks at their ends.
 // Kept out, because the rules read them differently: a lone dot (three
 // of them with spaces between are an ellipsis); a lone mark at the start of
 // a line (list item, header and quote markers) or at the end of an ATX
@@ -50,6 +51,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <iterator>
 #include <string>
 #include <vector>
@@ -72,17 +74,23 @@ struct Site {
 const char *const words[] = {"alpha", "Bc", "x1", "na\xc3\xafve", "it's", "a_b_c", "1-2"};
 
 const char *const pieces[] = {
-    "***both***", "`code`",   "``a`b``",      "[link](u)", "[t](u \"T\")", "![img](p.png)",
-    "$m$",        "$$d$$",    "\\\\(x\\\\)",  "a\\*b",     "x&amp;y",      "&copy;",
-    "&#233;",     "<b>t</b>", "<http://x.y>", "'s'",       "\"q\"",        "x^2^",
-    "H~2~O",      "x^2",      "{++add++}",    "{--del--}", "{~~a~>b~~}",   "{==hi==}",
-    "{>>c<<}",    "a--b",     "a---b",        "wait...",   "<!-- c -->",   "[%none]"};
+    "`code`",   "``a`b``",      "[link](u)", "[t](u \"T\")", "![img](p.png)", "$m$",
+    "$$d$$",    "\\\\(x\\\\)",  "a\\*b",     "x&amp;y",      "&copy;",        "&#233;",
+    "<b>t</b>", "<http://x.y>", "'s'",       "\"q\"",        "x^2^",          "H~2~O",
+    "x^2",      "{++add++}",    "{--del--}", "{~~a~>b~~}",   "{==hi==}",      "{>>c<<}",
+    "a--b",     "a---b",        "wait...",   "<!-- c -->",   "[%none]"};
 
 // Emphasis and strong between blanks, by stars or by underscores: a blank
 // before the opener and after the closer, a letter or code on their other
-// side, give both marks the same flags.
-const char *const emphasis[][2] = {
-    {"*em*", "_em_"}, {"**st**", "__st__"}, {"*a `b` c*", "_a `b` c_"}, {"**x1 y**", "__x1 y__"}};
+// side, give both marks the same flags; a strong pair around an emphasis
+// pair of its run's other character nests as three stars do.
+const std::vector<std::string> emphasis[] = {
+    {"*em*", "_em_"},
+    {"**st**", "__st__"},
+    {"*a `b` c*", "_a `b` c_"},
+    {"**x1 y**", "__x1 y__"},
+    {"***both***", "___both___", "**_both_**", "__*both*__"},
+    {"*a **b** c*", "_a __b__ c_", "*a __b__ c*", "_a **b** c_"}};
 
 // Halves of a pair: an opener for one site, its closer for a later one.
 const char *const halves[][2] = {{"*op", "cl*"},     {"**op", "cl**"}, {"_op", "cl_"},
@@ -198,11 +206,9 @@ struct generator {
             case 3:
                 sites.push_back(code_span(new_line));
                 break;
-            case 4: {
-                const auto &e = emphasis[in.pick(std::size(emphasis))];
-                sites.push_back({{e[0], e[1]}});
+            case 4:
+                sites.push_back({emphasis[in.pick(std::size(emphasis))]});
                 break;
-            }
             default:
                 if (smart && in.pick(4) == 0)
                     sites.push_back({typography[in.pick(std::size(typography))]});
@@ -380,7 +386,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
                                                EXT_CRITIC | EXT_CRITIC_ACCEPT,
                                                EXT_CRITIC | EXT_CRITIC_REJECT,
                                                EXT_SMART | EXT_CRITIC | EXT_NOTES};
-    // Tables need the dialect.
+    // Tables and definitions need the dialect.
     unsigned long extensions = extension_choices[in.pick(std::size(extension_choices))];
     if (mode == 2) extensions &= ~static_cast<unsigned long>(EXT_COMPATIBILITY);
     extensions |= EXT_SKIP_METADATA | EXT_NO_LABELS;
@@ -392,12 +398,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     if (mode == 0) {
         generator g{in, 8, true, smart};
         const std::vector<Site> sites = g.content();
-        const std::string a = g.write(sites, false), b = g.write(sites, true);
+        // In a block quote, every line after the marker.
+        const std::string marker = in.pick(2) ? "> " : "";
+        const auto lines = [&](const std::string &text) {
+            std::string out = marker;
+            for (char c : text)
+                out += c == '\n' ? "\n" + marker : std::string(1, c);
+            return out;
+        };
+        const std::string a = lines(g.write(sites, false)), b = lines(g.write(sites, true));
         expect("forms", a, b, page(b), page(a));
         return 0;
     }
 
-    // A setext header may have two lines; an ATX header or a cell one.
+    // A setext header may have two lines; an ATX header or another block one.
     const bool setext = mode == 1 && in.pick(2);
     generator g{in, setext ? 1u : 0u, false, smart};
     std::vector<Site> sites = g.content();
@@ -418,13 +432,24 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
                setext ? paragraph : trimmed_end(paragraph));
         return 0;
     }
-    const std::string text = "| h |\n| --- |\n| " + a + " |";
-    const std::string table = page(text);
-    const std::string open = "<td>", close = "</td>";
-    const size_t from = table.find(open), to = table.rfind(close);
-    const std::string cell = from == std::string::npos || to == std::string::npos || to < from
-                                 ? "(no body cell) " + table
-                                 : table.substr(from + open.size(), to - from - open.size());
-    expect("cell", text, b, trimmed(cell), trimmed(paragraph));
+    // One line of inline content in another block, and the element that
+    // holds it there.
+    struct Holder {
+        const char *before, *after, *open, *close;
+    };
+    static const Holder holders[] = {{"| h |\n| --- |\n| ", " |", "<td>", "</td>"},
+                                     {"", "\n: d", "<dt>", "</dt>"},
+                                     {"t\n: ", "", "<dd>", "</dd>"},
+                                     {"* ", "", "<li>", "</li>"},
+                                     {"1. ", "", "<li>", "</li>"}};
+    const Holder &h = holders[in.pick(std::size(holders))];
+    const std::string text = h.before + a + h.after;
+    const std::string held = page(text);
+    const size_t from = held.find(h.open), to = held.rfind(h.close);
+    const std::string content =
+        from == std::string::npos || to == std::string::npos || to < from
+            ? "(no " + std::string(h.open) + " element) " + held
+            : held.substr(from + std::strlen(h.open), to - from - std::strlen(h.open));
+    expect("held", text, b, trimmed(content), trimmed(paragraph));
     return 0;
 }
