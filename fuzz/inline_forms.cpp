@@ -34,7 +34,8 @@
 //   or neither), or a setext header of one or two lines, against the
 //   paragraph of the same content in other forms: the header writes the
 //   paragraph's content (an ATX header without its trailing blanks);
-//   labels are left off;
+//   labels are left off; a table of contents before or after the header
+//   writes that content again in its entry, and the header is unchanged;
 // - held: a table body cell (head rows skip the open/close pass) between
 //   blanks, a defined term, a definition and a tight list item against the
 //   paragraph, both trimmed of the blanks at their ends.
@@ -79,6 +80,10 @@ const char *const pieces[] = {
     "<b>t</b>", "<http://x.y>", "'s'",       "\"q\"",        "x^2^",          "H~2~O",
     "x^2",      "{++add++}",    "{--del--}", "{~~a~>b~~}",   "{==hi==}",      "{>>c<<}",
     "a--b",     "a---b",        "wait...",   "<!-- c -->",   "[%none]"};
+
+// Without notes, openers of two bytes start plain links; their second byte
+// is link text.
+const char *const two_byte_links[] = {"[^a](u)", "[#b](u)", "[?c](u)", "[>d](u)", "[%e](u)"};
 
 // Emphasis and strong between blanks, by stars or by underscores: a blank
 // before the opener and after the closer, a letter or code on their other
@@ -150,6 +155,7 @@ struct generator {
     unsigned line_ends; // how many sites may still end a line
     bool padded_code;   // code spans may be padded with line ends
     bool smart;         // typography is written as its entities
+    bool notes;         // openers of two bytes start notes
 
     // A word, also with a letter written as a numeric reference where only
     // letters, digits or the word's ends stand beside it (no mark reads it).
@@ -191,7 +197,10 @@ struct generator {
                 sites.push_back(word());
                 break;
             case 1:
-                sites.push_back({{pieces[in.pick(std::size(pieces))]}});
+                if (!notes && in.pick(4) == 0)
+                    sites.push_back({{two_byte_links[in.pick(std::size(two_byte_links))]}});
+                else
+                    sites.push_back({{pieces[in.pick(std::size(pieces))]}});
                 break;
             case 2:
                 if (!open.empty() && in.pick(2)) {
@@ -390,13 +399,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     unsigned long extensions = extension_choices[in.pick(std::size(extension_choices))];
     if (mode == 2) extensions &= ~static_cast<unsigned long>(EXT_COMPATIBILITY);
     extensions |= EXT_SKIP_METADATA | EXT_NO_LABELS;
-    const bool smart = extensions & EXT_SMART;
+    const bool smart = extensions & EXT_SMART, notes = extensions & EXT_NOTES;
     const auto page = [&](const std::string &text) {
         return decoded(fuzz_support::render_html(text, extensions));
     };
 
     if (mode == 0) {
-        generator g{in, 8, true, smart};
+        generator g{in, 8, true, smart, notes};
         const std::vector<Site> sites = g.content();
         // In a block quote, every line after the marker.
         const std::string marker = in.pick(2) ? "> " : "";
@@ -413,7 +422,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 
     // A setext header may have two lines; an ATX header or another block one.
     const bool setext = mode == 1 && in.pick(2);
-    generator g{in, setext ? 1u : 0u, false, smart};
+    generator g{in, setext ? 1u : 0u, false, smart, notes};
     std::vector<Site> sites = g.content();
     const std::string a = g.write(sites, true), b = g.write(sites, true);
     const std::string paragraph = inner(page(b), "<p>", "</p>");
@@ -428,8 +437,29 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
             text = std::string(level, '#') + " " + a + closings[in.pick(std::size(closings))];
         }
         const std::string h = "h" + std::to_string(level);
-        expect("header", text, b, inner(page(text), "<" + h + ">", "</" + h + ">"),
-               setext ? paragraph : trimmed_end(paragraph));
+        const std::string want = setext ? paragraph : trimmed_end(paragraph);
+        expect("header", text, b, inner(page(text), "<" + h + ">", "</" + h + ">"), want);
+        if (extensions & EXT_COMPATIBILITY) return 0;
+        // A table of contents writes the header's content again, after or
+        // before the header; its entry keeps an ATX header's trailing blanks.
+        const bool toc_first = in.pick(2);
+        const std::string with_toc = toc_first ? "{{TOC}}\n\n" + text : text + "\n\n{{TOC}}";
+        const std::string toc_page = page(with_toc);
+        const size_t div = toc_page.find("<div class=\"TOC\">");
+        const size_t from = toc_page.find("\">", toc_page.find("<li><a href=", div));
+        const size_t to = toc_page.rfind("</a></li>");
+        const std::string entry = div == std::string::npos || from == std::string::npos ||
+                                          to == std::string::npos || to < from
+                                      ? "(no entry) " + toc_page
+                                      : toc_page.substr(from + 2, to - from - 2);
+        expect("contents", with_toc, b, trimmed_end(entry), trimmed_end(paragraph));
+        const size_t header = toc_page.find("<" + h + ">");
+        const size_t header_end = toc_page.rfind("</" + h + ">");
+        expect("header beside contents", with_toc, b,
+               header == std::string::npos || header_end == std::string::npos
+                   ? "(no header) " + toc_page
+                   : toc_page.substr(header + h.size() + 2, header_end - header - h.size() - 2),
+               want);
         return 0;
     }
     // One line of inline content in another block, and the element that
