@@ -1,7 +1,7 @@
 // Inline content written in equivalent forms must write one page, and a
-// header's or a table cell's inline content writes what a paragraph of it
-// writes. The content is a chain of sites, each with forms the rules read
-// alike:
+// header's, table cell's, term's, definition's or list item's inline
+// content writes what a paragraph of it writes. The content is a chain of
+// sites, each with forms the rules read alike:
 // - a lone mark between blanks ("*", "_", "#", "+", "=", "!", "%", "/",
 //   "~", "^", "$", "'", "-", ",", "&", a double quote, ">", a letter):
 //   space on both sides takes both pairing flags from the marks that have
@@ -10,22 +10,26 @@
 //   case, "&quot;", "&gt;": the writer escapes the byte to the same), and as
 //   a numeric reference is once the page's references are decoded; marks
 //   that would pair or cut a cell ("|", "`", brackets, parentheses, braces,
-//   "<", the backslash) only escaped or as references;
+//   "<", the backslash) only escaped or as references; runs of stars and
+//   underscores between blanks likewise, every byte in one form;
+// - with smart typography, dashes, an ellipsis (also spaced) and an
+//   apostrophe inside a word against the references they are written as;
 // - a word with a letter written as a numeric reference, where only letters,
 //   digits or the word's ends stand beside it;
-// - emphasis and strong by stars or by underscores, between blanks;
-// - a code span in runs of any length, padded or not: the one token after the opening run and the
-//   one before the closing run are dropped when they are blanks (a tab, or a
-//   run of two or three spaces, no-break spaces among them) or a line end,
-//   or trimmed when they are text;
+// - emphasis and strong by stars or by underscores, between blanks, also
+//   nested;
+// - a code span in runs of any length, padded or not: the one token after
+//   the opening run and the one before the closing run are dropped when
+//   they are blanks (a tab, or a run of two or three spaces, no-break spaces
+//   among them) or a line end, or trimmed when they are text;
 // - a line end with or without one space before it (the space belongs to
 //   the line-end token, but a hash mark before it takes it);
 // - a hard line break of two or more spaces (no-break spaces among them) or
 //   of a backslash, after a word that ends in a letter or digit (so no mark
 //   reads the byte after it);
-// - whole pieces (emphasis, code, links, images, math, sup/sub, quotes,
-//   entities, CriticMarkup, raw HTML, an inline comment) and halves of a
-//   pair on different sites, written as they are.
+// - whole pieces (code, links, also opened by two-byte brackets without
+//   notes, images, math, sup/sub, quotes, entities, CriticMarkup, raw HTML,
+//   an inline comment) and halves of a pair on different sites, as they are.
 // The first byte picks the check and the extensions:
 // - forms: a paragraph of several lines, alone or in a block quote, once in
 //   the first form of every site and once in forms the input picks: the
@@ -39,16 +43,15 @@
 // - held: a table body cell (head rows skip the open/close pass) between
 //   blanks, a defined term, a definition and a tight list item against the
 //   paragraph, both trimmed of the blanks at their ends.
-// Kept out, because the rules read them differently: a lone dot (three
-// of them with spaces between are an ellipsis); a lone mark at the start of
-// a line (list item, header and quote markers) or at the end of an ATX
-// header (a closing run); lone backticks, brackets, parentheses, braces and
-// angle brackets not escaped (they pair across sites, and a bracket may be
-// a label);
-// tabs before a line end (the tab token writes a tab); notes, numbered by
-// first use; a last bracket in a header (a manual label); a paragraph that
-// is an image alone (a figure); the raw-format tail after a code span, which
-// copies its padding.
+// Kept out, because the rules read them differently: a lone dot (three of
+// them with spaces between are an ellipsis); a lone mark at the start of a
+// line (list item, header and quote markers) or at the end of an ATX header
+// (a closing run); lone backticks, brackets, parentheses, braces and angle
+// brackets not escaped (they pair across sites, and a bracket may be a
+// label); tabs before a line end (the tab token writes a tab); notes,
+// numbered by first use; a last bracket in a header (a manual label); a
+// paragraph that is an image alone (a figure); the raw-format tail after a
+// code span, which copies its padding.
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -106,6 +109,8 @@ const char *const halves[][2] = {{"*op", "cl*"},     {"**op", "cl**"}, {"_op", "
 // unless escaped.
 const char lone_marks[] = "*_#+=!%/~^$'-,&\">a";
 const char escaped_marks[] = "|`[](){}<\\";
+// Runs of emphasis marks between blanks, which neither open nor close.
+const char *const lone_runs[] = {"**", "__", "*_", "***"};
 
 // The named references of a byte that the writer copies as they are.
 std::vector<std::string> named_references(char byte)
@@ -221,11 +226,13 @@ struct generator {
             default:
                 if (smart && in.pick(4) == 0)
                     sites.push_back({typography[in.pick(std::size(typography))]});
+                else if (in.pick(6) == 0)
+                    sites.push_back(mark(lone_runs[in.pick(std::size(lone_runs))], true));
                 else if (in.pick(3))
-                    sites.push_back(mark(lone_marks[in.pick(std::size(lone_marks) - 1)], true));
+                    sites.push_back(mark({lone_marks[in.pick(std::size(lone_marks) - 1)]}, true));
                 else
                     sites.push_back(
-                        mark(escaped_marks[in.pick(std::size(escaped_marks) - 1)], false));
+                        mark({escaped_marks[in.pick(std::size(escaped_marks) - 1)]}, false));
                 break;
             }
         }
@@ -250,18 +257,25 @@ struct generator {
         return {{"\n", " \n"}};
     }
 
-    // A lone mark: its byte when it is written as it is, its escape when it
-    // is ASCII punctuation, its numeric and named references.
-    Site mark(char byte, bool literal)
+    // A lone mark or run of marks: as it is when it is written so, every
+    // byte escaped when they are ASCII punctuation, every byte as a numeric
+    // reference, a named reference of a single byte.
+    Site mark(const std::string &run, bool literal)
     {
         Site s;
-        if (literal) s.forms.emplace_back(1, byte);
-        if (!alnum(byte)) s.forms.push_back(std::string("\\") + byte);
-        const unsigned code = static_cast<unsigned char>(byte);
-        s.forms.push_back(reference(code, false));
-        s.forms.push_back(reference(code, true));
-        for (std::string &named : named_references(byte))
-            s.forms.push_back(named);
+        if (literal) s.forms.push_back(run);
+        std::string escaped, decimal, hex;
+        for (char byte : run) {
+            escaped += std::string("\\") + byte;
+            decimal += reference(static_cast<unsigned char>(byte), false);
+            hex += reference(static_cast<unsigned char>(byte), true);
+        }
+        if (!alnum(run[0])) s.forms.push_back(escaped);
+        s.forms.push_back(decimal);
+        s.forms.push_back(hex);
+        if (run.size() == 1)
+            for (std::string &named : named_references(run[0]))
+                s.forms.push_back(named);
         return s;
     }
 
