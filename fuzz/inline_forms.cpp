@@ -22,6 +22,7 @@
 //   the opening run and the one before the closing run are dropped when
 //   they are blanks (a tab, or a run of two or three spaces, no-break spaces
 //   among them) or a line end, or trimmed when they are text;
+// - blanks between sites: one space, or a run of two, three or four spaces;
 // - a line end with or without one space before it (the space belongs to
 //   the line-end token, but a hash mark before it takes it);
 // - a hard line break of two or more spaces (no-break spaces among them) or
@@ -195,7 +196,7 @@ struct generator {
                 sites.push_back(line_end(sites.back()));
                 --line_ends;
             } else
-                sites.push_back({{" "}});
+                sites.push_back(gap(sites.back()));
             // A lone mark never starts a line.
             switch (in.pick(new_line ? 5 : 6)) {
             case 0:
@@ -237,9 +238,18 @@ struct generator {
             }
         }
         // The content ends with a word, so no mark ends a header.
-        sites.push_back({{" "}});
+        sites.push_back(gap(sites.back()));
         sites.push_back(word());
         return sites;
+    }
+
+    // Blanks between two sites: a run of two or three spaces and one of four
+    // write one space each, as a single space does; a hash mark takes the
+    // spaces after it.
+    Site gap(const Site &before)
+    {
+        if (before.forms[0].back() == '#') return {{" "}};
+        return {{" ", "  ", "   ", "    "}};
     }
 
     // A line end after the site before it; a hard break only after a word
