@@ -52,13 +52,9 @@ std::string checked_case; // the command and the selections, for the report
 
 void check(bool ok, int line = __builtin_LINE())
 {
-    if (ok) return;
-    std::fprintf(stderr, "selection_runs: check at line %d failed on \"", line);
-    for (char c : checked_text ? *checked_text : std::string())
-        std::fprintf(stderr, c >= ' ' && c < 0x7F && c != '"' && c != '\\' ? "%c" : "\\x%02X",
-                     static_cast<unsigned char>(c));
-    std::fprintf(stderr, "\"\n%s\n", checked_case.c_str());
-    __builtin_trap();
+    if (!ok)
+        fuzz_support::fail_check("selection_runs", line, checked_text ? *checked_text : "",
+                                 checked_case);
 }
 
 bool none(range r)

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -12,6 +13,20 @@
 
 namespace fuzz_support
 {
+
+// Reports a failed check with the target's name, the check's line and the
+// text under check (bytes outside printable ASCII escaped), then any detail,
+// and stops the run.
+[[noreturn]] inline void fail_check(const char *target, int line, const std::string &text,
+                                    const std::string &detail = {})
+{
+    std::fprintf(stderr, "%s: check at line %d failed on \"", target, line);
+    for (char c : text)
+        std::fprintf(stderr, c >= ' ' && c < 0x7F && c != '"' && c != '\\' ? "%c" : "\\x%02X",
+                     static_cast<unsigned char>(c));
+    std::fprintf(stderr, "\"\n%s%s", detail.c_str(), detail.empty() ? "" : "\n");
+    __builtin_trap();
+}
 
 // The text's length is its NUL's place, and a selection, unless (-1,-1),
 // lies inside the text.

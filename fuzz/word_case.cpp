@@ -18,7 +18,6 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -33,13 +32,7 @@ const std::string *checked_text = nullptr;
 
 void check(bool ok, int line = __builtin_LINE())
 {
-    if (ok) return;
-    std::fprintf(stderr, "word_case: check at line %d failed on \"", line);
-    for (char c : checked_text ? *checked_text : std::string())
-        std::fprintf(stderr, c >= ' ' && c < 0x7F && c != '"' && c != '\\' ? "%c" : "\\x%02X",
-                     static_cast<unsigned char>(c));
-    std::fprintf(stderr, "\"\n");
-    __builtin_trap();
+    if (!ok) fuzz_support::fail_check("word_case", line, checked_text ? *checked_text : "");
 }
 
 using byte = unsigned char;
