@@ -61,6 +61,8 @@
 #include <string>
 #include <vector>
 
+#include <utf8proc.h>
+
 #include "markup/extensions.h"
 
 #include "fuzz/html_render.hpp"
@@ -347,20 +349,11 @@ std::string decoded(const std::string &html)
                     out += "&lt;";
                 else if (code == '>')
                     out += "&gt;";
-                else if (code < 0x80)
-                    out += static_cast<char>(code);
-                else if (code < 0x800) {
-                    out += static_cast<char>(0xC0 | (code >> 6));
-                    out += static_cast<char>(0x80 | (code & 0x3F));
-                } else if (code < 0x10000) {
-                    out += static_cast<char>(0xE0 | (code >> 12));
-                    out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-                    out += static_cast<char>(0x80 | (code & 0x3F));
-                } else {
-                    out += static_cast<char>(0xF0 | (code >> 18));
-                    out += static_cast<char>(0x80 | ((code >> 12) & 0x3F));
-                    out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-                    out += static_cast<char>(0x80 | (code & 0x3F));
+                else {
+                    utf8proc_uint8_t bytes[4];
+                    const utf8proc_ssize_t n =
+                        utf8proc_encode_char(static_cast<utf8proc_int32_t>(code), bytes);
+                    out.append(reinterpret_cast<const char *>(bytes), static_cast<size_t>(n));
                 }
                 i = j;
                 continue;

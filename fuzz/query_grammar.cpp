@@ -12,6 +12,7 @@
 // word or tag is tested lower-cased and unstemmed, and is true when it is a
 // stop word and stop words are on.
 #include <fuzzer/FuzzedDataProvider.h>
+#include <utf8proc.h>
 
 #include "noteindex/bloom.h"
 #include "noteindex/index_store.h"
@@ -100,23 +101,9 @@ const sample_char samples[] = {
 
 std::string utf8(char32_t cp)
 {
-    std::string out;
-    if (cp < 0x80) {
-        out += static_cast<char>(cp);
-    } else if (cp < 0x800) {
-        out += static_cast<char>(0xC0 | (cp >> 6));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else if (cp < 0x10000) {
-        out += static_cast<char>(0xE0 | (cp >> 12));
-        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (cp >> 18));
-        out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    }
-    return out;
+    utf8proc_uint8_t bytes[4];
+    const utf8proc_ssize_t n = utf8proc_encode_char(static_cast<utf8proc_int32_t>(cp), bytes);
+    return std::string(reinterpret_cast<const char *>(bytes), static_cast<size_t>(n));
 }
 
 // Class and byte length of the character at p; nothing for a character

@@ -1,6 +1,7 @@
 #include "editing/case_scanner.h"
 
 #include <gtest/gtest.h>
+#include <utf8proc.h>
 
 #include <cctype>
 #include <cstring>
@@ -192,19 +193,9 @@ namespace
 
 std::string utf8(uint32_t cp)
 {
-    std::string s;
-    if (cp < 0x800) {
-        s += char(0xC0 | (cp >> 6));
-    } else if (cp < 0x10000) {
-        s += char(0xE0 | (cp >> 12));
-        s += char(0x80 | ((cp >> 6) & 0x3F));
-    } else {
-        s += char(0xF0 | (cp >> 18));
-        s += char(0x80 | ((cp >> 12) & 0x3F));
-        s += char(0x80 | ((cp >> 6) & 0x3F));
-    }
-    s += char(0x80 | (cp & 0x3F));
-    return s;
+    utf8proc_uint8_t bytes[4];
+    const utf8proc_ssize_t n = utf8proc_encode_char(static_cast<utf8proc_int32_t>(cp), bytes);
+    return std::string(reinterpret_cast<const char *>(bytes), static_cast<size_t>(n));
 }
 
 // The non-ASCII letters of title case: the Unicode 7.0 letters from U+0080 to
