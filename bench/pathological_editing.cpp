@@ -365,13 +365,25 @@ BENCHMARK(BM_PathoGrowSelectionSingleLine)
 
 // --- Reflowing a note of many short paragraphs ---
 
-void BM_PathoReflowManyParagraphs(benchmark::State &state)
+void reflow_paragraphs(benchmark::State &state, const char *paragraph)
 {
-    const std::string text = repeat("one\ntwo\n\n", arg(state));
+    const std::string text = repeat(paragraph, arg(state));
     on_fresh_context(state, text, SMART_MULTI_SELECTION, no_setup,
                      [&](Vexlo *ctx) { vx_cleanup_paragraphs(ctx, 0, text.size()); });
 }
+
+void BM_PathoReflowManyParagraphs(benchmark::State &state)
+{
+    reflow_paragraphs(state, "one\ntwo\n\n");
+}
 BENCHMARK(BM_PathoReflowManyParagraphs)->Arg(50000)->Arg(100000)->Unit(benchmark::kMillisecond);
+
+// Collapsing the double space shortens every paragraph.
+void BM_PathoReflowResizedParagraphs(benchmark::State &state)
+{
+    reflow_paragraphs(state, "one  two\nthree\n\n");
+}
+BENCHMARK(BM_PathoReflowResizedParagraphs)->Arg(50000)->Arg(100000)->Unit(benchmark::kMillisecond);
 
 // --- Emphasis over nested emphasis: every nested pair loses its markers ---
 

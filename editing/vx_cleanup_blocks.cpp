@@ -2,8 +2,8 @@
 // blocks under the range and rewrites them in the copy, reporting the stretch
 // it rewrote as (block start, old length, new length).
 #include <algorithm>
-#include <cstring>
 #include <string>
+#include <utility>
 
 #include "editing/vx_cleanup.h"
 #include "editing/vx_cleanup_support.hpp"
@@ -26,25 +26,59 @@ void report(int64_t *block_start, uint64_t *old_length, uint64_t *new_length, in
     if (new_length) *new_length = new_len;
 }
 
-// Rewrites one block's bytes of the copy through a text transform.
-void rewrite_block(DString *copy, token *block, int64_t *shift, void (*transform)(DString *))
+// Rewrites blocks of the copy through a text transform in one pass. Until
+// finish(), the copy reads as out followed by the old copy from done on: each
+// block appends its own bytes rather than moving the rest of a long note.
+class BlockRewriter
 {
-    const uint64_t start = vx_shifted(block, *shift);
-    if (start + block->len > copy->length) return;
-    DString *text = d_string_new("");
-    d_string_append_bytes(text, copy->text + start, block->len);
-    transform(text);
-    // Most blocks keep their length (a reflow turns line ends into spaces):
-    // written in place, they leave the rest of the copy where it is, rather
-    // than moving it once per block of a long note.
-    if (text->length == block->len)
-        std::memcpy(copy->text + start, text->text, text->length);
-    else
-        vx_splice_copy(copy, start, block->len, std::string_view(text->text, text->length),
-                       nullptr);
-    *shift += static_cast<int64_t>(text->length) - static_cast<int64_t>(block->len);
-    d_string_free(text, true);
-}
+  public:
+    BlockRewriter(DString *copy, int64_t *shift, void (*transform)(DString *))
+        : copy_(copy), shift_(shift), transform_(transform), out_(d_string_new(""))
+    {
+    }
+    BlockRewriter(const BlockRewriter &) = delete;
+    BlockRewriter &operator=(const BlockRewriter &) = delete;
+    ~BlockRewriter() { d_string_free(out_, true); }
+
+    void rewrite(const token *block)
+    {
+        const uint64_t start = vx_shifted(block, *shift_);
+        if (start + block->len > out_->length + copy_->length - done_) return;
+        // A block reaching back into rewritten text (not one in document
+        // order) reads the copy as it stands.
+        if (start < out_->length) finish();
+        const uint64_t at = done_ + (start - out_->length);
+        d_string_append_bytes(out_, copy_->text + done_, at - done_);
+        DString *text = d_string_new("");
+        d_string_append_bytes(text, copy_->text + at, block->len);
+        transform_(text);
+        // A new length goes in as a splice does, which keeps the bytes up to
+        // the first NUL among them.
+        if (text->length == block->len)
+            d_string_append_bytes(out_, text->text, text->length);
+        else
+            d_string_insert_bytes(out_, out_->length, text->text, text->length);
+        done_ = at + block->len;
+        *shift_ += static_cast<int64_t>(text->length) - static_cast<int64_t>(block->len);
+        d_string_free(text, true);
+    }
+
+    // Makes the copy the rewritten text.
+    void finish()
+    {
+        d_string_append_bytes(out_, copy_->text + done_, copy_->length - done_);
+        std::swap(*copy_, *out_);
+        d_string_erase(out_, 0, static_cast<size_t>(-1));
+        done_ = 0;
+    }
+
+  private:
+    DString *copy_;
+    int64_t *shift_;
+    void (*transform_)(DString *);
+    DString *out_;
+    uint64_t done_ = 0; // bytes of the copy already in out_
+};
 
 // Runs a chain walker over the blocks under the range.
 template <typename Walk>
@@ -152,20 +186,23 @@ void vx_clean_block_range(cvl_engine *engine, uint64_t location, uint64_t length
 void vx_reflow_paragraphs(cvl_engine *engine, token *chain, int64_t *shift)
 {
     if (!engine || !engine->source || !shift) return;
+    BlockRewriter rewriter(engine->source, shift, vx_reflow_text);
     corvelle::walk_tokens(chain, [&](token *t) {
         if (t->type != TOKEN_BLOCK_PARA) return true;
-        rewrite_block(engine->source, t, shift, vx_reflow_text);
+        rewriter.rewrite(t);
         return false;
     });
+    rewriter.finish();
 }
 
 void vx_align_tables(cvl_engine *engine, token *chain, int64_t *shift)
 {
     if (!engine || !engine->source || !shift) return;
+    BlockRewriter rewriter(engine->source, shift, vx_align_table_text);
     for (token *t = chain; t; t = t->next) {
-        if (t->type == TOKEN_BLOCK_TABLE)
-            rewrite_block(engine->source, t, shift, vx_align_table_text);
+        if (t->type == TOKEN_BLOCK_TABLE) rewriter.rewrite(t);
     }
+    rewriter.finish();
 }
 
 void vx_clean_lists(cvl_engine *engine, uint64_t location, uint64_t length, int64_t *block_start,
