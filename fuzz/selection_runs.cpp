@@ -285,6 +285,9 @@ void run_case(const Setup &setup, const Command &command, std::vector<range> lis
         vx_set_selected_ranges(ctx, &r, 1);
         command.run(ctx);
         results[i] = single_result(ctx, before);
+        // A refused edit leaves its selection as it was given, cut or not.
+        if (none(results[i]->edit_before) && !vx_range_equal(r, list[i]))
+            results[i]->selection = list[i];
         if (!none(results[i]->edit_before))
             unchanged = std::min(unchanged, results[i]->edit_before.location);
         if (ctx != singles) vx_free(ctx, 1);
