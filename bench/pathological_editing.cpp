@@ -170,33 +170,30 @@ void BM_PathoSmartReturnLongList(benchmark::State &state)
 }
 BENCHMARK(BM_PathoSmartReturnLongList)->Arg(20000)->Arg(40000)->Unit(benchmark::kMillisecond);
 
+// A caret on every line of many short lines, offset bytes into it, and one
+// command run over all of them.
+void on_caret_per_line(benchmark::State &state, uint64_t offset, void (*command)(Vexlo *))
+{
+    const std::string text = many_lines(arg(state));
+    std::vector<range> carets;
+    for (size_t at = 0; at < text.size(); at = text.find('\n', at) + 1)
+        carets.push_back(vx_range_make(at + offset, 0));
+    on_fresh_context(
+        state, text, editor_options,
+        [&](Vexlo *ctx) { vx_set_selected_ranges(ctx, carets.data(), carets.size()); }, command);
+}
+
 // One caret on every line, one key typed into all of them. Each edit moves
 // every later selection: quadratic in the carets by design.
 void BM_PathoTypeManySelections(benchmark::State &state)
 {
-    const size_t lines = arg(state);
-    const std::string text = many_lines(lines);
-    std::vector<range> carets;
-    for (size_t at = 0; at < text.size(); at = text.find('\n', at) + 1)
-        carets.push_back(vx_range_make(at, 0));
-    on_fresh_context(
-        state, text, editor_options,
-        [&](Vexlo *ctx) { vx_set_selected_ranges(ctx, carets.data(), carets.size()); },
-        [&](Vexlo *ctx) { vx_replace_selections(ctx, "x", 1); });
+    on_caret_per_line(state, 0, [](Vexlo *ctx) { vx_replace_selections(ctx, "x", 1); });
 }
 BENCHMARK(BM_PathoTypeManySelections)->Arg(2500)->Arg(5000)->Unit(benchmark::kMillisecond);
 
 void BM_PathoDeleteManySelections(benchmark::State &state)
 {
-    const size_t lines = arg(state);
-    const std::string text = many_lines(lines);
-    std::vector<range> carets;
-    for (size_t at = 0; at < text.size(); at = text.find('\n', at) + 1)
-        carets.push_back(vx_range_make(at + 2, 0));
-    on_fresh_context(
-        state, text, editor_options,
-        [&](Vexlo *ctx) { vx_set_selected_ranges(ctx, carets.data(), carets.size()); },
-        [&](Vexlo *ctx) { vx_delete_backward(ctx); });
+    on_caret_per_line(state, 2, vx_delete_backward);
 }
 BENCHMARK(BM_PathoDeleteManySelections)->Arg(2500)->Arg(5000)->Unit(benchmark::kMillisecond);
 
@@ -325,14 +322,7 @@ BENCHMARK(BM_PathoShiftDownLongText)->Arg(50000)->Arg(100000)->Unit(benchmark::k
 // Every line selected at once, moved down and indented.
 void BM_PathoShiftManySelections(benchmark::State &state)
 {
-    const std::string text = many_lines(arg(state));
-    std::vector<range> carets;
-    for (size_t at = 0; at < text.size(); at = text.find('\n', at) + 1)
-        carets.push_back(vx_range_make(at, 0));
-    on_fresh_context(
-        state, text, editor_options,
-        [&](Vexlo *ctx) { vx_set_selected_ranges(ctx, carets.data(), carets.size()); },
-        [](Vexlo *ctx) { vx_shift_right(ctx); });
+    on_caret_per_line(state, 0, vx_shift_right);
 }
 BENCHMARK(BM_PathoShiftManySelections)->Arg(2500)->Arg(5000)->Unit(benchmark::kMillisecond);
 

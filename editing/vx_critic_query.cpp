@@ -1,6 +1,4 @@
 // Finding changes: the change under a range, the next and previous change.
-#include <vector>
-
 #include "editing/vx_critic.hpp"
 #include "editing/vx_text.h"
 
@@ -45,11 +43,10 @@ range answer(range found, range *out)
 
 bool vx_critic_span_for_range(const token *node, uint64_t location, uint64_t length, range *out)
 {
-    // Changes nest as deep as the text: the ones that alone hold the range
-    // are gathered on the way down, and on the way back an inner answer that
-    // misses part of the range gives way to the change around it.
-    std::vector<const token *> around;
-    bool answered = false;
+    // Changes nest as deep as the text, so the walk goes down in a loop. An
+    // answer found inside that misses part of the range gives way to the
+    // innermost change around it that holds the range whole.
+    const token *holder = nullptr;
     range found = no_range;
     while (node) {
         const token *p = first_overlapping(node, location, length);
@@ -58,7 +55,7 @@ bool vx_critic_span_for_range(const token *node, uint64_t location, uint64_t len
         if (p == q) {
             if (!p->child) break;
             if (p->start <= location && location + length <= end_of(p)) {
-                around.push_back(p);
+                holder = p;
                 node = p;
                 continue;
             }
@@ -71,15 +68,13 @@ bool vx_critic_span_for_range(const token *node, uint64_t location, uint64_t len
             if (t != q) break;
             found = range{p->start, end_of(q) - p->start};
         }
-        answered = true;
         break;
     }
-    for (auto p = around.rbegin(); p != around.rend(); ++p) {
-        if (!answered || found.location > location || location + length > vx_range_end(found))
-            found = range_of(*p);
-        answered = true;
-    }
-    if (!answered) return false;
+    const bool answered = found.location != VX_NONE;
+    if (holder && (!answered || found.location > location ||
+                   location + length > vx_range_end(found)))
+        found = range_of(holder);
+    if (found.location == VX_NONE) return false;
     if (out) *out = found;
     return true;
 }
