@@ -249,7 +249,7 @@ TEST(HeaderLabel, ManualRandomOrFromText)
     const char *source = e->source->text;
 
     cvl_writer_state plain{};
-    const char *from_text[] = {"\xC3\x9C" "beruns", "mylabel", "tab", "two"};
+    const char *from_text[] = {("\xC3\x9C" "beruns"), "mylabel", "tab", "two"};
     for (size_t i = 0; i < headers.size(); i++)
         EXPECT_EQ(take(cvl_header_label(source, headers[i], &plain)), from_text[i]) << i;
     EXPECT_EQ(plain.label_count, 0u);

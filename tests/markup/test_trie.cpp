@@ -186,7 +186,7 @@ TEST(Trie, InsertRefusals)
     std::string too_long(TRIE_KEY_LENGTH_MAX + 1, 'a');
     EXPECT_FALSE(trie_insert(t, too_long.c_str(), 1));
     EXPECT_EQ(t->used, 1u);
-    EXPECT_EQ(t->node[0].child['a'], 0u);
+    EXPECT_EQ(t->node[0].child[(unsigned char)'a'], 0u);
     trie_destroy(t);
 }
 
@@ -266,8 +266,8 @@ TEST(Trie, FailedGrowthLeavesTrieUnchanged)
 
     EXPECT_EQ(t->used, 2u);
     EXPECT_EQ(t->capacity, 2u);
-    EXPECT_EQ(t->node[0].child['b'], 0u);
-    EXPECT_EQ(t->node[1].child['b'], 0u);
+    EXPECT_EQ(t->node[0].child[(unsigned char)'b'], 0u);
+    EXPECT_EQ(t->node[1].child[(unsigned char)'b'], 0u);
     EXPECT_EQ(trie_key_match_type(t, "a"), 3);
 
     EXPECT_TRUE(trie_insert(t, "bc", 2));
