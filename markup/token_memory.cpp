@@ -8,19 +8,6 @@
 
 #include <sys/mman.h>
 
-// Under AddressSanitizer every token is its own allocation, so that a use
-// after free is still reported.
-#if defined(__SANITIZE_ADDRESS__)
-#define JW_TOKEN_CHUNKS 0
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define JW_TOKEN_CHUNKS 0
-#endif
-#endif
-#ifndef JW_TOKEN_CHUNKS
-#define JW_TOKEN_CHUNKS 1
-#endif
-
 namespace corvelle
 {
 
@@ -50,7 +37,7 @@ namespace corvelle
 namespace
 {
 
-constexpr size_t chunk_bytes = size_t{2} << 20;
+constexpr size_t chunk_bytes = token_chunk_bytes;
 constexpr size_t chunk_header = 64;
 constexpr size_t chunk_tokens = (chunk_bytes - chunk_header) / sizeof(token);
 constexpr unsigned region_chunks = 64;

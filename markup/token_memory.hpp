@@ -8,8 +8,26 @@
 
 #include "markup/token.h"
 
+// Under AddressSanitizer every token is its own allocation, so that a use
+// after free is still reported.
+#if defined(__SANITIZE_ADDRESS__)
+#define JW_TOKEN_CHUNKS 0
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define JW_TOKEN_CHUNKS 0
+#endif
+#endif
+#ifndef JW_TOKEN_CHUNKS
+#define JW_TOKEN_CHUNKS 1
+#endif
+
 namespace corvelle
 {
+
+#if JW_TOKEN_CHUNKS
+// Tokens are cut from chunks of this size, aligned to it.
+constexpr size_t token_chunk_bytes = size_t{2} << 20;
+#endif
 
 // Memory for one token, its fields unset; NULL when memory runs out.
 token *token_memory_take();

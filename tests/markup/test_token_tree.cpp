@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -552,3 +553,38 @@ TEST(TokenTree, LiveTokensSurviveTreesBuiltAndFreedOnOtherThreads)
         t->child = corvelle::token_create_apart(TOKEN_LINE_PLAIN, t->start, 0);
     token_destroy(kept);
 }
+
+#if JW_TOKEN_CHUNKS
+// A chunk whose tokens have all come back is cut again from its start, and
+// never while one of its tokens is alive. A fresh thread starts a chunk of
+// its own, and tokens made apart go straight back to their chunk.
+TEST(TokenTree, AChunkIsReusedOnlyOnceAllItsTokensCameBack)
+{
+    std::thread([] {
+        auto made = [] { return corvelle::token_create_apart(TOKEN_TEXT, 0, 1); };
+        auto chunk_of = [](const token *t) {
+            return reinterpret_cast<uintptr_t>(t) & ~(corvelle::token_chunk_bytes - 1);
+        };
+        token *first = made();
+        size_t per_chunk =
+            (chunk_of(first) + corvelle::token_chunk_bytes - reinterpret_cast<uintptr_t>(first)) /
+            sizeof(token);
+        std::vector<token *> all{first};
+        while (all.size() < per_chunk) all.push_back(made());
+        EXPECT_EQ(all.back(), first + per_chunk - 1);
+        for (token *t : all) token_destroy(t);
+
+        all.assign(1, made());
+        EXPECT_EQ(all[0], first);
+        while (all.size() < per_chunk) all.push_back(made());
+        token *kept = all[per_chunk / 2];
+        for (token *t : all)
+            if (t != kept) token_destroy(t);
+        token *next = made();
+        EXPECT_NE(chunk_of(next), chunk_of(kept));
+        EXPECT_EQ(kept->type, TOKEN_TEXT);
+        token_destroy(next);
+        token_destroy(kept);
+    }).join();
+}
+#endif
