@@ -433,6 +433,19 @@ TEST(HtmlLinks, WideTableAlignsEveryColumn)
     EXPECT_EQ(count("<td style=\"text-align:center;\">"), 50u);
 }
 
+// Cells are matched for pairs like paragraphs: emphasis and links inside.
+TEST(HtmlLinks, PairsInsideTableCells)
+{
+    EXPECT_EQ(render("| *a* | [b](c) |\n| --- | --- |\n| `x` | y |\n"),
+              "<table>\n<colgroup>\n<col />\n<col />\n</colgroup>\n\n<thead>\n<tr>\n"
+              "\t<th> <em>a</em> </th>\n"
+              "\t<th> <a href=\"c\">b</a> </th>\n"
+              "</tr>\n</thead>\n\n<tbody>\n<tr>\n"
+              "\t<td> <code>x</code> </td>\n"
+              "\t<td> y </td>\n"
+              "</tr>\n</tbody>\n</table>");
+}
+
 // A "+" after a column's marks makes it extended: its col element carries a
 // class, and its cells align as without the "+".
 TEST(HtmlLinks, ExtendedColumns)
