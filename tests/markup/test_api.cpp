@@ -142,6 +142,20 @@ TEST(ApiExport, FormatsWithoutAWriterGiveNothing)
     }
 }
 
+// The file forms of the packaged formats write no file without their packager.
+TEST(ApiExport, PackagesWriteNoFileWithoutAPackager)
+{
+    temp_folder dir;
+    for (short format : {OUT_EPUB, OUT_TEXTPACK}) {
+        std::string path = dir / ("out" + std::to_string(format));
+        testing::internal::CaptureStderr();
+        cvl_text_convert_to_file(note, 0, format, 0, nullptr, path.c_str());
+        std::string err = testing::internal::GetCapturedStderr();
+        EXPECT_FALSE(std::filesystem::exists(path)) << format;
+        EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << format << ": " << err;
+    }
+}
+
 // The source of an outline or mind map would be converted first; this build
 // has no importer, so such a source gives nothing and says so once.
 TEST(ApiExport, ImportedSourcesGiveNothingWithoutAnImporter)

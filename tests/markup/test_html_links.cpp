@@ -444,6 +444,10 @@ TEST(HtmlLinks, PairsInsideTableCells)
               "\t<td> <code>x</code> </td>\n"
               "\t<td> y </td>\n"
               "</tr>\n</tbody>\n</table>");
+    // The head's rows are not read for open and close: "~>" stays one mark.
+    std::string page = render("| a ~> b |\n|---|\n| c ~> d |\n");
+    EXPECT_NE(page.find("\t<th> a ~&gt; b </th>\n"), std::string::npos) << page;
+    EXPECT_NE(page.find("\t<td> c ~&gt; d </td>\n"), std::string::npos) << page;
 }
 
 // A "+" after a column's marks makes it extended: its col element carries a
