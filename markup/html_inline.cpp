@@ -159,8 +159,6 @@ void write_smart(DString *out, const char *source, token *t, cvl_writer_state *s
     case TOKEN_MARK_HTML_COMMENT_CLOSE:
         d_string_append(out, smart ? "&#8211;&gt;" : "--&gt;");
         return;
-    default:
-        return;
     }
 }
 

@@ -11,10 +11,12 @@
 #include <vector>
 
 #include "markup/engine.h"
+#include "markup/html.h"
 #include "markup/lexer.h"
 #include "markup/link.h"
 #include "markup/meta.h"
 #include "markup/note.h"
+#include "markup/writer_state.h"
 
 namespace corvelle_test
 {
@@ -132,6 +134,18 @@ class hand_document
     }
 
     std::string text_of(const token *t) const { return std::string(source() + t->start, t->len); }
+
+    // The chain from first as the HTML writer writes it in a fresh export.
+    std::string html(token *first)
+    {
+        cvl_writer_state *state = cvl_writer_state_create(&engine, OUT_HTML);
+        DString *out = d_string_new(nullptr);
+        cvl_html_export_chain(out, source(), first, state);
+        std::string written(out->text, out->length);
+        d_string_free(out, true);
+        cvl_writer_state_destroy(state);
+        return written;
+    }
 
     // Frees the records the definitions made, as clearing the engine does.
     void clear_records()

@@ -74,6 +74,7 @@ TEST(ApiExport, HtmlToDataEndsWithOneAddedLineFeed)
     EXPECT_EQ(take(cvl_text_convert(note, 0, OUT_HTML, 0)), note_html);
     DString *mine = d_string_new(note);
     EXPECT_EQ(take(cvl_dstring_convert_to_data(mine, 0, OUT_HTML, 0, nullptr)), note_html);
+    EXPECT_EQ(take(cvl_dstring_convert(mine, 0, OUT_HTML, 0)), note_html);
     EXPECT_STREQ(mine->text, note); // the caller's string stays the caller's
     d_string_free(mine, true);
 }
@@ -141,6 +142,32 @@ TEST(ApiExport, FormatsWithoutAWriterGiveNothing)
     }
 }
 
+// The file forms of the packaged formats write no file without their packager.
+TEST(ApiExport, PackagesWriteNoFileWithoutAPackager)
+{
+    temp_folder dir;
+    for (short format : {OUT_EPUB, OUT_TEXTPACK}) {
+        std::string path = dir / ("out" + std::to_string(format));
+        testing::internal::CaptureStderr();
+        cvl_text_convert_to_file(note, 0, format, 0, nullptr, path.c_str());
+        std::string err = testing::internal::GetCapturedStderr();
+        EXPECT_FALSE(std::filesystem::exists(path)) << format;
+        EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << format << ": " << err;
+    }
+}
+
+// The source of an outline or mind map would be converted first; this build
+// has no importer, so such a source gives nothing and says so once.
+TEST(ApiExport, ImportedSourcesGiveNothingWithoutAnImporter)
+{
+    for (unsigned long source : {EXT_OPML_SOURCE, EXT_ITMZ_SOURCE}) {
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(take(cvl_text_convert_to_data("<opml/>", source, OUT_CVL, 0, nullptr)), "<null>");
+        std::string err = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << source << ": " << err;
+    }
+}
+
 TEST(ApiExport, NullsAreHarmless)
 {
     EXPECT_EQ(cvl_engine_export_data(nullptr, OUT_HTML, nullptr), nullptr);
@@ -171,6 +198,10 @@ TEST(ApiMetadata, QueriesReadTheBlock)
     EXPECT_EQ(take(cvl_text_metadata_value(text, "BaseHeaderLevel")), "2");
     EXPECT_EQ(take(cvl_text_metadata_value(text, "body")), "<null>");
     EXPECT_EQ(take(cvl_text_metadata_keys(text)), "title\nbaseheaderlevel\nauthor\n");
+    DString *mine = d_string_new(text);
+    EXPECT_EQ(take(cvl_dstring_metadata_keys(mine)), "title\nbaseheaderlevel\nauthor\n");
+    EXPECT_STREQ(mine->text, text);
+    d_string_free(mine, true);
 
     EXPECT_FALSE(cvl_text_has_metadata("# Header\n\nTitle: x", &end));
     EXPECT_EQ(end, 0u);

@@ -157,14 +157,25 @@ TEST(DefinitionBlocks, FootnoteLabelIsALinkWithoutNotes)
     EXPECT_STREQ(link->url, "/target");
     EXPECT_EQ(plain.engine.footnote_stack->count, 0u);
 
-    hand_document notes(text, EXT_NOTES);
-    notes.add_block(TOKEN_BLOCK_DEF_LINK, text);
-    cvl_process_definitions(&notes.engine);
-    EXPECT_EQ(notes.engine.link_stack->count, 0u);
-    ASSERT_EQ(notes.engine.footnote_stack->count, 1u);
-    cvl_note *note = note_at(notes.engine.footnote_stack, 0);
-    EXPECT_STREQ(note->clean_form, "^a");
-    EXPECT_TRUE(note->owns_content);
+    // With the notes syntax each kind of reference label makes its note,
+    // the keys lowered except a glossary term's, nothing cut from them.
+    const struct {
+        const char *text;
+        stack *cvl_engine::*notes;
+        const char *clean_form;
+    } kinds[] = {{text, &cvl_engine::footnote_stack, "^a"},
+                 {"[?Term]: A word.\n", &cvl_engine::glossary_stack, "?Term"},
+                 {"[#Key]: A work.\n", &cvl_engine::citation_stack, "#key"}};
+    for (const auto &kind : kinds) {
+        hand_document notes(kind.text, EXT_NOTES);
+        notes.add_block(TOKEN_BLOCK_DEF_LINK, kind.text);
+        cvl_process_definitions(&notes.engine);
+        EXPECT_EQ(notes.engine.link_stack->count, 0u) << kind.text;
+        ASSERT_EQ((notes.engine.*kind.notes)->count, 1u) << kind.text;
+        cvl_note *note = note_at(notes.engine.*kind.notes, 0);
+        EXPECT_STREQ(note->clean_form, kind.clean_form);
+        EXPECT_TRUE(note->owns_content) << kind.text;
+    }
 }
 
 TEST(DefinitionBlocks, MalformedAndUnknownBlocks)
@@ -188,6 +199,15 @@ TEST(DefinitionBlocks, MalformedAndUnknownBlocks)
 
     token *cursor = nullptr;
     EXPECT_FALSE(cvl_process_link_definition(&doc.engine, &cursor));
+    // Only brackets, note references and variables label a definition.
+    hand_document image("![a]: x\n");
+    token *label = image.inline_chain(0, 7);
+    ASSERT_EQ(label->type, TOKEN_SPAN_BRACKET_IMAGE);
+    cursor = label;
+    EXPECT_FALSE(cvl_process_link_definition(&image.engine, &cursor));
+    EXPECT_EQ(cursor, label->next);
+    EXPECT_EQ(image.engine.link_stack->count, 0u);
+    token_chain_destroy(label);
     cvl_process_definition_block(nullptr, odd);
 }
 
@@ -209,6 +229,29 @@ TEST(DefinitionBlocks, DestinationFromTextTokensSplitsTheRest)
     EXPECT_EQ(cvl_link_destination_tokens(quoted.source(), &at, false), nullptr);
     EXPECT_EQ(at, pair) << "a title is not taken as destination";
     token_chain_destroy(pair);
+
+    // A destination in parentheses or angle brackets is taken whole; with
+    // validation only when it is an address.
+    hand_document grouped("'T' (a b) <x y> (http://a.b/c)\n");
+    struct group_case {
+        size_t start, end;
+        bool validate;
+        const char *expected;
+    };
+    const group_case groups[] = {{0, 3, false, nullptr},
+                                 {4, 9, false, "a b"},
+                                 {4, 9, true, nullptr},
+                                 {10, 15, true, nullptr},
+                                 {16, 30, true, "http://a.b/c"}};
+    for (const group_case &g : groups) {
+        token *group = grouped.inline_chain(g.start, g.end);
+        token *cursor = group;
+        char *url = cvl_link_destination_tokens(grouped.source(), &cursor, g.validate);
+        EXPECT_STREQ(url, g.expected) << g.start << (g.validate ? " validated" : "");
+        EXPECT_EQ(cursor, group->type == TOKEN_SPAN_QUOTE_SINGLE ? group : nullptr) << g.start;
+        free(url);
+        token_chain_destroy(group);
+    }
 }
 
 TEST(DefinitionBlocks, ConsumeLabelSkipsIndentation)

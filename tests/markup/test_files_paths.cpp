@@ -1,9 +1,13 @@
 // Whole-file reading with byte-order marks, and path joining and splitting.
+#include <cstdio>
 #include <cstdlib>
+#include <fstream>
 #include <string>
 #include <string_view>
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -71,6 +75,27 @@ TEST(FileRead, RefusesWhatIsNotARegularFile)
     ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
     EXPECT_EQ(read_text(fifo), "<null>");
     EXPECT_EQ(cvl_file_read(nullptr), nullptr);
+}
+
+// Standard input is read whole, byte-order mark and all, and closed; the
+// child process of the check owns the input it replaces.
+TEST(StdinRead, ReadsEveryBlockAndClosesTheInput)
+{
+    temp_folder dir;
+    std::string path = dir / "input";
+    const std::string text = "\xEF\xBB\xBF" + std::string(5000, 'a') + "\0" + std::string(4000, 'b');
+    std::ofstream(path, std::ios::binary) << text;
+    EXPECT_EXIT(
+        {
+            int input = open(path.c_str(), O_RDONLY);
+            if (input < 0 || dup2(input, 0) < 0) _exit(2);
+            close(input);
+            DString *read = cvl_stdin_read();
+            bool same = read && std::string(read->text, read->length) == text;
+            bool closed = fcntl(0, F_GETFD) == -1;
+            _exit(same && closed ? 0 : 1);
+        },
+        testing::ExitedWithCode(0), "");
 }
 
 std::string joined(const char *directory, const char *name)

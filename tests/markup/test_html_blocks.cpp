@@ -100,7 +100,9 @@ TEST(HtmlBlocks, TypesWithoutARuleAreReported)
         {1, "", true},     {19, "", true},    {22, "", true},    {49, "", true},  {55, "", true},
         {59, "", true},    {61, "", true},    {104, "", true},   {120, "", true}, {128, "", true},
         {160, "", true},   {163, "", true},   {213, "", true},   {215, "", true}, {221, "", true},
-        {124, "x", false}, {126, "x", false}, {219, "x", false},
+        {124, "x", false}, {126, "x", false}, {219, "x", false}, {3, "", false},
+        // Note definitions left unprocessed are written as paragraphs.
+        {56, "<p>x</p>", false}, {57, "<p>x</p>", false}, {58, "<p>x</p>", false},
     };
     for (const type_case &c : cases) {
         cvl_writer_state *state = cvl_writer_state_create(engine, OUT_HTML);

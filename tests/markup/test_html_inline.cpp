@@ -2,9 +2,12 @@
 // tails, math, escapes, CriticMarkup under each option, metadata variables.
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
+#include "markup/token_pair.h"
+#include "tests/markup/hand_tree_fixture.hpp"
 #include "tests/markup/html_fixture.hpp"
 
 using namespace corvelle_test;
@@ -102,6 +105,31 @@ const inline_case inline_cases[] = {
      "<blockquote>\n<p>&quot;a\n&#8220;b c&#8221;</p>\n</blockquote>"},
     {"> > *a\n>>*b c*\n", 0,
      "<blockquote>\n<blockquote>\n<p>*a\n<em>b c</em></p>\n</blockquote>\n</blockquote>"},
+    // Markers that found no partner write themselves back.
+    {"a [>b [^c [?d [#e ![f (g h) {{i j}} k & l &amp; m = n\n", 0,
+     "<p>a [>b [^c [?d [#e ![f (g h) {{i j}} k &amp; l &amp; m = n</p>"},
+    {"a ) b ( c }} d {{\n", EXT_NOTES, "<p>a ) b ( c }} d {{</p>"},
+    {"a ` b ^ c ~ d\n", EXT_SMART, "<p>a ` b ^ c ~ d</p>"},
+    {"a ++} b {++ c --} d {-- e <<} f {>> g ~> h ~~} i {~~ j ==} k {== l\n", 0,
+     "<p>a ++} b {++ c --} d {-- e &lt;&lt;} f {&gt;&gt; g ~&gt; h ~~} i {~~ j ==} k {== l</p>"},
+    // Half a substitution is no change: its markers stay in the text.
+    {"g ~> h ~~} and {~~a~>b\n", EXT_CRITIC, "<p>g ~&gt; h ~~} and {~~a~&gt;b</p>"},
+    {"a --> b <!-- c\n", 0, "<p>a --&gt; b &lt;!-- c</p>"},
+    {"a --> b <!-- c\n", EXT_SMART, "<p>a &#8211;&gt; b &lt;!&#8211; c</p>"},
+    // Code context: every mark is literal text, metacharacters escaped.
+    {"`{>>a<<} x~>y \\\" \\* <!-- c --> $ $$ \\\\(m\\\\) \\\\[n\\\\] a ^ b ~ c`\n", 0,
+     "<p><code>{&gt;&gt;a&lt;&lt;} x~&gt;y \\&quot; \\* &lt;!-- c --&gt; $ $$ \\\\(m\\\\) "
+     "\\\\[n\\\\] a ^ b ~ c</code></p>"},
+    {"`  x  ` and `\tx\t` and `x\n`\n", 0,
+     "<p><code>x</code> and <code>x</code> and <code>x</code></p>"},
+    // An escaped space before the closing run loses its space with the run.
+    {"`a\\ `\n", 0, "<p><code>a\\</code></p>"},
+    // Code blocks are not read for open and close, so "~>" stays one mark.
+    {"    a ~> b {>> <<} \"q\" \\\\x\n", EXT_CRITIC,
+     "<pre><code>a ~&gt; b {&gt;&gt; &lt;&lt;} &quot;q&quot; \\\\x\n</code></pre>"},
+    {"```\n-  b\n1.\tc\n```\n", 0, "<pre><code>-  b\n1.\tc\n</code></pre>"},
+    // In math a dollar sign without a partner is itself.
+    {"\\\\(a $ b $$ c\\\\)\n", 0, "<p><span class=\"math\">\\(a $ b $$ c\\)</span></p>"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Spans, HtmlInlineCases, ::testing::ValuesIn(inline_cases));
@@ -155,6 +183,24 @@ TEST(HtmlInline, DeepEmphasisStopsAtTheDepthLimit)
     for (size_t i = 0; i < opened; i++)
         expected += " a</em>";
     EXPECT_EQ(page, expected + "</p>");
+}
+
+// The parse wraps every math pair in a span; delimiters that are paired but
+// reach the token writer by themselves open and close the span on their own.
+TEST(HtmlInline, PairedMathDelimitersOutsideASpan)
+{
+    hand_document doc("$a$ \\\\(b\\\\) \\\\[c\\\\] $$d$$ $e");
+    token *para = doc.add_block(TOKEN_BLOCK_PARA, doc.source());
+    std::vector<token *> marks;
+    for (token *t = para->child; t; t = t->next)
+        if (t->type >= TOKEN_MARK_MATH_PAREN_OPEN && t->type <= TOKEN_MARK_MATH_DOLLAR_DOUBLE)
+            marks.push_back(t);
+    ASSERT_EQ(marks.size(), 9u);
+    for (size_t i = 0; i + 1 < marks.size(); i += 2)
+        token_set_partners(marks[i], marks[i + 1]);
+    EXPECT_EQ(doc.html(para->child),
+              "<span class=\"math\">\\(a\\)</span> <span class=\"math\">\\(b\\)</span> "
+              "<span class=\"math\">\\[c\\]</span> <span class=\"math\">\\[d\\]</span> $e");
 }
 
 TEST(HtmlInline, CriticChangesAreListedForTheEngine)

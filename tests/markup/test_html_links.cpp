@@ -4,7 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include "markup/export.h"
 #include "markup/random.h"
+#include "markup/trie.h"
+#include "tests/markup/hand_tree_fixture.hpp"
 #include "tests/markup/html_fixture.hpp"
 
 using namespace corvelle_test;
@@ -94,6 +97,7 @@ TEST(HtmlLinks, ImageSizes)
         {"width=\"50%\"", " style=\"width:50%;\" />"},
         {"width=300 height=10em", " width=\"300\" style=\"height:10em;\" />"},
         {"width=\"1em\" width=20", " width=\"20\" />"},
+        {"class=big width=300", " class=\"big\" width=\"300\" />"},
     };
     for (const size_case &c : cases) {
         std::string page = render(std::string("A ![i](p.png ") + c.attributes + ") b\n");
@@ -111,6 +115,21 @@ TEST(HtmlLinks, LoneImageBecomesAFigureOnlyAfterAParagraphTag)
     // In a tight list item no "<p>" precedes it, so nothing is removed.
     EXPECT_EQ(render("* ![a](a.png)\n* b\n"),
               "<ul>\n<li><img src=\"a.png\" alt=\"a\" /></li>\n<li>b</li>\n</ul>");
+}
+
+// A link record without a destination still makes an element.
+TEST(HtmlLinks, RecordWithoutDestination)
+{
+    cvl_engine *engine = cvl_engine_from_text("x", 0);
+    cvl_writer_state *state = cvl_writer_state_create(engine, OUT_HTML);
+    cvl_link link{};
+    DString *out = d_string_new(nullptr);
+    cvl_html_export_image(out, "x", nullptr, &link, state, false);
+    cvl_html_export_link(out, "x", nullptr, &link, state);
+    EXPECT_EQ(std::string(out->text, out->length), "<img src=\"\" /><a href=\"\"></a>");
+    d_string_free(out, true);
+    cvl_writer_state_destroy(state);
+    cvl_engine_destroy(engine, true);
 }
 
 TEST(HtmlLinks, ReferenceImageIdUnlessCompatible)
@@ -271,6 +290,40 @@ TEST(HtmlLinks, DefinitionsInItemsAndQuotesWriteNothing)
 
 // With notes off the two-byte openers are plain link brackets, and the
 // opener's second character is link text whatever follows it.
+// The parse makes note references only with the notes syntax on; a tree
+// that holds them without it writes them as their text.
+TEST(HtmlLinks, NoteReferencesWithoutTheNotesSyntax)
+{
+    hand_document doc("[^a] [?b] [>c] [#d]", 0);
+    token *para = doc.add_block(TOKEN_BLOCK_PARA, doc.source());
+    for (token_type type : {TOKEN_SPAN_BRACKET_FOOTNOTE, TOKEN_SPAN_BRACKET_GLOSSARY,
+                            TOKEN_SPAN_BRACKET_ABBREVIATION, TOKEN_SPAN_BRACKET_CITATION})
+        ASSERT_NE(hand_document::find(para, type), nullptr) << type;
+    EXPECT_EQ(doc.html(para->child), "[^a] [?b] [>c] [#d]");
+}
+
+// Terms tagged in plain text that no definition explains keep their word
+// inside the reference's markers.
+TEST(HtmlLinks, TaggedTermsWithoutADefinition)
+{
+    hand_document doc("An ABC and a term.", EXT_NOTES);
+    token *para = doc.add_block(TOKEN_BLOCK_PARA, doc.source());
+    trie *terms = trie_create(0);
+    trie_insert(terms, "ABC", TOKEN_SPAN_BRACKET_ABBREVIATION);
+    trie_insert(terms, "term", TOKEN_SPAN_BRACKET_GLOSSARY);
+    trie_prepare(terms);
+    cvl_autolink_token(&doc.engine, para->child, terms);
+    trie_destroy(terms);
+    token *abbreviation = hand_document::find(para, TOKEN_SPAN_BRACKET_ABBREVIATION);
+    token *glossary = hand_document::find(para, TOKEN_SPAN_BRACKET_GLOSSARY);
+    ASSERT_NE(abbreviation, nullptr);
+    ASSERT_NE(glossary, nullptr);
+    EXPECT_EQ(doc.text_of(abbreviation), "ABC");
+    EXPECT_EQ(abbreviation->child, nullptr);
+    EXPECT_EQ(doc.text_of(glossary), "term");
+    EXPECT_EQ(doc.html(para->child), "An [>ABC] and a [?term].");
+}
+
 TEST(HtmlLinks, TwoByteOpenerKeepsItsSecondCharacter)
 {
     struct opener_case {
@@ -378,6 +431,46 @@ TEST(HtmlLinks, WideTableAlignsEveryColumn)
     };
     EXPECT_EQ(count("<col style=\"text-align:center;\"/>"), 50u);
     EXPECT_EQ(count("<td style=\"text-align:center;\">"), 50u);
+}
+
+// Cells are matched for pairs like paragraphs: emphasis and links inside.
+TEST(HtmlLinks, PairsInsideTableCells)
+{
+    EXPECT_EQ(render("| *a* | [b](c) |\n| --- | --- |\n| `x` | y |\n"),
+              "<table>\n<colgroup>\n<col />\n<col />\n</colgroup>\n\n<thead>\n<tr>\n"
+              "\t<th> <em>a</em> </th>\n"
+              "\t<th> <a href=\"c\">b</a> </th>\n"
+              "</tr>\n</thead>\n\n<tbody>\n<tr>\n"
+              "\t<td> <code>x</code> </td>\n"
+              "\t<td> y </td>\n"
+              "</tr>\n</tbody>\n</table>");
+    // The head's rows are not read for open and close: "~>" stays one mark.
+    std::string page = render("| a ~> b |\n|---|\n| c ~> d |\n");
+    EXPECT_NE(page.find("\t<th> a ~&gt; b </th>\n"), std::string::npos) << page;
+    EXPECT_NE(page.find("\t<td> c ~&gt; d </td>\n"), std::string::npos) << page;
+}
+
+// A "+" after a column's marks makes it extended: its col element carries a
+// class, and its cells align as without the "+".
+TEST(HtmlLinks, ExtendedColumns)
+{
+    EXPECT_EQ(render("| a | b | c | d |\n| ---+ | :---+ | ---:+ | :---:+ |\n| 1 | 2 | 3 | 4 |\n"),
+              "<table>\n<colgroup>\n"
+              "<col style=\"text-align:left;\" class=\"extended\"/>\n"
+              "<col style=\"text-align:left;\" class=\"extended\"/>\n"
+              "<col style=\"text-align:right;\" class=\"extended\"/>\n"
+              "<col style=\"text-align:center;\" class=\"extended\"/>\n"
+              "</colgroup>\n\n<thead>\n<tr>\n"
+              "\t<th> a </th>\n"
+              "\t<th style=\"text-align:left;\"> b </th>\n"
+              "\t<th style=\"text-align:right;\"> c </th>\n"
+              "\t<th style=\"text-align:center;\"> d </th>\n"
+              "</tr>\n</thead>\n\n<tbody>\n<tr>\n"
+              "\t<td> 1 </td>\n"
+              "\t<td style=\"text-align:left;\"> 2 </td>\n"
+              "\t<td style=\"text-align:right;\"> 3 </td>\n"
+              "\t<td style=\"text-align:center;\"> 4 </td>\n"
+              "</tr>\n</tbody>\n</table>");
 }
 
 } // namespace

@@ -151,6 +151,40 @@ TEST_F(NoteResolution, AbbreviationsKeyedAsWritten)
     EXPECT_STREQ(xml->clean_form, "Extensible Markup Language");
 }
 
+// Marking a note used numbers it by its place in the kind's used list, once.
+TEST(NoteNumbers, MarkingUsedNumbersANoteOnce)
+{
+    hand_document doc("x", EXT_NOTES);
+    cvl_writer_state *state = cvl_writer_state_create(&doc.engine, OUT_HTML);
+    struct kind {
+        void (*mark)(cvl_writer_state *, cvl_note *);
+        stack *used;
+    };
+    const kind kinds[] = {{cvl_footnote_mark_used, state->footnotes_used},
+                          {cvl_citation_mark_used, state->citations_used},
+                          {cvl_glossary_mark_used, state->glossary_used},
+                          {cvl_abbreviation_mark_used, state->abbreviations_used}};
+    for (const kind &k : kinds) {
+        cvl_note *first = cvl_note_create("x", nullptr, nullptr, false);
+        cvl_note *second = cvl_note_create("x", nullptr, nullptr, false);
+        k.mark(state, first);
+        k.mark(state, second);
+        k.mark(state, first);
+        EXPECT_EQ(first->number, 1u);
+        EXPECT_EQ(second->number, 2u);
+        ASSERT_EQ(k.used->count, 2u);
+        EXPECT_EQ(k.used->items[0], first);
+        EXPECT_EQ(k.used->items[1], second);
+        k.mark(nullptr, first);
+        k.mark(state, nullptr);
+        EXPECT_EQ(k.used->count, 2u);
+        stack_pop(k.used), stack_pop(k.used);
+        cvl_note_destroy(first);
+        cvl_note_destroy(second);
+    }
+    cvl_writer_state_destroy(state);
+}
+
 TEST(NoteNumbers, MissingArgumentsGiveMinusOne)
 {
     short n = 7;

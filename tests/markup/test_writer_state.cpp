@@ -156,6 +156,33 @@ TEST(WriterState, EarliestDefinitionWinsAKey)
     cvl_writer_state_destroy(state);
 }
 
+// A note table holds the engine's notes themselves, each under its keys in
+// the order of definition.
+TEST(WriterState, NoteTablesListTheEnginesNotesInOrder)
+{
+    const char *text = "[^b]: Second.\n[^a]: First.\n[^a!]: Again.\n";
+    hand_document doc(text, EXT_NOTES);
+    doc.add_block(TOKEN_BLOCK_DEF_FOOTNOTE, "[^b]: Second.\n", true);
+    doc.add_block(TOKEN_BLOCK_DEF_FOOTNOTE, "[^a]: First.\n", true);
+    doc.add_block(TOKEN_BLOCK_DEF_FOOTNOTE, "[^a!]: Again.\n", true);
+    cvl_process_definitions(&doc.engine);
+    ASSERT_EQ(doc.engine.footnote_stack->count, 3u);
+    cvl_note **defined = reinterpret_cast<cvl_note **>(doc.engine.footnote_stack->items);
+
+    cvl_writer_state *state = cvl_writer_state_create(&doc.engine, OUT_HTML);
+    std::vector<cvl_note *> listed;
+    for (size_t i = 0; i < cvl_note_table_count(state->footnotes_by_key); i++)
+        listed.push_back(cvl_note_table_at(state->footnotes_by_key, i));
+    // "^b" and "b", "^a" and "a", then only "^a!" for the third: its label
+    // form "a" is taken.
+    EXPECT_EQ(listed, (std::vector<cvl_note *>{defined[0], defined[0], defined[1], defined[1],
+                                               defined[2]}));
+    EXPECT_EQ(cvl_note_table_count(state->citations_by_key), 0u);
+    EXPECT_EQ(cvl_note_table_count(nullptr), 0u);
+    EXPECT_EQ(cvl_note_table_at(nullptr, 0), nullptr);
+    cvl_writer_state_destroy(state);
+}
+
 TEST(WriterState, DestructionLeavesTheEnginesRecordsIntact)
 {
     const char *text = "[^a]: Note.\n[>HTML]: Markup\n[?Term]: Meaning.\n[#c]: Book.\n"
