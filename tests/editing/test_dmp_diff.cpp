@@ -338,6 +338,10 @@ TEST(DmpDiff, BisectSplitDiffsBothHalves)
     dmp_diff *list = dmp_diff_bisect_split("abcd", "axcd", 2, 2, 4, 4);
     EXPECT_EQ(items_of(list), (std::vector<DiffItem>{{E, "a"}, {D, "b"}, {I, "x"}, {E, "cd"}}));
     dmp_diff_list_free(list);
+    // The halves are cut at different places in the two texts.
+    list = dmp_diff_bisect_split("abcd", "xybcd", 1, 2, 4, 5);
+    EXPECT_EQ(items_of(list), (std::vector<DiffItem>{{D, "a"}, {I, "xy"}, {E, "bcd"}}));
+    dmp_diff_list_free(list);
     // Split at the ends: one half is empty on both sides.
     list = dmp_diff_bisect_split("ab", "xb", 0, 0, 2, 2);
     EXPECT_EQ(items_of(list), (std::vector<DiffItem>{{E, ""}, {D, "a"}, {I, "x"}, {E, "b"}}));

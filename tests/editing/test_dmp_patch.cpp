@@ -405,10 +405,11 @@ dmp_patch *patch_list_of(const std::vector<PatchItem> &items)
 TEST(DmpPatch, MakeFromDiffs)
 {
     // A short equality stays inside a patch; a long one closes it, and the
-    // next patch starts in the text that the first one leaves.
-    const std::vector<DiffItem> diffs = {{E, "abcdefgh"},       {D, "X"}, {E, "ijkl"}, {I, "YY"},
-                                         {E, "mnopqrstuvwxyz"}, {D, "Z"}, {E, "0123"}};
-    const std::string text1 = "abcdefghXijklmnopqrstuvwxyzZ0123";
+    // next patch starts in the text that the first one leaves. The last
+    // equality is context only as far as the margin reaches.
+    const std::vector<DiffItem> diffs = {{E, "abcdefgh"},       {D, "X"}, {E, "ijkl"},  {I, "YY"},
+                                         {E, "mnopqrstuvwxyz"}, {D, "Z"}, {E, "012345"}};
+    const std::string text1 = "abcdefghXijklmnopqrstuvwxyzZ012345";
     const std::vector<PatchItem> expected = {
         {{{E, "efgh"}, {D, "X"}, {E, "ijkl"}, {I, "YY"}, {E, "mnop"}}, 4, 4, 13, 14},
         {{{E, "wxyz"}, {D, "Z"}, {E, "0123"}}, 24, 24, 9, 8},
@@ -420,7 +421,7 @@ TEST(DmpPatch, MakeFromDiffs)
     EXPECT_EQ(patches_of(from_diffs), expected);
     unsigned char applied = 0;
     EXPECT_EQ(take(dmp_apply_patches(from_text, text1.c_str(), &applied, nullptr)),
-              "abcdefghijklYYmnopqrstuvwxyz0123");
+              "abcdefghijklYYmnopqrstuvwxyz012345");
     EXPECT_EQ(applied, 1);
     dmp_patch_list_free(from_text);
     dmp_patch_list_free(from_diffs);
@@ -431,7 +432,7 @@ TEST(DmpPatch, MakeFromDiffs)
     o->patch_margin = 8;
     from_diffs = dmp_patch_make_from_diffs(list, o.get());
     std::vector<DiffItem> all = diffs;
-    EXPECT_EQ(patches_of(from_diffs), (std::vector<PatchItem>{{all, 0, 0, 32, 32}}));
+    EXPECT_EQ(patches_of(from_diffs), (std::vector<PatchItem>{{all, 0, 0, 34, 34}}));
     dmp_patch_list_free(from_diffs);
     dmp_diff_list_free(list);
 
@@ -625,6 +626,12 @@ TEST(DmpPatch, LongPatchIsLocatedByBothEnds)
         EXPECT_EQ(patched(a, b, c.text, &applied), c.expected) << c.text;
         EXPECT_EQ(applied, c.applied) << c.text;
     }
+    // However much the found text may differ, ends found out of order fail.
+    Options o = options();
+    o->delete_threshold = 1.0f;
+    unsigned char applied = 2;
+    EXPECT_EQ(patched(a, b, back + front, &applied, o.get()), back + front);
+    EXPECT_EQ(applied, 0);
 }
 
 TEST(DmpPatch, ApplyLooselyKeepsWhatTheTextHeld)
