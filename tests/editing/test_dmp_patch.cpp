@@ -520,8 +520,11 @@ TEST(DmpPatch, SplitMaxCutsLongSources)
         {{{{{E, "ab"}, {I, "c"}}, 5, 5, 2, 3}, {{{D, "q"}}, 9, 10, 1, 0}},
          {{{{E, "ab"}, {I, "c"}}, 5, 5, 2, 3}, {{{D, "q"}}, 9, 10, 1, 0}}},
     };
-    for (const Case &c : cases)
-        EXPECT_EQ(patches_of(dmp_patch_split_max(patch_list_of(c.in), nullptr)), c.expected);
+    for (const Case &c : cases) {
+        dmp_patch *list = dmp_patch_split_max(patch_list_of(c.in), nullptr);
+        EXPECT_EQ(patches_of(list), c.expected);
+        dmp_patch_list_free(list);
+    }
 }
 
 TEST(DmpPatch, AddPadding)
