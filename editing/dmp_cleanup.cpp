@@ -87,7 +87,9 @@ bool slide_pass(Diffs &diffs)
     bool changed = false;
     for (size_t i = 1; i + 1 < diffs.size(); i++) {
         Diff &prev = diffs[i - 1], &edit = diffs[i], &next = diffs[i + 1];
-        if (prev.op != DMP_DIFF_EQUAL || next.op != DMP_DIFF_EQUAL || !is_edit(edit)) continue;
+        // The merge pass joined adjacent equalities, and no slide puts two
+        // side by side: between two equalities there is always an edit.
+        if (prev.op != DMP_DIFF_EQUAL || next.op != DMP_DIFF_EQUAL) continue;
         if (prev.text.empty() || next.text.empty()) continue;
         if (ends_with(edit.text, prev.text)) {
             edit.text = prev.text + edit.text.substr(0, edit.text.size() - prev.text.size());

@@ -89,7 +89,8 @@ void split_max(Patches &patches, const dmp_options &options)
             if (!postcontext.empty()) {
                 patch.length1 += postcontext.size();
                 patch.length2 += postcontext.size();
-                if (!patch.diffs.empty() && patch.diffs.back().op == DMP_DIFF_EQUAL)
+                // The piece took at least one diff: its context leaves room.
+                if (patch.diffs.back().op == DMP_DIFF_EQUAL)
                     patch.diffs.back().text += postcontext;
                 else
                     patch.diffs.push_back({DMP_DIFF_EQUAL, postcontext});
@@ -148,7 +149,7 @@ std::string apply_patches(const Patches &source, const std::string &original, bo
                           const dmp_options &options)
 {
     all_applied = true;
-    if (source.empty() || (source.size() == 1 && source[0].diffs.empty())) return original;
+    if (source.size() == 1 && source[0].diffs.empty()) return original;
 
     Patches patches = source;
     std::string padding = add_padding(patches, options);

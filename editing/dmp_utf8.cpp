@@ -111,11 +111,12 @@ void keep_utf8_whole(Diffs &diffs)
                 if (del) {
                     del->text += run.deleted;
                 } else {
-                    // Keep the deletion before the insertion.
-                    size_t at = ins ? static_cast<size_t>(ins - out.data()) : out.size();
+                    // The run before ends with an edit and deleted nothing,
+                    // so it inserted: the deletion goes in front of that.
+                    size_t at = static_cast<size_t>(ins - out.data());
                     out.insert(out.begin() + static_cast<std::ptrdiff_t>(at),
                                {DMP_DIFF_DELETE, run.deleted});
-                    if (ins) ins = &out[at + 1];
+                    ins = &out[at + 1];
                 }
             }
             if (!run.inserted.empty()) {

@@ -57,6 +57,15 @@ std::vector<DiffItem> cleaned(Cleanup clean, const std::vector<DiffItem> &in)
     return out;
 }
 
+// A list in CriticMarkup, for failure messages.
+std::string critic(const std::vector<DiffItem> &items)
+{
+    dmp_diff *list = list_of(items);
+    std::string s = take(dmp_diff_to_critic(list));
+    dmp_diff_list_free(list);
+    return s;
+}
+
 } // namespace
 
 TEST(DmpDiff, ShortcutsAndExamples)
@@ -225,4 +234,268 @@ TEST(DmpDiff, NullTextsGiveNull)
 {
     EXPECT_EQ(dmp_diff_texts(nullptr, "a"), nullptr);
     EXPECT_EQ(dmp_diff_main("a", nullptr, 1, 0), nullptr);
+}
+
+TEST(DmpDiff, CommonAffixesAndTextEnds)
+{
+    struct Case {
+        const char *a, *b;
+        size_t prefix, suffix;
+    } cases[] = {
+        {"abc", "xyz", 0, 0},      {"1234abcdef", "1234xyz", 4, 0},
+        {"1234", "1234xyz", 4, 0}, {"abcdef1234", "xyz1234", 0, 4},
+        {"1234", "xyz1234", 0, 4}, {"abc", "abc", 3, 3},
+        {"", "abc", 0, 0},
+    };
+    for (const Case &c : cases) {
+        EXPECT_EQ(dmp_common_prefix(c.a, c.b), c.prefix) << c.a << " / " << c.b;
+        // The plain suffix may overlap the prefix; only the affix pair keeps them apart.
+        EXPECT_EQ(dmp_common_suffix(c.a, c.b), c.suffix) << c.a << " / " << c.b;
+        EXPECT_EQ(dmp_common_suffix_counted(c.a, c.b, strlen(c.a), strlen(c.b)), c.suffix);
+    }
+    // Counted texts are read only as far as their lengths.
+    EXPECT_EQ(dmp_common_suffix_counted("abcQQ", "xbcRR", 3, 3), 2u);
+    EXPECT_EQ(dmp_common_prefix_into("abcQ", "abcR", 2, 4), 2u);
+    EXPECT_EQ(dmp_common_suffix_into("abcd", "abcd", 4, 4, 1), 3u);
+    EXPECT_EQ(dmp_common_suffix_into("ab", "ab", 2, 2, 3), 0u); // floor past the texts
+
+    struct Ends {
+        const char *text, *part;
+        bool starts, ends;
+    } ends[] = {
+        {"abc", "ab", true, false}, {"abc", "bc", false, true},  {"abc", "abc", true, true},
+        {"abc", "", true, true},    {"ab", "abc", false, false}, {"", "", true, true},
+        {"abc", "b", false, false},
+    };
+    for (const Ends &e : ends) {
+        EXPECT_EQ(dmp_text_starts_with(e.text, e.part), e.starts) << e.text << " / " << e.part;
+        EXPECT_EQ(dmp_text_ends_with(e.text, e.part), e.ends) << e.text << " / " << e.part;
+    }
+    EXPECT_FALSE(dmp_text_starts_with(nullptr, ""));
+    EXPECT_FALSE(dmp_text_ends_with("abc", nullptr));
+}
+
+TEST(DmpDiff, BlankLineTests)
+{
+    struct Case {
+        const char *text;
+        int starts, ends;
+    } cases[] = {
+        {"\n\n", 1, 1},      {"\r\n\r\n", 1, 1}, {"\n\r\nx", 1, 0}, {"\r\n\nx", 1, 0},
+        {"x\n\n", 0, 1},     {"x\n\r\n", 0, 1},  {"x\r\n", 0, 0},   {"\n", 0, 0},
+        {"\r", 0, 0},        {"\r\r\n", 0, 0},   {"\nx\n", 0, 0},   {"", 0, 0},
+        {"x\r\n\r\n", 0, 1},
+    };
+    for (const Case &c : cases) {
+        EXPECT_EQ(dmp_blank_line_start(c.text), c.starts) << testing::PrintToString(c.text);
+        EXPECT_EQ(dmp_blank_line_end(c.text), c.ends) << testing::PrintToString(c.text);
+    }
+    EXPECT_EQ(dmp_blank_line_start(nullptr), 0);
+    EXPECT_EQ(dmp_blank_line_end(nullptr), 0);
+}
+
+TEST(DmpDiff, ComputeAndBisection)
+{
+    using Make = dmp_diff *(*)(const char *, const char *, size_t, size_t);
+    struct Case {
+        Make make;
+        const char *a, *b;
+        std::vector<DiffItem> expected;
+    } cases[] = {
+        {dmp_diff_compute, "", "abc", {{I, "abc"}}},
+        {dmp_diff_compute, "abc", "", {{D, "abc"}}},
+        // Containment: the outer parts are deletions or insertions.
+        {dmp_diff_compute, "b", "abc", {{I, "a"}, {E, "b"}, {I, "c"}}},
+        {dmp_diff_compute, "abc", "b", {{D, "a"}, {E, "b"}, {D, "c"}}},
+        {dmp_diff_compute, "xy", "abxy", {{I, "ab"}, {E, "xy"}}},
+        {dmp_diff_compute, "abc", "abc", {{E, "abc"}}},
+        // A one-byte text that the other does not hold.
+        {dmp_diff_compute, "xyz", "a", {{D, "xyz"}, {I, "a"}}},
+        {dmp_diff_compute, "a", "b", {{D, "a"}, {I, "b"}}},
+        // Half-match around 345678, each side diffed on its own.
+        {dmp_diff_compute,
+         "1234567890",
+         "a345678z",
+         {{D, "12"}, {I, "a"}, {E, "345678"}, {D, "90"}, {I, "z"}}},
+        // No shortcut applies: Myers' bisection.
+        {dmp_diff_compute, "cat", "map", {{D, "c"}, {I, "m"}, {E, "a"}, {D, "t"}, {I, "p"}}},
+        {dmp_diff_middle_snake, "cat", "map", {{D, "c"}, {I, "m"}, {E, "a"}, {D, "t"}, {I, "p"}}},
+        // The paths meet at the ends of both texts: the empty second half is
+        // diffed too, and equal texts give an equality even when empty.
+        {dmp_diff_middle_snake, "abxcd", "abcd", {{E, "ab"}, {D, "x"}, {E, "cd"}, {E, ""}}},
+    };
+    for (const Case &c : cases) {
+        dmp_diff *list = c.make(c.a, c.b, strlen(c.a), strlen(c.b));
+        EXPECT_EQ(items_of(list), c.expected) << c.a << " -> " << c.b;
+        dmp_diff_list_free(list);
+    }
+    EXPECT_EQ(dmp_diff_compute(nullptr, "a", 0, 1), nullptr);
+    EXPECT_EQ(dmp_diff_middle_snake("a", nullptr, 1, 0), nullptr);
+}
+
+TEST(DmpDiff, BisectSplitDiffsBothHalves)
+{
+    dmp_diff *list = dmp_diff_bisect_split("abcd", "axcd", 2, 2, 4, 4);
+    EXPECT_EQ(items_of(list), (std::vector<DiffItem>{{E, "a"}, {D, "b"}, {I, "x"}, {E, "cd"}}));
+    dmp_diff_list_free(list);
+    // The halves are cut at different places in the two texts.
+    list = dmp_diff_bisect_split("abcd", "xybcd", 1, 2, 4, 5);
+    EXPECT_EQ(items_of(list), (std::vector<DiffItem>{{D, "a"}, {I, "xy"}, {E, "bcd"}}));
+    dmp_diff_list_free(list);
+    // Split at the ends: one half is empty on both sides.
+    list = dmp_diff_bisect_split("ab", "xb", 0, 0, 2, 2);
+    EXPECT_EQ(items_of(list), (std::vector<DiffItem>{{E, ""}, {D, "a"}, {I, "x"}, {E, "b"}}));
+    dmp_diff_list_free(list);
+    // A split point past either text is refused.
+    EXPECT_EQ(dmp_diff_bisect_split("ab", "xb", 3, 0, 2, 2), nullptr);
+    EXPECT_EQ(dmp_diff_bisect_split("ab", "xb", 0, 3, 2, 2), nullptr);
+}
+
+TEST(DmpDiff, HalfMatchFromOneSeed)
+{
+    struct Case {
+        const char *long_text, *short_text;
+        size_t seed_start;
+        bool found;
+        dmp_half_match expected;
+    } cases[] = {
+        {"1234567890", "a345678z", 3, true, {2, 8, 1, 7}},
+        {"1234567890", "a345678z", 5, true, {2, 8, 1, 7}},
+        // An extension shorter than half the long text is no match.
+        {"1234567890", "x45x", 3, false, {}},
+        {"1234567890", "abcdef", 3, false, {}},
+        // A later occurrence of the seed wins only when its extension is longer.
+        {"0123456789", "23456q234567", 3, true, {2, 8, 6, 12}},
+        {"0123456789", "23456q23456", 3, true, {2, 7, 0, 5}},
+    };
+    for (const Case &c : cases) {
+        dmp_half_match *hm = dmp_half_match_at(c.long_text, c.short_text, strlen(c.long_text),
+                                               strlen(c.short_text), c.seed_start);
+        SCOPED_TRACE(std::string(c.long_text) + " / " + c.short_text);
+        ASSERT_EQ(hm != nullptr, c.found);
+        if (hm) {
+            EXPECT_EQ(hm->start1, c.expected.start1);
+            EXPECT_EQ(hm->end1, c.expected.end1);
+            EXPECT_EQ(hm->start2, c.expected.start2);
+            EXPECT_EQ(hm->end2, c.expected.end2);
+        }
+        free(hm);
+    }
+    EXPECT_EQ(dmp_half_match_at("abcd", "abcd", 4, 4, 5), nullptr);
+}
+
+TEST(DmpDiff, HalfMatchExamples)
+{
+    // Bounds of the common middle in text1, then in text2, whichever is longer.
+    struct Case {
+        const char *a, *b;
+        bool found;
+        dmp_half_match expected;
+    } cases[] = {
+        {"12345", "23", false, {}},
+        {"a345678z", "1234567890", true, {1, 7, 2, 8}},
+        {"abc56789z", "1234567890", true, {3, 8, 4, 9}},
+        {"a23456xyz", "1234567890", true, {1, 6, 1, 6}},
+        {"121231234123451234123121", "a1234123451234z", true, {5, 18, 1, 14}},
+        {"x-=-=-=-=-=-=-=-=-=-=-=-=", "xx-=-=-=-=-=-=-=", true, {0, 15, 1, 16}},
+        {"-=-=-=-=-=-=-=-=-=-=-=-=y", "-=-=-=-=-=-=-=yy", true, {10, 25, 0, 15}},
+        // Not the best split, but the one the two seeds find.
+        {"qHilloHelloHew", "xHelloHeHulloy", true, {6, 13, 1, 8}},
+        // A middle of exactly half an odd length, rounded down, is enough.
+        {"xx1234yyy", "a1234", true, {2, 6, 1, 5}},
+    };
+    for (const Case &c : cases) {
+        dmp_half_match *hm = dmp_diff_half_match(c.a, c.b, strlen(c.a), strlen(c.b));
+        SCOPED_TRACE(std::string(c.a) + " / " + c.b);
+        ASSERT_EQ(hm != nullptr, c.found);
+        if (hm) {
+            EXPECT_EQ(hm->start1, c.expected.start1);
+            EXPECT_EQ(hm->end1, c.expected.end1);
+            EXPECT_EQ(hm->start2, c.expected.start2);
+            EXPECT_EQ(hm->end2, c.expected.end2);
+        }
+        free(hm);
+    }
+}
+
+TEST(DmpDiff, Utf8RepairOfGivenLists)
+{
+    const std::vector<DiffItem> unchanged = {{E, "ab"}, {D, "\x80"}, {E, "c"}};
+    struct Case {
+        std::vector<DiffItem> in, expected;
+    } cases[] = {
+        // An edit after an equality: the equality's partial character moves into both edits.
+        {{{E, "x\xC3"}, {D, "\xA9"}, {I, "\xA8"}, {E, "y"}},
+         {{E, "x"}, {D, "\xC3\xA9"}, {I, "\xC3\xA8"}, {E, "y"}}},
+        // An equality after an edit: its leading continuation bytes join both edits.
+        {{{E, "x"}, {D, "\xC3"}, {I, "\xC4"}, {E, "\xA9y"}},
+         {{E, "x"}, {D, "\xC3\xA9"}, {I, "\xC4\xA9"}, {E, "y"}}},
+        // A three-byte character cut after its lead byte; the emptied equality stays.
+        {{{E, "\xE2"}, {D, "\x82\xAC"}, {I, "\x82\xA4"}},
+         {{E, ""}, {D, "\xE2\x82\xAC"}, {I, "\xE2\x82\xA4"}}},
+        // A list that starts with the edits.
+        {{{D, "\xF0\x9F\x98"}, {I, "\xF0\x9F\x99"}, {E, "\x80z"}},
+         {{D, "\xF0\x9F\x98\x80"}, {I, "\xF0\x9F\x99\x80"}, {E, "z"}}},
+        // Nothing to repair: no lead byte before the stray continuation byte.
+        {unchanged, unchanged},
+        {{}, {}},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(cleaned(dmp_diff_keep_utf8_whole, c.in), c.expected)
+            << testing::PrintToString(critic(c.in));
+}
+
+TEST(DmpDiff, Utf8RepairOfRawDiffs)
+{
+    // The raw diff cuts characters wherever two texts share lead bytes, and
+    // may start or end with an edit; the repair keeps both texts and makes
+    // every diff whole.
+    std::mt19937 rng(4242);
+    for (int round = 0; round < 2000; round++) {
+        std::string a = random_utf8(rng, 12);
+        std::string b = round % 2 ? random_utf8(rng, 12) : mutate_utf8(rng, a);
+        dmp_diff *list =
+            dmp_diff_keep_utf8_whole(dmp_diff_main(a.c_str(), b.c_str(), a.size(), b.size()));
+        std::vector<DiffItem> d = items_of(list);
+        dmp_diff_list_free(list);
+        ASSERT_EQ(rebuilt(d, I), a) << "round " << round;
+        ASSERT_EQ(rebuilt(d, D), b) << "round " << round;
+        expect_whole_characters(d);
+        if (HasFailure()) return;
+    }
+}
+
+TEST(DmpDiff, BoundaryShiftMovesOnlySingleEdits)
+{
+    const std::vector<DiffItem> lists[] = {
+        // Equalities side by side: the middle one is no edit.
+        {{E, "x"}, {E, "a"}, {E, "ab"}},
+        // An empty edit has no byte to step over.
+        {{E, "x "}, {I, ""}, {E, "yz"}},
+        // A deletion and an insertion together are no single edit.
+        {{E, "The c"}, {D, "a"}, {I, "u"}, {E, "t."}},
+        // Nothing before the edit.
+        {{I, "ab"}, {E, "ab"}},
+    };
+    for (const std::vector<DiffItem> &list : lists)
+        EXPECT_EQ(cleaned(dmp_diff_shift_to_boundaries, list), list) << critic(list);
+    EXPECT_EQ(dmp_diff_shift_to_boundaries(nullptr), nullptr);
+    EXPECT_EQ(dmp_diff_drop_trivial_equalities(nullptr), nullptr);
+}
+
+TEST(DmpDiff, NoTimeBudgetRunsTheBisectionToTheEnd)
+{
+    // A budget of zero or less is no limit at all, not one already spent.
+    for (double timeout : {0.0, -1.0}) {
+        dmp_options *options = dmp_options_new();
+        ASSERT_NE(options, nullptr);
+        options->diff_timeout = timeout;
+        dmp_diff *list = dmp_diff_texts_with_options("cat", "map", 3, 3, options);
+        EXPECT_EQ(items_of(list),
+                  (std::vector<DiffItem>{
+                      {E, ""}, {D, "c"}, {I, "m"}, {E, "a"}, {D, "t"}, {I, "p"}, {E, ""}}))
+            << timeout;
+        dmp_diff_list_free(list);
+        free(options);
+    }
 }

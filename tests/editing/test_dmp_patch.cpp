@@ -352,3 +352,385 @@ TEST(DmpPatch, CompactKeepsContextOnlyForTheFirstPatch)
     EXPECT_EQ(changed->length2, 1u);
     dmp_patch_list_free(p);
 }
+
+namespace
+{
+
+constexpr int D = DMP_DIFF_DELETE, E = DMP_DIFF_EQUAL, I = DMP_DIFF_INSERT;
+
+struct PatchItem {
+    std::vector<DiffItem> diffs;
+    uint64_t start1, start2, length1, length2;
+    bool operator==(const PatchItem &o) const
+    {
+        return diffs == o.diffs && start1 == o.start1 && start2 == o.start2 &&
+               length1 == o.length1 && length2 == o.length2;
+    }
+};
+
+void PrintTo(const PatchItem &p, std::ostream *os)
+{
+    *os << "@@ " << p.start1 << "," << p.length1 << " -> " << p.start2 << "," << p.length2 << " @@";
+    for (const DiffItem &d : p.diffs)
+        *os << " "
+            << "?-=+"[d.op] << testing::PrintToString(d.text);
+}
+
+std::vector<PatchItem> patches_of(const dmp_patch *list)
+{
+    std::vector<PatchItem> out;
+    for (const dmp_patch *p = list; p; p = p->next)
+        out.push_back({items_of(p->diffs), p->start1, p->start2, p->length1, p->length2});
+    return out;
+}
+
+dmp_patch *patch_list_of(const std::vector<PatchItem> &items)
+{
+    dmp_patch *head = nullptr, **tail = &head;
+    for (const PatchItem &item : items) {
+        dmp_patch *p = dmp_patch_new();
+        p->diffs = list_of(item.diffs);
+        p->start1 = item.start1;
+        p->start2 = item.start2;
+        p->length1 = item.length1;
+        p->length2 = item.length2;
+        *tail = p;
+        tail = &p->next;
+    }
+    return head;
+}
+
+} // namespace
+
+TEST(DmpPatch, MakeFromDiffs)
+{
+    // A short equality stays inside a patch; a long one closes it, and the
+    // next patch starts in the text that the first one leaves. The last
+    // equality is context only as far as the margin reaches.
+    const std::vector<DiffItem> diffs = {{E, "abcdefgh"},       {D, "X"}, {E, "ijkl"},  {I, "YY"},
+                                         {E, "mnopqrstuvwxyz"}, {D, "Z"}, {E, "012345"}};
+    const std::string text1 = "abcdefghXijklmnopqrstuvwxyzZ012345";
+    const std::vector<PatchItem> expected = {
+        {{{E, "efgh"}, {D, "X"}, {E, "ijkl"}, {I, "YY"}, {E, "mnop"}}, 4, 4, 13, 14},
+        {{{E, "wxyz"}, {D, "Z"}, {E, "0123"}}, 24, 24, 9, 8},
+    };
+    dmp_diff *list = list_of(diffs);
+    dmp_patch *from_text = dmp_patch_make_from_text_and_diffs(text1.c_str(), list, nullptr);
+    dmp_patch *from_diffs = dmp_patch_make_from_diffs(list, nullptr);
+    EXPECT_EQ(patches_of(from_text), expected);
+    EXPECT_EQ(patches_of(from_diffs), expected);
+    unsigned char applied = 0;
+    EXPECT_EQ(take(dmp_apply_patches(from_text, text1.c_str(), &applied, nullptr)),
+              "abcdefghijklYYmnopqrstuvwxyz012345");
+    EXPECT_EQ(applied, 1);
+    dmp_patch_list_free(from_text);
+    dmp_patch_list_free(from_diffs);
+
+    // With a margin of 8 the fourteen-byte equality no longer closes the
+    // patch: one patch, with the whole text as context.
+    Options o = options();
+    o->patch_margin = 8;
+    from_diffs = dmp_patch_make_from_diffs(list, o.get());
+    std::vector<DiffItem> all = diffs;
+    EXPECT_EQ(patches_of(from_diffs), (std::vector<PatchItem>{{all, 0, 0, 34, 34}}));
+    dmp_patch_list_free(from_diffs);
+    dmp_diff_list_free(list);
+
+    // No diffs: one empty patch.
+    dmp_patch *none = dmp_patch_make_from_diffs(nullptr, nullptr);
+    EXPECT_EQ(patches_of(none), (std::vector<PatchItem>{{{}, 0, 0, 0, 0}}));
+    dmp_patch_list_free(none);
+    EXPECT_EQ(dmp_patch_make_from_text_and_diffs(nullptr, nullptr, nullptr), nullptr);
+
+    // Diffs that do not fit the text they are given still give patches.
+    list = list_of({{E, "abcdef"}, {D, "x"}, {I, "y"}});
+    dmp_patch *unfit = dmp_patch_make_from_text_and_diffs("", list, nullptr);
+    EXPECT_NE(unfit, nullptr);
+    dmp_patch_list_free(unfit);
+    dmp_diff_list_free(list);
+}
+
+TEST(DmpPatch, AddContext)
+{
+    const std::string fox = "The quick brown fox jumps over the lazy dog.";
+    const std::string shorter = "The quick brown fox jumps.";
+    const PatchItem jump = {{{D, "jump"}, {I, "somersault"}}, 20, 20, 4, 10};
+    const PatchItem the = {{{D, "e"}, {I, "at"}}, 2, 2, 1, 2};
+    struct Case {
+        PatchItem patch;
+        const std::string &text;
+        int margin;
+        PatchItem expected;
+    } cases[] = {
+        {jump,
+         fox,
+         4,
+         {{{E, "fox "}, {D, "jump"}, {I, "somersault"}, {E, "s ov"}}, 16, 16, 12, 18}},
+        // Fewer bytes at the text's end or start.
+        {jump,
+         shorter,
+         4,
+         {{{E, "fox "}, {D, "jump"}, {I, "somersault"}, {E, "s."}}, 16, 16, 10, 16}},
+        {the, shorter, 4, {{{E, "Th"}, {D, "e"}, {I, "at"}, {E, " qui"}}, 0, 0, 7, 8}},
+        {jump, fox, 2, {{{E, "x "}, {D, "jump"}, {I, "somersault"}, {E, "s "}}, 18, 18, 8, 14}},
+    };
+    for (const Case &c : cases) {
+        Options o = options();
+        o->patch_margin = c.margin;
+        dmp_patch *p = patch_list_of({c.patch});
+        dmp_patch_add_context(p, c.text.c_str(), o.get());
+        EXPECT_EQ(patches_of(p), std::vector<PatchItem>{c.expected}) << c.text;
+        dmp_patch_list_free(p);
+    }
+    // An empty text gives no context.
+    dmp_patch *p = patch_list_of({jump});
+    dmp_patch_add_context(p, "", nullptr);
+    EXPECT_EQ(patches_of(p), std::vector<PatchItem>{jump});
+    dmp_patch_add_context(p, nullptr, nullptr);
+    EXPECT_EQ(patches_of(p), std::vector<PatchItem>{jump});
+    dmp_patch_list_free(p);
+    dmp_patch_add_context(nullptr, "text", nullptr);
+}
+
+TEST(DmpPatch, SplitMaxCutsLongSources)
+{
+    const std::string x70(70, 'x'), x23(23, 'x');
+    struct Case {
+        std::vector<PatchItem> in, expected;
+    } cases[] = {
+        // The deletion follows an insertion: it is cut into pieces, each
+        // with the previous piece's last destination bytes in front and the
+        // next source bytes behind.
+        {{{{{E, "abcd"}, {I, "Y"}, {D, x70}, {E, "efgh"}}, 0, 0, 78, 9}},
+         {{{{E, "abcd"}, {I, "Y"}, {D, x23}, {E, "xxxx"}}, 0, 0, 31, 9},
+          {{{E, "bcdY"}, {D, x23}, {E, "xxxx"}}, 23, 1, 31, 8},
+          {{{E, "bcdY"}, {D, x23}, {E, "xefg"}}, 46, 1, 31, 8},
+          {{{E, "bcdY"}, {D, "x"}, {E, "efgh"}}, 69, 1, 9, 8}}},
+        // A piece that opens with an insertion has no context to stand on:
+        // the deletion after it is cut too.
+        {{{{{I, "Y"}, {D, x70}, {E, "efgh"}}, 0, 0, 74, 5}},
+         {{{{I, "Y"}, {D, std::string(27, 'x')}, {E, "xxxx"}}, 0, 0, 31, 5},
+          {{{E, "Y"}, {D, std::string(26, 'x')}, {E, "xxxx"}}, 26, 0, 31, 5},
+          {{{E, "Y"}, {D, std::string(17, 'x')}, {E, "efgh"}}, 52, 0, 22, 5}}},
+        // After the leading context alone, a deletion of more than 62 bytes
+        // stays whole; the piece after it changes nothing and is dropped.
+        {{{{{E, "abcd"}, {D, x70}, {E, "efgh"}}, 0, 0, 78, 8}},
+         {{{{E, "abcd"}, {D, x70}, {E, "efgh"}}, 0, 0, 78, 8}}},
+        // Patches within the pattern size pass unchanged.
+        {{{{{E, "ab"}, {I, "c"}}, 5, 5, 2, 3}, {{{D, "q"}}, 9, 10, 1, 0}},
+         {{{{E, "ab"}, {I, "c"}}, 5, 5, 2, 3}, {{{D, "q"}}, 9, 10, 1, 0}}},
+    };
+    for (const Case &c : cases) {
+        dmp_patch *list = dmp_patch_split_max(patch_list_of(c.in), nullptr);
+        EXPECT_EQ(patches_of(list), c.expected);
+        dmp_patch_list_free(list);
+    }
+}
+
+TEST(DmpPatch, AddPadding)
+{
+    const std::string pad = "\x01\x02\x03\x04";
+    struct Case {
+        std::vector<PatchItem> in, expected;
+    } cases[] = {
+        // Both ends without context: the whole padding.
+        {{{{{I, "test"}}, 0, 0, 0, 4}}, {{{{E, pad}, {I, "test"}, {E, pad}}, 0, 0, 8, 12}}},
+        // Short context: only the missing part.
+        {{{{{E, "X"}, {I, "test"}, {E, "Y"}}, 0, 0, 2, 6}},
+         {{{{E, "\x02\x03\x04X"}, {I, "test"}, {E, "Y\x01\x02\x03"}}, 1, 1, 8, 12}}},
+        // Full context: the patch only moves.
+        {{{{{E, "XXXX"}, {I, "test"}, {E, "YYYY"}}, 0, 0, 8, 12}},
+         {{{{E, "XXXX"}, {I, "test"}, {E, "YYYY"}}, 4, 4, 8, 12}}},
+        // The first patch is padded in front, the last one behind.
+        {{{{{D, "a"}, {E, "bcde"}}, 0, 0, 5, 4}, {{{E, "wxyz"}, {I, "q"}}, 10, 9, 4, 5}},
+         {{{{E, pad}, {D, "a"}, {E, "bcde"}}, 0, 0, 9, 8},
+          {{{E, "wxyz"}, {I, "q"}, {E, pad}}, 14, 13, 8, 9}}},
+        // A last patch with no diffs is padding alone.
+        {{{{{D, "a"}, {E, "bcde"}}, 0, 0, 5, 4}, {{}, 7, 7, 0, 0}},
+         {{{{E, pad}, {D, "a"}, {E, "bcde"}}, 0, 0, 9, 8}, {{{E, pad}}, 11, 11, 4, 4}}},
+        // A patch with no diffs gets the padding once.
+        {{{{}, 0, 0, 0, 0}}, {{{{E, pad}}, 0, 0, 4, 4}}},
+    };
+    for (const Case &c : cases) {
+        dmp_patch *list = patch_list_of(c.in);
+        EXPECT_EQ(take(dmp_patch_add_padding(list, nullptr)), pad);
+        EXPECT_EQ(patches_of(list), c.expected);
+        dmp_patch_list_free(list);
+    }
+    Options o = options();
+    o->patch_margin = 2;
+    dmp_patch *list = patch_list_of({{{{I, "test"}}, 0, 0, 0, 4}});
+    EXPECT_EQ(take(dmp_patch_add_padding(list, o.get())), "\x01\x02");
+    EXPECT_EQ(
+        patches_of(list),
+        (std::vector<PatchItem>{{{{E, "\x01\x02"}, {I, "test"}, {E, "\x01\x02"}}, 0, 0, 4, 8}}));
+    dmp_patch_list_free(list);
+    EXPECT_EQ(take(dmp_patch_add_padding(nullptr, nullptr)), pad);
+}
+
+TEST(DmpPatch, LooseMatchesThatReachThePaddingAreRefused)
+{
+    // Each patch lands so loosely in the short text that applying it would
+    // eat into the padding in front of the text: the text stays as it was.
+    const struct {
+        const char *a, *b, *text;
+    } cases[] = {{"a", "bbbabb", ""}, {"abbabaaaaa", "aaaa", "aba"}, {"cbccabca", "ccabca", "b"}};
+    for (const auto &c : cases) {
+        unsigned char applied = 1;
+        EXPECT_EQ(patched(c.a, c.b, c.text, &applied), c.text) << c.a << " -> " << c.b;
+        EXPECT_EQ(applied, 0) << c.a << " -> " << c.b;
+    }
+}
+
+TEST(DmpPatch, CompactAndPrintOnePatch)
+{
+    dmp_patch *p = patch_list_of(
+        {{{{E, "0123456789ABCDEFGHIJ"}, {D, "x"}, {E, "mid"}, {I, "y"}}, 0, 0, 24, 24}});
+    p = dmp_patch_compact(p);
+    EXPECT_EQ(patches_of(p),
+              (std::vector<PatchItem>{{{{E, "56789ABCDEFGHIJ"}, {D, "x"}}, 5, 5, 16, 15},
+                                      {{{I, "y"}}, 23, 23, 0, 1}}));
+    // Printing one patch leaves out the ones after it.
+    CaptureStderr();
+    dmp_patch_print(p);
+    dmp_patch_print(nullptr);
+    EXPECT_EQ(GetCapturedStderr(), "\npatch 5:16 -> 5:15\nEquality 5:15\nDelete 'x' at 20\n");
+    dmp_patch_list_free(p);
+    EXPECT_EQ(dmp_patch_compact(nullptr), nullptr);
+}
+
+TEST(DmpPatch, LongPatchIsLocatedByBothEnds)
+{
+    // Deleting 70 bytes makes one patch of 78 source bytes: its first and
+    // last 31 bytes are searched for separately.
+    const std::string middle =
+        "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789!@#$%^&*";
+    const std::string a = "head" + middle + "tail", b = "headtail";
+    const std::string front = a.substr(0, 31), inner = a.substr(31, 16), back = a.substr(47);
+    std::string near = inner;
+    near[3] = '?';
+    near[9] = '?';
+    struct Case {
+        std::string text, expected;
+        unsigned char applied;
+    } cases[] = {
+        {front + near + back, b, 1},
+        // The end is not found.
+        {front + inner + std::string(31, '#'), front + inner + std::string(31, '#'), 0},
+        // The end is found only before the start.
+        {back + front, back + front, 0},
+        // Both ends found, but the text between them differs too much.
+        {front + std::string(200, '.') + back, front + std::string(200, '.') + back, 0},
+        // The start is not found.
+        {std::string(90, '.'), std::string(90, '.'), 0},
+    };
+    for (const Case &c : cases) {
+        unsigned char applied = 2;
+        EXPECT_EQ(patched(a, b, c.text, &applied), c.expected) << c.text;
+        EXPECT_EQ(applied, c.applied) << c.text;
+    }
+    // However much the found text may differ, ends found out of order fail.
+    Options o = options();
+    o->delete_threshold = 1.0f;
+    unsigned char applied = 2;
+    EXPECT_EQ(patched(a, b, back + front, &applied, o.get()), back + front);
+    EXPECT_EQ(applied, 0);
+}
+
+TEST(DmpPatch, ApplyLooselyKeepsWhatTheTextHeld)
+{
+    // Found away from its place, the patch applies; a text that held bytes of
+    // no character (a stray lead or continuation byte, a character cut at the
+    // end) keeps them. The refusal of cut characters is for texts that had
+    // none to begin with.
+    struct Case {
+        std::string before, after;
+    } cases[] = {
+        {"zz\xFF", ""},           {"z\x80", ""}, {"zz", "\xE2"}, {"\xE2\x82\xAC", ""},
+        {"\xF0\x9F\x98\x80", ""},
+    };
+    for (const Case &c : cases) {
+        const std::string text = c.before + "abc" + c.after;
+        unsigned char applied = 0;
+        EXPECT_EQ(patched("abc", "abXc", text, &applied), c.before + "abXc" + c.after)
+            << testing::PrintToString(text);
+        EXPECT_EQ(applied, 1) << testing::PrintToString(text);
+    }
+
+    // No flag to set; no text to patch.
+    unsigned char applied = 0;
+    dmp_patch *p = dmp_make_patches("abc", "abXc", nullptr);
+    EXPECT_EQ(take(dmp_apply_patches(p, "abc", nullptr, nullptr)), "abXc");
+    EXPECT_EQ(dmp_apply_patches(p, nullptr, &applied, nullptr), nullptr);
+    dmp_patch_list_free(p);
+}
+
+TEST(DmpMatch, NearSearchSteps)
+{
+    Options o = options();
+    struct Case {
+        std::string text, pattern;
+        size_t expected;
+        int64_t found;
+    } cases[] = {
+        // An exact match at the expected place wins at once.
+        {"abcabc", "abc", 3, 3},
+        // The backward scan finds one farther away than the forward search.
+        {"abcXXabc", "abc", 4, 5},
+        // The only match is too far away to score within the threshold.
+        {std::string(600, 'z') + "abc", "abc", 0, -1},
+        // A one-byte pattern has no error levels to try.
+        {"abcdef", "x", 2, -1},
+        // An empty pattern scores the text's start.
+        {"abcdef", "", 3, 0},
+        {"abcdefghijk", "fgh", 0, 5},
+        {"abcdefghijk", "efxhi", 0, 4},
+        {"abcdefghijk", "bxy", 1, -1},
+    };
+    for (const Case &c : cases) {
+        EXPECT_EQ(dmp_bitap_offset(c.text.c_str(), c.text.size(), c.pattern.c_str(),
+                                   c.pattern.size(), c.expected, o.get()),
+                  c.found)
+            << c.text << " / " << c.pattern;
+        const char *hit = bitap_match_near(c.text.c_str(), c.pattern.c_str(), c.expected, 1000,
+                                           c.text.size(), c.pattern.size(), o.get());
+        EXPECT_EQ(hit ? hit - c.text.c_str() : -1, c.found) << c.text << " / " << c.pattern;
+    }
+    // The offset search scores distance by the options.
+    o->match_distance = 1;
+    EXPECT_EQ(dmp_bitap_offset("abcdefghijk", 11, "fgh", 3, 0, o.get()), -1);
+    EXPECT_EQ(dmp_bitap_offset("abcdefghijk", 11, "fgh", 3, 5, o.get()), 5);
+    EXPECT_EQ(dmp_bitap_offset(nullptr, 0, "a", 1, 0, nullptr), -1);
+    EXPECT_EQ(dmp_bitap_offset("a", 1, nullptr, 0, 0, nullptr), -1);
+
+    // An empty pattern three bytes from the text's start scores 0.003.
+    o = options();
+    o->match_threshold = 0.001f;
+    EXPECT_EQ(bitap_match_near_string("abcdef", "", 3, 1000, o.get()), nullptr);
+    EXPECT_EQ(dmp_find_match("abcdef", 6, "", 0, 3, o.get()), 3);
+}
+
+TEST(DmpMatch, LongPatternIsRefusedAtEveryErrorLevel)
+{
+    // No exact match: the backward scan and the error levels 1 to 16 (16/32
+    // is the last score within 0.5) each refuse the pattern.
+    const std::string pattern(32, 'p'), text = "0123" + std::string(31, 'p') + "q4567";
+    CaptureStderr();
+    EXPECT_EQ(bitap_match_near_string(text.c_str(), pattern.c_str(), 4, 1000, nullptr), nullptr);
+    const std::string err = GetCapturedStderr();
+    const std::string refusal = "bitap search pattern > 31 characters.\n";
+    size_t count = 0;
+    for (size_t at = err.find(refusal); at != std::string::npos; at = err.find(refusal, at + 1))
+        count++;
+    EXPECT_EQ(count, 17u);
+    EXPECT_EQ(err.size(), 17 * refusal.size());
+}
+
+TEST(DmpMatch, FuzzyForwardHitNeverStartsBeforeTheText)
+{
+    // "ac" holds "abc" with its middle byte missing: the match ends one byte
+    // short of the pattern length from the text's start.
+    const char *text = "ac";
+    EXPECT_EQ(bitap_find_fuzzy_string(text, "abc", 1), text);
+    EXPECT_EQ(bitap_find_fuzzy(text, "abc", 1, 2, 3), text);
+}
