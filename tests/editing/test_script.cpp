@@ -272,6 +272,7 @@ TEST(Script, PatternClassesSetsAndErrors)
         {"return (('  the'):find('%f[%a]'))", "3"},
         {"return tostring(('abc'):find('a', 5))", "nil"},
         {"return (('abc'):find('', 4))", "4"},
+        {"return (('abc'):find('a', -10))", "1"},
         {"return (('aaa'):gsub('^a', 'b'))", "baa"},
         {"return ('a'):find('%1')",
          script_error("return ('a'):find('%1')", "invalid capture index %1")},
