@@ -10,11 +10,6 @@ namespace vexlo
 {
 constexpr range no_range = {VX_NONE, VX_NONE};
 
-inline bool acted(range r)
-{
-    return !vx_range_equal(r, no_range);
-}
-
 // The context's NUL-terminated text.
 inline const char *context_text(const Vexlo *ctx)
 {

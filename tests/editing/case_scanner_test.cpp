@@ -67,6 +67,8 @@ const TokenCase token_cases[] = {
     {"as-x-y", {"as(1)", "-(9)", "x(4)", "-(9)", "y(4)"}},
     {"the x", {"the(1)", "x(4)"}},
     {"the! x", {"the(1)", "!(6)", "x(4)"}},
+    {"the!x", {"the(5)", "!(9)", "x(4)"}},
+    {"of;:x", {"of(5)", ";(9)", ":(9)", "x(4)"}},
     {"the -x", {"the(1)", "-(9)", "x(4)"}},
     {"the/x", {"the(1)", "/(9)", "x(4)"}},
     {"the\nx", {"the(1)", "x(4)"}},
@@ -91,6 +93,7 @@ const TokenCase token_cases[] = {
     {"bc. bc..", {"bc(4)", ".(6)", "bc..(10)"}},
     {"bc.'", {"bc(4)", ".(9)", "'(9)"}},
     {"bc.- _a.b", {"bc.-(10)", "_a.b(10)"}},
+    {"bc.de' x", {"bc.de'(10)", "x(4)"}},
     {"x \\ab\\c-d_e y", {"x(4)", " \\ab\\c-d_e(10)", "y(4)"}},
     // Openers after a space, and closers before blanks.
     {"a \xE2\x80\x98"
@@ -110,6 +113,11 @@ const TokenCase token_cases[] = {
       " \xC2\x9C(7)", "e(4)", " \xC3\x82\xC2\xBB(7)", "f(4)"}},
     {"a \"b 'c (d [ \te",
      {"a(1)", " \"(7)", "b(4)", " '(7)", "c(4)", " ((7)", "d(4)", " [ \t(7)", "e(4)"}},
+    // A typographic apostrophe on its own: a closer before a blank, else
+    // skipped; after a small word it is the word's one punctuation.
+    {"x \xE2\x80\x99 y", {"x(4)", "\xE2\x80\x99 (8)", "y(4)"}},
+    {"x \xE2\x80\x9Dy", {"x(4)", "y(4)"}},
+    {"a\xE2\x80\x99\nx", {"a(1)", "x(4)"}},
     {"x\xE2\x80\xB3 b\xE2\x80\xB9\tc\xC2\xAB d\" e",
      {"x(4)", "\xE2\x80\xB3 (8)", "b(4)", "\xE2\x80\xB9\t(8)", "c(4)", "\xC2\xAB (8)", "d(4)",
       "\" (8)", "e(4)"}},
@@ -172,6 +180,20 @@ TEST(CaseScanner, BlanksAndLineEndsGiveEndAtOnce)
     vx_case_scanner s = {text, text, nullptr, nullptr};
     EXPECT_EQ(vx_scan_case_word(&s, text + sizeof text - 1), CASE_END);
     EXPECT_GE(s.cursor, text + sizeof text - 1);
+}
+
+TEST(CaseScanner, NulBeforeEndEndsAToken)
+{
+    const char text[] = "a\0b";
+    vx_case_scanner s = {text, text, nullptr, nullptr};
+    const char *end = text + 3;
+    EXPECT_EQ(vx_scan_case_word(&s, end), CASE_SMALL_WORD_LAST);
+    EXPECT_EQ(vx_scan_case_word(&s, end), CASE_END);
+    EXPECT_EQ(s.token_start, text + 1);
+    EXPECT_EQ(s.cursor, text + 2);
+    EXPECT_EQ(vx_scan_case_word(&s, end), CASE_WORD);
+    EXPECT_EQ(s.token_start, text + 2);
+    EXPECT_EQ(vx_scan_case_word(&s, end), CASE_END);
 }
 
 TEST(CaseScanner, LastTokenMayLookPastEnd)

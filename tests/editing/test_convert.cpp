@@ -191,4 +191,29 @@ TEST(Convert, StringTransforms)
     }
 }
 
+// The header level change on a whole string: every ATX line, whatever the
+// options, with its closing run kept as long as the opening one.
+TEST(Convert, HeaderLevelsInAString)
+{
+    const struct {
+        void (*change)(const Vexlo *, DString *);
+        std::string in, out;
+    } cases[] = {
+        {vx_increase_atx_in_string, "# a\nb\n##### five #\n###### six ######\n#c\n",
+         "## a\nb\n###### five ######\n###### six ######\n#c\n"},
+        {vx_increase_atx_in_string, "## C# ##\t\r\n# x", "### C# ###\t\r\n## x"},
+        {vx_decrease_atx_in_string, "# one #\n### three ###  \nplain #\n",
+         "# one #\n## three ##  \nplain #\n"},
+        {vx_decrease_atx_in_string, "", ""},
+    };
+    Context ctx = make_context("", 0);
+    for (const auto &c : cases) {
+        DString *s = d_string_new(c.in.c_str());
+        c.change(ctx.get(), s);
+        EXPECT_EQ(std::string(s->text, s->length), c.out) << c.in;
+        d_string_free(s, true);
+    }
+    vx_increase_atx_in_string(ctx.get(), nullptr);
+}
+
 } // namespace

@@ -61,6 +61,28 @@ TEST(CriticScanner, FindsEveryDelimiterAndHonoursEscapes)
     EXPECT_EQ(vx_critic_next_token(nullptr, text.data()), 0);
 }
 
+// A candidate that fails at its second or third byte gives nothing, and the
+// scan goes on from the byte after its first.
+TEST(CriticScanner, FailedCandidatesResumeOneByteLater)
+{
+    const struct {
+        std::string text;
+        std::vector<std::pair<int, size_t>> found;
+    } cases[] = {
+        {"aa} {aa {{{ }}} {}} {++ +}", {{7, 20}}},
+        {"x{{++y+++}", {{7, 2}, {8, 7}}},
+        {"~~~} {{~~", {{15, 1}, {13, 6}}},
+    };
+    for (const auto &c : cases) {
+        vx_critic_scanner state = {c.text.data(), c.text.data()};
+        std::vector<std::pair<int, size_t>> found;
+        int code;
+        while ((code = vx_critic_next_token(&state, c.text.data() + c.text.size())) != 0)
+            found.emplace_back(code, static_cast<size_t>(state.token_start - c.text.data()));
+        EXPECT_EQ(found, c.found) << c.text;
+    }
+}
+
 TEST(CriticTree, PairsSpansAndKeepsStrayDelimiters)
 {
     Context ctx = make_context("a{++++}b++}{~~x~>y~~}{--z", tracking);

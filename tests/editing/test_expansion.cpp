@@ -101,6 +101,33 @@ TEST(ExpansionSelections, EveryCaretExpands)
     EXPECT_EQ(ctx->selections->ranges[1], vx_range_make(9, 0));
 }
 
+// A deletion away from the caret and a paste over a selection end the run
+// of typing: a key typed partly before them does not expand.
+TEST(ExpansionRuns, EditsOtherThanTypingEndTheRun)
+{
+    struct edit {
+        uint64_t location, length;
+        const char *text;
+    };
+    const struct {
+        const char *what;
+        const char *start;
+        std::vector<edit> edits;
+        const char *expected;
+    } cases[] = {
+        {"a forward deletion", "x", {{0, 0, "t"}, {1, 0, "e"}, {2, 1, ""}, {2, 0, "h"}}, "teh"},
+        {"the same key without it", "x", {{0, 0, "t"}, {1, 0, "e"}, {2, 0, "h"}}, "thex"},
+        {"a paste over a selection", "XY", {{0, 0, "c"}, {1, 2, "ca"}, {3, 0, "b"}}, "ccab"},
+    };
+    for (const auto &c : cases) {
+        Context ctx = make_context(c.start, kOn);
+        vx_load_expansions_file(ctx.get(), JW_TEST_DATA "/typing_expansions.json");
+        for (const edit &e : c.edits)
+            vx_replace(ctx.get(), e.location, e.length, e.text, strlen(e.text));
+        EXPECT_EQ(text_of(ctx.get()), c.expected) << c.what;
+    }
+}
+
 const char *expansion_of(const Vexlo *ctx, const char *key)
 {
     return static_cast<const char *>(vx_tst_get_reversed(ctx->expansions, key));

@@ -108,7 +108,8 @@ TEST(History, LevelsAndClasses)
         // sentence, digits and DEL are word bytes, CR breaks a line.
         {0, "abc", 3},   {1, "a.b", 2},  {1, "a.b.c", 3},   {2, "ab cd", 1},   {2, "a.b", 2},
         {3, "a.b c", 1}, {3, "a\nb", 2}, {255, "a\nb", 1},  {1, "a/b@c~d", 4}, {2, "a/b@c~d", 1},
-        {2, "a:b", 2},   {3, "a:b", 1},  {1, "a9\177b", 1}, {3, "a\rb", 2},
+        {2, "a:b", 2},   {3, "a:b", 1},  {1, "a9\177b", 1}, {3, "a\rb", 2},    {2, "a!b", 2},
+        {3, "a!b", 1},   {1, "a\tb", 2}, {2, "a\tb", 1},
     };
     for (const Case &c : cases) {
         Context ctx = history_context("", c.level);
@@ -190,6 +191,24 @@ TEST(History, RedoInHistoryModeRemovesTheInverse)
     EXPECT_EQ(text_of(ctx.get()), "a");
     EXPECT_EQ(entry_count(ctx.get()), 1u);
     EXPECT_FALSE(vx_can_redo(ctx.get(), 0));
+}
+
+// The undo gate: linear mode asks the current entry for the kind, history
+// mode looks back from it to the root.
+TEST(History, UndoGateLooksForTheKind)
+{
+    for (uint64_t mode : {uint64_t{0}, uint64_t{SMART_HISTORY_UNDO}}) {
+        Context ctx = history_context("", 0, mode);
+        vx_replace(ctx.get(), 0, 0, "a", -1);
+        vx_history_entry *edit = ctx->history_current;
+        vx_history_push(ctx.get(), nullptr, 2, vx_range_make(0, 0), vx_range_make(1, 0));
+        vx_history_entry *other = ctx->history_current;
+        EXPECT_EQ(vx_undo_candidate(ctx.get(), 2), other);
+        EXPECT_EQ(vx_undo_candidate(ctx.get(), 1), mode ? edit : nullptr) << mode;
+        EXPECT_EQ(vx_can_undo(ctx.get(), 1), mode != 0) << mode;
+        EXPECT_EQ(vx_undo_candidate(ctx.get(), 4), nullptr) << mode;
+        EXPECT_FALSE(vx_can_undo(ctx.get(), 4)) << mode;
+    }
 }
 
 TEST(History, UndosOfHistoryModeDoNotCoalesce)
@@ -350,6 +369,69 @@ TEST(History, DescribeAndCollapse)
     EXPECT_EQ(entry_count(ctx.get()), 2u);
     EXPECT_TRUE(vx_undo(ctx.get()));
     EXPECT_EQ(text_of(ctx.get()), "a");
+}
+
+TEST(History, ChangeTextsAndThePrintedList)
+{
+    // A patch's old text is its deleted and equal texts, its new text its
+    // inserted and equal texts.
+    const struct {
+        std::vector<std::pair<int, const char *>> diffs;
+        const char *critic;
+    } cases[] = {
+        {{{DMP_DIFF_DELETE, "ab"}}, "{--ab--}"},
+        {{{DMP_DIFF_INSERT, "ab"}}, "{++ab++}"},
+        {{{DMP_DIFF_EQUAL, "x"}, {DMP_DIFF_DELETE, "a"}, {DMP_DIFF_INSERT, "b"}}, "{~~xa~>xb~~}"},
+        {{{DMP_DIFF_EQUAL, "x"}}, "{~~x~>x~~}"},
+        {{{DMP_DIFF_INSERT, ""}}, ""},
+        {{}, ""},
+    };
+    for (const auto &c : cases) {
+        dmp_patch *patch = dmp_patch_new();
+        for (const auto &[op, text] : c.diffs)
+            dmp_patch_append_diffs(patch, dmp_diff_new(op, text));
+        EXPECT_EQ(take(vx_patch_to_critic(patch)), c.critic);
+        dmp_patch_list_free(patch);
+    }
+
+    Context ctx = history_context("abc", 0);
+    vx_replace(ctx.get(), 1, 1, "", -1);
+    const std::string described = take(vx_history_describe(ctx.get()));
+    EXPECT_EQ(described.rfind("* \xE2\x80\xA2 {--b--} (1)[", 0), 0u) << described;
+    CaptureStderr();
+    vx_history_print(ctx.get());
+    vx_history_print(nullptr);
+    EXPECT_EQ(GetCapturedStderr(), "----\nstack:\n" + described + "\n----\n");
+}
+
+// A span follows the patches of a list in turn: each that starts at or
+// before the span moves it by what it inserts less what it deletes.
+TEST(History, PatchListShiftsASpan)
+{
+    auto patch = [](uint64_t start, uint64_t length1, uint64_t length2) {
+        dmp_patch *p = dmp_patch_new();
+        p->start1 = p->start2 = start;
+        p->length1 = length1;
+        p->length2 = length2;
+        return p;
+    };
+    // +3 at 2, then -1 at 6 (at the moved span's start), then +5 at 20.
+    dmp_patch *list = patch(2, 0, 3);
+    list->next = patch(6, 1, 0);
+    list->next->next = patch(20, 0, 5);
+    const struct {
+        range span, shifted;
+    } cases[] = {
+        {{4, 2}, {6, 2}},   // moved past the second's start by the first: back one
+        {{1, 2}, {1, 2}},   // before all three
+        {{2, 1}, {5, 1}},   // at the first's start
+        {{30, 0}, {37, 0}}, // after all three
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(vx_patch_list_shift_range(list, c.span), c.shifted)
+            << c.span.location << "," << c.span.length;
+    EXPECT_EQ(vx_patch_list_shift_range(nullptr, vx_range_make(4, 2)), vx_range_make(4, 2));
+    dmp_patch_list_free(list);
 }
 
 // A collapse folds entries whatever their undo links; a link to a folded

@@ -192,14 +192,17 @@ TEST(Script, TheLastValueIsTheResult)
     EXPECT_EQ(vx_run_script(ctx.get(), nullptr, 0, 0), nullptr);
 }
 
+// The message of an error that a one-line script raises.
+std::string script_error(const std::string &script, const std::string &message)
+{
+    return "[string \"" + script + "\"]:1: " + message;
+}
+
 // The pattern functions are the sandbox's own, budgeted; they must match
 // exactly as Lua's do.
 TEST(Script, PatternFunctionsMatchAsLuasDo)
 {
     Context ctx = make_context("");
-    auto error = [](const std::string &script, const std::string &message) {
-        return "[string \"" + script + "\"]:1: " + message;
-    };
     const std::string too_many = "return ('ab'):find(string.rep('()', 33))";
     struct {
         std::string script;
@@ -225,10 +228,61 @@ TEST(Script, PatternFunctionsMatchAsLuasDo)
         {"local i, j = ('a+b'):find('+') return i .. j", "22"},
         {"return ('abc'):find('c', -1)", "3"},
         {"return ('x'):find('%')",
-         error("return ('x'):find('%')", "malformed pattern (ends with '%')")},
+         script_error("return ('x'):find('%')", "malformed pattern (ends with '%')")},
         {"return ('x'):gsub('x', '%x')",
-         error("return ('x'):gsub('x', '%x')", "invalid use of '%' in replacement string")},
-        {too_many, error(too_many, "too many captures")},
+         script_error("return ('x'):gsub('x', '%x')", "invalid use of '%' in replacement string")},
+        {too_many, script_error(too_many, "too many captures")},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(run(ctx.get(), c.script), c.result) << c.script;
+}
+
+// Each character class, sets and the optional item, shown by what gsub
+// marks; and the misuses Lua reports.
+TEST(Script, PatternClassesSetsAndErrors)
+{
+    Context ctx = make_context("");
+    auto marked = [](const std::string &subject, const std::string &pattern) {
+        return "return ((" + subject + "):gsub('" + pattern + "', '#'))";
+    };
+    const std::string sample = "'aZ5 f.X'";
+    const std::string controls = "('a' .. string.char(9) .. 'b' .. string.char(0))";
+    struct {
+        std::string script;
+        std::string result;
+    } const cases[] = {
+        {marked(sample, "%d"), "aZ# f.X"},
+        {marked(sample, "%l"), "#Z5 #.X"},
+        {marked(sample, "%u"), "a#5 f.#"},
+        {marked(sample, "%x"), "#Z# #.X"},
+        {marked(sample, "%p"), "aZ5 f#X"},
+        {marked(sample, "%g"), "### ###"},
+        {marked(sample, "%D"), "##5####"},
+        {marked(sample, "%."), "aZ5 f#X"},
+        {marked(controls, "%c"), "a#b#"},
+        {marked(controls, "%z"), "a\tb#"},
+        {marked("'education'", "[aeiou]"), "#d#c#t##n"},
+        {marked("'education'", "[^aeiou]"), "e#u#a#io#"},
+        {marked("'abcdxyz'", "[b-cy]"), "a##dx#z"},
+        {marked("'v1.2a'", "[%d.]"), "v###a"},
+        {marked("'a-b'", "[b-]"), "a##"},
+        {"return ('colour'):match('colou?r')", "colour"},
+        {"return ('color'):match('colou?r')", "color"},
+        {"return ('ab'):match('a?ab')", "ab"},
+        {"return (('  the'):find('%f[%a]'))", "3"},
+        {"return tostring(('abc'):find('a', 5))", "nil"},
+        {"return (('abc'):find('', 4))", "4"},
+        {"return (('abc'):find('a', -10))", "1"},
+        {"return (('aaa'):gsub('^a', 'b'))", "baa"},
+        {"return ('a'):find('%1')",
+         script_error("return ('a'):find('%1')", "invalid capture index %1")},
+        {"return ('a'):match('a)')",
+         script_error("return ('a'):match('a)')", "invalid pattern capture")},
+        {"return ('abc'):gsub('(b)', '%2')",
+         script_error("return ('abc'):gsub('(b)', '%2')", "invalid capture index %2")},
+        {"return ('abc'):gsub('%w', {a = {}})",
+         script_error("return ('abc'):gsub('%w', {a = {}})",
+                      "invalid replacement value (a table)")},
     };
     for (const auto &c : cases)
         EXPECT_EQ(run(ctx.get(), c.script), c.result) << c.script;

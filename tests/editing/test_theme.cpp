@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -195,6 +196,46 @@ TEST(Theme, RootKeysFillTheBaseStyleAndTheEditorValues)
 
     Theme given = parse(R"({"leftIndent": 20, "leftFirstIndent": 5})");
     EXPECT_FLOAT_EQ(vx_theme_first_indent(given.get(), 0), 5);
+}
+
+// Each editor colour key lands in its own field and its accessor reads that
+// field: every key gets a colour of its own.
+TEST(Theme, EveryEditorColourHasItsOwnAccessor)
+{
+    const struct {
+        const char *key;
+        color (*read)(const theme *);
+    } colours[] = {
+        {"caretColor", vx_theme_caret_color},
+        {"selectionColor", vx_theme_selection_color},
+        {"sidebarBackgroundColor", vx_theme_sidebar_background_color},
+        {"sidebarTextColor", vx_theme_sidebar_text_color},
+        {"sidebarTextColorHighlighted", vx_theme_sidebar_text_color_highlighted},
+        {"sidebarTextColorHighlightedInactive", vx_theme_sidebar_text_color_highlighted_inactive},
+        {"sidebarHighlightColor", vx_theme_sidebar_highlight_color},
+        {"sidebarHighlightColorInactive", vx_theme_sidebar_highlight_color_inactive},
+        {"sidebarEditHighlightColor", vx_theme_sidebar_edit_highlight_color},
+        {"sidebarEditInsertionPointColor", vx_theme_sidebar_edit_insertion_point_color},
+        {"windowBackgroundColor", vx_theme_window_background_color},
+        {"searchfieldBackgroundColor", vx_theme_searchfield_background_color},
+        {"searchfieldTextColor", vx_theme_searchfield_text_color},
+        {"searchfieldHighlightColor", vx_theme_searchfield_highlight_color},
+        {"searchfieldInsertionPointColor", vx_theme_searchfield_insertion_point_color},
+    };
+    // The i-th key gets the grey whose three digits are all the hex digit i + 1.
+    std::string json = "{";
+    for (size_t i = 0; i < std::size(colours); i++)
+        json += std::string(i ? "," : "") + "\"" + colours[i].key + "\": \"#" +
+                std::string(3, "123456789ABCDEF"[i]) + "\"";
+    Theme t = parse(json + "}");
+    ASSERT_TRUE(t);
+    Theme unset(vx_theme_new());
+    for (size_t i = 0; i < std::size(colours); i++) {
+        const uint32_t grey = static_cast<uint32_t>(i + 1) * 0x11;
+        EXPECT_EQ(colours[i].read(t.get()), argb(0xFF, grey, grey, grey)) << colours[i].key;
+        EXPECT_EQ(colours[i].read(unset.get()), 0u) << colours[i].key;
+        EXPECT_EQ(colours[i].read(nullptr), 0u) << colours[i].key;
+    }
 }
 
 TEST(Theme, WindowBackgroundFallsBackToTheTextBackground)

@@ -186,6 +186,19 @@ TEST_F(IndexStore, FailuresReportSqliteMessages)
     }
 }
 
+// A table that holds keys and filters but no row numbers (a foreign cache
+// file): the similarity update cannot walk it and says so.
+TEST_F(IndexStore, SimilarityUpdateReportsATableItCannotWalk)
+{
+    index("a.md", "red green", similarity_cfg);
+    const char *rebuild = "CREATE TABLE OLD AS SELECT key, blob FROM BINDEX; DROP TABLE BINDEX; "
+                          "ALTER TABLE OLD RENAME TO BINDEX;";
+    ASSERT_EQ(sqlite3_exec(db, rebuild, nullptr, nullptr, nullptr), SQLITE_OK);
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(nidx_update_similarity(db, "a.md"), SQLITE_ERROR);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "sqlite3 error: no such column: pk\n\n");
+}
+
 TEST_F(IndexStore, IndexingAFileWithExtraText)
 {
     const test_support::temp_folder dir;

@@ -156,6 +156,51 @@ TEST(NoteText, Helpers)
     free(tag);
 }
 
+// One token added straight to a filter sets exactly the bits of its entries.
+TEST(NoteText, AddTokenSetsTheBitsOfItsEntries)
+{
+    using v = std::vector<std::string>;
+    const struct {
+        const char *token;
+        size_t len;
+        v entries;
+    } cases[] = {
+        {"Well-Known", static_cast<size_t>(-1), with_prefixes("well-known")},
+        {"#Project", 8, {"projectzztagz"}},
+        {"日本abc", static_cast<size_t>(-1), {"日", "本", "a", "ab", "abc"}},
+        {"Cats and", 4, with_prefixes("cats")},
+        {"", static_cast<size_t>(-1), {}},
+        {"x", 0, {}},
+        {nullptr, 1, {}},
+    };
+    for (const auto &c : cases) {
+        bloom_filter *added = bloom_new(search_cfg.m, search_cfg.k, true, 42, 1000);
+        bloom_filter *expected = bloom_new(search_cfg.m, search_cfg.k, true, 42, 1000);
+        nidx_add_token(added, c.token, c.len, nullptr, search_cfg);
+        for (const std::string &e : c.entries)
+            bloom_add(expected, e.data(), e.size());
+        EXPECT_EQ(added->bits_set, expected->bits_set) << (c.token ? c.token : "null");
+        EXPECT_EQ(memcmp(added->bits, expected->bits, bloom_byte_count(added)), 0)
+            << (c.token ? c.token : "null");
+        bloom_free(added);
+        bloom_free(expected);
+    }
+    nidx_add_token(nullptr, "x", 1, nullptr, search_cfg);
+
+    // With a stemmer the stem is added.
+    bloom_config stemming = search_cfg;
+    stemming.partial = false;
+    nidx_stemmer *stemmer = nidx_stemmer_new();
+    bloom_filter *added = bloom_new(stemming.m, stemming.k, true, 42, 1000);
+    nidx_add_token(added, "Ponies", 6, stemmer, stemming);
+    bloom_filter *expected = bloom_new(stemming.m, stemming.k, true, 42, 1000);
+    bloom_add(expected, "poni", 4);
+    EXPECT_EQ(memcmp(added->bits, expected->bits, bloom_byte_count(added)), 0);
+    bloom_free(added);
+    bloom_free(expected);
+    nidx_stemmer_free(stemmer);
+}
+
 TEST(BloomFromText, GrowsUntilTheEstimateFits)
 {
     std::string text;

@@ -120,6 +120,12 @@ TEST(QueryTokens, ChainParentAndDescription)
     testing::internal::CaptureStderr();
     nidx_token_describe(b, 1, nullptr);
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "\t* (6) 2:3\n");
+    // One tree: the token and its children, not the tokens after it.
+    testing::internal::CaptureStderr();
+    nidx_token_chain_describe(parent, "a bcd OR x");
+    nidx_token_chain_describe(chain, nullptr);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "* (99) 0:5\t'a bcd'\n\t* (6) 0:1\t'a'\n\t* (6) 2:3\t'bcd'\n* (0) 0:9\n");
 
     nidx_token *empty = nidx_token_new_parent(nullptr, 5);
     EXPECT_EQ(empty->start, 0u);

@@ -48,6 +48,14 @@ TEST(Stemmer, ReferenceExamples)
         {"hopefulness", "hope"},
         {"electrical", "electr"},
         {"revival", "reviv"},
+        {"sing", "sing"},
+        {"sky", "sky"},
+        {"troubled", "troubl"},
+        {"valenci", "valenc"},
+        {"hesitanci", "hesit"},
+        {"allowance", "allow"},
+        {"inference", "infer"},
+        {"effective", "effect"},
     };
     nidx_stemmer *s = nidx_stemmer_new();
     for (const auto &c : cases)
