@@ -5,12 +5,13 @@
 #include <cstdio>
 
 #include "editing/vx_context.h"
+#include "editing/vx_no_range.hpp"
 #include "editing/vx_text.h"
 #include "editing/vx_utf16.h"
 
 namespace
 {
-const range no_range = {VX_NONE, VX_NONE};
+using vexlo::no_range;
 
 // Where counting starts: the cached point when it lies at or before the
 // request, else the start of the text (and the cache is dropped).

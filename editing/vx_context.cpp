@@ -5,10 +5,11 @@
 #include "editing/vx_context.h"
 #include "editing/vx_count.h"
 #include "editing/vx_modules.hpp"
+#include "editing/vx_no_range.hpp"
 
 namespace
 {
-const range no_range = {VX_NONE, VX_NONE};
+using vexlo::no_range;
 
 void print_debug_header(const Vexlo *ctx, const char *operation)
 {

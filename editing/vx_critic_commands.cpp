@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "editing/vx_critic.h"
+#include "editing/vx_no_range.hpp"
 #include "editing/vx_replace.h"
 #include "editing/vx_selection_shift.hpp"
 #include "editing/vx_text.h"
@@ -10,10 +11,7 @@
 
 namespace
 {
-bool acted(range r)
-{
-    return r.location != VX_NONE;
-}
+using vexlo::acted;
 
 // Whether a caret stands strictly inside a delimiter of the span tree. The
 // gate lets a caret through (nothing is removed), but a comment or highlight

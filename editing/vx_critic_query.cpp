@@ -1,5 +1,6 @@
 // Finding changes: the change under a range, the next and previous change.
 #include "editing/vx_critic.hpp"
+#include "editing/vx_no_range.hpp"
 #include "editing/vx_text.h"
 
 using vexlo_critic::end_of;
@@ -7,7 +8,7 @@ using vexlo_critic::overlaps;
 
 namespace
 {
-const range no_range = {VX_NONE, VX_NONE};
+using vexlo::no_range;
 
 const token *first_overlapping(const token *node, uint64_t location, uint64_t length)
 {

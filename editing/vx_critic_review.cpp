@@ -2,12 +2,13 @@
 #include "editing/vx_critic_review.h"
 #include "editing/vx_command_replace.hpp"
 #include "editing/vx_critic.h"
+#include "editing/vx_no_range.hpp"
 #include "editing/vx_text.h"
 #include "markup/critic.h"
 
 namespace
 {
-const range no_range = {VX_NONE, VX_NONE};
+using vexlo::no_range;
 
 bool review_allowed(Vexlo *ctx)
 {

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "editing/vx_critic.hpp"
+#include "editing/vx_no_range.hpp"
 #include "editing/vx_text.h"
 
 using vexlo_critic::end_of;
@@ -10,7 +11,7 @@ using vexlo_critic::overlaps;
 
 namespace
 {
-const range no_range = {VX_NONE, VX_NONE};
+using vexlo::no_range;
 
 bool any_child_overlaps(const token *root, uint64_t location, uint64_t length)
 {

@@ -2,12 +2,13 @@
 #include <cstdint>
 #include <cstdlib>
 
+#include "editing/vx_no_range.hpp"
 #include "editing/vx_range.h"
 
 namespace
 {
 constexpr uint64_t default_capacity = 16;
-const range no_range = {VX_NONE, VX_NONE};
+using vexlo::no_range;
 
 // Slot counts whose byte size would wrap a size_t cannot be allocated.
 range *allocate_slots(range *slots, uint64_t capacity)

@@ -5,16 +5,13 @@
 #include <cstring>
 
 #include "editing/vx_count.h"
+#include "editing/vx_no_range.hpp"
 #include "editing/vx_replace.h"
 
 namespace
 {
-const range no_range = {VX_NONE, VX_NONE};
-
-bool acted(range result)
-{
-    return !vx_range_equal(result, no_range);
-}
+using vexlo::acted;
+using vexlo::no_range;
 
 void print_debug(const Vexlo *ctx, uint64_t location, uint64_t length, const char *text,
                  uint64_t text_length)

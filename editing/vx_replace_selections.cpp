@@ -2,6 +2,7 @@
 // that editing a later selection never moves an earlier one.
 #include <cstring>
 
+#include "editing/vx_no_range.hpp"
 #include "editing/vx_replace.h"
 #include "editing/vx_selection_shift.hpp"
 
@@ -79,7 +80,7 @@ void delete_in_selections(Vexlo *ctx, bool backward)
 
 range vx_replace_selections(Vexlo *ctx, const char *text, uint64_t text_length)
 {
-    const range no_range = {VX_NONE, VX_NONE};
+    using vexlo::no_range;
     if (!ctx || !text || !ctx->text_holder) return no_range;
     vx_range_array *selections = ctx->selections;
     vx_range_array_normalize(selections, vx_byte_length(ctx));

@@ -4,11 +4,12 @@
 #include <cstring>
 
 #include "editing/vx_context.h"
+#include "editing/vx_no_range.hpp"
 #include "editing/vx_selection_shift.hpp"
 
 namespace
 {
-const range no_range = {VX_NONE, VX_NONE};
+using vexlo::no_range;
 
 // The per-selection lists keep their entry 0 (it also receives the result
 // of every replace) and drop the rest.

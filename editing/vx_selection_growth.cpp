@@ -2,13 +2,14 @@
 // and moving carets by paragraph.
 #include "editing/vx_selection_growth.h"
 #include "editing/vx_count.h"
+#include "editing/vx_no_range.hpp"
 #include "editing/vx_selection_shift.hpp"
 #include "editing/vx_text.h"
 
 namespace
 {
 using vexlo::is_none;
-const range no_range = {VX_NONE, VX_NONE};
+using vexlo::no_range;
 
 // The anchor of selection index: where its growth started, so that
 // shrinking can return toward it. It follows the selection when the host

@@ -1,6 +1,7 @@
 // Sentences: found inside the innermost block that holds a range, from a
 // parse of the text with the context's dialect settings.
 #include "editing/vx_highlight.h"
+#include "editing/vx_no_range.hpp"
 #include "editing/vx_selection_growth.h"
 #include "markup/core/char_class.h"
 #include "markup/token.h"
@@ -8,7 +9,7 @@
 
 namespace
 {
-const range no_range = {VX_NONE, VX_NONE};
+using vexlo::no_range;
 
 bool is_blank(char c)
 {

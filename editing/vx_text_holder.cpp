@@ -2,11 +2,12 @@
 #include <cstdlib>
 
 #include "editing/vx_context.h"
+#include "editing/vx_no_range.hpp"
 #include "editing/vx_text.h"
 
 namespace
 {
-const range no_range = {VX_NONE, VX_NONE};
+using vexlo::no_range;
 }
 
 vx_text_holder *vx_text_holder_wrap(DString *text)

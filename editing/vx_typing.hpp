@@ -5,11 +5,10 @@
 #include <cstdint>
 
 #include "editing/vx_context.h"
+#include "editing/vx_no_range.hpp"
 
 namespace vexlo
 {
-constexpr range no_range = {VX_NONE, VX_NONE};
-
 // The context's NUL-terminated text.
 inline const char *context_text(const Vexlo *ctx)
 {
