@@ -351,6 +351,22 @@ TEST(DmpDiff, BisectSplitDiffsBothHalves)
     EXPECT_EQ(dmp_diff_bisect_split("ab", "xb", 0, 3, 2, 2), nullptr);
 }
 
+namespace
+{
+// Frees hm after comparing it with the expected bounds.
+void expect_half_match(dmp_half_match *hm, bool found, const dmp_half_match &expected)
+{
+    EXPECT_EQ(hm != nullptr, found);
+    if (hm && found) {
+        EXPECT_EQ(hm->start1, expected.start1);
+        EXPECT_EQ(hm->end1, expected.end1);
+        EXPECT_EQ(hm->start2, expected.start2);
+        EXPECT_EQ(hm->end2, expected.end2);
+    }
+    free(hm);
+}
+} // namespace
+
 TEST(DmpDiff, HalfMatchFromOneSeed)
 {
     struct Case {
@@ -372,14 +388,7 @@ TEST(DmpDiff, HalfMatchFromOneSeed)
         dmp_half_match *hm = dmp_half_match_at(c.long_text, c.short_text, strlen(c.long_text),
                                                strlen(c.short_text), c.seed_start);
         SCOPED_TRACE(std::string(c.long_text) + " / " + c.short_text);
-        ASSERT_EQ(hm != nullptr, c.found);
-        if (hm) {
-            EXPECT_EQ(hm->start1, c.expected.start1);
-            EXPECT_EQ(hm->end1, c.expected.end1);
-            EXPECT_EQ(hm->start2, c.expected.start2);
-            EXPECT_EQ(hm->end2, c.expected.end2);
-        }
-        free(hm);
+        expect_half_match(hm, c.found, c.expected);
     }
     EXPECT_EQ(dmp_half_match_at("abcd", "abcd", 4, 4, 5), nullptr);
 }
@@ -407,14 +416,7 @@ TEST(DmpDiff, HalfMatchExamples)
     for (const Case &c : cases) {
         dmp_half_match *hm = dmp_diff_half_match(c.a, c.b, strlen(c.a), strlen(c.b));
         SCOPED_TRACE(std::string(c.a) + " / " + c.b);
-        ASSERT_EQ(hm != nullptr, c.found);
-        if (hm) {
-            EXPECT_EQ(hm->start1, c.expected.start1);
-            EXPECT_EQ(hm->end1, c.expected.end1);
-            EXPECT_EQ(hm->start2, c.expected.start2);
-            EXPECT_EQ(hm->end2, c.expected.end2);
-        }
-        free(hm);
+        expect_half_match(hm, c.found, c.expected);
     }
 }
 
