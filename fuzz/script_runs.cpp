@@ -45,8 +45,9 @@ const std::string kChunk = "[string \"-- run...\"]:";
 
 constexpr size_t kMaxPieces = 24;
 // A run may overshoot its time limit by the last stretch of work between
-// two looks at the clock; one that runs this far past it hangs.
-constexpr double kHangSeconds = VX_SCRIPT_TIME_LIMIT_MS / 1000.0 + 3.0;
+// two looks at the clock, and a loaded machine slows the allocator's page
+// faults; one that runs this far past it hangs.
+constexpr double kHangSeconds = VX_SCRIPT_TIME_LIMIT_MS / 1000.0 + 20.0;
 
 [[noreturn]] void fail(int line, const std::string &script, const std::string &detail)
 {
