@@ -1,7 +1,10 @@
 // Memory cap and instruction budget of a script run.
 #include "editing/vx_script_limits.hpp"
 
+#include <bit>
+#include <climits>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 
 #include "editing/vx_script_patterns.hpp"
@@ -112,15 +115,102 @@ int string_rep(lua_State *L)
     lua_call(L, lua_gettop(L) - 1, 1);
     return 1;
 }
+
+// Sorting a table, and inserting or removing before its end, compares or
+// moves its elements inside C, where no hook counts: a loop of them over a
+// long table would run far past the clock. The guarded functions charge a
+// step for each element they may touch before they call Lua's own. They
+// check the arguments first, as Lua's do and with the same messages, since
+// an error raised in a function called from here would lose its name and
+// its line.
+void call_original(lua_State *L)
+{
+    lua_pushvalue(L, lua_upvalueindex(1));
+    lua_insert(L, 1);
+    lua_call(L, lua_gettop(L) - 1, LUA_MULTRET);
+}
+
+lua_Integer table_length(lua_State *L)
+{
+    luaL_checktype(L, 1, LUA_TTABLE);
+    return luaL_len(L, 1);
+}
+
+int table_sort(lua_State *L)
+{
+    lua_Integer n = table_length(L);
+    if (n > 1) {
+        luaL_argcheck(L, n < INT_MAX, 1, "array too big");
+        if (!lua_isnoneornil(L, 2)) luaL_checktype(L, 2, LUA_TFUNCTION);
+        uint64_t count = static_cast<uint64_t>(n);
+        vx_script_charge(L, count * std::bit_width(count));
+    }
+    // An inconsistent order function makes Lua's sort raise an error of
+    // its own, which is given the script's line here.
+    lua_pushvalue(L, lua_upvalueindex(1));
+    lua_insert(L, 1);
+    if (lua_pcall(L, lua_gettop(L) - 1, 0, 0) != LUA_OK) {
+        const char *message = lua_tostring(L, -1);
+        if (message && strcmp(message, "invalid order function for sorting") == 0)
+            return luaL_error(L, "%s", message);
+        return lua_error(L);
+    }
+    return 0;
+}
+
+int table_insert(lua_State *L)
+{
+    lua_Integer end = table_length(L) + 1;
+    lua_Integer moved = 0;
+    switch (lua_gettop(L)) {
+    case 2:
+        break;
+    case 3: {
+        lua_Integer position = luaL_checkinteger(L, 2);
+        luaL_argcheck(L, static_cast<lua_Unsigned>(position) - 1u < static_cast<lua_Unsigned>(end),
+                      2, "position out of bounds");
+        moved = end - position;
+        break;
+    }
+    default:
+        return luaL_error(L, "wrong number of arguments to 'insert'");
+    }
+    vx_script_charge(L, static_cast<uint64_t>(moved));
+    call_original(L);
+    return 0;
+}
+
+int table_remove(lua_State *L)
+{
+    lua_Integer size = table_length(L);
+    lua_Integer position = luaL_optinteger(L, 2, size);
+    if (position != size)
+        luaL_argcheck(L,
+                      static_cast<lua_Unsigned>(position) - 1u <= static_cast<lua_Unsigned>(size),
+                      1, "position out of bounds");
+    if (position < size) vx_script_charge(L, static_cast<uint64_t>(size - position));
+    call_original(L);
+    return lua_gettop(L);
+}
+
+void guard(lua_State *L, const char *name, lua_CFunction guarded)
+{
+    lua_getfield(L, -1, name);
+    lua_pushcclosure(L, guarded, 1);
+    lua_setfield(L, -2, name);
+}
 } // namespace
 
 void vx_script_guard_library(lua_State *L)
 {
     lua_getglobal(L, "string");
-    lua_getfield(L, -1, "rep");
-    lua_pushcclosure(L, string_rep, 1);
-    lua_setfield(L, -2, "rep");
+    guard(L, "rep", string_rep);
     vx_script_guard_patterns(L);
+    lua_pop(L, 1);
+    lua_getglobal(L, "table");
+    guard(L, "sort", table_sort);
+    guard(L, "insert", table_insert);
+    guard(L, "remove", table_remove);
     lua_pop(L, 1);
 }
 

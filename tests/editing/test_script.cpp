@@ -353,6 +353,65 @@ TEST(Script, RunawayScriptsStopAtTheirLimits)
     EXPECT_EQ(run(ctx.get(), "return #(string.rep('word ', 100000):gsub('%w+', '%0!'))"), "600000");
 }
 
+// Sorting, and inserting or removing in front, touch every element inside
+// C, where no hook counts: a loop of them over a long table must stop at the
+// budget like any other work.
+TEST(Script, TableWorkIsCharged)
+{
+    Context ctx = make_context("");
+    const char *const runaways[] = {
+        "local t = {} for i = 1, 200000 do t[i] = i end "
+        "for i = 1, 20 do table.sort(t) end return 'done'",
+        "local t = {} for i = 1, 200000 do t[i] = i end "
+        "for i = 1, 200 do table.insert(t, 1, 0) table.remove(t, 1) end return 'done'",
+    };
+    for (const char *script : runaways)
+        EXPECT_EQ(run(ctx.get(), script), kInstructionLimit) << script;
+
+    // Within the budget they work, and fail, as Lua's own do.
+    const std::string order = "local t = {} for i = 1, 10 do t[i] = i end "
+                              "table.sort(t, function(a, b) return true end)";
+    struct {
+        std::string script;
+        std::string result;
+    } const cases[] = {
+        {"local t = {3, 1, 2} table.sort(t, function(a, b) return a > b end) "
+         "return t[1] .. t[2] .. t[3]",
+         "321"},
+        {"local t = {'b', 'a'} table.sort(t) return t[1] .. t[2]", "ab"},
+        {"local t = {1, 2} table.insert(t, 1, 0) table.insert(t, 9) "
+         "return table.remove(t, 1) .. table.remove(t) .. #t",
+         "092"},
+        {"return tostring(table.remove({}))", "nil"},
+        {"table.sort()",
+         script_error("table.sort()", "bad argument #1 to 'sort' (table expected, got no value)")},
+        {"table.sort({2, 1}, 1)",
+         script_error("table.sort({2, 1}, 1)", "bad argument #2 to 'sort' (function expected, "
+                                               "got number)")},
+        // Raised inside the sort, where no line is known.
+        {"table.sort({2, 'x'})", "attempt to compare string with number"},
+        // The chunk's name is cut after 45 characters.
+        {order, "[string \"local t = {} for i = 1, 10 do t[i] = i end ta...\"]:1: invalid order "
+                "function for sorting"},
+        {"table.insert('t', 1)",
+         script_error("table.insert('t', 1)", "bad argument #1 to 'insert' (table expected, got "
+                                              "string)")},
+        {"table.insert({}, 1, 2, 3)",
+         script_error("table.insert({}, 1, 2, 3)", "wrong number of arguments to 'insert'")},
+        {"table.insert({}, 5, 1)",
+         script_error("table.insert({}, 5, 1)", "bad argument #2 to 'insert' (position out of "
+                                                "bounds)")},
+        {"table.insert({}, 'x', 1)",
+         script_error("table.insert({}, 'x', 1)", "bad argument #2 to 'insert' (number expected, "
+                                                  "got string)")},
+        {"table.remove({}, 5)",
+         script_error("table.remove({}, 5)", "bad argument #1 to 'remove' (position out of "
+                                             "bounds)")},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(run(ctx.get(), c.script), c.result) << c.script;
+}
+
 // Keys typed one byte at a time at the end of the text, as the editor
 // sends them; the text that results.
 std::string type_at_end(Vexlo *ctx, const std::string &keys)
