@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -26,15 +27,17 @@ filter_ptr row_filter(sqlite3_stmt *row, int column)
                  : nullptr);
 }
 
-// The stored similarity keeps six decimals. A similarity that is not a
-// number (two empty filters) is stored as 0 rather than left from an
-// earlier note.
-double stored_similarity(double d)
+// The stored similarity is the coefficient written to six decimals by
+// SQLite's printf (which rounds halves up) and read back as SQLite reads the
+// text, so it equals the literal a formatted UPDATE would hold. A similarity
+// that is not a number (two empty filters) is stored as 0 rather than left
+// from an earlier note. Empty when memory runs out: that row is not written.
+std::string stored_similarity(double d)
 {
-    if (std::isnan(d)) return 0.0;
-    char text[64];
-    snprintf(text, sizeof text, "%f", d);
-    return strtod(text, nullptr);
+    char *text = sqlite3_mprintf("%f", std::isnan(d) ? 0.0 : d);
+    std::string out = text ? text : "";
+    sqlite3_free(text);
+    return out;
 }
 
 void free_entries(stack *entries)
@@ -60,7 +63,7 @@ extern "C" int nidx_update_similarity(sqlite3 *db, const char *key)
         return select.prepare_result();
     }
     // Every row is written, once the walk is over (see the match walk).
-    std::vector<std::pair<sqlite3_int64, double>> values;
+    std::vector<std::pair<sqlite3_int64, std::string>> values;
     int rc;
     while ((rc = select.step()) == SQLITE_ROW) {
         const filter_ptr other = row_filter(select.get(), 0);
@@ -69,10 +72,11 @@ extern "C" int nidx_update_similarity(sqlite3 *db, const char *key)
     }
     sqlite3_reset(select.get());
 
-    nidx::statement update(db, "UPDATE BINDEX SET similarity = ?1 WHERE pk = ?2;");
+    nidx::statement update(db, "UPDATE BINDEX SET similarity = CAST(?1 AS REAL) WHERE pk = ?2;");
     if (!update.ok()) return rc;
     for (const auto &[pk, similarity] : values) {
-        sqlite3_bind_double(update.get(), 1, similarity);
+        if (similarity.empty()) continue;
+        sqlite3_bind_text(update.get(), 1, similarity.c_str(), -1, SQLITE_STATIC);
         sqlite3_bind_int64(update.get(), 2, pk);
         update.step();
         update.reset();

@@ -401,6 +401,37 @@ TEST_F(IndexStore, Similarity)
               3); // absent: every entry of similarity >= 0
 }
 
+// The stored similarity is the coefficient as SQLite's printf writes it to
+// six decimals and SQLite reads it back: a value halfway between two
+// six-decimal numbers rounds up, and the text is read as SQLite reads a
+// literal. Filters of the similarity index's size, with the first a bits
+// and the first b bits set: c = min(a, b).
+TEST_F(IndexStore, StoredSimilarityIsSQLitesSixDecimals)
+{
+    struct {
+        int a, b;
+        const char *stored; // 2c / (a + b) to six decimals
+    } const cases[] = {
+        {255, 1, "0.007813"}, // 2 / 256 = 0.0078125
+        {251, 5, "0.039063"}, // 10 / 256 = 0.0390625
+        {73, 44, "0.752137"}, // strtod reads this one a unit apart
+    };
+    for (const auto &c : cases) {
+        for (const auto &[key, n] : {std::pair{"a.md", c.a}, std::pair{"b.md", c.b}}) {
+            bloom_filter *f = bloom_new(2048, 5, true, NIDX_SEED1, NIDX_SEED2);
+            for (int p = 0; p < n; p++)
+                f->bits[p / 8] |= static_cast<unsigned char>(1u << (p % 8));
+            ASSERT_EQ(nidx_insert_filter(db, f, key, false), SQLITE_DONE);
+            bloom_free(f);
+        }
+        ASSERT_EQ(nidx_update_similarity(db, "a.md"), SQLITE_DONE);
+        EXPECT_EQ(column_strings(std::string("SELECT similarity = ") + c.stored +
+                                 " FROM BINDEX WHERE key = 'b.md';"),
+                  std::vector<std::string>{"1"})
+            << c.stored << ", stored " << similarity_of("b.md");
+    }
+}
+
 TEST_F(IndexStore, EmptyNotesGetZeroSimilarity)
 {
     index("x.md", "...", similarity_cfg);
@@ -418,6 +449,21 @@ TEST_F(IndexStore, ClusterEstimateEnds)
               similarity_cfg);
     testing::internal::CaptureStderr();
     nidx_cluster_estimate(db, "n0.md");
+    const std::string out = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(out.rfind("We may have a cluser sized ", 0), 0u) << out;
+}
+
+// An empty active note is missing from its own list, while the other notes'
+// lists hold it and each other: their ranks can pass the list's length, and
+// the estimate's walk must stay inside the list.
+TEST_F(IndexStore, ClusterEstimateOfAnEmptyNoteStaysInItsList)
+{
+    index("e1.md", "...", similarity_cfg);
+    index("e2.md", "---", similarity_cfg);
+    for (const char *key : {"n1.md", "n2.md", "n3.md"})
+        index(key, std::string("word of ") + key, similarity_cfg);
+    testing::internal::CaptureStderr();
+    nidx_cluster_estimate(db, "e1.md");
     const std::string out = testing::internal::GetCapturedStderr();
     EXPECT_EQ(out.rfind("We may have a cluser sized ", 0), 0u) << out;
 }
