@@ -418,14 +418,33 @@ struct Call {
     int function;
     std::vector<Value> arguments; // trailing absent ones left out
     bool collect = false;         // run a collection between gmatch steps
+    bool in_threads = false;      // run each gmatch step in a new coroutine
 };
 
-// "ok" or "error" with the values left, one after another.
+// "ok" with the values left, one after another, or "error" with the error.
 std::string outcome(lua_State *L, int status, int base)
 {
     std::string out = status == LUA_OK ? "ok" : "error";
-    for (int i = base + 1; i <= lua_gettop(L); i++)
+    // A coroutine that raised keeps its frames' values below the error.
+    int first = status == LUA_OK ? base + 1 : lua_gettop(L);
+    for (int i = first; i <= lua_gettop(L); i++)
         out += " " + serialized(L, i);
+    lua_settop(L, base);
+    return out;
+}
+
+// One call of the gmatch iterator at index it, or of a resumed coroutine
+// made for it; finished once it raises or gives nothing.
+std::string step_of(lua_State *L, int it, bool in_thread, bool &finished)
+{
+    int base = lua_gettop(L);
+    lua_State *T = in_thread ? lua_newthread(L) : L;
+    int results_base = in_thread ? 0 : base;
+    lua_pushvalue(L, it);
+    if (in_thread) lua_xmove(L, T, 1);
+    int status = in_thread ? lua_resume(T, L, 0) : lua_pcall(L, 0, LUA_MULTRET, 0);
+    finished = status != LUA_OK || lua_type(T, results_base + 1) <= LUA_TNIL;
+    std::string out = outcome(T, status, results_base);
     lua_settop(L, base);
     return out;
 }
@@ -447,14 +466,10 @@ std::string run_call(lua_State *L, Recorder &recorder, const Call &call, size_t 
     // finished the iterator stays finished (or keeps raising).
     for (size_t step = 0; step <= subject_length + 1; step++) {
         if (call.collect) lua_gc(L, LUA_GCCOLLECT, 0);
-        lua_pushvalue(L, base + 1);
-        int step_status = lua_pcall(L, 0, LUA_MULTRET, 0);
-        bool finished = step_status != LUA_OK || lua_type(L, base + 2) <= LUA_TNIL;
-        out += " | " + outcome(L, step_status, base + 1);
+        bool finished = false;
+        out += " | " + step_of(L, base + 1, call.in_threads, finished);
         if (finished) {
-            lua_pushvalue(L, base + 1);
-            int again = lua_pcall(L, 0, LUA_MULTRET, 0);
-            out += " | " + outcome(L, again, base + 1);
+            out += " | " + step_of(L, base + 1, call.in_threads, finished);
             break;
         }
         if (step == subject_length + 1)
@@ -517,6 +532,7 @@ Call call_from(Bytes &in, size_t &subject_length)
         break;
     case 2:
         call.collect = in.pick(4) == 0;
+        call.in_threads = in.pick(4) == 0;
         break;
     default:
         call.arguments.push_back(replacement_from(in));
