@@ -11,8 +11,9 @@
 // raise from the same places with the same texts) and the arguments each
 // replacement function saw must agree, and the guarded run must not reach
 // its budget. Other inputs run a pattern that backtracks without end over a
-// long text: the budget must stop it with the limit's message, and a pcall
-// around the call must not let the script carry on.
+// long text, or many short calls whose work only adds up to more than the
+// budget: the budget must stop them with the limit's message, and a pcall
+// around each call must not let the script carry on.
 #include <lua.hpp>
 
 #include <chrono>
@@ -589,30 +590,36 @@ void compare_with_lua(Bytes &in)
 
 // ---- runaway patterns -------------------------------------------------------
 
+// The calls, each in a pcall that must not let the script carry on once the
+// budget is spent.
 const char kRunaway[] = R"lua(
-local name, s, p = ...
-local ok, e = pcall(function()
-  if name == 'gmatch' then
-    for _ in string.gmatch(s, p) do end
-  elseif name == 'gsub' then
-    return string.gsub(s, p, '%0')
-  else
-    return string[name](s, p)
-  end
-end)
-return 'carried on', ok, e
+local name, s, p, calls = ...
+for i = 1, calls do
+  pcall(function()
+    if name == 'gmatch' then
+      for _ in string.gmatch(s, p) do end
+    elseif name == 'gsub' then
+      return string.gsub(s, p, '%0')
+    else
+      return string[name](s, p)
+    end
+  end)
+end
+return 'carried on'
 )lua";
+
+std::string repeated(const char *piece, size_t count)
+{
+    std::string p;
+    for (size_t i = 0; i < count; i++)
+        p += piece;
+    return p;
+}
 
 // A pattern that fails after backtracking far more than the budget allows
 // over a subject of at least a thousand bytes without a \1.
 std::string runaway_pattern(Bytes &in)
 {
-    auto repeated = [](const char *piece, size_t count) {
-        std::string p;
-        for (size_t i = 0; i < count; i++)
-            p += piece;
-        return p;
-    };
     size_t k = 3 + in.pick(4);
     switch (in.pick(5)) {
     case 0:
@@ -628,29 +635,44 @@ std::string runaway_pattern(Bytes &in)
     }
 }
 
+// A pattern that fails after some hundred steps over a subject of twenty to
+// thirty bytes without a \1: each call stays below the matcher's batch of
+// steps, and only their sum exceeds the budget.
+std::string short_pattern(Bytes &in)
+{
+    const char *const patterns[] = {".-\1", "[^\1]-\1", "(.-)\1"};
+    return patterns[in.pick(3)];
+}
+
+// Either one call over a long text, or many short calls whose Lua
+// instructions alone stay far below the budget.
 void check_runaway(Bytes &in)
 {
+    bool short_calls = in.pick(2);
     std::string unit = subject_from(in, 4);
     for (char &c : unit)
         if (c == '\1') c = 'a';
     if (unit.empty()) unit = "a";
-    size_t length = 1000 * (1 + in.pick(4));
-    std::string subject;
+    size_t length = short_calls ? 20 + in.pick(11) : 1000 * (1 + in.pick(4));
+    std::string subject = unit;
     while (subject.size() < length)
         subject += unit;
-    std::string pattern = runaway_pattern(in);
+    subject.resize(length);
+    std::string pattern = short_calls ? short_pattern(in) : runaway_pattern(in);
     const char *name = kFunctions[in.pick(4)];
+    lua_Integer calls = short_calls ? kRunawayBudget / 100 : 1;
 
     vx_script_run run;
     lua_State *L = guarded_state(run, kRunawayBudget);
     if (!L) __builtin_trap();
-    std::string what = std::string(name) + " " + pattern;
+    std::string what = std::string(name) + " " + pattern + " " + std::to_string(calls) + " times";
     if (luaL_loadstring(L, kRunaway) != LUA_OK)
         fail_check(kTarget, __LINE__, what, lua_tostring(L, -1));
     lua_pushstring(L, name);
     lua_pushlstring(L, subject.data(), subject.size());
     lua_pushlstring(L, pattern.data(), pattern.size());
-    int status = lua_pcall(L, 3, LUA_MULTRET, 0);
+    lua_pushinteger(L, calls);
+    int status = lua_pcall(L, 4, LUA_MULTRET, 0);
     std::string got = outcome(L, status, 0);
     if (got != std::string("error s") + std::to_string(strlen(kLimitMessage)) + ":" + kLimitMessage)
         fail_check(kTarget, __LINE__, what, "not stopped by the budget: " + got);
