@@ -26,6 +26,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdarg>
 #include <cstddef>
 #include <cstring>
 
@@ -62,13 +63,36 @@ struct match_state {
     } capture[kMaxCaptures];
 };
 
-void charge(match_state *ms, uint64_t steps)
+// Charges the steps gathered so far. A call settles before it returns,
+// raises or hands control to a replacement: steps left in a batch would
+// otherwise go uncounted, and many short calls would escape the budget.
+void settle(match_state *ms)
 {
-    ms->steps += steps;
-    if (ms->steps < kChargeBatch) return;
+    if (ms->steps == 0) return;
     uint64_t due = ms->steps;
     ms->steps = 0;
     vx_script_charge(ms->L, due);
+}
+
+void charge(match_state *ms, uint64_t steps)
+{
+    ms->steps += steps;
+    if (ms->steps >= kChargeBatch) settle(ms);
+}
+
+// luaL_error, once the work done is charged.
+[[noreturn]] void pattern_error(match_state *ms, const char *format, ...)
+{
+    settle(ms);
+    lua_State *L = ms->L;
+    luaL_where(L, 1);
+    va_list arguments;
+    va_start(arguments, format);
+    lua_pushvfstring(L, format, arguments);
+    va_end(arguments);
+    lua_concat(L, 2);
+    lua_error(L);
+    __builtin_unreachable();
 }
 
 // Bytes that a and b share at their start, charged by the sixteen.
@@ -85,7 +109,7 @@ int check_capture(match_state *ms, int l)
 {
     l -= '1';
     if (l < 0 || l >= ms->level || ms->capture[l].len == kUnfinished)
-        return luaL_error(ms->L, "invalid capture index %%%d", l + 1);
+        pattern_error(ms, "invalid capture index %%%d", l + 1);
     return l;
 }
 
@@ -93,19 +117,19 @@ int capture_to_close(match_state *ms)
 {
     for (int level = ms->level - 1; level >= 0; level--)
         if (ms->capture[level].len == kUnfinished) return level;
-    return luaL_error(ms->L, "invalid pattern capture");
+    pattern_error(ms, "invalid pattern capture");
 }
 
 const char *class_end(match_state *ms, const char *p)
 {
     switch (*p++) {
     case kEscape:
-        if (p == ms->p_end) luaL_error(ms->L, "malformed pattern (ends with '%%')");
+        if (p == ms->p_end) pattern_error(ms, "malformed pattern (ends with '%%')");
         return p + 1;
     case '[':
         if (*p == '^') p++;
         do {
-            if (p == ms->p_end) luaL_error(ms->L, "malformed pattern (missing ']')");
+            if (p == ms->p_end) pattern_error(ms, "malformed pattern (missing ']')");
             if (*(p++) == kEscape && p < ms->p_end) p++;
         } while (*p != ']');
         return p + 1;
@@ -198,7 +222,7 @@ bool single_match(match_state *ms, const char *s, const char *p, const char *ep)
 
 const char *match_balance(match_state *ms, const char *s, const char *p)
 {
-    if (p >= ms->p_end - 1) luaL_error(ms->L, "malformed pattern (missing arguments to '%%b')");
+    if (p >= ms->p_end - 1) pattern_error(ms, "malformed pattern (missing arguments to '%%b')");
     if (s >= ms->src_end || *s != *p) return nullptr;
     char open = *p, close = *(p + 1);
     int depth = 1;
@@ -240,7 +264,7 @@ const char *min_expand(match_state *ms, const char *s, const char *p, const char
 const char *start_capture(match_state *ms, const char *s, const char *p, ptrdiff_t what)
 {
     int level = ms->level;
-    if (level >= kMaxCaptures) luaL_error(ms->L, "too many captures");
+    if (level >= kMaxCaptures) pattern_error(ms, "too many captures");
     ms->capture[level].init = s;
     ms->capture[level].len = what;
     ms->level = level + 1;
@@ -270,7 +294,7 @@ const char *match_capture(match_state *ms, const char *s, int l)
 
 const char *match(match_state *ms, const char *s, const char *p)
 {
-    if (ms->depth-- == 0) luaL_error(ms->L, "pattern too complex");
+    if (ms->depth-- == 0) pattern_error(ms, "pattern too complex");
     for (;;) {
         charge(ms, 1);
         if (p == ms->p_end) break;
@@ -295,7 +319,7 @@ const char *match(match_state *ms, const char *s, const char *p)
         }
         if (*p == kEscape && *(p + 1) == 'f') {
             p += 2;
-            if (*p != '[') luaL_error(ms->L, "missing '[' after '%%f' in pattern");
+            if (*p != '[') pattern_error(ms, "missing '[' after '%%f' in pattern");
             const char *ep = class_end(ms, p);
             char previous = s == ms->src_init ? '\0' : *(s - 1);
             // At the end of the subject this reads its terminating NUL.
@@ -370,11 +394,11 @@ void push_one_capture(match_state *ms, int i, const char *s, const char *e)
         if (i == 0)
             lua_pushlstring(ms->L, s, static_cast<size_t>(e - s));
         else
-            luaL_error(ms->L, "invalid capture index %%%d", i + 1);
+            pattern_error(ms, "invalid capture index %%%d", i + 1);
         return;
     }
     ptrdiff_t l = ms->capture[i].len;
-    if (l == kUnfinished) luaL_error(ms->L, "unfinished capture");
+    if (l == kUnfinished) pattern_error(ms, "unfinished capture");
     if (l == kPosition)
         lua_pushinteger(ms->L, (ms->capture[i].init - ms->src_init) + 1);
     else
@@ -446,6 +470,7 @@ int find_or_match(lua_State *L, bool find)
     prepare(&ms, L, s, ls, p, lp);
     if (find && (lua_toboolean(L, 4) || no_specials(p, lp))) {
         const char *s2 = find_plain(&ms, s + init - 1, ls - static_cast<size_t>(init) + 1, p, lp);
+        settle(&ms);
         if (s2) {
             lua_pushinteger(L, (s2 - s) + 1);
             lua_pushinteger(L, (s2 - s) + static_cast<lua_Integer>(lp));
@@ -462,6 +487,7 @@ int find_or_match(lua_State *L, bool find)
         do {
             reprepare(&ms);
             if (const char *res = match(&ms, s1, p)) {
+                settle(&ms);
                 if (find) {
                     lua_pushinteger(L, (s1 - s) + 1);
                     lua_pushinteger(L, res - s);
@@ -470,6 +496,7 @@ int find_or_match(lua_State *L, bool find)
                 return push_captures(&ms, s1, res);
             }
         } while (s1++ < ms.src_end && !anchor);
+        settle(&ms);
     }
     lua_pushnil(L);
     return 1;
@@ -501,9 +528,11 @@ int gmatch_step(lua_State *L)
         const char *e = match(&gm->ms, src, gm->p);
         if (e && e != gm->last_match) {
             gm->src = gm->last_match = e;
+            settle(&gm->ms);
             return push_captures(&gm->ms, src, e);
         }
     }
+    settle(&gm->ms);
     return 0;
 }
 
@@ -535,7 +564,7 @@ void add_string(match_state *ms, luaL_Buffer *b, const char *s, const char *e)
         i++;
         if (!std::isdigit(uchar(news[i]))) {
             if (news[i] != kEscape)
-                luaL_error(L, "invalid use of '%c' in replacement string", kEscape);
+                pattern_error(ms, "invalid use of '%c' in replacement string", kEscape);
             luaL_addchar(b, news[i]);
         } else if (news[i] == '0') {
             luaL_addlstring(b, s, static_cast<size_t>(e - s));
@@ -554,12 +583,14 @@ void add_value(match_state *ms, luaL_Buffer *b, const char *s, const char *e, in
     lua_State *L = ms->L;
     switch (replacement) {
     case LUA_TFUNCTION: {
+        settle(ms);
         lua_pushvalue(L, 3);
         int n = push_captures(ms, s, e);
         lua_call(L, n, 1);
         break;
     }
     case LUA_TTABLE:
+        settle(ms);
         push_one_capture(ms, 0, s, e);
         lua_gettable(L, 3);
         break;
@@ -571,7 +602,7 @@ void add_value(match_state *ms, luaL_Buffer *b, const char *s, const char *e, in
         lua_pop(L, 1);
         lua_pushlstring(L, s, static_cast<size_t>(e - s));
     } else if (!lua_isstring(L, -1)) {
-        luaL_error(L, "invalid replacement value (a %s)", luaL_typename(L, -1));
+        pattern_error(ms, "invalid replacement value (a %s)", luaL_typename(L, -1));
     }
     luaL_addvalue(b);
 }
@@ -612,6 +643,7 @@ int str_gsub(lua_State *L)
         }
         if (anchor) break;
     }
+    settle(&ms);
     luaL_addlstring(&b, src, static_cast<size_t>(ms.src_end - src));
     luaL_pushresult(&b);
     lua_pushinteger(L, n);

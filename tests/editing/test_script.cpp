@@ -326,6 +326,13 @@ TEST(Script, RunawayScriptsStopAtTheirLimits)
          kInstructionLimit},
         {"return (string.rep('(', 100000):gsub('%b()', ''))", kInstructionLimit},
         {"return string.match(string.rep('a', 1000000), '(a*)%1%1%1x')", kInstructionLimit},
+        // Many short calls add up: the work of each is charged in full,
+        // whether it ends in a result or an error.
+        {"local s = string.rep('a', 30) for i = 1, 100000 do s:find('.-b') end return 'done'",
+         kInstructionLimit},
+        {"local s = string.rep('(', 30) .. ')' for i = 1, 100000 do pcall(s.find, s, '%b()%1') end "
+         "return 'done'",
+         kInstructionLimit},
         {"return string.find(string.rep('a', 4000000), string.rep('a', 100000) .. 'b', 1, true)",
          kInstructionLimit},
         {"local ok = pcall(string.rep, 'x', 1 << 30) return 'carried on'", kMemoryLimit},
