@@ -68,7 +68,7 @@ void change_selections(Vexlo *ctx, builder build)
         uint64_t new_length = replacement.size();
         replacement.clear();
         // A refused replacement changed nothing: its selection stays.
-        if (vx_range_equal(result, vx_range_make(VX_NONE, VX_NONE))) {
+        if (vexlo::is_none(result)) {
             vexlo::forget_selection_edit(ctx, g);
             continue;
         }

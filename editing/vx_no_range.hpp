@@ -9,10 +9,15 @@ namespace vexlo
 {
 constexpr range no_range = {VX_NONE, VX_NONE};
 
+inline bool is_none(range r)
+{
+    return r.location == VX_NONE && r.length == VX_NONE;
+}
+
 // The edit or handler that returned r did something.
 inline bool acted(range r)
 {
-    return !vx_range_equal(r, no_range);
+    return !is_none(r);
 }
 } // namespace vexlo
 

@@ -98,6 +98,16 @@ void *capped_alloc(void *ud, void *block, size_t osize, size_t nsize)
     if (grows) count_instructions(run, (nsize - old) / kBytesPerInstruction);
     return moved;
 }
+
+// Calls the library's own function (the guard's upvalue) with the guard's
+// arguments, leaving its results.
+void call_original(lua_State *L)
+{
+    lua_pushvalue(L, lua_upvalueindex(1));
+    lua_insert(L, 1);
+    lua_call(L, lua_gettop(L) - 1, LUA_MULTRET);
+}
+
 // string.rep copies its text n times even when there is nothing to copy, so
 // string.rep("", 2^62) would spin inside C, where no hook can stop it.
 int string_rep(lua_State *L)
@@ -110,9 +120,7 @@ int string_rep(lua_State *L)
         lua_pushliteral(L, "");
         return 1;
     }
-    lua_pushvalue(L, lua_upvalueindex(1));
-    lua_insert(L, 1);
-    lua_call(L, lua_gettop(L) - 1, 1);
+    call_original(L);
     return 1;
 }
 
@@ -123,13 +131,6 @@ int string_rep(lua_State *L)
 // check the arguments first, as Lua's do and with the same messages, since
 // an error raised in a function called from here would lose its name and
 // its line.
-void call_original(lua_State *L)
-{
-    lua_pushvalue(L, lua_upvalueindex(1));
-    lua_insert(L, 1);
-    lua_call(L, lua_gettop(L) - 1, LUA_MULTRET);
-}
-
 lua_Integer table_length(lua_State *L)
 {
     luaL_checktype(L, 1, LUA_TTABLE);

@@ -64,7 +64,7 @@ void edit_each_selection(Vexlo *ctx,
 void forget_selection_edit(Vexlo *ctx, uint64_t index)
 {
     for (vx_range_array *entries : {ctx->selection_after, ctx->edit_before, ctx->edit_after})
-        if (index < entries->count) entries->ranges[index] = range{VX_NONE, VX_NONE};
+        if (index < entries->count) entries->ranges[index] = no_range;
 }
 
 range shift_past_edit(range r, range edit, int64_t delta, uint64_t text_length)

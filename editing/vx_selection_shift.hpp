@@ -4,16 +4,11 @@
 #include <functional>
 
 #include "editing/vx_context.h"
+#include "editing/vx_no_range.hpp"
 #include "editing/vx_range.h"
 
 namespace vexlo
 {
-
-// (-1,-1): no range, or an edit that was refused.
-inline bool is_none(range r)
-{
-    return r.location == VX_NONE && r.length == VX_NONE;
-}
 
 // Moves a range that lay behind an edit by the edit's growth. The edit is the
 // replaced range in the text as it was before; an edit of (-1,-1) stands for

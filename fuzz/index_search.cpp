@@ -12,6 +12,7 @@
 #include <fuzzer/FuzzedDataProvider.h>
 
 #include "noteindex/bloom.h"
+#include "noteindex/bloom_filter_ptr.hpp"
 #include "noteindex/index_store.h"
 #include "noteindex/note_text.h"
 #include "noteindex/query.h"
@@ -39,10 +40,7 @@ void check(bool ok)
     if (!ok) __builtin_trap();
 }
 
-struct filter_deleter {
-    void operator()(bloom_filter *f) const { bloom_free(f); }
-};
-using filter_ptr = std::unique_ptr<bloom_filter, filter_deleter>;
+using nidx::filter_ptr;
 
 std::string normalized(const std::string &token, nidx_stemmer *stemmer, bloom_config cfg)
 {

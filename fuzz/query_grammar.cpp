@@ -15,6 +15,7 @@
 #include <utf8proc.h>
 
 #include "noteindex/bloom.h"
+#include "noteindex/bloom_filter_ptr.hpp"
 #include "noteindex/index_store.h"
 #include "noteindex/note_text.h"
 #include "noteindex/query.h"
@@ -436,9 +437,7 @@ std::optional<bool> ascii_word_test(const bloom_filter *f, const std::string &wo
     return bloom_check(f, entry.data(), entry.size());
 }
 
-struct filter_deleter {
-    void operator()(bloom_filter *f) const { bloom_free(f); }
-};
+using nidx::filter_deleter;
 
 // The parser fed the library's tokens one by one; tested_at records after
 // which feed each WORD token had its truth value written.

@@ -118,6 +118,14 @@ int quantifiers_in(const std::string &piece)
     return n;
 }
 
+std::string repeated(const char *piece, size_t count)
+{
+    std::string p;
+    for (size_t i = 0; i < count; i++)
+        p += piece;
+    return p;
+}
+
 std::string pattern_from(Bytes &in)
 {
     std::string p;
@@ -138,9 +146,7 @@ std::string pattern_from(Bytes &in)
     }
     if (in.pick(6) == 0) {
         const char *run = kRunPieces[in.pick(sizeof kRunPieces / sizeof *kRunPieces)];
-        size_t count = in.pick(256);
-        for (size_t i = 0; i < count; i++)
-            p += run;
+        p += repeated(run, in.pick(256));
     }
     return p;
 }
@@ -607,14 +613,6 @@ for i = 1, calls do
 end
 return 'carried on'
 )lua";
-
-std::string repeated(const char *piece, size_t count)
-{
-    std::string p;
-    for (size_t i = 0; i < count; i++)
-        p += piece;
-    return p;
-}
 
 // A pattern that fails after backtracking far more than the budget allows
 // over a subject of at least a thousand bytes without a \1.

@@ -19,6 +19,7 @@
 #include <fuzzer/FuzzedDataProvider.h>
 
 #include "noteindex/bloom.h"
+#include "noteindex/bloom_filter_ptr.hpp"
 #include "noteindex/index_store.h"
 #include "noteindex/note_text.h"
 
@@ -55,10 +56,7 @@ constexpr size_t key_count = sizeof keys / sizeof keys[0];
 const char *const words[] = {"red",  "green", "blue", "cat",  "dog", "#tag",
                              "tree", "the",   "日本", "Café", "...", "x"};
 
-struct filter_deleter {
-    void operator()(bloom_filter *f) const { bloom_free(f); }
-};
-using filter_ptr = std::unique_ptr<bloom_filter, filter_deleter>;
+using nidx::filter_ptr;
 
 // A row as the model sees it: the filter's size and bits, or none.
 struct row {

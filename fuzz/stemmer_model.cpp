@@ -13,6 +13,7 @@
 #include <fuzzer/FuzzedDataProvider.h>
 
 #include "noteindex/bloom.h"
+#include "noteindex/bloom_filter_ptr.hpp"
 #include "noteindex/note_text.h"
 #include "noteindex/stemmer.h"
 #include "noteindex/stopwords.h"
@@ -320,10 +321,7 @@ std::string model_normal(const std::string &t, bool stem, bool stop)
 struct stemmer_deleter {
     void operator()(nidx_stemmer *s) const { nidx_stemmer_free(s); }
 };
-struct filter_deleter {
-    void operator()(bloom_filter *f) const { bloom_free(f); }
-};
-using filter_ptr = std::unique_ptr<bloom_filter, filter_deleter>;
+using nidx::filter_ptr;
 
 void check_word(nidx_stemmer *s, const std::string &w)
 {

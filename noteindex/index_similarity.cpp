@@ -1,4 +1,5 @@
 // Similarity between notes: the Dice coefficient of their filters.
+#include "noteindex/bloom_filter_ptr.hpp"
 #include "noteindex/index_store.h"
 #include "noteindex/statement.hpp"
 
@@ -14,10 +15,7 @@
 namespace
 {
 
-struct filter_deleter {
-    void operator()(bloom_filter *f) const { bloom_free(f); }
-};
-using filter_ptr = std::unique_ptr<bloom_filter, filter_deleter>;
+using nidx::filter_ptr;
 
 filter_ptr row_filter(sqlite3_stmt *row, int column)
 {
