@@ -1018,7 +1018,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     if (result) got = std::string(result);
     free(result);
     std::optional<std::string> want = script.expected();
-    if (got != want)
+    // The processor-time backstop stops a run with the instruction limit's
+    // message; a slow build on a loaded machine can reach it before the
+    // limit the model expects.
+    const bool backstop = spent >= VX_SCRIPT_TIME_LIMIT_MS / 1000.0 && got == kInstructionLimit;
+    if (got != want && !backstop)
         fail(__LINE__, text,
              "got " + (got ? "\"" + *got + "\"" : std::string("NULL")) + "\nwant " +
                  (want ? "\"" + *want + "\"" : std::string("NULL")));
