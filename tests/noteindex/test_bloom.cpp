@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -121,6 +122,7 @@ TEST(BloomFilter, HelloSetsItsPositions)
     EXPECT_TRUE(f->bits[456] & (1 << 4));
     EXPECT_TRUE(f->bits[948] & (1 << 7));
     EXPECT_TRUE(bloom_check(f.get(), "hello", 5));
+    EXPECT_TRUE(bloom_check(f.get(), "hello, world", 5)); // only len bytes
     EXPECT_FALSE(bloom_check(f.get(), "hellp", 5));
     const uint64_t after_first = f->bits_set;
     EXPECT_GT(after_first, 0u);
@@ -136,6 +138,14 @@ TEST(BloomFilter, HelloSetsItsPositions)
     for (size_t p = 0; p < 9728; p++)
         if (three->bits[p / 8] & (1 << (p % 8))) set_bits.push_back(p);
     EXPECT_EQ(set_bits, (std::vector<size_t>{3652, 6369, 7591}));
+
+    // Every position counts: with any one of them cleared the entry is absent.
+    for (const size_t p : set_bits) {
+        filter_ptr missing(bloom_new(9728, 3, true, 42, 1000));
+        memcpy(missing->bits, three->bits, bloom_byte_count(three.get()));
+        missing->bits[p / 8] &= static_cast<unsigned char>(~(1u << (p % 8)));
+        EXPECT_FALSE(bloom_check(missing.get(), "hello", 5)) << p;
+    }
 }
 
 TEST(BloomFilter, RepeatedPositionsCountOnce)
@@ -299,7 +309,9 @@ TEST(BloomBlob, FileRoundTrip)
     const std::string path = dir / "filter.bin";
     filter_ptr f = search_filter();
     bloom_add(f.get(), "note", 4);
+    testing::internal::CaptureStderr();
     bloom_write_file(f.get(), path.c_str());
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), ""); // a good write reports nothing
     filter_ptr back(bloom_read_file(path.c_str()));
     ASSERT_TRUE(back);
     EXPECT_TRUE(bloom_check(back.get(), "note", 4));
@@ -347,14 +359,33 @@ TEST(BitOps, CombineAndCount)
 
 TEST(BloomFilter, RandomStrings)
 {
+    // One rand() % 62 per character, from digits, capitals and small letters.
+    const char alphabet[] = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz";
+    srand(7);
+    std::string expected;
+    for (int i = 0; i < 2 * 15; i++)
+        expected += alphabet[rand() % 62];
     char buffer[16];
+    srand(7);
     bloom_random_string(buffer, 15);
-    EXPECT_EQ(strlen(buffer), 15u);
-    for (char c : std::string(buffer))
-        EXPECT_TRUE(isalnum(static_cast<unsigned char>(c)));
+    std::string drawn = buffer;
+    bloom_random_string(buffer, 15);
+    EXPECT_EQ(drawn + buffer, expected);
+    bloom_random_string(buffer, 0);
+    EXPECT_EQ(buffer[0], '\0');
+
+    // n strings of 15 characters each, drawn in turn.
+    srand(11);
+    filter_ptr by_hand = search_filter();
+    for (int i = 0; i < 3; i++) {
+        bloom_random_string(buffer, 15);
+        bloom_add(by_hand.get(), buffer, 15);
+    }
+    srand(11);
     filter_ptr f = search_filter();
-    bloom_add_random_strings(f.get(), 100);
-    EXPECT_GT(f->bits_set, 1000u);
+    bloom_add_random_strings(f.get(), 3);
+    EXPECT_EQ(f->bits_set, by_hand->bits_set);
+    EXPECT_EQ(memcmp(f->bits, by_hand->bits, bloom_byte_count(f.get())), 0);
 }
 
 } // namespace

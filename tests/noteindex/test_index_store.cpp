@@ -152,6 +152,7 @@ TEST_F(IndexStore, BadArguments)
     EXPECT_EQ(nidx_delete_key(db, nullptr), -1);
     EXPECT_EQ(nidx_update_similarity(db, nullptr), -1);
     EXPECT_EQ(nidx_matching_keys(nullptr, "a", 1, search_cfg), nullptr);
+    EXPECT_EQ(nidx_matching_keys(db, nullptr, 1, search_cfg), nullptr);
     EXPECT_EQ(nidx_similar_keys(db, nullptr, 0.0), nullptr);
     EXPECT_TRUE(column_strings("SELECT key FROM BINDEX;").empty());
 }
@@ -273,6 +274,23 @@ TEST_F(IndexStore, EveryRowGetsTheAnswerOfAFreshEvaluation)
         EXPECT_EQ(nidx_update_matches(db, query.c_str(), query.size(), search_cfg), SQLITE_DONE);
         EXPECT_EQ(matched(), expected) << query;
     }
+}
+
+// Each filter keeps its own seeds: a search hashes its words under each
+// row's pair, not under the pair of the row before.
+TEST_F(IndexStore, RowsAreSearchedUnderTheirOwnSeeds)
+{
+    const std::pair<int32_t, int32_t> seeds[] = {{42, 1000}, {7, 1000}, {42, 7}, {42, 1000}};
+    std::vector<std::string> keys;
+    for (const auto &[seed1, seed2] : seeds) {
+        bloom_filter *f = bloom_new(search_cfg.m, search_cfg.k, true, seed1, seed2);
+        nidx_add_token(f, "apple", 5, nullptr, search_cfg);
+        keys.push_back("n" + std::to_string(keys.size()));
+        ASSERT_EQ(nidx_insert_filter(db, f, keys.back().c_str(), false), SQLITE_DONE);
+        bloom_free(f);
+    }
+    EXPECT_EQ(nidx_update_matches(db, "apple", 5, search_cfg), SQLITE_DONE);
+    EXPECT_EQ(matched(), keys);
 }
 
 // Every combination of three words and a tag is a note; each search must

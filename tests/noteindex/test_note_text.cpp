@@ -344,6 +344,10 @@ TEST_F(NoteFiles, FileTextAndExtraText)
     EXPECT_TRUE(bloom_check(f, "unicode", 7));
     EXPECT_TRUE(bloom_check(f, "mytagzztagz", 11));
     bloom_free(f);
+    f = bloom_from_file(path.c_str(), nullptr, search_cfg); // no extra text
+    ASSERT_TRUE(f);
+    EXPECT_TRUE(bloom_check(f, "unicode", 7));
+    bloom_free(f);
     EXPECT_EQ(bloom_from_file((dir / "missing").c_str(), nullptr, search_cfg), nullptr);
 }
 

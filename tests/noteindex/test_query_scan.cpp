@@ -30,6 +30,7 @@ TEST(QueryScanner, Table)
         // Runs of word characters.
         {"e-mail well-known a-1", {"WORD:e-mail", "WORD:well-known", "WORD:a-1"}},
         {"- -- x-", {"WORD:-", "WORD:--", "WORD:x-"}},
+        {"AZaz09", {"WORD:AZaz09"}}, // the ends of each ASCII range
         {"naïve ñandú", {"WORD:naïve", "WORD:ñandú"}},
         // Single characters.
         {"日本語", {"WORD:日", "WORD:本", "WORD:語"}},
@@ -55,6 +56,7 @@ TEST(QueryScanner, Table)
         {"a\U00030000b\xff"
          "c",
          {"WORD:a", "WORD:b", "WORD:c"}},
+        {"\U0002FA1F\U0002FA20", {"WORD:\U0002FA1F"}}, // the last scanned code point
         {"don't a_b x.y", {"WORD:don", "WORD:t", "WORD:a", "WORD:b", "WORD:x", "WORD:y"}},
         // Keywords: capitals only, and no word character after them.
         {"OR AND NOT", {"OR:OR", "AND:AND", "NOT:NOT"}},
@@ -85,7 +87,7 @@ TEST(QueryScanner, Table)
         EXPECT_EQ(scan(c.query), c.tokens) << c.query;
 }
 
-TEST(QueryScanner, TokenRunningPastEndIsCompleted)
+TEST(QueryScanner, TheEndOfTheQuery)
 {
     const char *query = "alpha beta";
     nidx_scan_state state{query, query, query};
@@ -93,6 +95,12 @@ TEST(QueryScanner, TokenRunningPastEndIsCompleted)
     EXPECT_EQ(state.start, query);
     EXPECT_EQ(state.cursor, query + 5);
     EXPECT_EQ(nidx_query_scan(&state, query + 2), NIDX_QUERY_END);
+
+    // Nothing is read from the end on, not even an operator right there.
+    const char *word_then_paren = "alpha(beta";
+    nidx_scan_state at_end{word_then_paren, word_then_paren, word_then_paren};
+    EXPECT_EQ(nidx_query_scan(&at_end, word_then_paren + 5), NIDX_QUERY_WORD);
+    EXPECT_EQ(nidx_query_scan(&at_end, word_then_paren + 5), NIDX_QUERY_END);
 }
 
 TEST(QueryTokens, ChainParentAndDescription)
@@ -118,8 +126,8 @@ TEST(QueryTokens, ChainParentAndDescription)
               "=====>\n* (0) 0:9\t'a bcd OR '\n* (99) 0:5\t'a bcd'\n\t* (6) 0:1\t'a'\n\t* (6) "
               "2:3\t'bcd'\n<=====\n");
     testing::internal::CaptureStderr();
-    nidx_token_describe(b, 1, nullptr);
-    EXPECT_EQ(testing::internal::GetCapturedStderr(), "\t* (6) 2:3\n");
+    nidx_token_describe(b, 2, nullptr);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "\t\t* (6) 2:3\n");
     // One tree: the token and its children, not the tokens after it.
     testing::internal::CaptureStderr();
     nidx_token_chain_describe(parent, "a bcd OR x");
