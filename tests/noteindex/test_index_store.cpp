@@ -91,6 +91,12 @@ TEST_F(IndexStore, CreationWritesTheVersion)
     EXPECT_NE(testing::internal::GetCapturedStderr().find("ERROR creating database: "),
               std::string::npos);
     EXPECT_EQ(unopened, nullptr);
+
+    EXPECT_FALSE(nidx_db_has_version(nullptr, "1.1"));
+    EXPECT_FALSE(nidx_db_has_version(db, nullptr));
+    // METADATA without its version row is no index of this format either.
+    ASSERT_EQ(sqlite3_exec(db, "DELETE FROM METADATA;", nullptr, nullptr, nullptr), SQLITE_OK);
+    EXPECT_FALSE(nidx_db_has_version(db, "1.1"));
 }
 
 // The tables are created with these exact statements: the notebook's other

@@ -330,6 +330,9 @@ TEST_F(NoteFiles, DecodingMatrix)
         // Starts with ASCII, so it passes as UTF-8 and ends at its first NUL.
         {"utf16le-ascii", utf16(u"AB", false), std::string("A\0B\0", 4)},
         {"empty", "", ""},
+        // A UTF-16 mark alone leaves an empty text.
+        {"utf16be-bom-only", "\xfe\xff", ""},
+        {"utf16le-bom-only", "\xff\xfe", ""},
     };
     for (const auto &c : cases)
         EXPECT_EQ(read(write(c.name, c.bytes)), c.text) << c.name;
@@ -360,6 +363,8 @@ TEST(Utf16, Conversion)
     } const cases[] = {
         {std::string("\x4e\x2d", 2), true, "\xe4\xb8\xad"},             // U+4E2D
         {std::string("\xd8\x3d\xde\x00", 4), true, "\xf0\x9f\x98\x80"}, // surrogate pair
+        {std::string("\xd8\x00\xdc\x00", 4), true, "\xf0\x90\x80\x80"}, // lowest pair
+        {std::string("\xdb\xff\xdf\xff", 4), true, "\xf4\x8f\xbf\xbf"}, // highest pair
         {std::string("\xdc\x41", 2), true, "A"},                        // lone low surrogate
         {std::string("\x00\x41\xd8\x3d", 4), true, "A"},                // high surrogate at the end
         {std::string("\xd8\x3d\xd8\x3d\xde\x00", 6), true,
@@ -389,6 +394,13 @@ TEST(Utf8Validity, FirstBadSequence)
         {"caf\xc3\xa9", -1},
         {"\xe4\xb8\xad", -1},
         {"\xf0\x9f\x98\x80", -1},
+        // Well-formed sequences at the edges of each lead byte's ranges.
+        {"\xc2\x80", -1},
+        {"\xdf\xbf", -1},
+        {"\xe0\xa0\x80", -1},
+        {"\xed\x9f\xbf", -1},
+        {"\xef\xbf\xbd", -1},
+        {"\xf4\x8f\xbf\xbf", -1},
         {"ab\xc0\x80", 2},
         {"\xc1\xbf", 0},
         {"a\x80", 1},
