@@ -97,6 +97,7 @@ const inline_case inline_cases[] = {
      "<p>By A &amp; B, 2 and [%nothing].</p>"},
     // Blanks trimmed from the end of a header leave no range reaching past the header.
     {"# A\t\t\t\t\t\t\n", 0, "<h1 id=\"a\">A</h1>"},
+    {"###### A \t\n", 0, "<h6 id=\"a\">A</h6>"},
     // A quote's markers are not its content: a mark right after one decides
     // as at the start of a line.
     {">*a\n>*b c*\n", 0, "<blockquote>\n<p>*a\n<em>b c</em></p>\n</blockquote>"},

@@ -1,5 +1,6 @@
 // Links, images, autolinks and note references in HTML.
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -139,15 +140,18 @@ TEST(HtmlLinks, ReferenceImageIdUnlessCompatible)
     EXPECT_EQ(render(note, EXT_COMPATIBILITY), "<p>A <img src=\"logo.png\" alt=\"Logo\" /> b</p>");
 }
 
+// The id of footnote 1: the generator seeded with 1 plus the state's
+// footnote seed, one draw, mod 32000 plus 1. The seed itself is the first
+// draw after the generator is seeded with 41, mod 32000.
 TEST(HtmlLinks, RandomFootnoteIdsAgree)
 {
+    srand(41);
+    unsigned footnote_seed = static_cast<unsigned>(rand() % 32000);
+    srand(1 + footnote_seed);
+    std::string id = std::to_string(rand() % 32000 + 1);
+    srand(41);
     std::string page = render("A[^x] and B[^x].\n\n[^x]: Note.\n", EXT_NOTES | EXT_RANDOM_FOOT);
-    size_t at = page.find("<a href=\"#fn:");
-    ASSERT_NE(at, std::string::npos);
-    std::string id = page.substr(at + 13, page.find('"', at + 13) - at - 13);
-    int n = std::stoi(id);
-    EXPECT_GE(n, 1);
-    EXPECT_LE(n, 32000);
+    EXPECT_NE(page.find("<a href=\"#fn:" + id + "\""), std::string::npos) << id << page;
     EXPECT_NE(page.find("id=\"fnref:" + id + "\""), std::string::npos);
     EXPECT_NE(page.find("<li id=\"fn:" + id + "\">"), std::string::npos);
     EXPECT_NE(page.find("<a href=\"#fnref:" + id + "\" title=\"return to body\""),
