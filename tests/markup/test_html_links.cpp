@@ -107,15 +107,38 @@ TEST(HtmlLinks, ImageSizes)
     }
 }
 
+// An image is alone when nothing but its destination or reference, a line
+// end and a closing hard line break follow it and nothing precedes it.
 TEST(HtmlLinks, LoneImageBecomesAFigureOnlyAfterAParagraphTag)
 {
-    EXPECT_EQ(render("![Cap](p.png)\n"), "<figure>\n<img src=\"p.png\" alt=\"Cap\" />\n"
-                                         "<figcaption>Cap</figcaption>\n</figure>");
-    EXPECT_EQ(render("![Cap](p.png)\n", EXT_COMPATIBILITY),
-              "<p><img src=\"p.png\" alt=\"Cap\" /></p>");
-    // In a tight list item no "<p>" precedes it, so nothing is removed.
-    EXPECT_EQ(render("* ![a](a.png)\n* b\n"),
-              "<ul>\n<li><img src=\"a.png\" alt=\"a\" /></li>\n<li>b</li>\n</ul>");
+    struct figure_case {
+        const char *note;
+        unsigned long extensions;
+        const char *html;
+    };
+    const figure_case cases[] = {
+        {"![Cap](p.png)\n", 0,
+         "<figure>\n<img src=\"p.png\" alt=\"Cap\" />\n<figcaption>Cap</figcaption>\n</figure>"},
+        {"![Logo][l]\n\n[l]: logo.png\n", 0,
+         "<figure>\n<img src=\"logo.png\" alt=\"Logo\" id=\"l\" />\n"
+         "<figcaption>Logo</figcaption>\n</figure>"},
+        {"![Cap](p.png)\n", EXT_COMPATIBILITY, "<p><img src=\"p.png\" alt=\"Cap\" /></p>"},
+        {"A ![Cap](p.png)\n", 0, "<p>A <img src=\"p.png\" alt=\"Cap\" /></p>"},
+        // A comment dropped on acceptance still stands before it.
+        {"{>>c<<}![Cap](p.png)\n", EXT_CRITIC | EXT_CRITIC_ACCEPT,
+         "<p><img src=\"p.png\" alt=\"Cap\" /></p>"},
+        {"![Cap](p.png) x", 0, "<p><img src=\"p.png\" alt=\"Cap\" /> x</p>"},
+        {"![Logo] x\n\n[Logo]: logo.png\n", 0,
+         "<p><img src=\"logo.png\" alt=\"Logo\" id=\"logo\" /> x</p>"},
+        // In a tight list item or a single-paragraph definition no "<p>"
+        // precedes it, so nothing is removed.
+        {"* ![a](a.png)\n* b\n", 0,
+         "<ul>\n<li><img src=\"a.png\" alt=\"a\" /></li>\n<li>b</li>\n</ul>"},
+        {"Term\n:   ![a](a.png)\n", 0,
+         "<dl>\n<dt>Term</dt>\n<dd><img src=\"a.png\" alt=\"a\" /></dd>\n</dl>\n"},
+    };
+    for (const figure_case &c : cases)
+        EXPECT_EQ(render(c.note, c.extensions), c.html) << c.note;
 }
 
 // A link record without a destination still makes an element.
