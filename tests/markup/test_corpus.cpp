@@ -66,7 +66,9 @@ TEST_P(Corpus, RendersTheExpectedPage)
     std::filesystem::path dir = std::filesystem::path(JW_TEST_DATA) / "corpus";
     std::string expected = read_file(dir / (GetParam() + ".html"));
     ASSERT_FALSE(expected.empty()) << "no expected page for " << GetParam();
+    testing::internal::CaptureStderr();
     EXPECT_EQ(render_note(dir / (GetParam() + ".md")), expected);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "") << "every token has a rule";
 }
 
 INSTANTIATE_TEST_SUITE_P(Notes, Corpus, ::testing::ValuesIn(corpus_notes()),

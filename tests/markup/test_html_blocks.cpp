@@ -216,6 +216,22 @@ TEST(HtmlBlocks, HtmlBlocksInContainersLeaveTheMarkersOut)
         EXPECT_EQ(render(c.note), c.html) << c.note;
 }
 
+// HTML blocks and raw blocks copy their lines as they stand: CR LF line ends,
+// a last line without a line end, and an unclosed raw block to its end.
+TEST(HtmlBlocks, BlockSourceIsCopiedByteForByte)
+{
+    struct copy_case {
+        const char *note, *html;
+    };
+    const copy_case cases[] = {
+        {"<div>\r\nx\r\n</div>\r\n", "<div>\r\nx\r\n</div>\r\n"},
+        {"<div>x</div>", "<div>x</div>"},
+        {"```{=html}\n<i>a</i>\n<i>b</i>\n", "<i>a</i>\n<i>b</i>\n"},
+    };
+    for (const copy_case &c : cases)
+        EXPECT_EQ(render(c.note), c.html) << c.note;
+}
+
 // Header text written again in the table of contents keeps the output range
 // of that last writing; the header itself keeps its own.
 TEST(HtmlBlocks, HeaderTextWrittenTwiceKeepsItsLastRange)

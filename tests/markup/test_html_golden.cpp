@@ -39,9 +39,11 @@ TEST_P(HtmlGolden, MatchesExpectedPage)
     std::string note = read_file(dir + c.name + ".md");
     std::string expected = read_file(dir + c.name + ".html");
     ASSERT_FALSE(note.empty()) << c.name;
+    testing::internal::CaptureStderr();
     rendered page = render_with(note, c.extensions, OUT_HTML, [&](cvl_engine *engine) {
         if (c.ranges_nest) expect_ranges_nested(engine->root, 1u << 30);
     });
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "") << "every token has a rule";
     EXPECT_TRUE(page.written);
     EXPECT_EQ(page.html + "\n", expected);
 }

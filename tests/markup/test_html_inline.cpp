@@ -62,10 +62,12 @@ class HtmlInlineCases : public ::testing::TestWithParam<inline_case>
 TEST_P(HtmlInlineCases, Renders)
 {
     const inline_case &c = GetParam();
+    testing::internal::CaptureStderr();
     rendered page = render_with(c.note, c.extensions, OUT_HTML, [](cvl_engine *engine) {
         expect_ranges_nested(engine->root, 1u << 30);
     });
     EXPECT_EQ(page.html, c.expected) << c.note;
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "") << c.note;
 }
 
 const inline_case inline_cases[] = {
@@ -95,8 +97,11 @@ const inline_case inline_cases[] = {
     // Metadata variables; an undefined one keeps its brackets and key.
     {"Title Level: 2\nAuthor: A & B\n\nBy [%author], [%Title Level] and [%nothing].\n", EXT_SNIPPET,
      "<p>By A &amp; B, 2 and [%nothing].</p>"},
+    // A value that keeps a line end breaks the line where it is written.
+    {"Title: a\\\n    b\n\nSee [%title].\n", EXT_SNIPPET, "<p>See a<br/>\nb.</p>"},
     // Blanks trimmed from the end of a header leave no range reaching past the header.
     {"# A\t\t\t\t\t\t\n", 0, "<h1 id=\"a\">A</h1>"},
+    {"###### A \t\n", 0, "<h6 id=\"a\">A</h6>"},
     // A quote's markers are not its content: a mark right after one decides
     // as at the start of a line.
     {">*a\n>*b c*\n", 0, "<blockquote>\n<p>*a\n<em>b c</em></p>\n</blockquote>"},

@@ -1,5 +1,6 @@
 // Links, images, autolinks and note references in HTML.
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -106,15 +107,38 @@ TEST(HtmlLinks, ImageSizes)
     }
 }
 
+// An image is alone when nothing but its destination or reference, a line
+// end and a closing hard line break follow it and nothing precedes it.
 TEST(HtmlLinks, LoneImageBecomesAFigureOnlyAfterAParagraphTag)
 {
-    EXPECT_EQ(render("![Cap](p.png)\n"), "<figure>\n<img src=\"p.png\" alt=\"Cap\" />\n"
-                                         "<figcaption>Cap</figcaption>\n</figure>");
-    EXPECT_EQ(render("![Cap](p.png)\n", EXT_COMPATIBILITY),
-              "<p><img src=\"p.png\" alt=\"Cap\" /></p>");
-    // In a tight list item no "<p>" precedes it, so nothing is removed.
-    EXPECT_EQ(render("* ![a](a.png)\n* b\n"),
-              "<ul>\n<li><img src=\"a.png\" alt=\"a\" /></li>\n<li>b</li>\n</ul>");
+    struct figure_case {
+        const char *note;
+        unsigned long extensions;
+        const char *html;
+    };
+    const figure_case cases[] = {
+        {"![Cap](p.png)\n", 0,
+         "<figure>\n<img src=\"p.png\" alt=\"Cap\" />\n<figcaption>Cap</figcaption>\n</figure>"},
+        {"![Logo][l]\n\n[l]: logo.png\n", 0,
+         "<figure>\n<img src=\"logo.png\" alt=\"Logo\" id=\"l\" />\n"
+         "<figcaption>Logo</figcaption>\n</figure>"},
+        {"![Cap](p.png)\n", EXT_COMPATIBILITY, "<p><img src=\"p.png\" alt=\"Cap\" /></p>"},
+        {"A ![Cap](p.png)\n", 0, "<p>A <img src=\"p.png\" alt=\"Cap\" /></p>"},
+        // A comment dropped on acceptance still stands before it.
+        {"{>>c<<}![Cap](p.png)\n", EXT_CRITIC | EXT_CRITIC_ACCEPT,
+         "<p><img src=\"p.png\" alt=\"Cap\" /></p>"},
+        {"![Cap](p.png) x", 0, "<p><img src=\"p.png\" alt=\"Cap\" /> x</p>"},
+        {"![Logo] x\n\n[Logo]: logo.png\n", 0,
+         "<p><img src=\"logo.png\" alt=\"Logo\" id=\"logo\" /> x</p>"},
+        // In a tight list item or a single-paragraph definition no "<p>"
+        // precedes it, so nothing is removed.
+        {"* ![a](a.png)\n* b\n", 0,
+         "<ul>\n<li><img src=\"a.png\" alt=\"a\" /></li>\n<li>b</li>\n</ul>"},
+        {"Term\n:   ![a](a.png)\n", 0,
+         "<dl>\n<dt>Term</dt>\n<dd><img src=\"a.png\" alt=\"a\" /></dd>\n</dl>\n"},
+    };
+    for (const figure_case &c : cases)
+        EXPECT_EQ(render(c.note, c.extensions), c.html) << c.note;
 }
 
 // A link record without a destination still makes an element.
@@ -139,15 +163,18 @@ TEST(HtmlLinks, ReferenceImageIdUnlessCompatible)
     EXPECT_EQ(render(note, EXT_COMPATIBILITY), "<p>A <img src=\"logo.png\" alt=\"Logo\" /> b</p>");
 }
 
+// The id of footnote 1: the generator seeded with 1 plus the state's
+// footnote seed, one draw, mod 32000 plus 1. The seed itself is the first
+// draw after the generator is seeded with 41, mod 32000.
 TEST(HtmlLinks, RandomFootnoteIdsAgree)
 {
+    srand(41);
+    unsigned footnote_seed = static_cast<unsigned>(rand() % 32000);
+    srand(1 + footnote_seed);
+    std::string id = std::to_string(rand() % 32000 + 1);
+    srand(41);
     std::string page = render("A[^x] and B[^x].\n\n[^x]: Note.\n", EXT_NOTES | EXT_RANDOM_FOOT);
-    size_t at = page.find("<a href=\"#fn:");
-    ASSERT_NE(at, std::string::npos);
-    std::string id = page.substr(at + 13, page.find('"', at + 13) - at - 13);
-    int n = std::stoi(id);
-    EXPECT_GE(n, 1);
-    EXPECT_LE(n, 32000);
+    EXPECT_NE(page.find("<a href=\"#fn:" + id + "\""), std::string::npos) << id << page;
     EXPECT_NE(page.find("id=\"fnref:" + id + "\""), std::string::npos);
     EXPECT_NE(page.find("<li id=\"fn:" + id + "\">"), std::string::npos);
     EXPECT_NE(page.find("<a href=\"#fnref:" + id + "\" title=\"return to body\""),
