@@ -171,6 +171,7 @@ TEST(ExpansionFile, OtherShapesAddNothingSilently)
     Context ctx = make_context("", kOn);
     testing::internal::CaptureStderr();
     for (const char *json : {"[1, 2]", "{}", R"({"expansions": 5})", R"({"expansions": {}})",
+                             R"({"expansions": {"a": {"key": "ab", "expansion": "x"}}})",
                              R"("text")", R"({"expansions": [[], null, 3]})"})
         vx_load_expansions_string(ctx.get(), json);
     vx_load_expansions_file(ctx.get(), JW_TEST_DATA "/no such file.json");
@@ -387,6 +388,14 @@ TEST_F(Placeholders, SelfIncludingSnippetsEnd)
 {
     vx_add_trigger(ctx_.get(), "loop", "a%snippet:loop%");
     EXPECT_EQ(fill("%snippet:loop%"), std::string(8, 'a') + "%snippet:loop%");
+
+    // Snippets side by side nest no deeper than one.
+    std::string nine, filled_nine;
+    for (int i = 0; i < 9; i++) {
+        nine += "%snippet:name%";
+        filled_nine += "Ann";
+    }
+    EXPECT_EQ(fill(nine), filled_nine);
 
     std::string ten;
     for (int i = 0; i < 10; i++)

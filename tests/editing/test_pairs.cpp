@@ -75,6 +75,7 @@ const PairsCase kPairsCases[] = {
     {"possessive_s", "John‸", kPairs, {"'", "s"}, "John's‸", nullptr},
     {"possessive_capital_s", "JOHN‸", kPairs, {"'", "S"}, "JOHN'S‸", nullptr},
     {"s_without_pending_pair", "John'‸'", kPairs, {"s"}, "John's‸'", nullptr},
+    {"s_after_quote_at_start", "‸", kPairs, {"'", "s"}, "'s‸'", nullptr},
     {"space_replaces_closer", "‸", kPairs, {"(", " "}, "( ‸", nullptr},
     {"tab_replaces_closer", "‸", kPairs, {"(", "\t"}, "(\t‸", nullptr},
     {"period_steps_over", "a‸.", SMART_PAIRS | SMART_PERIOD, {"."}, "a.‸", nullptr},
@@ -150,6 +151,16 @@ TEST(PairTables, TypingIntoEveryCaretPairsEach)
     vx_set_selected_ranges(ctx.get(), carets, 2);
     vx_replace_selections(ctx.get(), "(", 1);
     EXPECT_EQ(text_of(ctx.get()), "a() b()");
+}
+
+TEST(PairHandlers, PendingPairWhoseCloserIsGone)
+{
+    // The auto-inserted ")" was pasted over, with the handlers off as for
+    // every paste: a space typed after the "(" replaces nothing.
+    Context ctx = make_context("", SMART_PAIRS);
+    vx_replace(ctx.get(), 0, 0, "(", 1);
+    typing::paste(ctx.get(), range{1, 1}, "x");
+    EXPECT_EQ(typing::type_keys(ctx.get(), range{1, 0}, {" "}), "( ‸x");
 }
 
 TEST(PairHandlers, RefuseNullArguments)

@@ -65,6 +65,8 @@ const TypingCase kListCases[] = {
      "- one\n\n- two\n\n- ‸"},
     {"same_spacing_tight", "- one\n- two‸", kList | SMART_ENTER_LIST_SAME, kReturn,
      "- one\n- two\n- ‸"},
+    {"same_spacing_tight_2x", "x\n- two‸", kList | SMART_ENTER_LIST_SAME | SMART_ENTER_LIST_2X,
+     kReturn, "x\n- two\n- ‸"},
     {"same_spacing_after_paragraph", "para\n\n- two‸", kList | SMART_ENTER_LIST_SAME, kReturn,
      "para\n\n- two\n- ‸"},
     {"same_spacing_after_paragraph_2x", "para\n\n- two‸",
@@ -123,11 +125,14 @@ const TypingCase kTableQuoteIndentCases[] = {
     {"indent_two_tabs", "\t\t‸", kIndent, kReturn, "\t‸"},
     {"hard_break_kept", "first  \nsecond‸", SMART_ENTER | SMART_ENTER_LINEBREAK, kReturn,
      "first  \nsecond  \n‸"},
+    {"hard_break_needs_text_above", "  \nsecond‸", SMART_ENTER | SMART_ENTER_LINEBREAK, kReturn,
+     "  \nsecond\n‸"},
     {"hard_break_with_list", "- a  \n- b‸", kList | SMART_ENTER_LINEBREAK, kReturn,
      "- a  \n- b  \n- ‸"},
     {"not_at_line_start", "‸- item", kList, kReturn, "\n‸- item"},
     {"not_over_selection", "- «item»", kList, kReturn, "- \n‸"},
     {"not_for_other_text", "- item‸", kList, {"x"}, "- itemx‸"},
+    {"not_for_text_ending_in_lf", "- item‸", kList, {"x\n"}, "- itemx\n‸"},
     {"enter_off", "- item‸", SMART_ENTER_LIST, kReturn, "- item\n‸"},
 };
 
@@ -188,6 +193,8 @@ TEST(TableSeparatorRow, FollowsTheRowsPipes)
     EXPECT_EQ(take(vx_table_separator_row(row.data(), row.size())), "| -\t| -\t| ");
     const std::string tight = "a|b||c";
     EXPECT_EQ(take(vx_table_separator_row(tight.data(), tight.size())), "\t|\t|| ");
+    const std::string closed = "|a|"; // nothing follows the last pipe
+    EXPECT_EQ(take(vx_table_separator_row(closed.data(), closed.size())), "|\t|");
     EXPECT_EQ(vx_table_separator_row(nullptr, 4), nullptr);
 }
 
@@ -204,6 +211,7 @@ TEST(LinesAbove, BlankAndList)
     EXPECT_FALSE(vx_previous_line_not_list(ctx.get(), 5)); // "- a" over the blank line
     EXPECT_TRUE(vx_previous_line_not_list(ctx.get(), 13)); // "para" over two blank lines
     EXPECT_TRUE(vx_previous_line_not_list(ctx.get(), 1));  // nothing above
+    EXPECT_TRUE(vx_previous_line_not_list(ctx.get(), 16)); // the end of the text
     EXPECT_FALSE(vx_previous_line_not_list(nullptr, 0));
 }
 
