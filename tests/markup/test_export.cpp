@@ -88,8 +88,22 @@ TEST(Export, FormatsWithNothingToWriteWriteNothingQuietly)
 
 TEST(Export, LanguageMetadataWritesItsValue)
 {
-    EXPECT_NE(render("Hallo\n", EXT_COMPLETE, OUT_HTML, 2).find(" lang=\"de\">"),
-              std::string::npos);
+    // Each language code, the last one included, has its lang value and the
+    // footnote title of its own language.
+    const char *const by_code[][2] = {
+        {"en", "see footnote"},  {"es", "Ver nota a pie de página"},
+        {"de", "Siehe Fußnote"}, {"fr", "Voir note de bas de page"},
+        {"nl", "Zie vootnot"},   {"sv", "Se fotnot"},
+        {"he", "ראה/י הערה"},
+    };
+    for (short code = 0; code < 7; code++) {
+        std::string page = render("A[^n].\n\n[^n]: B.\n", EXT_COMPLETE | EXT_NOTES, OUT_HTML, code);
+        EXPECT_NE(page.find(std::string(" lang=\"") + by_code[code][0] + "\">"), std::string::npos)
+            << code;
+        EXPECT_NE(page.find(std::string("title=\"") + by_code[code][1] + "\" class=\"footnote\""),
+                  std::string::npos)
+            << code;
+    }
     std::string page = render("Language: pt\n\nOla\n", EXT_COMPLETE);
     EXPECT_NE(page.find(" lang=\"pt\">"), std::string::npos);
     EXPECT_EQ(page.find("name=\"language\""), std::string::npos);
@@ -101,6 +115,17 @@ TEST(Export, LineEndsInTheHead)
 {
     std::string page = render("Title: a\\\n    b\nAuthor: x\\\n    y\n\nz\n", EXT_COMPLETE);
     EXPECT_NE(page.find("\t<title>a<br/>\nb</title>\n\t<meta name=\"author\" content=\"x\ny\"/>\n"),
+              std::string::npos)
+        << page;
+}
+
+// Raw header values go into the head unescaped, each with a line feed.
+TEST(Export, HeaderMetadataIsRawHtml)
+{
+    std::string page = render("HTML Header: <script src=\"a.js\"></script>\n"
+                              "XHTML Header: <base href=\"/\"/>\n\nz\n",
+                              EXT_COMPLETE);
+    EXPECT_NE(page.find("\n<script src=\"a.js\"></script>\n<base href=\"/\"/>\n</head>"),
               std::string::npos)
         << page;
 }

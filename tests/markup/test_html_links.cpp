@@ -99,6 +99,7 @@ TEST(HtmlLinks, ImageSizes)
         {"width=300 height=10em", " width=\"300\" style=\"height:10em;\" />"},
         {"width=\"1em\" width=20", " width=\"20\" />"},
         {"class=big width=300", " class=\"big\" width=\"300\" />"},
+        {"width=90px height=9", " width=\"90\" height=\"9\" />"},
     };
     for (const size_case &c : cases) {
         std::string page = render(std::string("A ![i](p.png ") + c.attributes + ") b\n");
@@ -207,6 +208,15 @@ TEST(HtmlLinks, NotesDefinedInTheReference)
               std::string::npos);
     EXPECT_NE(page.find("<li id=\"gn:1\">\nWug: <p>a made-up word <a href=\"#gnref:1\""),
               std::string::npos);
+}
+
+// An escaped line end in a glossary term breaks the line where the term is
+// written: in the reference and before the entry in the list.
+TEST(HtmlLinks, GlossaryTermKeepsItsLineBreak)
+{
+    std::string page = render("A [?(Wug\\\nTwo) a made-up word].\n", EXT_NOTES);
+    EXPECT_NE(page.find("class=\"glossary\">Wug<br/>\nTwo</a>"), std::string::npos) << page;
+    EXPECT_NE(page.find("<li id=\"gn:1\">\nWug<br/>\nTwo: <p>"), std::string::npos) << page;
 }
 
 // A reference that resolves to no note keeps its text as written, once, and
