@@ -107,10 +107,12 @@ TEST(ApiExport, FileFormsWriteTheTextAndALineFeed)
 {
     temp_folder dir;
     std::string path = dir / "out.html";
-    cvl_text_convert_to_file(note, 0, OUT_HTML, 0, nullptr, path.c_str());
-    EXPECT_EQ(file_text(path), note_html);
     std::string cvl = dir / "out.md";
+    testing::internal::CaptureStderr();
+    cvl_text_convert_to_file(note, 0, OUT_HTML, 0, nullptr, path.c_str());
     cvl_text_convert_to_file(note, 0, OUT_CVL, 0, nullptr, cvl.c_str());
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), ""); // a write that succeeds says nothing
+    EXPECT_EQ(file_text(path), note_html);
     EXPECT_EQ(file_text(cvl), std::string(note) + "\n");
 
     std::string bundle = dir / "out.textbundle";
@@ -276,10 +278,14 @@ TEST(ApiMetadata, SetValueTable)
         {"Title: x\n  ---\n\nBody", "Title", "N", "Title: N\n  ---\n\nBody"},
         {"--\nTitle: x\n\nBody", "Date", "D", "--\nTitle: x\nDate:\tD\n\nBody"},
         {"Title: x\n---", "Date", "D", "Title: x\nDate:\tD\n---"},
+        {"---\r\ntitle: Old\r\n---\r\nBody", "Date", "D",
+         "---\r\ntitle: Old\r\nDate:\tD\n---\r\nBody"},
         {"Date: d\n     ", "b", "V", "Date: d\nb:\tV\n     "},
-        // "..." closes nothing: it continues the value before it.
+        // "..." closes nothing, nor does a plain line that starts with "-":
+        // each continues the value before it.
         {"Title: x\n...\n\nBody", "Date", "D", "Title: x\n...\nDate:\tD\n\nBody"},
         {"Title: x\n...\n\nBody", "Title", "N", "Title: N\n\nBody"},
+        {"Title: x\n-more\n\nBody", "Date", "D", "Title: x\n-more\nDate:\tD\n\nBody"},
         // Key lines right after a closed block are not its entries: the key
         // is added to the block, and nothing after it is touched.
         {"---\nTitle: x\n---\nNote: b\nmore\n\nBody", "note", "V",

@@ -116,6 +116,12 @@ TEST_F(Transclusion, CycleStopsAfterOneRound)
     cvl_transclude(source, dir.path().c_str(), (dir / "A.md").c_str(), OUT_HTML, nullptr, nullptr);
     EXPECT_STREQ(source->text, "A[B[A[{{B.md}}]]]");
     d_string_free(source, true);
+
+    // A cycle that closes below the first file of the chain.
+    dir.write("a.md", "a[{{b.md}}]");
+    dir.write("b.md", "b[{{c.md}}]");
+    dir.write("c.md", "c[{{b.md}}]");
+    EXPECT_EQ(transclude("{{a.md}}"), "a[b[c[{{b.md}}]]]");
 }
 
 // The same file under another spelling is still the same file.
