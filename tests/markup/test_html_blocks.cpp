@@ -19,6 +19,16 @@ using namespace corvelle_test;
 namespace
 {
 
+struct page_case {
+    const char *note, *html;
+};
+
+template <size_t N> void expect_pages(const page_case (&cases)[N])
+{
+    for (const page_case &c : cases)
+        EXPECT_EQ(render(c.note), c.html) << c.note;
+}
+
 TEST(HtmlBlocks, TableOfContentsIsLeftOutOfAnEpub)
 {
     const char *note = "# A\n\n{{TOC}}\n\nText\n";
@@ -154,10 +164,7 @@ TEST(HtmlBlocks, LooseListInsideATightListRestoresTightness)
 // fenced code, the fence line still gives the info word and is not written.
 TEST(HtmlBlocks, FencedCodeFirstInAListItem)
 {
-    struct fence_case {
-        const char *note, *html;
-    };
-    const fence_case cases[] = {
+    const page_case cases[] = {
         {"* ```\n    a < b\n    ```\n", "<ul>\n<li><pre><code>a &lt; b\n</code></pre></li>\n</ul>"},
         {"1. ```py\n    x\n    ```\n\n2. b\n",
          "<ol>\n<li><pre><code class=\"py\">x\n</code></pre></li>\n<li>b</li>\n</ol>"},
@@ -165,8 +172,7 @@ TEST(HtmlBlocks, FencedCodeFirstInAListItem)
         // A raw block copies its source bytes, the item's indentation too.
         {"+ ```{=html}\n    <i>r</i>\n    ```\n", "<ul>\n<li>    <i>r</i>\n</li>\n</ul>"},
     };
-    for (const fence_case &c : cases)
-        EXPECT_EQ(render(c.note), c.html) << c.note;
+    expect_pages(cases);
 }
 
 // The level range of a table of contents comes from its mark wherever the
@@ -200,10 +206,7 @@ TEST(HtmlBlocks, TableFirstInAListItem)
 // without the container's markers; indentation stays, as it does outside.
 TEST(HtmlBlocks, HtmlBlocksInContainersLeaveTheMarkersOut)
 {
-    struct html_case {
-        const char *note, *html;
-    };
-    const html_case cases[] = {
+    const page_case cases[] = {
         {"<div>\n  <p>x</p>\n\ty\n</div>\n", "<div>\n  <p>x</p>\n\ty\n</div>\n"},
         {"> <div>x</div>\n> y\n", "<blockquote>\n<div>x</div>\ny\n</blockquote>"},
         {"> > <div>\n> > a\n",
@@ -212,24 +215,19 @@ TEST(HtmlBlocks, HtmlBlocksInContainersLeaveTheMarkersOut)
         {"1. <!--\n    c\n    -->\n", "<ol>\n<li><!--\n    c\n    -->\n</li>\n</ol>"},
         {"> ```{=html}\n> <b>x</b>\n> ```\n", "<blockquote>\n<b>x</b>\n</blockquote>"},
     };
-    for (const html_case &c : cases)
-        EXPECT_EQ(render(c.note), c.html) << c.note;
+    expect_pages(cases);
 }
 
 // HTML blocks and raw blocks copy their lines as they stand: CR LF line ends,
 // a last line without a line end, and an unclosed raw block to its end.
 TEST(HtmlBlocks, BlockSourceIsCopiedByteForByte)
 {
-    struct copy_case {
-        const char *note, *html;
-    };
-    const copy_case cases[] = {
+    const page_case cases[] = {
         {"<div>\r\nx\r\n</div>\r\n", "<div>\r\nx\r\n</div>\r\n"},
         {"<div>x</div>", "<div>x</div>"},
         {"```{=html}\n<i>a</i>\n<i>b</i>\n", "<i>a</i>\n<i>b</i>\n"},
     };
-    for (const copy_case &c : cases)
-        EXPECT_EQ(render(c.note), c.html) << c.note;
+    expect_pages(cases);
 }
 
 // Header text written again in the table of contents keeps the output range
@@ -260,10 +258,7 @@ TEST(HtmlBlocks, HeaderTextWrittenTwiceKeepsItsLastRange)
 // paragraph, after its last line end.
 TEST(HtmlBlocks, DefinitionWithoutTermKeepsItsColon)
 {
-    struct text_case {
-        const char *text, *html;
-    };
-    const text_case cases[] = {
+    const page_case cases[] = {
         {": one\n", "<p>: one\n</p>"},
         {":  two\n", "<p>:  two\n</p>"},
         {":\ttab\n", "<p>:\ttab\n</p>"},
@@ -271,6 +266,5 @@ TEST(HtmlBlocks, DefinitionWithoutTermKeepsItsColon)
         {"x\n\n  :   lead\nmore\n", "<p>x</p>\n\n<p>:   lead\nmore\n</p>"},
         {":  a\n: b\n", "<p>: a\n: b\n</p>"},
     };
-    for (const text_case &c : cases)
-        EXPECT_EQ(render(c.text), c.html) << c.text;
+    expect_pages(cases);
 }
