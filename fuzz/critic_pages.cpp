@@ -19,6 +19,7 @@
 // its scanner and the engine's find the same markers.
 // Input: a flags byte (smart typography, notes), then the generator's picks.
 #include <cstdint>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -130,9 +131,15 @@ std::string piece_form(Bytes &in, const std::string &piece, generator::piece_pla
 // closing tag or a line break. In the text a run of spaces is written as one
 // space, and spaces before a line end belong to the line end, but the spaces
 // on either side of a change that is left out are written as they are.
+// Whether an image stands alone as a figure is decided on the tokens around
+// it, changes left out included, so a figure reads as a paragraph holding
+// only its image.
 std::string page(const std::string &text, unsigned long extensions)
 {
-    const std::string html = fuzz_support::render_html(text, extensions);
+    static const std::regex figure(
+        "<figure>\n(<img [^>]*/>)\n<figcaption>[\\s\\S]*?</figcaption>\n</figure>");
+    const std::string html =
+        std::regex_replace(fuzz_support::render_html(text, extensions), figure, "<p>$1</p>");
     std::string out;
     for (size_t i = 0; i < html.size(); ++i) {
         const char c = html[i];
