@@ -99,12 +99,19 @@ void *capped_alloc(void *ud, void *block, size_t osize, size_t nsize)
     return moved;
 }
 
-// Calls the library's own function (the guard's upvalue) with the guard's
-// arguments, leaving its results.
-void call_original(lua_State *L)
+// Puts the library's own function (the guard's upvalue) below the guard's
+// arguments, ready to be called with them.
+void push_original(lua_State *L)
 {
     lua_pushvalue(L, lua_upvalueindex(1));
     lua_insert(L, 1);
+}
+
+// Calls the library's own function with the guard's arguments, leaving its
+// results.
+void call_original(lua_State *L)
+{
+    push_original(L);
     lua_call(L, lua_gettop(L) - 1, LUA_MULTRET);
 }
 
@@ -148,8 +155,7 @@ int table_sort(lua_State *L)
     }
     // An inconsistent order function makes Lua's sort raise an error of
     // its own, which is given the script's line here.
-    lua_pushvalue(L, lua_upvalueindex(1));
-    lua_insert(L, 1);
+    push_original(L);
     if (lua_pcall(L, lua_gettop(L) - 1, 0, 0) != LUA_OK) {
         const char *message = lua_tostring(L, -1);
         if (message && strcmp(message, "invalid order function for sorting") == 0)

@@ -1,4 +1,5 @@
 #include "noteindex/bloom.h"
+#include "noteindex/bloom_filter_ptr.hpp"
 #include "noteindex/murmur3.h"
 #include "noteindex/murmur3_prefixes.hpp"
 
@@ -18,10 +19,7 @@
 namespace
 {
 
-struct filter_deleter {
-    void operator()(bloom_filter *f) const { bloom_free(f); }
-};
-using filter_ptr = std::unique_ptr<bloom_filter, filter_deleter>;
+using nidx::filter_ptr;
 
 filter_ptr search_filter()
 {
