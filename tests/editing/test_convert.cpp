@@ -180,6 +180,8 @@ TEST(Convert, StringTransforms)
     } cases[] = {
         {vx_normalize_line_ends, "a\r\nb\rc\n", "a\nb\nc\n"},
         {vx_strip_list_markers, "  - a\n\t3.  b\n> - c\n", "  a\n\tb\n> - c\n"},
+        // A number before a line feed is no enumerator; before the end it is.
+        {vx_strip_list_markers, "1.\n2.", "1.\n"},
         {vx_strip_quote_markers, "   > a\n >> b\n>\t>c\n", "    a\n  b\n\t>c\n"},
         {vx_strip_block_markers, "- > a\n", " a\n"},
     };
@@ -187,6 +189,19 @@ TEST(Convert, StringTransforms)
         DString *s = d_string_new(c.in.c_str());
         c.transform(s);
         EXPECT_EQ(std::string(s->text, s->length), c.out) << c.in;
+        d_string_free(s, true);
+    }
+}
+
+TEST(Convert, LineTransformsNeedAContextAndAText)
+{
+    Context ctx = make_context("", 0);
+    for (auto transform :
+         {vx_lines_to_bullets, vx_lines_to_numbers, vx_quote_lines, vx_lines_to_atx}) {
+        DString *s = d_string_new("a\n");
+        transform(nullptr, s);
+        EXPECT_STREQ(s->text, "a\n");
+        transform(ctx.get(), nullptr);
         d_string_free(s, true);
     }
 }

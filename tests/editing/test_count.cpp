@@ -266,6 +266,8 @@ TEST(Boundaries, Subsequence)
     EXPECT_TRUE(vx_is_subsequence("ac", "ABC"));
     EXPECT_FALSE(vx_is_subsequence("ca", "abc"));
     EXPECT_FALSE(vx_is_subsequence("abcd", "abc"));
+    EXPECT_FALSE(vx_is_subsequence(nullptr, "abc"));
+    EXPECT_FALSE(vx_is_subsequence("", nullptr));
 }
 
 TEST(Boundaries, Trims)

@@ -235,6 +235,7 @@ TEST(ExpansionKeys, ReplacedText)
 {
     Context ctx = make_context("word", kOn);
     EXPECT_STREQ(vx_save_replaced_text(ctx.get(), 1, 2), "or");
+    EXPECT_STREQ(vx_save_replaced_text(ctx.get(), 4, 0), "");
     EXPECT_EQ(vx_save_replaced_text(ctx.get(), 3, 5), nullptr);
     EXPECT_EQ(ctx->replaced_text, nullptr);
     vx_save_replaced_text(ctx.get(), 0, 4);
