@@ -136,8 +136,9 @@ TEST(DString, Appends)
     Str f = make(">");
     d_string_append_format(f.get(), "%d-%s", 42, "x");
     d_string_append_format(f.get(), "%s", "");
-    EXPECT_STREQ(f->text, ">42-x");
-    EXPECT_EQ(f->length, 5u);
+    d_string_append_format(f.get(), "%c", '!'); // a one-byte result counts
+    EXPECT_STREQ(f->text, ">42-x!");
+    EXPECT_EQ(f->length, 6u);
 }
 
 TEST(DString, FormatsBeforeTheStringChanges)
@@ -173,6 +174,8 @@ TEST(DString, Inserts)
     d_string_insert_bytes(s.get(), 0, "<", kWhole);
     EXPECT_STREQ(s->text, "<>>[007]a12bcx");
     EXPECT_EQ(s->length, 14u);
+    d_string_insert_format(s.get(), 1, "%d", 5); // a one-byte result counts
+    EXPECT_STREQ(s->text, "<5>>[007]a12bcx");
 }
 
 TEST(DString, InsertBytesFillsTheGapPastANulWithNuls)

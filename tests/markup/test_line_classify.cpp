@@ -59,6 +59,7 @@ INSTANTIATE_TEST_SUITE_P(
         classify_case{"** a", 0, {6}}, classify_case{"* * * a", 0, {20}},
         classify_case{"-- x", 0, {6}}, classify_case{"--- a", 0, {6}}, classify_case{"_ a", 0, {6}},
         classify_case{"- a", 0, {20}}, classify_case{"+ a", 0, {20}}, classify_case{"+", 0, {6}},
+        classify_case{"*\t", 0, {20}},
         classify_case{"1. a", 0, {21}}, classify_case{"1.a", 0, {6}},
         classify_case{"x\n1.\n", 0, {6, 6, 38}},
         // Underlines: a first "---" may open metadata.
@@ -74,10 +75,12 @@ INSTANTIATE_TEST_SUITE_P(
         classify_case{"\t\t", 0, {38}}, classify_case{"\t \t\n", 0, {38, 38}},
         classify_case{"\t\\\n", 0, {38, 38}}, classify_case{"    a  \n", 0, {8, 38}},
         classify_case{"    \ta \n", 0, {8, 38}}, classify_case{"\t\\\na", 0, {38, 6}},
+        classify_case{"\ta\t\n", 0, {7, 38}},
         // Metadata from the first line to the first empty line.
         classify_case{"Title: My Note", 0, {29}},
         classify_case{"Title: My Note\nAuthor: Me\n", 0, {29, 29, 38}},
         classify_case{"x\n\nTitle: My Note", 0, {6, 38, 6}},
+        classify_case{"Title: x\n\t\nAuthor: y", 0, {29, 38, 6}},
         classify_case{"Title: My Note", compat, {6}},
         classify_case{"Title: x", EXT_SKIP_METADATA, {6}},
         classify_case{"http://example.com: x", 0, {6}}, classify_case{"Title:\nx: y", 0, {6, 6}},
@@ -125,13 +128,17 @@ TEST(LineClassify, ListMarkersLoseTheBlanksAfterThem)
 
 TEST(LineClassify, HeaderMarksOpenAndClose)
 {
-    test_engine e("## Title ##\n# a #b\n");
+    test_engine e("## Title ##\n# a #b\n# a # \\\n# a ######\n");
     token *line = e.tokenize()->child;
     EXPECT_EQ(child_types(line), (std::vector<int>{193, 219, 193, 214}));
     EXPECT_EQ(line->next->type, 13);
     // A "#" run inside the text is no closing marker.
     EXPECT_EQ(child_types(line->next).front(), 192);
     EXPECT_NE(child_types(line->next)[2], 192);
+    // The closing run is found behind a hard line break, and may be six long.
+    const token *broken = line->next->next;
+    EXPECT_EQ(child_types(broken), (std::vector<int>{192, 219, 192, 212}));
+    EXPECT_EQ(child_types(broken->next), (std::vector<int>{192, 219, 197, 214}));
 }
 
 TEST(LineClassify, QuoteMarker)
@@ -153,6 +160,7 @@ TEST(LineTokenize, OneSpaceAfterALineEndStartsTheNextLine)
     ASSERT_NE(second, nullptr);
     EXPECT_EQ(second->start, 2u);
     EXPECT_EQ(child_types(second), (std::vector<int>{184, 219}));
+    EXPECT_EQ(second->child->start, 2u);
     EXPECT_EQ(second->child->len, 1u);
     EXPECT_EQ(e.root->child->child->next->type, 214); // the line end lost its space
     EXPECT_EQ(e.root->child->child->next->len, 1u);

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "markup/core/stack.h"
 
@@ -89,15 +90,23 @@ int compare_strings(const void *a, const void *b)
 
 TEST(Stack, SortOrdersItemsThroughTheirSlots)
 {
-    const char *words[] = {"pear", "apple", "fig", "kiwi"};
-    stack *s = stack_new(2);
-    for (const char *w : words)
-        stack_push(s, const_cast<char *>(w));
-    stack_sort(s, compare_strings);
-    const char *sorted[] = {"apple", "fig", "kiwi", "pear"};
-    for (size_t i = 0; i < 4; i++)
-        EXPECT_STREQ(static_cast<const char *>(stack_item_at(s, i)), sorted[i]);
-    stack_free(s);
+    struct Case {
+        std::vector<std::string> words, sorted;
+    } cases[] = {
+        {{"pear", "apple", "fig", "kiwi"}, {"apple", "fig", "kiwi", "pear"}},
+        {{"pear", "apple"}, {"apple", "pear"}}, // the fewest items that can be out of order
+    };
+    for (const Case &c : cases) {
+        stack *s = stack_new(2);
+        for (const std::string &w : c.words)
+            stack_push(s, const_cast<char *>(w.c_str()));
+        stack_sort(s, compare_strings);
+        std::vector<std::string> got;
+        for (size_t i = 0; i < s->count; i++)
+            got.emplace_back(static_cast<const char *>(stack_item_at(s, i)));
+        EXPECT_EQ(got, c.sorted);
+        stack_free(s);
+    }
 }
 
 } // namespace
