@@ -53,6 +53,8 @@ TEST(Completion, AlternativeScorerFindsLaterWordStarts)
         // Past the fourth match only the match is taken.
         {"abcdef", "abcdef", 261},
         {"aaaa", "aaabaa", 35},
+        // No match at all: every byte is a leading miss.
+        {"a", "bb", -8},
     };
     for (const Case &c : cases)
         EXPECT_EQ(vx_fuzzy_score_alt_start(c.typed, c.candidate), c.score)
