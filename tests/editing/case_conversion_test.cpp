@@ -37,6 +37,9 @@ TEST(CaseConversion, TitleCase)
     const Row rows[] = {
         {"the lord of the rings", "The Lord of the Rings"},
         {"THE LORD OF THE RINGS", "The Lord of the Rings"},
+        // One lower-case letter, even a or z, keeps the capitals as they are.
+        {"NASA a", "NASA A"},
+        {"NASA z", "NASA Z"},
         {"a tale of two cities: the story", "A Tale of Two Cities: The Story"},
         {"come to the", "Come to The"},
         {"come to the ", "Come to the"},
@@ -44,6 +47,7 @@ TEST(CaseConversion, TitleCase)
         {"iPhone and NASA's rover", "iPhone and NASA's Rover"},
         {"e.g. the end", "e.g. the End"},
         {"what (the) heck", "What (The) Heck"},
+        {"what (the best) heck", "What (The Best) Heck"},
         {"don't stop believin'", "Don't Stop Believin'"},
         {"caf\xC3\xA9 au lait", "Caf\xC3\xA9 Au Lait"},
         {"  leading and trailing  ", "Leading and Trailing"},
@@ -124,6 +128,10 @@ TEST(CaseConversion, UnicodeWordClass)
                                          4),
               CASE_KEEP);
     EXPECT_EQ(vx_unicode_word_case_class("\xC3", 1), CASE_KEEP);
+    // A lone capital has nothing after it to be lower case.
+    EXPECT_EQ(vx_unicode_word_case_class("\xC3\x89", 2), CASE_WORD);
+    // Text that cannot be folded (a stray byte after the first letter) is kept.
+    EXPECT_EQ(vx_unicode_word_case_class("\xC3\xA9\xFF", 3), CASE_KEEP);
 }
 
 TEST(CaseConversion, NullTextGivesNull)

@@ -51,6 +51,13 @@ TEST_F(CompletionContext, TypedWordDoesNotCompleteToItselfAfterAnEdit) {
   EXPECT_EQ(take(vx_fuzzy_completions(ctx, "HEL", false)), "HELP\nHELLO");
 }
 
+TEST_F(CompletionContext, WholeTypedWordLeavesAnEmptyPrefixList) {
+  // The typed word's last node stays for the neighbour beside it (cart), so
+  // its path lists no word: an empty list, with no LF after it.
+  open("cars cart", SMART_INTERNAL_COMPLETE);
+  EXPECT_EQ(take(vx_prefix_completions(ctx, "cars")), "");
+}
+
 TEST_F(CompletionContext, UndoAndRedoMakeTheTextsWordsStale) {
   open("", SMART_INTERNAL_COMPLETE | SMART_RECORD_HISTORY);
   vx_replace(ctx, 0, 0, "zebra yak", VX_NONE);

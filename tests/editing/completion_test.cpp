@@ -32,7 +32,7 @@ TEST(Completion, FirstScorer)
         {"fb", "fb", 21},     {"fb", "foo_bar", 15},   {"fb", "fooBar", 11}, {"abc", "abc", 37},
         {"abc", "aXbXc", 11}, {"", "word", -4},        {"ab", "xa_ab", -3},  {"ap", "a_p", 22},
         {"ap", "apple", 15},  {"ap", "map", 7},        {"al", "Alps", 16},   {"al", "alpha", 15},
-        {"al", "alpine", 14}, {"al", "albatross", 11},
+        {"al", "alpine", 14}, {"al", "albatross", 11}, {"ax", "ab", 9},
     };
     for (const Case &c : cases)
         EXPECT_EQ(vx_fuzzy_score(c.typed, c.candidate), c.score) << c.typed << " " << c.candidate;
@@ -40,9 +40,28 @@ TEST(Completion, FirstScorer)
 
 TEST(Completion, AlternativeScorerFindsLaterWordStarts)
 {
-    EXPECT_EQ(vx_fuzzy_score_alt_start("ab", "xa_ab"), 9);
-    EXPECT_EQ(vx_fuzzy_score_alt_start("fb", "fb"), 21);
-    EXPECT_EQ(vx_fuzzy_score_alt_start("", "word"), -4);
+    struct Case {
+        const char *typed, *candidate;
+        int32_t score;
+    } const cases[] = {
+        {"ab", "xa_ab", 9},
+        {"fb", "fb", 21},
+        {"", "word", -4},
+        // Skipping a match uses up a leading miss; once none is left a skip costs 1.
+        {"a", "baa_a", 0},
+        {"aa", "aa_a", 21},
+        // Past the fourth match only the match is taken.
+        {"abcdef", "abcdef", 261},
+        {"aaaa", "aaabaa", 35},
+        // No match at all: every byte is a leading miss.
+        {"a", "bb", -8},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(vx_fuzzy_score_alt_start(c.typed, c.candidate), c.score)
+            << c.typed << " " << c.candidate;
+    EXPECT_EQ(vx_fuzzy_score_alt_start(nullptr, "a"), 0);
+    EXPECT_EQ(vx_fuzzy_score(nullptr, "a"), 0);
+    EXPECT_EQ(vx_fuzzy_rank(nullptr, "a", false), nullptr);
 }
 
 TEST(Completion, LongRunsWrapWithoutUndefinedBehaviour)
@@ -91,6 +110,8 @@ TEST(Completion, CaseClasses)
     EXPECT_TRUE(vx_is_mixed_case_word("McD", -1));
     EXPECT_TRUE(vx_is_capitalized_word("Appx", 3));
     EXPECT_EQ(vx_case_class("ab", 1), 2);
+    EXPECT_EQ(vx_case_class("aB", 1), 2);
+    EXPECT_EQ(vx_case_class("ab", 0), 0);
 }
 
 TEST(Completion, ApplyingCaseClasses)
@@ -109,6 +130,14 @@ TEST(Completion, ApplyingCaseClasses)
     EXPECT_STREQ(word, "Hello there");
     vx_apply_case_class_to_word(word, -1, 2);
     EXPECT_STREQ(word, "hello there");
+    // Only the given length changes, in a word and in a list.
+    char part[] = "abcd";
+    vx_apply_case_class_to_word(part, 2, 1);
+    EXPECT_STREQ(part, "ABcd");
+    char lines[] = "ab\ncd";
+    vx_apply_case_class(lines, 1, 1);
+    EXPECT_STREQ(lines, "Ab\ncd");
+    vx_apply_case_class(nullptr, -1, 1);
 }
 
 TEST(Completion, WordListsStoreOneEntryPerLine)

@@ -85,6 +85,10 @@ TEST(DmpDiff, ShortcutsAndExamples)
         {"caf\xC3\xA9!", "caf\xC3\xA8!", {{E, "caf"}, {D, "\xC3\xA9"}, {I, "\xC3\xA8"}, {E, "!"}}},
         // A common continuation byte at the end (é C3 A9 and ĩ C4 A9).
         {"x\xC3\xA9", "x\xC4\xA9", {{E, "x"}, {D, "\xC3\xA9"}, {I, "\xC4\xA9"}, {E, ""}}},
+        // A deletion that starts with the highest continuation byte (ÿ is C3 BF).
+        {"a\xC3\xBF\xC3\xA9",
+         "a\xC3\xA9",
+         {{E, "a"}, {D, "\xC3\xBF\xC3\xA9"}, {I, "\xC3\xA9"}, {E, ""}}},
     };
     for (const Case &c : cases)
         EXPECT_EQ(diff(c.a, c.b), c.expected) << c.a << " -> " << c.b;
@@ -108,6 +112,8 @@ TEST(DmpDiff, MergeRunsFactorsCommonAffixes)
     // An edit that ends with the equality before it slides left over it.
     EXPECT_EQ(cleaned(dmp_diff_merge_runs, {{E, "a"}, {I, "ba"}, {E, "c"}}),
               (std::vector<DiffItem>{{E, ""}, {I, "ab"}, {E, "ac"}}));
+    EXPECT_EQ(cleaned(dmp_diff_merge_runs, {{E, "a"}, {I, "a"}, {E, "b"}}),
+              (std::vector<DiffItem>{{E, ""}, {I, "a"}, {E, "ab"}}));
     EXPECT_EQ(cleaned(dmp_diff_merge_runs, {{E, "a"}, {D, "bc"}, {E, "b"}}),
               (std::vector<DiffItem>{{E, "ab"}, {D, "cb"}, {E, ""}}));
 }
@@ -234,6 +240,8 @@ TEST(DmpDiff, NullTextsGiveNull)
 {
     EXPECT_EQ(dmp_diff_texts(nullptr, "a"), nullptr);
     EXPECT_EQ(dmp_diff_main("a", nullptr, 1, 0), nullptr);
+    EXPECT_EQ(dmp_diff_texts_with_options(nullptr, "a", 0, 1, nullptr), nullptr);
+    EXPECT_EQ(dmp_diff_half_match("abcd", nullptr, 4, 4), nullptr);
 }
 
 TEST(DmpDiff, CommonAffixesAndTextEnds)
@@ -257,7 +265,8 @@ TEST(DmpDiff, CommonAffixesAndTextEnds)
     EXPECT_EQ(dmp_common_suffix_counted("abcQQ", "xbcRR", 3, 3), 2u);
     EXPECT_EQ(dmp_common_prefix_into("abcQ", "abcR", 2, 4), 2u);
     EXPECT_EQ(dmp_common_suffix_into("abcd", "abcd", 4, 4, 1), 3u);
-    EXPECT_EQ(dmp_common_suffix_into("ab", "ab", 2, 2, 3), 0u); // floor past the texts
+    EXPECT_EQ(dmp_common_suffix_into("ab", "ab", 2, 2, 3), 0u);   // floor past the texts
+    EXPECT_EQ(dmp_common_suffix_into("ab", "xyab", 2, 4, 3), 0u); // past the shorter one only
 
     struct Ends {
         const char *text, *part;
@@ -323,6 +332,12 @@ TEST(DmpDiff, ComputeAndBisection)
         // The paths meet at the ends of both texts: the empty second half is
         // diffed too, and equal texts give an equality even when empty.
         {dmp_diff_middle_snake, "abxcd", "abcd", {{E, "ab"}, {D, "x"}, {E, "cd"}, {E, ""}}},
+        // An even length difference: the reverse path finds the overlap, after
+        // steps where both neighbouring diagonals reach equally far.
+        {dmp_diff_middle_snake,
+         "aaaba",
+         "ccaac",
+         {{D, "aa"}, {I, "c"}, {I, "c"}, {E, "a"}, {D, "b"}, {E, "a"}, {I, "c"}}},
     };
     for (const Case &c : cases) {
         dmp_diff *list = c.make(c.a, c.b, strlen(c.a), strlen(c.b));
@@ -345,6 +360,9 @@ TEST(DmpDiff, BisectSplitDiffsBothHalves)
     // Split at the ends: one half is empty on both sides.
     list = dmp_diff_bisect_split("ab", "xb", 0, 0, 2, 2);
     EXPECT_EQ(items_of(list), (std::vector<DiffItem>{{E, ""}, {D, "a"}, {I, "x"}, {E, "b"}}));
+    dmp_diff_list_free(list);
+    list = dmp_diff_bisect_split("ab", "xb", 2, 2, 2, 2);
+    EXPECT_EQ(items_of(list), (std::vector<DiffItem>{{D, "a"}, {I, "x"}, {E, "b"}, {E, ""}}));
     dmp_diff_list_free(list);
     // A split point past either text is refused.
     EXPECT_EQ(dmp_diff_bisect_split("ab", "xb", 3, 0, 2, 2), nullptr);
@@ -412,6 +430,12 @@ TEST(DmpDiff, HalfMatchExamples)
         {"qHilloHelloHew", "xHelloHeHulloy", true, {6, 13, 1, 8}},
         // A middle of exactly half an odd length, rounded down, is enough.
         {"xx1234yyy", "a1234", true, {2, 6, 1, 5}},
+        // The shortest long text tried, and a short text of exactly half.
+        {"abcd", "xbcy", true, {1, 3, 1, 3}},
+        {"1234567890", "34567", true, {2, 7, 0, 5}},
+        // Equal lengths: the seeds come from text2; both attempts find a
+        // middle of the same length, and the second one wins.
+        {"1234abcd", "abcd1234", true, {0, 4, 4, 8}},
     };
     for (const Case &c : cases) {
         dmp_half_match *hm = dmp_diff_half_match(c.a, c.b, strlen(c.a), strlen(c.b));
