@@ -215,6 +215,9 @@ extern "C" char *vx_sentence_case_first_line(const char *text)
 
 extern "C" int vx_unicode_word_case_class(const char *text, size_t length)
 {
+    if (!text) return CASE_KEEP;
+    // No byte of an empty word differs from its folding.
+    if (length == 0) return CASE_WORD;
     size_t first = 0;
-    return text && lower_after_first(text, length, &first) ? CASE_WORD : CASE_KEEP;
+    return lower_after_first(text, length, &first) ? CASE_WORD : CASE_KEEP;
 }

@@ -738,7 +738,7 @@ void check_conversions(const std::string &s, size_t part)
 
     size_t first = 0;
     check(vx_unicode_word_case_class(text, s.size()) ==
-          (lower_after_first(s, &first) ? CASE_WORD : CASE_KEEP));
+          (s.empty() || lower_after_first(s, &first) ? CASE_WORD : CASE_KEEP));
 
     size_t line = std::strcspn(text, "\n\r");
     check(owned(vx_title_case_first_line(text)) == converted(s, line, true) + s.substr(line));

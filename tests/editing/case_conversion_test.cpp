@@ -130,6 +130,7 @@ TEST(CaseConversion, UnicodeWordClass)
     EXPECT_EQ(vx_unicode_word_case_class("\xC3", 1), CASE_KEEP);
     // A lone capital has nothing after it to be lower case.
     EXPECT_EQ(vx_unicode_word_case_class("\xC3\x89", 2), CASE_WORD);
+    EXPECT_EQ(vx_unicode_word_case_class("", 0), CASE_WORD);
     // Text that cannot be folded (a stray byte after the first letter) is kept.
     EXPECT_EQ(vx_unicode_word_case_class("\xC3\xA9\xFF", 3), CASE_KEEP);
 }
