@@ -95,6 +95,8 @@ struct link_case {
 const link_case link_cases[] = {
     {"angle_destination_and_title", "[foo]: <page.html> \"The Title\"\n", 0, "page.html",
      "The Title", nullptr, nullptr},
+    {"grouped_destination_keeps_case", "[foo]: <Page.HTML>\n", 0, "Page.HTML", nullptr, nullptr,
+     nullptr},
     {"single_quoted_title", "[foo]: page.html 'T'\n", 0, "page.html", "T", nullptr, nullptr},
     {"title_on_next_line", "[foo]: http://example.com/a\n    \"Next\"\n", 0, "http://example.com/a",
      "Next", nullptr, nullptr},
@@ -211,6 +213,28 @@ TEST(DefinitionBlocks, MalformedAndUnknownBlocks)
     cvl_process_definition_block(nullptr, odd);
 }
 
+// The answer tells whether the line was taken: a label needs its colon.
+TEST(DefinitionBlocks, LinkDefinitionLineIsTakenWithItsColon)
+{
+    const struct {
+        const char *text;
+        unsigned long extensions;
+        bool taken;
+    } lines[] = {{"[foo]: /x\n", 0, true},
+                 {"[foo] /x\n", 0, false},
+                 {"[^a]: x\n", EXT_NOTES, true},
+                 {"[^a] x\n", EXT_NOTES, false}};
+    for (const auto &line : lines) {
+        hand_document doc(line.text, line.extensions);
+        token *block = doc.add_block(TOKEN_BLOCK_DEF_LINK, line.text);
+        token *cursor = block->child;
+        EXPECT_EQ(cvl_process_link_definition(&doc.engine, &cursor), line.taken) << line.text;
+        if (line.taken) {
+            EXPECT_EQ(cursor, nullptr) << line.text << " is read past its line end";
+        }
+    }
+}
+
 TEST(DefinitionBlocks, DestinationFromTextTokensSplitsTheRest)
 {
     hand_document doc("[x]: /a b c\n");
@@ -316,6 +340,20 @@ TEST_F(AnchorLinks, NoHeaderLinksWithoutLabels)
 {
     build(EXT_NO_LABELS);
     EXPECT_EQ(doc->engine.link_stack->count, 2u) << "the definition and the caption only";
+}
+
+TEST(DefinitionBlocks, EveryCaptionedTableHasItsLink)
+{
+    hand_document doc("| a |\n|-|\n[One]\n\n| b |\n|-|\n[Two]\n");
+    doc.add_table({"| a |\n", "|-|\n"}, {});
+    doc.add_block(TOKEN_BLOCK_PARA, "[One]\n");
+    doc.add_table({"| b |\n", "|-|\n"}, {});
+    doc.add_block(TOKEN_BLOCK_PARA, "[Two]\n");
+    cvl_table_caption_links(&doc.engine);
+    stack *links = doc.engine.link_stack;
+    ASSERT_EQ(links->count, 2u);
+    EXPECT_STREQ(link_at(links, 0)->url, "#one");
+    EXPECT_STREQ(link_at(links, 1)->url, "#two");
 }
 
 } // namespace

@@ -86,6 +86,14 @@ TEST(Export, FormatsWithNothingToWriteWriteNothingQuietly)
     }
 }
 
+// Every captioned table can be referred to by its caption, not only the
+// first one.
+TEST(Export, LaterCaptionsAreLinkTargets)
+{
+    std::string page = render("| a |\n|-|\n[One]\n\n| b |\n|-|\n[Two]\n\nSee [Two].\n");
+    EXPECT_NE(page.find("<p>See <a href=\"#two\">Two</a>.</p>"), std::string::npos) << page;
+}
+
 TEST(Export, LanguageMetadataWritesItsValue)
 {
     // Each language code, the last one included, has its lang value and the
@@ -199,6 +207,13 @@ TEST(Autolink, WordBoundariesBeyondAscii)
         {"AI\u2019s", 1},                           // typographic apostrophe
         {"AI\u00e9 and \u00e9AI and \u03b1AI.", 0}, // letters: e acute, alpha
         {"AI\u0301 and I\u0301AI.", 0},             // combining acute accents
+        // marks at the first and last code point of each combining block
+        {"AI\u0300 AI\u036f AI\u1ab0 AI\u1aff AI\u1dc0 AI\u1dff AI\u20d0 AI\u20ff AI\ufe20 "
+         "AI\ufe2f.",
+         0},
+        {"AI\xe9 and \xe9"
+         "AI.",
+         0}, // Latin-1 letters, no valid UTF-8: a doubtful boundary
     };
     for (const row &r : rows) {
         std::vector<std::vector<int>> blocks;

@@ -174,7 +174,7 @@ TEST(PairInnerText, SkipsMarkers)
 
 // A header whose children are bracket pairs and plain tokens, from a
 // compact description: "[" a bracket pair, "L" a line end, " " a one-space
-// text, "t" other text, "#" a closing header marker.
+// text, "t" other text, "#" a closing header marker, "6" that of level 6.
 token *make_header(const std::string &shape)
 {
     token *header = token_create(TOKEN_BLOCK_H1, 0, 0);
@@ -191,6 +191,9 @@ token *make_header(const std::string &shape)
             break;
         case '#':
             t = token_create(TOKEN_MARK_HEADER_1, pos, 1);
+            break;
+        case '6':
+            t = token_create(TOKEN_MARK_HEADER_6, pos, 6);
             break;
         default:
             t = token_create(TOKEN_TEXT, pos, c == ' ' ? 1 : 5);
@@ -216,6 +219,7 @@ TEST(HeaderManualLabel, OddTrailingBracketRunIsALabel)
         {"t[[[", true},  // Title [x][y][a]
         {"t[ L", true},  // a trailing space and the line end are passed over
         {"t[ #L", true}, // so is a closing header marker
+        {"t[ 6L", true}, // of any level
         {"t[t", false},  // text after the bracket
         {"t", false},
     };

@@ -29,6 +29,8 @@ const resolution_case resolution_cases[] = {
     {"case_folded", "[foo]: /foo\n", "[Foo]\n", 0, "/foo", 0, false},
     {"clean_key", "[foo bar]: /spaced\n", "[Foo Bar]\n", 0, "/spaced", 0, false},
     {"label_key", "[foobar]: /joined\n", "[Foo Bar]\n", 0, "/joined", 0, false},
+    {"clean_key_before_label_key", "[foobar]: /joined\n[foo bar]: /spaced\n", "[Foo Bar]\n", 0,
+     "/spaced", 0, false},
     {"empty_second_bracket", "[text]: /t\n", "[text][]\n", 0, "/t", 1, false},
     {"explicit_reference", "[ref]: /r\n[text]: /t\n", "[text][ref]\n", 0, "/r", 1, false},
     {"explicit_undefined", "[text]: /t\n", "[text][nope]\n", 0, nullptr, 0, false},
@@ -120,6 +122,22 @@ TEST(InlineLink, PartsStopAtTheClosingParenthesis)
     EXPECT_EQ(attributes, nullptr);
 }
 
+// An empty title is a title: the attributes after it are still read.
+TEST(InlineLink, EmptyTitleBeforeAttributes)
+{
+    hand_document doc("[a](/x \"\" class=y)\n");
+    token *paren = doc.add_block(TOKEN_BLOCK_PARA, doc.source())->child->next;
+    ASSERT_EQ(paren->type, TOKEN_SPAN_PAREN);
+    char *url = nullptr, *title = nullptr, *attributes = nullptr;
+    cvl_inline_link_parts(paren, doc.source(), &url, &title, &attributes);
+    EXPECT_STREQ(url, "/x");
+    EXPECT_STREQ(title, "");
+    EXPECT_STREQ(attributes, "class=y");
+    free(url);
+    free(title);
+    free(attributes);
+}
+
 TEST(LinkDestination, DropsAngleBracketsAndValidates)
 {
     const char *text = "<http://a.b/c> rest";
@@ -133,6 +151,10 @@ TEST(LinkDestination, DropsAngleBracketsAndValidates)
     EXPECT_STREQ(url, "page") << "max bounds the bytes taken";
     free(url);
     EXPECT_EQ(cvl_link_destination("  x", 0, 100, nullptr, false), nullptr);
+    url = cvl_link_destination("<> x", 0, 100, &end, false);
+    EXPECT_STREQ(url, "") << "empty angle brackets are an empty destination";
+    EXPECT_EQ(end, 2u);
+    free(url);
     EXPECT_TRUE(cvl_text_is_url("https://example.com/x"));
     EXPECT_FALSE(cvl_text_is_url(""));
 }

@@ -94,6 +94,7 @@ TEST_F(NoteResolution, CitationsInlineUnlessABibliographyIsNamed)
     EXPECT_EQ(n, 2);
     cvl_note *inline_cite = static_cast<cvl_note *>(state->citations_used->items[1]);
     EXPECT_EQ(inline_cite->label, refs[1]) << "an inline citation is labelled by its reference";
+    EXPECT_STREQ(inline_cite->clean_form, "#jones") << "its key is lowered";
 
     state->bibliography = strdup("refs.bib");
     cvl_resolve_citation(doc->source(), state, refs[2], &n);
@@ -149,6 +150,40 @@ TEST_F(NoteResolution, AbbreviationsKeyedAsWritten)
     cvl_note *xml = static_cast<cvl_note *>(state->abbreviations_used->items[2]);
     EXPECT_STREQ(xml->label_form, "XML");
     EXPECT_STREQ(xml->clean_form, "Extensible Markup Language");
+}
+
+// The cleaned key is tried before the label key: of two definitions that
+// share a label key, the reference finds the one its cleaned text names.
+TEST(NoteNumbers, CleanedKeyBeforeLabelKey)
+{
+    struct key_case {
+        token_type block;
+        const char *first, *second, *reference;
+        void (*resolve)(const char *, cvl_writer_state *, token *, short *);
+        stack *cvl_engine::*defined;
+    };
+    const key_case cases[] = {
+        {TOKEN_BLOCK_DEF_FOOTNOTE, "[^ab]: A.\n", "[^a b]: B.\n", "[^A B]\n", cvl_resolve_footnote,
+         &cvl_engine::footnote_stack},
+        {TOKEN_BLOCK_DEF_CITATION, "[#ab]: A.\n", "[#a b]: B.\n", "[#A B]\n", cvl_resolve_citation,
+         &cvl_engine::citation_stack},
+        {TOKEN_BLOCK_DEF_GLOSSARY, "[?term]: A.\n", "[?Term]: B.\n", "[?Term]\n",
+         cvl_resolve_glossary, &cvl_engine::glossary_stack},
+    };
+    for (const key_case &c : cases) {
+        hand_document doc(std::string(c.first) + c.second + "\n" + c.reference, EXT_NOTES);
+        doc.add_block(c.block, c.first, true);
+        doc.add_block(c.block, c.second, true);
+        token *para = doc.add_block(TOKEN_BLOCK_PARA, c.reference);
+        cvl_process_definitions(&doc.engine);
+        cvl_writer_state *state = cvl_writer_state_create(&doc.engine, OUT_HTML);
+        short n = 0;
+        c.resolve(doc.source(), state, para->child, &n);
+        EXPECT_EQ(n, 1) << c.reference;
+        auto *second = static_cast<cvl_note *>(stack_item_at(doc.engine.*c.defined, 1));
+        EXPECT_EQ(second->number, 1u) << c.reference << " names the second definition";
+        cvl_writer_state_destroy(state);
+    }
 }
 
 // Marking a note used numbers it by its place in the kind's used list, once.
