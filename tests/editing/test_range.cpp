@@ -15,15 +15,22 @@ TEST(Range, Predicates)
     range a = vx_range_make(2, 3); // 2..5
     EXPECT_TRUE(vx_range_intersects(a, vx_range_make(4, 4)));
     EXPECT_FALSE(vx_range_intersects(a, vx_range_make(5, 2))); // touching
+    EXPECT_FALSE(vx_range_intersects(a, vx_range_make(0, 2))); // touching from before
     EXPECT_FALSE(vx_range_intersects(vx_range_make(2, 0), a)); // empty at the start
     EXPECT_TRUE(vx_range_intersects(vx_range_make(3, 0), a));  // empty strictly inside
     EXPECT_EQ(vx_range_end(a), 5u);
     EXPECT_TRUE(vx_range_inside(vx_range_make(2, 3), a));
     EXPECT_FALSE(vx_range_inside(vx_range_make(4, 2), a));
     EXPECT_TRUE(vx_range_inside(vx_range_make(4, 0), a));
+    EXPECT_TRUE(vx_range_inside(vx_range_make(2, 0), a));  // empty at the start
     EXPECT_FALSE(vx_range_inside(vx_range_make(5, 0), a)); // empty at the end
+    EXPECT_TRUE(vx_range_holds_location(2, a));
     EXPECT_TRUE(vx_range_holds_location(5, a));
+    EXPECT_FALSE(vx_range_holds_location(1, a));
     EXPECT_FALSE(vx_range_holds_location(6, a));
+    EXPECT_TRUE(vx_range_equal(a, vx_range_make(2, 3)));
+    EXPECT_FALSE(vx_range_equal(a, vx_range_make(2, 4)));
+    EXPECT_FALSE(vx_range_equal(a, vx_range_make(1, 3)));
 }
 
 TEST(RangeArray, GrowsByDoublingAndReportsMissingEntries)
@@ -32,7 +39,7 @@ TEST(RangeArray, GrowsByDoublingAndReportsMissingEntries)
     ASSERT_NE(array, nullptr);
     EXPECT_EQ(array->capacity, 16u);
     for (uint64_t i = 0; i < 17; i++)
-        vx_range_array_append(array, i, 1);
+        EXPECT_TRUE(vx_range_array_append(array, i, 1));
     EXPECT_EQ(array->capacity, 32u);
     EXPECT_EQ(vx_range_array_at(array, 16), vx_range_make(16, 1));
     array->ranges[17] = vx_range_make(99, 9); // beyond count: never reported
@@ -45,6 +52,7 @@ TEST(RangeArray, GrowsByDoublingAndReportsMissingEntries)
     EXPECT_EQ(vx_range_array_last(array), no_range);
     vx_range_array_free(array);
     vx_range_array_free(nullptr);
+    EXPECT_FALSE(vx_range_array_append(nullptr, 0, 0));
 
     vx_range_array *sized = vx_range_array_new(3);
     EXPECT_EQ(sized->capacity, 3u);
@@ -53,6 +61,14 @@ TEST(RangeArray, GrowsByDoublingAndReportsMissingEntries)
     // Slots whose byte size does not fit a size_t cannot be allocated: the
     // product must not wrap to a small block.
     EXPECT_EQ(vx_range_array_new(INT64_C(1) << 60), nullptr);
+}
+
+TEST(RangeArray, CompareByLocationOnly)
+{
+    const range a = vx_range_make(3, 9), b = vx_range_make(3, 1), c = vx_range_make(4, 0);
+    EXPECT_EQ(vx_range_compare_location(&a, &b), 0);
+    EXPECT_LT(vx_range_compare_location(&b, &c), 0);
+    EXPECT_GT(vx_range_compare_location(&c, &a), 0);
 }
 
 struct NormalizeCase {
@@ -143,6 +159,10 @@ TEST(Utf16, Utf16RangeToBytes)
     EXPECT_EQ(vx_utf16_to_byte_offset(mixed, 4), 7u);
     EXPECT_EQ(vx_utf16_to_byte_offset(mixed, 5), 8u);
     EXPECT_EQ(vx_utf16_to_byte_offset(mixed, 50), 8u);
+    range untouched = vx_range_make(7, 7);
+    vx_utf16_range_to_bytes(nullptr, 0, 1, &untouched); // nothing happens
+    EXPECT_EQ(untouched, vx_range_make(7, 7));
+    vx_utf16_range_to_bytes(mixed, 0, 1, nullptr);
 }
 
 } // namespace

@@ -240,7 +240,7 @@ TEST(Selections, ReplaceEverySelection)
 
     Context grow = make_context("one two three");
     select(grow.get(), {{0, 3}, {4, 3}, {8, 5}});
-    vx_replace_selections(grow.get(), "[]", 2);
+    vx_replace_selections(grow.get(), "[]]", 2); // the counted bytes only
     EXPECT_EQ(text_of(grow.get()), "[] [] []");
     EXPECT_EQ(grow->selections->ranges[1], vx_range_make(5, 0));
     EXPECT_EQ(grow->selections->ranges[2], vx_range_make(8, 0));
@@ -342,6 +342,8 @@ TEST(Selections, DeleteBackwardAndForward)
     vx_delete_backward(ctx.get());
     EXPECT_EQ(ctx->selections->ranges[0], vx_range_make(1, 0));
     EXPECT_EQ(ctx->selections->ranges[1], vx_range_make(3, 0));
+    vx_delete_backward(nullptr);
+    vx_delete_forward(nullptr);
 
     // Change tracking refuses deleting struck-out text: that caret stays.
     Context tracked = make_context("ab{--cd--}ef", SMART_TRACK_CHANGES);

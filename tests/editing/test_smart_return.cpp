@@ -185,6 +185,9 @@ TEST(HeaderTidy, BracketsKeepTheirCase)
     const std::string typed = "notes on [smith 2001] and [[a page]]";
     EXPECT_EQ(take(vx_header_tidy(typed.data(), typed.size(), SMART_ENTER_HEADER_TC)),
               "Notes on [smith 2001] and [[a page]]");
+    const std::string empty = "notes [] on [smith 2001]";
+    EXPECT_EQ(take(vx_header_tidy(empty.data(), empty.size(), SMART_ENTER_HEADER_TC)),
+              "Notes [] on [smith 2001]");
 }
 
 TEST(TableSeparatorRow, FollowsTheRowsPipes)
