@@ -54,6 +54,9 @@ void vx_align_table_text(DString *text)
     if (byte == 0) return;
     const std::string escaped_pipe{byte, 'P', byte};
 
+    // CR LF line ends are handled as LF and put back at the end, so the
+    // spaces before a line end never come between its CR and its LF.
+    const bool crlf = vx_replace_all(text, "\r\n", "\n") != 0;
     vx_replace_all(text, "\\|", escaped_pipe.c_str());
     vx_replace_all(text, "\t", " ");
     for (const char *run : {"                ", "        ", "    ", "  "})
@@ -69,4 +72,5 @@ void vx_align_table_text(DString *text)
     vx_replace_all(text, "\n\t|", "\n|");
     if (text->length > 0 && text->text[0] == '\t') d_string_erase(text, 0, 1);
     vx_replace_all(text, escaped_pipe.c_str(), "\\|");
+    if (crlf) vx_replace_all(text, "\n", "\r\n");
 }

@@ -449,6 +449,8 @@ std::string reflow(std::string text)
 std::string align_table(std::string text)
 {
     if (text.empty()) return text;
+    const bool crlf = text.find("\r\n") != std::string::npos;
+    text = replace_all(text, "\r\n", "\n");
     text = replace_all(text, "\\|", kEscapedPipe);
     text = collapse_spaces(replace_all(text, "\t", " "), {16, 8, 4, 2});
     text = replace_all(replace_all(text, " \n", "\n"), "\n", "  \n");
@@ -473,7 +475,8 @@ std::string align_table(std::string text)
     }
     out = replace_all(replace_all(out, "   \n", "  \n"), "\n\t|", "\n|");
     if (!out.empty() && out[0] == '\t') out.erase(0, 1);
-    return replace_all(out, kEscapedPipe, "\\|");
+    out = replace_all(out, kEscapedPipe, "\\|");
+    return crlf ? replace_all(out, "\n", "\r\n") : out;
 }
 
 bool alphanumeric(char c)
@@ -557,8 +560,12 @@ std::string align_metadata(const std::string &text)
         } else {
             aligned = "\t" + c.substr(indent_of(c));
         }
+        // A CR LF line end takes its two spaces before the CR.
+        const bool crlf = !aligned.empty() && aligned.back() == '\r' && line.end == "\n";
+        if (crlf) aligned.pop_back();
         aligned = collapse_spaces(aligned + line.end, {16, 8, 4, 2});
-        out += replace_all(replace_all(aligned, " \n", "\n"), "\n", "  \n");
+        aligned = replace_all(replace_all(aligned, " \n", "\n"), "\n", "  \n");
+        out += crlf ? replace_all(aligned, "\n", "\r\n") : aligned;
     }
     return out;
 }
