@@ -2,6 +2,7 @@
 // and the writer state's link table.
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 
 #include "hand_tree_fixture.hpp"
@@ -88,54 +89,55 @@ TEST_P(LinkResolution, ResolvesAsDefined)
 INSTANTIATE_TEST_SUITE_P(Cases, LinkResolution, testing::ValuesIn(resolution_cases),
                          [](const auto &info) { return std::string(info.param.name); });
 
+// The parts read from the parenthesis after "[a]" (nullopt: none found).
+struct link_parts {
+    std::optional<std::string> url, title, attributes;
+};
+
+std::optional<std::string> take(char *text)
+{
+    if (!text) return std::nullopt;
+    std::string kept(text);
+    free(text);
+    return kept;
+}
+
+link_parts inline_link_parts(const char *text, bool with_attributes = true)
+{
+    hand_document doc(text);
+    token *paren = doc.add_block(TOKEN_BLOCK_PARA, doc.source())->child->next;
+    EXPECT_EQ(paren->type, TOKEN_SPAN_PAREN) << text;
+    char *url = nullptr, *title = nullptr, *attributes = nullptr;
+    cvl_inline_link_parts(paren, doc.source(), &url, &title,
+                          with_attributes ? &attributes : nullptr);
+    return {take(url), take(title), take(attributes)};
+}
+
 TEST(InlineLink, PartsStopAtTheClosingParenthesis)
 {
-    hand_document doc("[a](<dest> 'Title' id=x) \"outside\"\n");
-    token *para = doc.add_block(TOKEN_BLOCK_PARA, doc.source());
-    token *paren = para->child->next;
-    ASSERT_EQ(paren->type, TOKEN_SPAN_PAREN);
-    char *url = nullptr, *title = nullptr, *attributes = nullptr;
-    cvl_inline_link_parts(paren, doc.source(), &url, &title, &attributes);
-    EXPECT_STREQ(url, "dest");
-    EXPECT_STREQ(title, "Title");
-    EXPECT_STREQ(attributes, "id=x");
-    free(url);
-    free(title);
-    free(attributes);
+    link_parts parts = inline_link_parts("[a](<dest> 'Title' id=x) \"outside\"\n");
+    EXPECT_EQ(parts.url, "dest");
+    EXPECT_EQ(parts.title, "Title");
+    EXPECT_EQ(parts.attributes, "id=x");
 
     // A quoted title that only closes after the parenthesis is no title.
-    hand_document open_title("[a](/x \"t) y\"\n");
-    token *cut = open_title.add_block(TOKEN_BLOCK_PARA, open_title.source())->child->next;
-    ASSERT_EQ(cut->type, TOKEN_SPAN_PAREN);
-    url = title = nullptr;
-    cvl_inline_link_parts(cut, open_title.source(), &url, &title, nullptr);
-    EXPECT_STREQ(url, "/x");
-    EXPECT_EQ(title, nullptr);
-    free(url);
+    parts = inline_link_parts("[a](/x \"t) y\"\n", false);
+    EXPECT_EQ(parts.url, "/x");
+    EXPECT_EQ(parts.title, std::nullopt);
 
-    hand_document empty("[a]()\n");
-    token *bare = empty.add_block(TOKEN_BLOCK_PARA, empty.source())->child->next;
-    url = title = attributes = nullptr;
-    cvl_inline_link_parts(bare, empty.source(), &url, &title, &attributes);
-    EXPECT_EQ(url, nullptr);
-    EXPECT_EQ(title, nullptr);
-    EXPECT_EQ(attributes, nullptr);
+    parts = inline_link_parts("[a]()\n");
+    EXPECT_EQ(parts.url, std::nullopt);
+    EXPECT_EQ(parts.title, std::nullopt);
+    EXPECT_EQ(parts.attributes, std::nullopt);
 }
 
 // An empty title is a title: the attributes after it are still read.
 TEST(InlineLink, EmptyTitleBeforeAttributes)
 {
-    hand_document doc("[a](/x \"\" class=y)\n");
-    token *paren = doc.add_block(TOKEN_BLOCK_PARA, doc.source())->child->next;
-    ASSERT_EQ(paren->type, TOKEN_SPAN_PAREN);
-    char *url = nullptr, *title = nullptr, *attributes = nullptr;
-    cvl_inline_link_parts(paren, doc.source(), &url, &title, &attributes);
-    EXPECT_STREQ(url, "/x");
-    EXPECT_STREQ(title, "");
-    EXPECT_STREQ(attributes, "class=y");
-    free(url);
-    free(title);
-    free(attributes);
+    const link_parts parts = inline_link_parts("[a](/x \"\" class=y)\n");
+    EXPECT_EQ(parts.url, "/x");
+    EXPECT_EQ(parts.title, "");
+    EXPECT_EQ(parts.attributes, "class=y");
 }
 
 TEST(LinkDestination, DropsAngleBracketsAndValidates)
