@@ -270,6 +270,19 @@ TEST(CriticTracking, StaleTreeNeverSwallowsText)
     }
 }
 
+// Switched on after creation, tracking has no tree until the first edit
+// rebuilds it: that edit passes the gate and is tracked like plain text.
+TEST(CriticTracking, SwitchedOnLaterTheFirstEditSeesNoChanges)
+{
+    Context ctx = make_context("{--ab--}", 0);
+    vx_set_critic_stamp_format(ctx.get(), nullptr);
+    vx_enable_options(ctx.get(), tracking);
+    ASSERT_EQ(ctx->critic_tree, nullptr);
+    vx_replace(ctx.get(), 4, 0, "x", 1);
+    EXPECT_EQ(text_of(ctx.get()), "{--a{++x++}b--}");
+    EXPECT_EQ(vx_replace(ctx.get(), 3, 0, "y", 1), no_range) << "the rebuilt tree gates again";
+}
+
 TEST(CriticTracking, UndoRebuildsTheTree)
 {
     Context ctx = make_context("ab", tracking | SMART_RECORD_HISTORY);

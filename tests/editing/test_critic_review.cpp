@@ -41,6 +41,9 @@ TEST(CriticReview, AcceptAndRejectTheChangeUnderTheSelection)
         {accept, "x{++a«++}{--b»--}y", "xay"},
         // the innermost change that holds the caret
         {accept, "{++a{==b‸==}c++}", "{++abc++}"},
+        // a run of changes inside the change that holds it
+        {accept, "{++x«{--a--}{--b--}»y++}", "{++xy++}"},
+        {reject, "{++x«{--a--}{--b--}»y++}", "{++xaby++}"},
         // plain text between changes joins the run
         {reject, "«{++a++} {--b--}»", " b"},
         // nothing under the caret, or a run broken by a stray delimiter
@@ -148,6 +151,13 @@ TEST(CriticReview, NextAndPreviousChangeWrapAround)
     vx_replace(off.get(), 0, 0, "w", 1);
     EXPECT_EQ(vx_critic_select_next(off.get(), 0, 0), no_range);
     EXPECT_EQ(vx_last_edit_range_after(off.get()), no_range);
+    EXPECT_EQ(vx_critic_select_next(nullptr, 0, 0), no_range);
+    EXPECT_EQ(vx_critic_select_previous(nullptr, 0), no_range);
+    EXPECT_EQ(vx_critic_next_change(nullptr, 0, &out), no_range);
+    EXPECT_EQ(out, no_range);
+    out = first;
+    EXPECT_EQ(vx_critic_previous_change(nullptr, 0, &out), no_range);
+    EXPECT_EQ(out, no_range);
 }
 
 TEST(CriticReview, ChangeRange)

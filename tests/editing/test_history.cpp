@@ -105,11 +105,12 @@ TEST(History, LevelsAndClasses)
     } cases[] = {
         // A byte of a higher class starts a new entry, which what follows
         // joins. "/", "@" and "~" are ordinary punctuation, ":" ends a
-        // sentence, digits and DEL are word bytes, CR breaks a line.
-        {0, "abc", 3},   {1, "a.b", 2},  {1, "a.b.c", 3},   {2, "ab cd", 1},   {2, "a.b", 2},
-        {3, "a.b c", 1}, {3, "a\nb", 2}, {255, "a\nb", 1},  {1, "a/b@c~d", 4}, {2, "a/b@c~d", 1},
-        {2, "a:b", 2},   {3, "a:b", 1},  {1, "a9\177b", 1}, {3, "a\rb", 2},    {2, "a!b", 2},
-        {3, "a!b", 1},   {1, "a\tb", 2}, {2, "a\tb", 1},
+        // sentence, digits and DEL are word bytes, CR breaks a line. The
+        // last two rows hold the edges of the punctuation ranges.
+        {0, "abc", 3},   {1, "a.b", 2},  {1, "a.b.c", 3},   {2, "ab cd", 1},    {2, "a.b", 2},
+        {3, "a.b c", 1}, {3, "a\nb", 2}, {255, "a\nb", 1},  {1, "a/b@c~d", 4},  {2, "a/b@c~d", 1},
+        {2, "a:b", 2},   {3, "a:b", 1},  {1, "a9\177b", 1}, {3, "a\rb", 2},     {2, "a!b", 2},
+        {3, "a!b", 1},   {1, "a\tb", 2}, {2, "a\tb", 1},    {1, "a\"b-c<d", 4}, {1, "a>b[c`d{e", 5},
     };
     for (const Case &c : cases) {
         Context ctx = history_context("", c.level);
@@ -277,6 +278,30 @@ TEST(History, LongReplacementStoresOnlyTheChanges)
     EXPECT_EQ(text_of(ctx.get()), "<" + after + ">");
 }
 
+// Only an edit longer than 50 bytes on both sides is stored as a diff, which
+// keeps some leading context; otherwise just the changed middle is stored.
+TEST(History, OnlyEditsLongOnBothSidesAreDiffed)
+{
+    const struct {
+        size_t old_length, new_length;
+        bool diffed;
+    } cases[] = {{51, 51, true}, {70, 50, false}};
+    for (const auto &c : cases) {
+        auto text = [](size_t length, char middle) {
+            return std::string(20, 'p') + std::string(length - 30, middle) + std::string(10, 't');
+        };
+        const std::string before = text(c.old_length, 'A'), after = text(c.new_length, 'B');
+        Context ctx = history_context(before, 0);
+        vx_replace(ctx.get(), 0, before.size(), after.c_str(), -1);
+        const dmp_patch *p = ctx->history_current->patches;
+        ASSERT_NE(p, nullptr);
+        ASSERT_NE(p->diffs, nullptr);
+        EXPECT_EQ(p->diffs->op, c.diffed ? DMP_DIFF_EQUAL : DMP_DIFF_DELETE) << c.new_length;
+        EXPECT_TRUE(vx_undo(ctx.get()));
+        EXPECT_EQ(text_of(ctx.get()), before);
+    }
+}
+
 TEST(History, StepsCoverWholeCharacters)
 {
     // é (C3 A9) to è (C3 A8) is stored as one changed byte; undo reports and
@@ -325,6 +350,7 @@ TEST(History, EdgesAndDiagnostics)
     EXPECT_EQ(GetCapturedStderr(), "");
     EXPECT_FALSE(vx_undo(nullptr));
     EXPECT_FALSE(vx_can_undo(nullptr, 0));
+    EXPECT_FALSE(vx_can_redo(nullptr, 0));
 
     // Without a list at all every step reports it.
     vx_history_list_free(ctx->history_root);
@@ -333,9 +359,13 @@ TEST(History, EdgesAndDiagnostics)
     EXPECT_FALSE(vx_undo(ctx.get()));
     EXPECT_FALSE(vx_redo(ctx.get()));
     EXPECT_FALSE(vx_can_undo(ctx.get(), 0));
+    EXPECT_FALSE(vx_can_redo(ctx.get(), 0));
     EXPECT_EQ(GetCapturedStderr(), "Vexlo String: Attempt to undo without a stack.\n"
                                    "Vexlo String: Attempt to redo without a stack.\n"
-                                   "Vexlo String: Attempt to undo without a stack.\n");
+                                   "Vexlo String: Attempt to undo without a stack.\n"
+                                   "Vexlo String: Attempt to redo without a stack.\n");
+    EXPECT_EQ(vx_undo_candidate(ctx.get(), 0), nullptr);
+    EXPECT_EQ(vx_redo_candidate(ctx.get(), 0), nullptr);
     vx_reset_undo_stack(ctx.get());
     ASSERT_NE(ctx->history_root, nullptr);
     EXPECT_EQ(ctx->history_root->kind, 0u);

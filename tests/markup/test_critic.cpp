@@ -223,6 +223,7 @@ TEST(CriticToken, RuleOnOneTokenLeavesTheRest)
     token_destroy(root);
 
     cvl_critic_accept_token(s, nullptr);
+    cvl_critic_reject_token(s, nullptr);
     cvl_critic_reject_token(nullptr, nullptr);
     EXPECT_STREQ(s->text, "ab");
     d_string_free(s, true);
