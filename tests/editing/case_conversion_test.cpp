@@ -1,5 +1,6 @@
 #include "editing/case_conversion.h"
 #include "editing/case_scanner.h"
+#include "tests/taken_string.hpp"
 
 #include <gtest/gtest.h>
 
@@ -11,12 +12,7 @@
 namespace
 {
 
-std::string take(char *s)
-{
-    std::string out = s ? s : "(null)";
-    std::free(s);
-    return out;
-}
+using test_support::take;
 
 std::string title(const char *text)
 {

@@ -2,6 +2,7 @@
 #include "editing/vx_context.h"
 #include "editing/vx_history.h"
 #include "editing/vx_replace.h"
+#include "tests/taken_string.hpp"
 
 #include <gtest/gtest.h>
 
@@ -10,11 +11,7 @@
 
 namespace {
 
-std::string take(char *s) {
-  std::string out = s ? s : "(null)";
-  std::free(s);
-  return out;
-}
+using test_support::take;
 
 constexpr uint64_t both = SMART_INTERNAL_COMPLETE | SMART_EXTERNAL_COMPLETE;
 

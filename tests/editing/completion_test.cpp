@@ -1,4 +1,5 @@
 #include "editing/completion.h"
+#include "tests/taken_string.hpp"
 
 #include <gtest/gtest.h>
 
@@ -9,12 +10,7 @@
 namespace
 {
 
-std::string take(char *s)
-{
-    std::string out = s ? s : "(null)";
-    std::free(s);
-    return out;
-}
+using test_support::take;
 
 int marker;
 

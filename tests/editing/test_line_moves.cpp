@@ -8,19 +8,15 @@
 
 #include "editing/vx_history.h"
 #include "editing/vx_selection_growth.h"
+#include "tests/taken_string.hpp"
 #include "vx_test_support.hpp"
 
 namespace
 {
 
-constexpr uint64_t commands = SMART_MULTI_SELECTION;
+using test_support::take;
 
-std::string take(char *text)
-{
-    std::string out = text ? text : "(null)";
-    free(text);
-    return out;
-}
+constexpr uint64_t commands = SMART_MULTI_SELECTION;
 
 TEST(LineMoves, IndentAndOutdentTexts)
 {

@@ -7,10 +7,13 @@
 #include <gtest/gtest.h>
 
 #include "editing/vx_smart_return.h"
+#include "tests/taken_string.hpp"
 #include "typing_support.hpp"
 
 namespace
 {
+
+using test_support::take;
 using typing::type_keys;
 
 struct TypingCase {
@@ -158,13 +161,6 @@ INSTANTIATE_TEST_SUITE_P(TableQuoteIndent, SmartReturn, testing::ValuesIn(kTable
                          [](const auto &info) { return std::string(info.param.name); });
 INSTANTIATE_TEST_SUITE_P(TableTab, SmartReturn, testing::ValuesIn(kTableTabCases),
                          [](const auto &info) { return std::string(info.param.name); });
-
-std::string take(char *text)
-{
-    std::string copy = text ? text : "(null)";
-    free(text);
-    return copy;
-}
 
 TEST(HeaderTidy, TrimsAndTitleCases)
 {

@@ -1,4 +1,5 @@
 #include "editing/tst.h"
+#include "tests/taken_string.hpp"
 
 #include <gtest/gtest.h>
 
@@ -8,12 +9,7 @@
 namespace
 {
 
-std::string take(char *s)
-{
-    std::string out = s ? s : "(null)";
-    std::free(s);
-    return out;
-}
+using test_support::take;
 
 int marker;
 

@@ -2,7 +2,6 @@
 // and the writer state's link table.
 #include <gtest/gtest.h>
 
-#include <optional>
 #include <string>
 
 #include "hand_tree_fixture.hpp"
@@ -10,11 +9,13 @@
 #include "markup/definitions.h"
 #include "markup/extensions.h"
 #include "markup/writer_state.h"
+#include "tests/taken_string.hpp"
 
 namespace
 {
 
 using corvelle_test::hand_document;
+using test_support::take;
 
 struct resolution_case {
     const char *name;
@@ -89,18 +90,10 @@ TEST_P(LinkResolution, ResolvesAsDefined)
 INSTANTIATE_TEST_SUITE_P(Cases, LinkResolution, testing::ValuesIn(resolution_cases),
                          [](const auto &info) { return std::string(info.param.name); });
 
-// The parts read from the parenthesis after "[a]" (nullopt: none found).
+// The parts read from the parenthesis after "[a]" ("(null)": none found).
 struct link_parts {
-    std::optional<std::string> url, title, attributes;
+    std::string url, title, attributes;
 };
-
-std::optional<std::string> take(char *text)
-{
-    if (!text) return std::nullopt;
-    std::string kept(text);
-    free(text);
-    return kept;
-}
 
 link_parts inline_link_parts(const char *text, bool with_attributes = true)
 {
@@ -123,12 +116,12 @@ TEST(InlineLink, PartsStopAtTheClosingParenthesis)
     // A quoted title that only closes after the parenthesis is no title.
     parts = inline_link_parts("[a](/x \"t) y\"\n", false);
     EXPECT_EQ(parts.url, "/x");
-    EXPECT_EQ(parts.title, std::nullopt);
+    EXPECT_EQ(parts.title, "(null)");
 
     parts = inline_link_parts("[a]()\n");
-    EXPECT_EQ(parts.url, std::nullopt);
-    EXPECT_EQ(parts.title, std::nullopt);
-    EXPECT_EQ(parts.attributes, std::nullopt);
+    EXPECT_EQ(parts.url, "(null)");
+    EXPECT_EQ(parts.title, "(null)");
+    EXPECT_EQ(parts.attributes, "(null)");
 }
 
 // An empty title is a title: the attributes after it are still read.
