@@ -83,6 +83,8 @@ const inline_case inline_cases[] = {
     {"Esc \\ space.\n", EXT_COMPATIBILITY, "<p>Esc  space.</p>"},
     {"x^2 y and H~2~O and <!-- c -->\n", 0,
      "<p>x<sup>2</sup> y and H<sub>2</sub>O and <!-- c --></p>"},
+    // An enumerator reaching past the word is shortened, not left to end the mark.
+    {"x^2. y\n", 0, "<p>x<sup>2</sup>. y</p>"},
     // CriticMarkup with no option, accept, reject and both.
     {"A {++add++} {--del--} {~~old~>new~~} {>>note<<} {==mark==}{>>c<<}.\n", EXT_CRITIC,
      "<p>A <ins>add</ins> <del>del</del> <del>old</del><ins>new</ins> "

@@ -352,4 +352,18 @@ TEST(EmphasisPass, TwoSinglePairsSideBySideStayEmphasis)
     EXPECT_EQ(first->next->next->type, TOKEN_SPAN_EMPH);
 }
 
+TEST(EmphasisPass, MarksInsideCodeAndMathStayMarks)
+{
+    const token_type spans[] = {TOKEN_SPAN_CODE, TOKEN_SPAN_MATH};
+    for (token_type span : spans) {
+        Paragraph p("`*a*`");
+        link(p.at(1), p.at(3));
+        token_wrap_pair(p.at(0), p.at(4), span);
+        cvl_pair_emphasis(p.root);
+        token *star = p.para()->child->child->next;
+        EXPECT_EQ(star->type, TOKEN_MARK_STAR) << span;
+        EXPECT_EQ(star->next->next->type, TOKEN_MARK_STAR) << span;
+    }
+}
+
 } // namespace

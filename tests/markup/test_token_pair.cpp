@@ -195,7 +195,7 @@ TEST_F(TokenPair, NothingPairsBelowDepth1000)
     token_add_child(level, token_create(135, 0, 1));
     token_add_child(level, token_create(136, 1, 1));
     token_pair_match(parent, t.table, openers, 0);
-    EXPECT_EQ(level->child->partner, nullptr); // at depth 1000
+    EXPECT_EQ(shape(level->child), "135@0+1 136@1+1 "); // at depth 1000
 
     token *shallower = level;
     for (token *up = parent; up->child != level; up = up->child)
