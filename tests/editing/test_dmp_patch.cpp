@@ -149,6 +149,12 @@ TEST(DmpPatch, WideMarginsStillSplitLongPatches)
         EXPECT_EQ(patched(a, b, a, &applied, o.get()), b) << margin;
         EXPECT_EQ(applied, 1) << margin;
     }
+    // An even pattern size: a margin of exactly half of it leaves no room either.
+    Options o = options();
+    o->max_pattern_bits = 8;
+    unsigned char applied = 0;
+    EXPECT_EQ(patched("abcdefghij", "abcXefghij", "abcdefghij", &applied, o.get()), "abcXefghij");
+    EXPECT_EQ(applied, 1);
 }
 
 TEST(DmpPatch, NoMarginStillAppliesWhereTheTextIsEmpty)
@@ -568,6 +574,17 @@ TEST(DmpPatch, AddPadding)
     EXPECT_EQ(take(dmp_patch_add_padding(nullptr, nullptr)), pad);
 }
 
+TEST(DmpPatch, AnEmptyFirstPatchDoesNotStopTheOthers)
+{
+    // Only a list of one empty patch returns the text untouched.
+    dmp_patch *list =
+        patch_list_of({{{}, 0, 0, 0, 0}, {{{E, "ab"}, {I, "X"}, {E, "c"}}, 0, 0, 3, 4}});
+    unsigned char applied = 0;
+    EXPECT_EQ(take(dmp_apply_patches(list, "abc", &applied, nullptr)), "abXc");
+    EXPECT_EQ(applied, 1);
+    dmp_patch_list_free(list);
+}
+
 TEST(DmpPatch, LooseMatchesThatReachThePaddingAreRefused)
 {
     // Each patch lands so loosely in the short text that applying it would
@@ -615,6 +632,8 @@ TEST(DmpPatch, LongPatchIsLocatedByBothEnds)
         unsigned char applied;
     } cases[] = {
         {front + near + back, b, 1},
+        // Grown between its ends: the extent reaches to the end found.
+        {front + inner + "12345" + back, b, 1},
         // The end is not found.
         {front + inner + std::string(31, '#'), front + inner + std::string(31, '#'), 0},
         // The end is found only before the start.
@@ -702,6 +721,12 @@ TEST(DmpMatch, NearSearchSteps)
     EXPECT_EQ(dmp_bitap_offset("abcdefghijk", 11, "fgh", 3, 5, o.get()), 5);
     EXPECT_EQ(dmp_bitap_offset(nullptr, 0, "a", 1, 0, nullptr), -1);
     EXPECT_EQ(dmp_bitap_offset("a", 1, nullptr, 0, 0, nullptr), -1);
+
+    // Error levels stop one short of the pattern length: even a threshold
+    // that accepts anything finds no one-byte pattern that is not there.
+    o = options();
+    o->match_threshold = 1.0f;
+    EXPECT_EQ(dmp_bitap_offset("abcdef", 6, "x", 1, 2, o.get()), -1);
 
     // An empty pattern three bytes from the text's start scores 0.003.
     o = options();
