@@ -293,7 +293,7 @@ TEST(DmpDiff, BlankLineTests)
         {"\n\n", 1, 1},      {"\r\n\r\n", 1, 1}, {"\n\r\nx", 1, 0}, {"\r\n\nx", 1, 0},
         {"x\n\n", 0, 1},     {"x\n\r\n", 0, 1},  {"x\r\n", 0, 0},   {"\n", 0, 0},
         {"\r", 0, 0},        {"\r\r\n", 0, 0},   {"\nx\n", 0, 0},   {"", 0, 0},
-        {"x\r\n\r\n", 0, 1},
+        {"x\r\n\r\n", 0, 1}, {"\n\r\n", 1, 1},   {"\n\rx", 0, 0},
     };
     for (const Case &c : cases) {
         EXPECT_EQ(dmp_blank_line_start(c.text), c.starts) << testing::PrintToString(c.text);

@@ -113,6 +113,15 @@ TEST(DmpPatch, ApplyNeverCutsACharacter)
     // Patches that bring bytes of no character are applied as they are.
     EXPECT_EQ(patched("abc", "ab\xFF" "c", "abc", &applied), "ab\xFF" "c");
     EXPECT_EQ(applied, 1);
+    // Located loosely, a patch that brings whole characters of every lead
+    // byte class (C3, E0, E2, F0) is applied.
+    for (const char *inserted : {"\xC3\xA9", "\xE0\xA4\x84", "\xE2\x82\xAC", "\xF0\x9F\x98\x80"}) {
+        applied = 0;
+        EXPECT_EQ(patched("abc", std::string("ab") + inserted + "c", "zzabc", &applied),
+                  std::string("zzab") + inserted + "c")
+            << testing::PrintToString(inserted);
+        EXPECT_EQ(applied, 1);
+    }
 }
 
 TEST(DmpPatch, LongPatchesAreSplitAndApplied)
