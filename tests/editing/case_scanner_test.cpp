@@ -43,6 +43,7 @@ const TokenCase token_cases[] = {
     {"1999 and 2nd", {"1999(3)", "and(1)", "2nd(3)"}},
     {"e.g. the end", {"e.g.(10)", "the(1)", "end(4)"}},
     {"q&a and at&t's", {"q&a(2)", "and(1)", "at&t's(2)"}},
+    {"q&ab", {"q(4)", "&(9)", "ab(4)"}}, // no abbreviation inside a longer word
     // Only letters match without regard to case: a control byte is no "&".
     {"AT\x06T's", {"AT(1)", "T's(2)"}},
     {"a \xE2\x80\x9C"
@@ -65,6 +66,7 @@ const TokenCase token_cases[] = {
     {"as-Xy'z", {"as(5)", "-(9)", "Xy'z(3)"}},
     {"as-XY", {"as(1)", "-(9)", "XY(2)"}},
     {"as-x-y", {"as(1)", "-(9)", "x(4)", "-(9)", "y(4)"}},
+    {"as-1", {"as(1)", "-(9)"}},
     {"the x", {"the(1)", "x(4)"}},
     {"the! x", {"the(1)", "!(6)", "x(4)"}},
     {"the!x", {"the(5)", "!(9)", "x(4)"}},
@@ -84,6 +86,7 @@ const TokenCase token_cases[] = {
     {"NASA\xE2\x80\x99s", {"NASA\xE2\x80\x99s(2)"}},
     {"iPhone McDonald DON'T HeLLo", {"iPhone(3)", "McDonald(3)", "DON'T(3)", "HeLLo(3)"}},
     {"1 x 1a", {"x(4)", "1a(3)"}},
+    {"ZAP Zap zZ", {"ZAP(2)", "Zap(3)", "zZ(3)"}}, // Z is a capital too
     // Paths.
     {"bc.de i.e. a.b. -a.b a-b.c a.b-",
      {"bc.de(10)", "i.e.(10)", "a.b.(10)", "-a.b(10)", "a-b.c(10)", "a.b-(10)"}},

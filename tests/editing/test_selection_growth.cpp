@@ -139,9 +139,11 @@ TEST(SelectionGrowth, SentenceRange)
         {"inverted exclamation mark at the start", "\xC2\xA1Hola!", {4, 0}, {1, 6}},
         {"header marks stripped", "## Title here ##\n\nText.\n", {5, 0}, {3, 10}},
         {"empty header", "## ##\n", {3, 0}, {3, 0}},
+        {"level six header", "###### Six\n", {8, 0}, {7, 3}},
         {"indented header", " # Title\n", {4, 0}, {3, 5}},
         {"within its block", "First.\n\nno end here\n", {10, 0}, {8, 12}},
         {"caret at the end of a line", "Hello world\nMore\n", {11, 0}, {0, 17}},
+        {"caret at a hard line break", "One two  \nthree.\n", {9, 0}, {0, 16}},
         {"only blanks", "a.   \n", {3, 0}, {6, 0}},
         {"list line", "- one. two\n", {8, 0}, {7, 4}},
     };
@@ -196,6 +198,20 @@ TEST(SelectionGrowth, BlockTextRange)
     EXPECT_EQ(vx_block_text_range(chain, 40, 0, text), no_range);
     EXPECT_EQ(vx_block_text_range(chain, 0, 0, nullptr), no_range);
     cvl_engine_destroy(engine, true);
+
+    // A header of nothing but marks: an empty range after the leading ones.
+    struct {
+        const char *text;
+        uint64_t caret;
+    } const empty_headers[] = {{"# #\n", 2}, {"## ##\n", 3}};
+    for (const auto &c : empty_headers) {
+        engine = cvl_engine_from_text(c.text, 0);
+        cvl_engine_parse_all(engine);
+        EXPECT_EQ(vx_block_text_range(cvl_engine_root(engine)->child, c.caret, 0, c.text),
+                  vx_range_make(c.caret, 0))
+            << c.text;
+        cvl_engine_destroy(engine, true);
+    }
 }
 
 TEST(SelectionGrowth, ParagraphMoves)

@@ -176,6 +176,9 @@ TEST(Tst, ReverseHelpers)
     vx_reverse_buffer_put(&buffer, "abcd", 1, 'b');
     vx_reverse_buffer_put(&buffer, "abcd", 0, 'a');
     EXPECT_STREQ(buffer, "dcba");
+    // A byte for a position past the text is dropped, not written before the buffer.
+    EXPECT_EQ(vx_reverse_buffer_put(&buffer, "abcd", 4, 'x'), 4u);
+    EXPECT_STREQ(buffer, "dcba");
     std::free(buffer);
 }
 
