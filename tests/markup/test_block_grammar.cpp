@@ -379,6 +379,8 @@ TEST(Definition, EveryLineBeforeTheDefinitionIsATerm)
         {"}\n    m\n:3", "83(209 214) 83(219 214) 54(219)"},
         {"}\n\tm\n:3", "83(209 214) 83(219 214) 54(219)"},
         {"Term\nmore\n: def\n", "83(219 214) 83(219 214) 54(77(219 214) 60)"},
+        {"}\n\t\tm\n:3", "83(209 214) 83(219 214) 54(219)"},
+        {"a\n-|-\n: d\n", "83(219 214) 83(156 177 156 214) 54(77(219 214) 60)"},
     };
     for (const auto &c : cases) {
         test_engine e(c[0]);
@@ -403,6 +405,43 @@ TEST(FencedCode, FenceLinesStartWithTheirMarker)
             EXPECT_EQ(line->child->type, TOKEN_MARK_FENCE) << '"' << text << '"';
             EXPECT_EQ(std::string(e.source() + line->child->start, line->child->len), "```");
         }
+    }
+}
+
+TEST(BlockCleanUp, LinesLoseTheirIndentationByBlockKind)
+{
+    // A dissolved line loses one leading indentation in indented code, none
+    // in fenced code and all of them elsewhere; a citation's line continued
+    // after a blank line dissolves as a plain line does.
+    struct Case {
+        const char *text;
+        unsigned long extensions;
+        const char *tree;
+    } cases[] = {
+        {"    a\n        b", 0, "52(219 214 183 219)"},
+        {"```\n\t\tb\n```", 0, "51(31(153 214) 182 182 219 214 31(153))"},
+        {"a\n\t\tb", 0, "77(219 214 219)"},
+        {"[#c]: a\n\n    b", EXT_NOTES, "56(140 219 136 154 219 214 214 219)"},
+    };
+    for (const Case &c : cases) {
+        test_engine e(c.text, c.extensions);
+        EXPECT_EQ(type_tree(e.parse()->child), c.tree) << '"' << c.text << '"';
+    }
+}
+
+TEST(TableRows, RunAfterTheLastSeparatorIsACell)
+{
+    // A last row without a line end: what follows its last "|" is a cell,
+    // and a row ending in "|" has no empty cell after it.
+    const char *cases[][2] = {
+        {"a|b\n-|-\nc|d", "82(200(201(219) 202 201(219)))"},
+        {"a|b\n-|-\nc|", "82(200(201(219) 202))"},
+    };
+    for (const auto &c : cases) {
+        test_engine e(c[0]);
+        const token *table = e.parse()->child;
+        ASSERT_EQ(table->type, TOKEN_BLOCK_TABLE) << '"' << c[0] << '"';
+        EXPECT_EQ(type_tree(table->child->next), c[1]) << '"' << c[0] << '"';
     }
 }
 

@@ -191,6 +191,8 @@ TEST(EnginePipeline, ExtensionBitsSwitchPairs)
         {"a $x$ b", 0, TOKEN_SPAN_MATH, 0},
         {"a $x$ b", EXT_COMPATIBILITY, 0, TOKEN_SPAN_MATH},
         {"<!-- c --> x", 0, TOKEN_SPAN_HTML_COMMENT, 0},
+        // A block that needs every table and emphasis gets every pass.
+        {"{++a++} <!-- c --> [x] \"q\" *b*", EXT_CRITIC, TOKEN_SPAN_EMPH, 0},
     };
     for (const Case &c : cases) {
         Engine e = make(c.text, c.extensions);

@@ -34,6 +34,7 @@ const caption_case caption_cases[] = {
     {"bracket_after_label", "[Results][res][x]\n", false, nullptr},
     {"link_after_bracket", "[Results](/url)\n", false, nullptr},
     {"two_brackets_then_text", "[a] b [c] d\n", false, nullptr},
+    {"text_after_spaced_label", "[Results] [res] more\n", false, nullptr},
     {"text_and_more_lines", "[a] b\nc\n", false, nullptr},
     {"no_bracket_first", "Results\n", false, nullptr},
     {"nothing_after", nullptr, false, nullptr},

@@ -295,6 +295,8 @@ TEST(TokenTree, ChainCursors)
     EXPECT_EQ(cursor, chain[1]);
     EXPECT_EQ(token_chain_accept_any(&cursor, 0, TOKEN_TEXT), nullptr);
     EXPECT_EQ(token_chain_accept_any(&cursor, 2, TOKEN_MARK_COLON, TOKEN_MARK_STAR), nullptr);
+    // Only the first count types are read.
+    EXPECT_EQ(token_chain_accept_any(&cursor, 1, TOKEN_MARK_COLON, TOKEN_TEXT), nullptr);
     EXPECT_EQ(token_chain_accept_any(&cursor, 2, TOKEN_MARK_COLON, TOKEN_TEXT), chain[1]);
     EXPECT_EQ(cursor, chain[2]);
 
