@@ -353,6 +353,21 @@ std::string type_tree(const token *t)
     return out;
 }
 
+// Text parsed with the extensions, and the type tree of its top-level blocks.
+struct tree_case {
+    const char *text;
+    unsigned long extensions;
+    const char *tree;
+};
+
+void expect_top_trees(std::initializer_list<tree_case> cases)
+{
+    for (const tree_case &c : cases) {
+        test_engine e(c.text, c.extensions);
+        EXPECT_EQ(type_tree(e.parse()->child), c.tree) << '"' << c.text << '"';
+    }
+}
+
 TEST(Definition, IndentedDefinitionsParseAsUnindentedOnes)
 {
     // One to three spaces before the ":" of a definition are skipped: the
@@ -413,20 +428,12 @@ TEST(BlockCleanUp, LinesLoseTheirIndentationByBlockKind)
     // A dissolved line loses one leading indentation in indented code, none
     // in fenced code and all of them elsewhere; a citation's line continued
     // after a blank line dissolves as a plain line does.
-    struct Case {
-        const char *text;
-        unsigned long extensions;
-        const char *tree;
-    } cases[] = {
+    expect_top_trees({
         {"    a\n        b", 0, "52(219 214 183 219)"},
         {"```\n\t\tb\n```", 0, "51(31(153 214) 182 182 219 214 31(153))"},
         {"a\n\t\tb", 0, "77(219 214 219)"},
         {"[#c]: a\n\n    b", EXT_NOTES, "56(140 219 136 154 219 214 214 219)"},
-    };
-    for (const Case &c : cases) {
-        test_engine e(c.text, c.extensions);
-        EXPECT_EQ(type_tree(e.parse()->child), c.tree) << '"' << c.text << '"';
-    }
+    });
 }
 
 TEST(TableRows, RunAfterTheLastSeparatorIsACell)
@@ -450,11 +457,7 @@ TEST(NestedLines, BlockScannersReadWhatTheMarkersLeave)
     // A quote's or list item's lines are classified again once their markers
     // and indentation are gone; the scanners then look at what is left, so a
     // table, a link definition or a note definition nests like a header does.
-    struct Case {
-        const char *text;
-        unsigned long extensions;
-        const char *tree;
-    } cases[] = {
+    expect_top_trees({
         {"> a | b\n> --|--\n", 0,
          "50(80(81(200(201(219) 202 201(219) 214) 10(201(156) 202 201(156) 214)))) 60"},
         {"> [a]: http://x.y\n", 0, "50(59(135 219 136 154 219 154 179 179 219 214)) 60"},
@@ -463,11 +466,7 @@ TEST(NestedLines, BlockScannersReadWhatTheMarkersLeave)
         {"- [^1]: b\n  c", EXT_NOTES, "70(75(58(198 77(138 219 136 154 219 214 219))))"},
         // Metadata belongs to the top of the text: a quoted key line is text.
         {"Title: x\n> Key: y", 0, "76(29(219 154 219 214)) 50(77(219 154 219))"},
-    };
-    for (const Case &c : cases) {
-        test_engine e(c.text, c.extensions);
-        EXPECT_EQ(type_tree(e.parse()->child), c.tree) << '"' << c.text << '"';
-    }
+    });
 }
 
 // Items: 74 with a paragraph first, 74 without, and a last item.
