@@ -3,10 +3,19 @@
 
 #include <algorithm>
 #include <array>
+#include <initializer_list>
 
 long vx_replace_all(DString *text, const char *from, const char *to)
 {
     return d_string_replace_in_range(text, 0, static_cast<size_t>(-1), from, to);
+}
+
+void vx_tidy_line_spaces(DString *text)
+{
+    for (const char *run : {"                ", "        ", "    ", "  "})
+        vx_replace_all(text, run, " ");
+    vx_replace_all(text, " \n", "\n");
+    vx_replace_all(text, "\n", "  \n");
 }
 
 void vx_splice_copy(DString *copy, uint64_t start, uint64_t length, std::string_view bytes,

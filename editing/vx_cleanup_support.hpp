@@ -14,6 +14,20 @@
 // rescanning what was inserted. Returns the change of length.
 long vx_replace_all(DString *text, const char *from, const char *to);
 
+// Collapses every run of spaces to one and puts two spaces before every LF,
+// the hard line break that keeps table rows and metadata lines apart.
+void vx_tidy_line_spaces(DString *text);
+
+// Runs rewrite over the text with each CR LF line end as one LF, then puts
+// the CR LF line ends back, so spaces a rewrite adds before a line end never
+// come between its CR and its LF.
+template <class Rewrite> void vx_with_lf_line_ends(DString *text, Rewrite rewrite)
+{
+    const bool crlf = vx_replace_all(text, "\r\n", "\n") != 0;
+    rewrite();
+    if (crlf) vx_replace_all(text, "\n", "\r\n");
+}
+
 // Replaces [start, start + length) of the copy by bytes, moving the
 // selection: a change before it shifts it, a change inside it resizes it,
 // and an end inside the change stays inside the new bytes.

@@ -56,13 +56,7 @@ std::string align_other_line(std::string_view line)
 std::string tidy_spaces(std::string line)
 {
     DString *s = d_string_new(line.c_str());
-    // A CR LF line end is one line end: the spaces go before the CR.
-    const bool crlf = vx_replace_all(s, "\r\n", "\n") != 0;
-    for (const char *run : {"                ", "        ", "    ", "  "})
-        vx_replace_all(s, run, " ");
-    vx_replace_all(s, " \n", "\n");
-    vx_replace_all(s, "\n", "  \n");
-    if (crlf) vx_replace_all(s, "\n", "\r\n");
+    vx_with_lf_line_ends(s, [s] { vx_tidy_line_spaces(s); });
     std::string out(s->text, s->length);
     d_string_free(s, true);
     return out;

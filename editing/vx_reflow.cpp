@@ -28,23 +28,23 @@ void vx_reflow_text(DString *text)
     if (byte == 0) return; // every byte value occurs: leave the paragraph as it is
     const Markers m = make_markers(byte);
 
-    const bool crlf = vx_replace_all(text, "\r\n", "\n") != 0;
-    // The paragraph's own final line end is set aside, so that it neither
-    // becomes a trailing space nor doubles a final hard break into a blank line.
-    const bool ends_with_line_feed = text->length > 0 && text->text[text->length - 1] == '\n';
-    if (ends_with_line_feed) d_string_erase(text, text->length - 1, 1);
+    vx_with_lf_line_ends(text, [&] {
+        // The paragraph's own final line end is set aside, so that it neither
+        // becomes a trailing space nor doubles a final hard break into a blank line.
+        const bool ends_with_line_feed = text->length > 0 && text->text[text->length - 1] == '\n';
+        if (ends_with_line_feed) d_string_erase(text, text->length - 1, 1);
 
-    for (const char *quote : {"\n>>>>>>>>", "\n>>>>", "\n>>", "\n>"})
-        vx_replace_all(text, quote, "\n");
-    vx_replace_all(text, "  \n", m.hard_break.c_str());
-    vx_replace_all(text, "\\\n", m.escaped_break.c_str());
-    vx_replace_all(text, ". ", m.sentence.c_str());
-    vx_replace_all(text, "\n", " ");
-    for (const char *run : {"        ", "    ", "  "})
-        vx_replace_all(text, run, " ");
-    vx_replace_all(text, m.hard_break.c_str(), "  \n");
-    vx_replace_all(text, m.escaped_break.c_str(), "\\\n");
-    vx_replace_all(text, m.sentence.c_str(), ". ");
-    if (ends_with_line_feed) d_string_append_char(text, '\n');
-    if (crlf) vx_replace_all(text, "\n", "\r\n");
+        for (const char *quote : {"\n>>>>>>>>", "\n>>>>", "\n>>", "\n>"})
+            vx_replace_all(text, quote, "\n");
+        vx_replace_all(text, "  \n", m.hard_break.c_str());
+        vx_replace_all(text, "\\\n", m.escaped_break.c_str());
+        vx_replace_all(text, ". ", m.sentence.c_str());
+        vx_replace_all(text, "\n", " ");
+        for (const char *run : {"        ", "    ", "  "})
+            vx_replace_all(text, run, " ");
+        vx_replace_all(text, m.hard_break.c_str(), "  \n");
+        vx_replace_all(text, m.escaped_break.c_str(), "\\\n");
+        vx_replace_all(text, m.sentence.c_str(), ". ");
+        if (ends_with_line_feed) d_string_append_char(text, '\n');
+    });
 }

@@ -54,23 +54,18 @@ void vx_align_table_text(DString *text)
     if (byte == 0) return;
     const std::string escaped_pipe{byte, 'P', byte};
 
-    // CR LF line ends are handled as LF and put back at the end, so the
-    // spaces before a line end never come between its CR and its LF.
-    const bool crlf = vx_replace_all(text, "\r\n", "\n") != 0;
-    vx_replace_all(text, "\\|", escaped_pipe.c_str());
-    vx_replace_all(text, "\t", " ");
-    for (const char *run : {"                ", "        ", "    ", "  "})
-        vx_replace_all(text, run, " ");
-    vx_replace_all(text, " \n", "\n");
-    vx_replace_all(text, "\n", "  \n");
+    vx_with_lf_line_ends(text, [&] {
+        vx_replace_all(text, "\\|", escaped_pipe.c_str());
+        vx_replace_all(text, "\t", " ");
+        vx_tidy_line_spaces(text);
 
-    const std::string separated = separate_cells(std::string_view(text->text, text->length));
-    d_string_erase(text, 0, text->length);
-    d_string_append_bytes(text, separated.data(), separated.size());
+        const std::string separated = separate_cells(std::string_view(text->text, text->length));
+        d_string_erase(text, 0, text->length);
+        d_string_append_bytes(text, separated.data(), separated.size());
 
-    vx_replace_all(text, "   \n", "  \n");
-    vx_replace_all(text, "\n\t|", "\n|");
-    if (text->length > 0 && text->text[0] == '\t') d_string_erase(text, 0, 1);
-    vx_replace_all(text, escaped_pipe.c_str(), "\\|");
-    if (crlf) vx_replace_all(text, "\n", "\r\n");
+        vx_replace_all(text, "   \n", "  \n");
+        vx_replace_all(text, "\n\t|", "\n|");
+        if (text->length > 0 && text->text[0] == '\t') d_string_erase(text, 0, 1);
+        vx_replace_all(text, escaped_pipe.c_str(), "\\|");
+    });
 }
