@@ -20,7 +20,10 @@
 // - a bracket like a table's caption in both A and B: a table's caption
 //   makes a label that brackets anywhere in the text link to;
 // - open fences, which take every line to the end of the text: the
-//   generator closes them all.
+//   generator closes them all;
+// - a line of A that starts with a colon (a definition, which takes the
+//   blank lines after it) when B starts with "---": the paragraph the
+//   definition forms and the "---" make a setext header.
 #include <cstdint>
 #include <cstdio>
 #include <iterator>
@@ -73,6 +76,13 @@ bool raw_html_off(const Lines &lines)
             ++close;
         if (close == open + 1 || lines[close - 1].empty()) return true;
     }
+    return false;
+}
+
+bool has_colon_line(const Lines &lines)
+{
+    for (const std::string &l : lines)
+        if (l.rfind(":", 0) == 0) return true;
     return false;
 }
 
@@ -132,6 +142,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         a.emplace_back("___");
     }
     if (raw_html_off(a) || (has_caption(a) && has_caption(b))) return 0;
+    if (!b.empty() && b[0].rfind("---", 0) == 0 && has_colon_line(a)) return 0;
 
     const std::string text = join(a) + join(between) + join(b);
     const std::string want = followed(render(join(a), extensions), render(join(b), extensions));
