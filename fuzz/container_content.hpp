@@ -207,7 +207,9 @@ struct generator {
             const auto &span = spans[in.pick(std::size(spans))];
             out.push_back(text_line() + " " + span[0]);
             out.push_back(pick(words, std::size(words)) + " " + span[1] + " end");
-            return false;
+            // A definition line next would make each line a term of its own
+            // and split the pair.
+            return true;
         }
         }
     }
