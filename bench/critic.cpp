@@ -1,4 +1,5 @@
-// Accepting and rejecting every change of a long note with tracked changes.
+// Accepting and rejecting every change of a note with tracked changes: one
+// paragraph, as when a single change is reviewed, and long notes.
 #include "bench/string_pass.hpp"
 #include "markup/critic.h"
 
@@ -33,7 +34,7 @@ void BM_CriticRejectAll(benchmark::State &state)
 {
     run(state, cvl_critic_reject_all);
 }
-BENCHMARK(BM_CriticAcceptAll)->Arg(16 << 10)->Arg(256 << 10);
-BENCHMARK(BM_CriticRejectAll)->Arg(16 << 10)->Arg(256 << 10);
+BENCHMARK(BM_CriticAcceptAll)->Arg(256)->Arg(16 << 10)->Arg(256 << 10);
+BENCHMARK(BM_CriticRejectAll)->Arg(256)->Arg(16 << 10)->Arg(256 << 10);
 
 } // namespace

@@ -37,7 +37,7 @@ const Rule critic_rules[] = {
     {CRITIC_COMMENT_OPEN, CRITIC_COMMENT_CLOSE, CRITIC_COMMENT},
 };
 
-trie *critic_trie()
+trie *build_critic_trie()
 {
     trie *t = trie_create(0);
     if (!t) return nullptr;
@@ -49,6 +49,31 @@ trie *critic_trie()
     }
     trie_prepare(t);
     return t;
+}
+
+token_pair_table *build_critic_pairs()
+{
+    token_pair_table *table = token_pair_table_create();
+    if (!table) return nullptr;
+    for (const Rule &r : critic_rules)
+        token_pair_table_add(table, r.opener, r.closer, r.pair, PAIR_EMPTY_ALLOWED | PAIR_WRAP);
+    return table;
+}
+
+// The markers and their pairs never change, and zeroing the two tables
+// (a few hundred KiB) costs more than searching most texts: each is built
+// once, on first use, and only read after that, also from several threads
+// (a function-local static is initialised exactly once).
+trie *critic_trie()
+{
+    static trie *const t = build_critic_trie();
+    return t;
+}
+
+token_pair_table *critic_pairs()
+{
+    static token_pair_table *const table = build_critic_pairs();
+    return table;
 }
 
 bool add_child(token *root, uint16_t type, size_t start, size_t len)
@@ -67,7 +92,6 @@ token *cvl_critic_tokenize(const char *text, size_t start, size_t len)
     trie *t = critic_trie();
     if (!t) return nullptr;
     trie_match *matches = trie_search_leftmost_longest(t, text, start, len);
-    trie_destroy(t);
     if (!matches) return nullptr;
 
     // A tree cut short by a failed allocation would be resolved wrongly (an
@@ -95,11 +119,9 @@ token *cvl_critic_parse(const char *text, size_t start, size_t len)
 {
     token *root = cvl_critic_tokenize(text, start, len);
     if (!root) return nullptr;
-    token_pair_table *table = token_pair_table_create();
+    token_pair_table *table = critic_pairs();
     stack *openers = stack_new(0);
     if (table && openers) {
-        for (const Rule &r : critic_rules)
-            token_pair_table_add(table, r.opener, r.closer, r.pair, PAIR_EMPTY_ALLOWED | PAIR_WRAP);
         token_pair_match(root, table, openers, 0);
     } else {
         // Unpaired markers would be resolved wrongly (a lone arrow is erased):
@@ -108,6 +130,5 @@ token *cvl_critic_parse(const char *text, size_t start, size_t len)
         root = nullptr;
     }
     stack_free(openers);
-    token_pair_table_destroy(table);
     return root;
 }
