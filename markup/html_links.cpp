@@ -98,7 +98,10 @@ void write_autolink(DString *out, const char *source, token *t, cvl_writer_state
                         ? cvl_link_destination(source, t->start + 1, t->len - 2, nullptr, true)
                         : nullptr;
     if (!address) {
-        if (cvl_scan_html_tag(source + t->start))
+        // The brackets pair at the first ">", but a quoted attribute value
+        // may hold one: such a token is only the start of its tag, and
+        // copying it would leave the page inside an open attribute.
+        if (cvl_scan_html_tag(source + t->start) == t->len)
             append_source(out, source, t);
         else
             write_children(out, source, t, state);

@@ -59,6 +59,19 @@ TEST(HtmlLinks, AngleBracketsThatAreNoAddress)
     EXPECT_EQ(render("A <b>tag</b> and <3 and 4>.\n"), "<p>A <b>tag</b> and &lt;3 and 4&gt;.</p>");
 }
 
+// Angle brackets pair at the first ">", also one inside a quoted value: the
+// tag is then longer than the brackets, and is written as text rather than
+// cut off inside its attribute.
+TEST(HtmlLinks, TagWithAnAngleBracketInAQuotedValueIsText)
+{
+    EXPECT_EQ(render("a <img alt=\"1 > 0\" src=\"x.png\"> b\n"),
+              "<p>a &lt;img alt=&quot;1 &gt; 0&quot; src=&quot;x.png&quot;&gt; b</p>");
+    EXPECT_EQ(render("a <a title=\"x>y\">z</a>\n"),
+              "<p>a &lt;a title=&quot;x&gt;y&quot;&gt;z</a></p>");
+    EXPECT_EQ(render("a <img alt=\"1 0\" src=\"x.png\"> b\n"),
+              "<p>a <img alt=\"1 0\" src=\"x.png\"> b</p>");
+}
+
 TEST(HtmlLinks, ValuesFromTheNoteAreEscapedInAttributes)
 {
     EXPECT_EQ(render("```a\"b\nx\n```\n"), "<pre><code class=\"a&quot;b\">x\n</code></pre>");
