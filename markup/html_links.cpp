@@ -99,9 +99,10 @@ void write_autolink(DString *out, const char *source, token *t, cvl_writer_state
                         : nullptr;
     if (!address) {
         // The brackets pair at the first ">", but a quoted attribute value
-        // may hold one: such a token is only the start of its tag, and
-        // copying it would leave the page inside an open attribute.
-        if (cvl_scan_html_tag(source + t->start) == t->len)
+        // may hold one: a token shorter than the tag it starts is only part
+        // of it, and copying it would leave the page inside an open value.
+        const size_t tag = cvl_scan_html_tag(source + t->start);
+        if (tag && tag <= t->len)
             append_source(out, source, t);
         else
             write_children(out, source, t, state);
