@@ -37,6 +37,10 @@ const Rule critic_rules[] = {
     {CRITIC_COMMENT_OPEN, CRITIC_COMMENT_CLOSE, CRITIC_COMMENT},
 };
 
+// The markers and their pairs never change, and zeroing the two tables
+// (a few hundred KiB) costs more than searching most texts: each is built
+// once, on first use, into a function-local static (initialised exactly
+// once, also with several threads) and only read after that.
 trie *build_critic_trie()
 {
     trie *t = trie_create(0);
@@ -60,22 +64,6 @@ token_pair_table *build_critic_pairs()
     return table;
 }
 
-// The markers and their pairs never change, and zeroing the two tables
-// (a few hundred KiB) costs more than searching most texts: each is built
-// once, on first use, and only read after that, also from several threads
-// (a function-local static is initialised exactly once).
-trie *critic_trie()
-{
-    static trie *const t = build_critic_trie();
-    return t;
-}
-
-token_pair_table *critic_pairs()
-{
-    static token_pair_table *const table = build_critic_pairs();
-    return table;
-}
-
 bool add_child(token *root, uint16_t type, size_t start, size_t len)
 {
     token *t = token_create(type, start, len);
@@ -89,9 +77,9 @@ bool add_child(token *root, uint16_t type, size_t start, size_t len)
 token *cvl_critic_tokenize(const char *text, size_t start, size_t len)
 {
     if (!text) return nullptr;
-    trie *t = critic_trie();
-    if (!t) return nullptr;
-    trie_match *matches = trie_search_leftmost_longest(t, text, start, len);
+    static trie *const markers = build_critic_trie();
+    if (!markers) return nullptr;
+    trie_match *matches = trie_search_leftmost_longest(markers, text, start, len);
     if (!matches) return nullptr;
 
     // A tree cut short by a failed allocation would be resolved wrongly (an
@@ -119,10 +107,10 @@ token *cvl_critic_parse(const char *text, size_t start, size_t len)
 {
     token *root = cvl_critic_tokenize(text, start, len);
     if (!root) return nullptr;
-    token_pair_table *table = critic_pairs();
+    static token_pair_table *const pairs = build_critic_pairs();
     stack *openers = stack_new(0);
-    if (table && openers) {
-        token_pair_match(root, table, openers, 0);
+    if (pairs && openers) {
+        token_pair_match(root, pairs, openers, 0);
     } else {
         // Unpaired markers would be resolved wrongly (a lone arrow is erased):
         // better to change nothing.
