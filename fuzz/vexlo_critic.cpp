@@ -1,10 +1,11 @@
 // Types, deletes, replaces, pastes, comments, highlights, reviews and
 // undoes at random with change tracking on. After each step the text holds
 // no NUL and the selection lies in it; a review changes only the change under
-// the selection, as the engine resolves it, and a highlight changes neither
-// resolution. While only tracked typing, deleting and undoing happened over a
-// text without CriticMarkup, rejecting every change gives back the original
-// text, and accepting every change gives the text as typed.
+// the selection, as the engine resolves it, and a highlight whose markers read
+// as one changes neither resolution. While only tracked typing, deleting and
+// undoing happened over a text without CriticMarkup, rejecting every change
+// gives back the original text, and accepting every change gives the text as
+// typed.
 #include <fuzzer/FuzzedDataProvider.h>
 
 #include <algorithm>
@@ -119,15 +120,40 @@ Layout layout_of(const std::string &text)
     return layout;
 }
 
-bool touches_marker(const std::string &text, range r)
+// Where the text's CriticMarkup markers stand, as the markup engine reads them.
+std::vector<range> markers_of(const std::string &text)
 {
     token *root = cvl_critic_tokenize(text.c_str(), 0, text.size());
-    bool touches = false;
-    for (const token *t = root ? root->child : nullptr; t && !touches; t = t->next)
-        touches = t->type != CRITIC_TEXT && t->start < r.location + r.length &&
-                  r.location < t->start + t->len;
+    std::vector<range> markers;
+    for (const token *t = root ? root->child : nullptr; t; t = t->next)
+        if (t->type != CRITIC_TEXT) markers.push_back({t->start, t->len});
     token_destroy(root);
-    return touches;
+    return markers;
+}
+
+bool touches_marker(const std::string &text, range r)
+{
+    for (range m : markers_of(text))
+        if (m.location < r.location + r.length && r.location < vx_range_end(m)) return true;
+    return false;
+}
+
+// Whether highlighting the selection made "{==" and "==}" around it and no
+// marker between them. The wrap can join the selected text into another
+// delimiter, as typed braces do: a selected "{" before "==}" reads as "{==".
+bool highlight_whole(const std::string &after, range selection)
+{
+    const uint64_t closer = selection.location + 3 + selection.length;
+    bool opener_found = false, closer_found = false;
+    for (range m : markers_of(after)) {
+        if (m.location == selection.location && m.length == 3)
+            opener_found = true;
+        else if (m.location == closer && m.length == 3)
+            closer_found = true;
+        else if (m.location > selection.location && m.location < closer)
+            return false;
+    }
+    return opener_found && closer_found;
 }
 
 // The accepted text after replacing (location, length) of the text by typed,
@@ -218,7 +244,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *bytes, size_t size)
                 // selection over a nested one may split it, as typing may.
                 vx_critic_highlight(ctx);
                 const std::string after = text_of(ctx);
-                if (selection.length == 0 || !touches_marker(before, selection))
+                if ((selection.length == 0 || !touches_marker(before, selection)) &&
+                    (after == before || highlight_whole(after, selection)))
                     for (bool accept : {true, false})
                         if (critic_review_check::resolved(after, accept) !=
                             critic_review_check::resolved(before, accept))
