@@ -66,6 +66,9 @@ PIECE(html_comment_openers, "<!-- a");
 PIECE(dollars, "$a");
 PIECE(quotes, "'a\" ");
 PIECE(autolink_openers, "<http://a");
+// A lone backtick under a growing run of unclosed parentheses, with code
+// spans pairing above them.
+PIECE(code_spans_over_parentheses, "`(`");
 
 // Many CriticMarkup changes in one paragraph, written accepted and rejected.
 void BM_CriticChanges(benchmark::State &state, unsigned long extensions)

@@ -1,7 +1,10 @@
 #include "markup/token_pair.h"
 
 #include <array>
+#include <cstdint>
 #include <cstdlib>
+#include <new>
+#include <vector>
 
 #include "markup/token_pair_search.hpp"
 
@@ -9,8 +12,8 @@ namespace
 {
 
 constexpr uint16_t max_depth = 1000;
-// Above this many open candidates in one parent, a closer first checks the
-// per-type counts before walking the stack.
+// Above this many open candidates in one parent, closers search the
+// candidates by type instead of walking the stack.
 constexpr size_t long_run = 1000;
 
 bool valid_type(uint16_t type)
@@ -39,75 +42,149 @@ bool option(const token_pair_table *table, int region, uint16_t pair)
     return valid_type(pair) && table->entry[region + pair] != 0;
 }
 
-// How many open candidates of each type lie above the parent's base of the
-// stack. Only long runs need them, so they are counted when a run first grows
-// long and kept up to date from then on; shorter runs pay nothing.
-class candidate_counts
+// What the search for r's opener does with the candidate q.
+enum class verdict {
+    next,   // q cannot be r's opener: go on down
+    refuse, // r pairs with nothing at all
+    pair    // q is r's opener
+};
+
+verdict consider(const token_pair_table *table, const token *q, const token *r)
+{
+    const uint16_t pair = pair_type(table, q->type, r->type);
+    if (pair == 0) return verdict::next;
+    // A pair that may not be empty ends the search outright when its
+    // delimiters touch.
+    if (!option(table, TOKEN_PAIR_EMPTY_ALLOWED, pair) && q == r->prev &&
+        q->start + q->len == r->start)
+        return verdict::refuse;
+    if (option(table, TOKEN_PAIR_EQUAL_LENGTH, pair) && q->len != r->len) return verdict::next;
+    return verdict::pair;
+}
+
+constexpr size_t none = SIZE_MAX;
+
+// The open candidates above the parent's base, chained by type, so that a
+// closer visits only the candidates whose type can pair with it, in the same
+// top-down order as the plain search. Without it, one long-lived candidate
+// that can pair (a lone backtick) under a long run of ones that cannot
+// (unclosed parentheses) made every closer walk the whole run. Only long runs
+// need it, so it is built when a run first grows long and kept up to date from
+// then on; shorter runs pay nothing. When memory runs out the matcher falls
+// back to the plain search.
+class candidate_index
 {
   public:
-    bool counting() const { return counting_; }
+    bool built() const { return state_ == state::built; }
+    bool failed() const { return state_ == state::failed; }
 
-    void start(const stack *openers, size_t base)
+    void build(const stack *openers, size_t base)
     {
-        counts_.fill(0);
-        for (size_t i = base; i < openers->count; i++)
-            counts_[static_cast<const token *>(openers->items[i])->type]++;
-        counting_ = true;
+        top_.fill(none);
+        below_.clear();
+        state_ = state::built;
+        for (size_t i = base; i < openers->count && built(); i++)
+            pushed(static_cast<const token *>(openers->items[i])->type);
     }
     void pushed(uint16_t type)
     {
-        if (counting_) counts_[type]++;
+        if (!built()) return;
+        try {
+            below_.push_back(top_[type]);
+        } catch (const std::bad_alloc &) {
+            state_ = state::failed;
+            below_ = {};
+            return;
+        }
+        top_[type] = below_.size() - 1;
     }
     void popped(uint16_t type)
     {
-        if (counting_) counts_[type]--;
+        if (!built()) return;
+        top_[type] = below_.back();
+        below_.pop_back();
     }
 
-    // Whether any open candidate's type could pair with a closer of this type.
-    bool any_pairs_with(const token_pair_table *table, uint16_t closer) const
+    // The position above base of r's opener, or none.
+    size_t find(const token_pair_table *table, const stack *openers, size_t base,
+                const token *r) const
     {
+        // The topmost candidate of each type that can pair with r.
+        std::array<size_t, TOKEN_TYPE_LIMIT> cursor;
+        size_t types = 0;
         for (uint16_t t = 0; t < TOKEN_TYPE_LIMIT; t++)
-            if (counts_[t] != 0 && pair_type(table, t, closer) != 0) return true;
-        return false;
+            if (top_[t] != none && pair_type(table, t, r->type) != 0) cursor[types++] = top_[t];
+
+        for (;;) {
+            size_t *highest = nullptr;
+            for (size_t k = 0; k < types; k++)
+                if (cursor[k] != none && (!highest || cursor[k] > *highest)) highest = &cursor[k];
+            if (!highest) return none;
+            const token *q = static_cast<const token *>(openers->items[base + *highest]);
+            switch (consider(table, q, r)) {
+            case verdict::pair:
+                return *highest;
+            case verdict::refuse:
+                return none;
+            case verdict::next:
+                *highest = below_[*highest];
+                break;
+            }
+        }
     }
 
   private:
-    std::array<uint32_t, TOKEN_TYPE_LIMIT> counts_; // valid only while counting
-    bool counting_ = false;
+    enum class state { unbuilt, built, failed };
+    state state_ = state::unbuilt;
+    std::array<size_t, TOKEN_TYPE_LIMIT> top_; // valid only while built
+    std::vector<size_t> below_; // per position: the next lower one of its type
 };
+
+// The stack index of r's opener above base, by the plain top-down search.
+size_t find_opener(const token_pair_table *table, const stack *openers, size_t base, const token *r)
+{
+    for (size_t i = openers->count; i-- > base;) {
+        switch (consider(table, static_cast<const token *>(openers->items[i]), r)) {
+        case verdict::pair:
+            return i;
+        case verdict::refuse:
+            return none;
+        case verdict::next:
+            break;
+        }
+    }
+    return none;
+}
 
 // Searches the candidates above base for r's opener. Pairs them, drops the
 // opener and everything above it from the stack, and wraps the pair when the
 // pair type asks for it. Returns the token the walk continues after.
 token *close_pair(token *r, const token_pair_table *table, stack *openers, size_t base,
-                  candidate_counts &open, corvelle::closer_search search)
+                  candidate_index &index, corvelle::closer_search search)
 {
-    if (search == corvelle::closer_search::skip_hopeless && openers->count - base > long_run) {
-        if (!open.counting()) open.start(openers, base);
-        if (!open.any_pairs_with(table, r->type)) return r;
+    if (search == corvelle::closer_search::indexed && openers->count - base > long_run &&
+        !index.built() && !index.failed())
+        index.build(openers, base);
+
+    size_t i;
+    if (index.built()) {
+        const size_t above_base = index.find(table, openers, base, r);
+        i = above_base == none ? none : base + above_base;
+    } else {
+        i = find_opener(table, openers, base, r);
     }
+    if (i == none) return r;
 
-    for (size_t i = openers->count; i-- > base;) {
-        token *q = static_cast<token *>(openers->items[i]);
-        uint16_t pair = pair_type(table, q->type, r->type);
-        if (pair == 0) continue;
-        // A pair that may not be empty ends the search outright when its
-        // delimiters touch: r then pairs with nothing.
-        if (!option(table, TOKEN_PAIR_EMPTY_ALLOWED, pair) && q == r->prev &&
-            q->start + q->len == r->start)
-            return r;
-        if (option(table, TOKEN_PAIR_EQUAL_LENGTH, pair) && q->len != r->len) continue;
-
-        token_set_partners(q, r);
-        while (openers->count > i) {
-            token *popped = static_cast<token *>(openers->items[--openers->count]);
-            open.popped(popped->type);
-        }
-        if (option(table, TOKEN_PAIR_WRAP, pair)) {
-            token_wrap_pair(q, r, pair);
-            return q;
-        }
-        return r;
+    token *q = static_cast<token *>(openers->items[i]);
+    token_set_partners(q, r);
+    while (openers->count > i) {
+        token *popped = static_cast<token *>(openers->items[--openers->count]);
+        index.popped(popped->type);
+    }
+    const uint16_t pair = pair_type(table, q->type, r->type);
+    if (option(table, TOKEN_PAIR_WRAP, pair)) {
+        token_wrap_pair(q, r, pair);
+        return q;
     }
     return r;
 }
@@ -123,18 +200,18 @@ void token_pair_match(token *parent, const token_pair_table *table, stack *opene
     if (parent == nullptr || table == nullptr || openers == nullptr || depth >= max_depth) return;
 
     const size_t base = openers->count;
-    candidate_counts open;
+    candidate_index index;
 
     for (token *r = parent->child; r != nullptr;) {
         if (r->child != nullptr) token_pair_match(r, table, openers, depth + 1, search);
 
         token *walked = r;
         if (r->may_close && may_close(table, r->type) && r->unpaired)
-            walked = close_pair(r, table, openers, base, open, search);
+            walked = close_pair(r, table, openers, base, index, search);
 
         // A token that may both open and close opens only when closing failed.
         if (r->may_open && may_open(table, r->type) && r->unpaired && stack_push(openers, r))
-            open.pushed(r->type);
+            index.pushed(r->type);
 
         r = walked->next;
     }
@@ -173,7 +250,7 @@ void token_pair_table_add(token_pair_table *table, uint16_t opener, uint16_t clo
 void token_pair_match(token *parent, token_pair_table *table, stack *openers, uint16_t depth)
 {
     corvelle::token_pair_match(parent, table, openers, depth,
-                               corvelle::closer_search::skip_hopeless);
+                               corvelle::closer_search::indexed);
 }
 
 void token_set_partners(token *opener, token *closer)

@@ -1,6 +1,6 @@
-// Internal to pairing: the matcher with its shortcut switchable, so that the
-// shortcut for long runs of open candidates can be checked against the plain
-// stack search.
+// Internal to pairing: the matcher with its search switchable, so that the
+// search by type for long runs of open candidates can be checked against the
+// plain stack search.
 #pragma once
 
 #include "markup/token_pair.h"
@@ -9,8 +9,8 @@ namespace corvelle
 {
 
 enum class closer_search {
-    plain,        // always search the stack
-    skip_hopeless // skip the search when no open type can pair (the default)
+    plain,  // always walk the stack
+    indexed // in long runs, visit only the candidates that can pair (the default)
 };
 
 void token_pair_match(token *parent, const token_pair_table *table, stack *openers, uint16_t depth,

@@ -35,6 +35,10 @@ struct tables {
     {
         token_pair_table_add(table, TOKEN_MARK_BRACKET_LEFT, TOKEN_MARK_BRACKET_RIGHT,
                              TOKEN_SPAN_BRACKET, 5);
+        token_pair_table_add(table, TOKEN_MARK_BRACKET_FOOTNOTE_LEFT, TOKEN_MARK_BRACKET_RIGHT,
+                             TOKEN_SPAN_BRACKET_FOOTNOTE, 5);
+        token_pair_table_add(table, TOKEN_MARK_BRACKET_IMAGE_LEFT, TOKEN_MARK_BRACKET_RIGHT,
+                             TOKEN_SPAN_BRACKET_IMAGE, 5);
         token_pair_table_add(table, TOKEN_MARK_PAREN_LEFT, TOKEN_MARK_PAREN_RIGHT, TOKEN_SPAN_PAREN,
                              5);
         token_pair_table_add(table, TOKEN_MARK_BACKTICKS, TOKEN_MARK_BACKTICKS, TOKEN_SPAN_CODE, 6);
@@ -233,7 +237,7 @@ TEST(TokenPairShortcut, UnclosedParenthesesGiveTheSameResult)
     pieces.push_back({152, 1});
     pieces.push_back({152, 1});
     EXPECT_EQ(matched(pieces, t, corvelle::closer_search::plain),
-              matched(pieces, t, corvelle::closer_search::skip_hopeless));
+              matched(pieces, t, corvelle::closer_search::indexed));
 }
 
 TEST(TokenPairShortcut, RandomDelimiterRunsGiveTheSameResults)
@@ -253,7 +257,27 @@ TEST(TokenPairShortcut, RandomDelimiterRunsGiveTheSameResults)
         for (size_t i = 0; i < tail; i++)
             pieces.push_back(kinds[random() % std::size(kinds)]);
         ASSERT_EQ(matched(pieces, t, corvelle::closer_search::plain),
-                  matched(pieces, t, corvelle::closer_search::skip_hopeless))
+                  matched(pieces, t, corvelle::closer_search::indexed))
+            << "round " << round;
+    }
+}
+
+// Past the threshold closers visit only the candidates of types that can pair
+// with them: several opener types of one closer are taken topmost first, and a
+// code span's runs of other lengths are passed over, as the plain search does.
+TEST(TokenPairShortcut, SearchByTypeUnderUnclosedParenthesesGivesTheSameResults)
+{
+    tables t;
+    const piece kinds[] = {{135, 1}, {138, 2}, {141, 2}, {136, 1}, {136, 1},  {152, 1}, {152, 2},
+                           {152, 3}, {143, 1}, {144, 1}, {180, 1}, {text, 1}, {text, 2}};
+    std::mt19937 random(20261214);
+    for (int round = 0; round < 40; round++) {
+        std::vector<piece> pieces(1001 + random() % 20, piece{143, 1});
+        const size_t tail = 100 + random() % 600;
+        for (size_t i = 0; i < tail; i++)
+            pieces.push_back(kinds[random() % std::size(kinds)]);
+        ASSERT_EQ(matched(pieces, t, corvelle::closer_search::plain),
+                  matched(pieces, t, corvelle::closer_search::indexed))
             << "round " << round;
     }
 }
