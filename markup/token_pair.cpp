@@ -82,6 +82,7 @@ class candidate_index
     {
         top_.fill(none);
         below_.clear();
+        base_ = base;
         state_ = state::built;
         for (size_t i = base; i < openers->count && built(); i++)
             pushed(static_cast<const token *>(openers->items[i])->type);
@@ -96,7 +97,7 @@ class candidate_index
             below_ = {};
             return;
         }
-        top_[type] = below_.size() - 1;
+        top_[type] = base_ + below_.size() - 1;
     }
     void popped(uint16_t type)
     {
@@ -105,9 +106,8 @@ class candidate_index
         below_.pop_back();
     }
 
-    // The position above base of r's opener, or none.
-    size_t find(const token_pair_table *table, const stack *openers, size_t base,
-                const token *r) const
+    // The stack index of r's opener, or none.
+    size_t find(const token_pair_table *table, const stack *openers, const token *r) const
     {
         // The topmost candidate of each type that can pair with r.
         std::array<size_t, TOKEN_TYPE_LIMIT> cursor;
@@ -120,14 +120,14 @@ class candidate_index
             for (size_t k = 0; k < types; k++)
                 if (cursor[k] != none && (!highest || cursor[k] > *highest)) highest = &cursor[k];
             if (!highest) return none;
-            const token *q = static_cast<const token *>(openers->items[base + *highest]);
+            const token *q = static_cast<const token *>(openers->items[*highest]);
             switch (consider(table, q, r)) {
             case verdict::pair:
                 return *highest;
             case verdict::refuse:
                 return none;
             case verdict::next:
-                *highest = below_[*highest];
+                *highest = below_[*highest - base_];
                 break;
             }
         }
@@ -136,8 +136,11 @@ class candidate_index
   private:
     enum class state { unbuilt, built, failed };
     state state_ = state::unbuilt;
-    std::array<size_t, TOKEN_TYPE_LIMIT> top_; // valid only while built
-    std::vector<size_t> below_; // per position: the next lower one of its type
+    // Stack indices, valid only while built: the topmost candidate of each
+    // type, and for each candidate above base the next lower one of its type.
+    size_t base_ = 0;
+    std::array<size_t, TOKEN_TYPE_LIMIT> top_;
+    std::vector<size_t> below_;
 };
 
 // The stack index of r's opener above base, by the plain top-down search.
@@ -166,13 +169,8 @@ token *close_pair(token *r, const token_pair_table *table, stack *openers, size_
         !index.built() && !index.failed())
         index.build(openers, base);
 
-    size_t i;
-    if (index.built()) {
-        const size_t above_base = index.find(table, openers, base, r);
-        i = above_base == none ? none : base + above_base;
-    } else {
-        i = find_opener(table, openers, base, r);
-    }
+    const size_t i =
+        index.built() ? index.find(table, openers, r) : find_opener(table, openers, base, r);
     if (i == none) return r;
 
     token *q = static_cast<token *>(openers->items[i]);
