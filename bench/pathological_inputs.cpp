@@ -105,6 +105,16 @@ BENCHMARK_CAPTURE(BM_NestedBrackets, additions, "{++", "++}")
     ->Arg(400)
     ->Arg(800)
     ->Unit(benchmark::kMillisecond);
+// Inline notes are written from their list, so no depth limit holds their
+// nesting; each one's text holds all the notes inside it.
+BENCHMARK_CAPTURE(BM_NestedBrackets, inline_footnotes, "[^", "]")
+    ->Arg(8000)
+    ->Arg(16000)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_NestedBrackets, inline_glossary, "[?(a) ", "]")
+    ->Arg(8000)
+    ->Arg(16000)
+    ->Unit(benchmark::kMillisecond);
 
 // A block quote nested n deep on one line.
 void BM_NestedQuote(benchmark::State &state)

@@ -9,6 +9,7 @@
 #include "markup/definitions.h"
 #include "markup/labels.h"
 #include "markup/text_copy.hpp"
+#include "markup/writer_tables.h"
 
 namespace
 {
@@ -81,6 +82,15 @@ std::string source_text(const char *source, token *t)
     return corvelle::range_text(source, t->start, t->len);
 }
 
+// A key costs the length of the reference's text, and the text of a nested
+// reference is part of every reference around it: nested inline notes would
+// take the square of their text. Where nothing of the kind is defined there
+// is nothing to find, so no key is made.
+bool none_defined(const cvl_note_table *table)
+{
+    return cvl_note_table_count(table) == 0;
+}
+
 } // namespace
 
 void cvl_resolve_footnote(const char *source, cvl_writer_state *state, token *reference,
@@ -89,7 +99,9 @@ void cvl_resolve_footnote(const char *source, cvl_writer_state *state, token *re
     if (!number) return;
     *number = -1;
     if (!source || !state || !reference || !reference->child) return;
-    long defined = cvl_footnote_number(state, inner_text(source, reference).c_str());
+    long defined = none_defined(state->footnotes_by_key)
+                       ? -1
+                       : cvl_footnote_number(state, inner_text(source, reference).c_str());
     if (defined != -1) {
         *number = as_short(defined);
         return;
@@ -109,7 +121,9 @@ void cvl_resolve_citation(const char *source, cvl_writer_state *state, token *re
     if (!number) return;
     *number = -1;
     if (!source || !state || !reference || !reference->child) return;
-    long defined = cvl_citation_number(state, inner_text(source, reference).c_str());
+    long defined = none_defined(state->citations_by_key)
+                       ? -1
+                       : cvl_citation_number(state, inner_text(source, reference).c_str());
     if (defined != -1) {
         *number = as_short(defined);
         return;
@@ -130,14 +144,17 @@ void cvl_resolve_glossary(const char *source, cvl_writer_state *state, token *re
     if (!number) return;
     *number = -1;
     if (!source || !state || !reference) return;
-    std::string key;
-    if (reference->child) {
-        key = inner_text(source, reference);
-        if (!key.empty()) key.erase(0, 1); // the "?"
-    } else {
-        key = source_text(source, reference); // a term tagged by automatic linking
+    long defined = -1;
+    if (!none_defined(state->glossary_by_key)) {
+        std::string key;
+        if (reference->child) {
+            key = inner_text(source, reference);
+            if (!key.empty()) key.erase(0, 1); // the "?"
+        } else {
+            key = source_text(source, reference); // a term tagged by automatic linking
+        }
+        defined = cvl_glossary_number(state, key.c_str());
     }
-    long defined = cvl_glossary_number(state, key.c_str());
     if (defined != -1) {
         *number = as_short(defined);
         return;
@@ -160,9 +177,12 @@ void cvl_resolve_abbreviation(const char *source, cvl_writer_state *state, token
     if (!number) return;
     *number = -1;
     if (!source || !state || !reference) return;
-    std::string key =
-        reference->child ? inner_text(source, reference) : ">" + source_text(source, reference);
-    long defined = cvl_abbreviation_number(state, key.empty() ? "" : key.c_str() + 1);
+    long defined = -1;
+    if (!none_defined(state->abbreviations_by_key)) {
+        std::string key = reference->child ? inner_text(source, reference)
+                                           : ">" + source_text(source, reference);
+        defined = cvl_abbreviation_number(state, key.empty() ? "" : key.c_str() + 1);
+    }
     if (defined != -1) {
         *number = as_short(defined);
         return;

@@ -223,6 +223,32 @@ TEST(HtmlLinks, NotesDefinedInTheReference)
               std::string::npos);
 }
 
+// A note referenced inside an inline note's text joins the list after it,
+// whether or not notes of its kind are defined.
+TEST(HtmlLinks, NoteNestedInAnInlineNote)
+{
+    struct nested_case {
+        const char *note;
+        const char *outer_item;
+        const char *inner_item;
+    };
+    const nested_case cases[] = {
+        {"A [^outer [^inner] text].\n", "<li id=\"fn:1\">\n<p>outer <a href=\"#fn:2\"",
+         "<li id=\"fn:2\">\n<p>inner <a href=\"#fnref:2\""},
+        {"A [^outer [^b] text].\n\n[^b]: Defined.\n", "<li id=\"fn:1\">\n<p>outer <a href=\"#fn:2\"",
+         "<li id=\"fn:2\">\n<p>Defined. <a href=\"#fnref:2\""},
+        {"A [?(T) term [?(U) inner]].\n", "<li id=\"gn:1\">\nT: <p>term <a href=\"#gn:2\"",
+         "<li id=\"gn:2\">\nU: <p>inner <a href=\"#gnref:2\""},
+        {"A [?(T) term [?U]].\n\n[?U]: Defined.\n", "<li id=\"gn:1\">\nT: <p>term <a href=\"#gn:2\"",
+         "<li id=\"gn:2\">\nU: <p>Defined. <a href=\"#gnref:2\""},
+    };
+    for (const nested_case &c : cases) {
+        std::string page = render(c.note, EXT_NOTES);
+        EXPECT_NE(page.find(c.outer_item), std::string::npos) << c.note << page;
+        EXPECT_NE(page.find(c.inner_item), std::string::npos) << c.note << page;
+    }
+}
+
 // An escaped line end in a glossary term breaks the line where the term is
 // written: in the reference and before the entry in the list.
 TEST(HtmlLinks, GlossaryTermKeepsItsLineBreak)
