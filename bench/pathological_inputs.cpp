@@ -115,6 +115,10 @@ BENCHMARK_CAPTURE(BM_NestedBrackets, inline_glossary, "[?(a) ", "]")
     ->Arg(8000)
     ->Arg(16000)
     ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_NestedBrackets, angle_brackets_in_inline_footnotes, "<[^", ">]")
+    ->Arg(8000)
+    ->Arg(16000)
+    ->Unit(benchmark::kMillisecond);
 
 // A block quote nested n deep on one line.
 void BM_NestedQuote(benchmark::State &state)

@@ -92,9 +92,37 @@ void write_bracket(DString *out, const char *source, token *t, cvl_writer_state 
 void write_citation(DString *out, const char *source, token *bracket, token *citation,
                     cvl_writer_state *state);
 
+bool is_ascii_letter(char c)
+{
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+}
+
+bool is_mailbox_char(char c)
+{
+    return is_ascii_letter(c) || (c >= '0' && c <= '9') || (c != '\0' && strchr("!$%+-./_~", c));
+}
+
+// An address starts with a scheme and "://" or with a mailbox and "@". Text
+// that starts neither way is no address, known without copying and scanning
+// the rest of the token: in inline notes nested in each other, an angle
+// bracket pair can hold all the notes inside it at every level.
+bool starts_like_address(const char *s)
+{
+    if (*s == '<') s++; // the destination's own angle brackets
+    size_t n = 0;
+    while (is_ascii_letter(s[n]))
+        n++;
+    if (n > 0 && strncmp(s + n, "://", 3) == 0) return true;
+    if (strncasecmp(s, "mailto:", 7) == 0) s += 7;
+    n = 0;
+    while (is_mailbox_char(s[n]))
+        n++;
+    return n > 0 && s[n] == '@';
+}
+
 void write_autolink(DString *out, const char *source, token *t, cvl_writer_state *state)
 {
-    char *address = t->len >= 2
+    char *address = t->len >= 2 && starts_like_address(source + t->start + 1)
                         ? cvl_link_destination(source, t->start + 1, t->len - 2, nullptr, true)
                         : nullptr;
     if (!address) {

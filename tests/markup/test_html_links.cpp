@@ -54,6 +54,30 @@ TEST(HtmlLinks, EmailAutolinkWithItsOwnPrefixInAnyCase)
     }
 }
 
+// Whether angle brackets hold an address shows at their start: a scheme and
+// "://", or a mailbox (every character it may hold) and "@".
+TEST(HtmlLinks, AddressesByTheirStart)
+{
+    struct address_case {
+        const char *note;
+        bool address;
+    };
+    const address_case cases[] = {
+        {"<<http://a.b>>\n", true},
+        {"<a.b-c_d~e+f!g$h%i@ex.io>\n", true},
+        {"<mailto:x@ex.io>\n", true},
+        {"<ab:/x>\n", false},
+        {"<ab://>\n", false},
+        {"<1a://b>\n", false},
+        {"<mailto:>\n", false},
+        {"<a,b@ex.io>\n", false},
+    };
+    for (const address_case &c : cases) {
+        std::string page = render(c.note, EXT_NOTES);
+        EXPECT_EQ(page.find("<a href=\"") != std::string::npos, c.address) << c.note << page;
+    }
+}
+
 TEST(HtmlLinks, AngleBracketsThatAreNoAddress)
 {
     EXPECT_EQ(render("A <b>tag</b> and <3 and 4>.\n"), "<p>A <b>tag</b> and &lt;3 and 4&gt;.</p>");
