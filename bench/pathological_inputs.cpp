@@ -197,6 +197,10 @@ BLOCKS(table_rows, 5000, [](int64_t i) {
     return i == 0 ? std::string("| a | b |\n|---|---|\n") : std::string("| *x* | y |\n");
 });
 BLOCKS(definition_list, 2000, [](int64_t) { return std::string("Term\n: definition\n\n"); });
+// Paragraphs that open a comment and never close it, between lines of
+// blanks, which do not end a comment.
+BLOCKS(unclosed_comment_paragraphs, 8000,
+       [](int64_t) { return std::string("<!-- todo\n \n"); });
 
 // A table of one header row and one body row with many columns.
 void BM_TableColumns(benchmark::State &state)

@@ -59,6 +59,42 @@ void free_spare_records()
     spare_records.shrink_to_fit();
 }
 
+// A paragraph that starts with "<!--" is HTML when the comment closes and a
+// line break follows. The run of comment characters after one such opener
+// can pass many later paragraphs that also start with "<!--" (lines of
+// blanks do not end it), and each would scan it again. Within one parse the
+// last run is kept: a run that starts inside it ends where it ends.
+struct comment_run {
+    const char *from = nullptr;
+    const char *end = nullptr;
+};
+thread_local comment_run last_run;
+
+const char *comment_body_end(const char *body, bool in_parse)
+{
+    // An opener's body starts after a character that is no line break, so
+    // inside a kept run it starts where one of the run's characters does.
+    if (in_parse && last_run.from != nullptr && last_run.from <= body && body <= last_run.end)
+        return last_run.end;
+    const char *end = body + cvl_scan_comment_body(body);
+    if (in_parse) last_run = {body, end};
+    return end;
+}
+
+// The same answer as cvl_scan_html_line at a "<!--", in parts: its first
+// character, the body up to the first ">", which must end in a "--" that
+// does not follow a line break, then blanks and a line break.
+bool closed_comment_line(const char *at, bool in_parse)
+{
+    size_t start = cvl_scan_comment_start(at);
+    if (start == 0) return false;
+    const char *body = at + start;
+    const char *end = comment_body_end(body, in_parse);
+    if (*end != '>' || end - body < 2 || end[-1] != '-' || end[-2] != '-') return false;
+    if (end - body > 2 && (end[-3] == '\n' || end[-3] == '\r')) return false;
+    return cvl_scan_line_break_after_blanks(end + 1) != 0;
+}
+
 const char *source_text(const cvl_engine *engine)
 {
     return engine->source != nullptr ? engine->source->text : nullptr;
@@ -87,7 +123,7 @@ void cvl_block_parse(cvl_engine *engine, token *root)
     if (engine == nullptr || root == nullptr || engine->recursion_depth >= max_depth) return;
     void *parser = cvl_block_parser_alloc(take_record);
     if (parser == nullptr) return;
-    engine->recursion_depth++;
+    if (engine->recursion_depth++ == 0) last_run = {};
 
     // The root slot is the grammar's result; keep whatever it held before.
     token *held = engine->root;
@@ -108,7 +144,10 @@ void cvl_block_parse(cvl_engine *engine, token *root)
     root->child = engine->root;
     engine->root = held;
     cvl_block_parser_free(parser, keep_record);
-    if (--engine->recursion_depth == 0) free_spare_records();
+    if (--engine->recursion_depth == 0) {
+        free_spare_records();
+        last_run = {};
+    }
 }
 
 void cvl_blockquote_parse(cvl_engine *engine, token *block)
@@ -198,7 +237,10 @@ void cvl_para_html_test(cvl_engine *engine, token *para)
     token *first = line->child;
     if (first->type != TOKEN_MARK_HTML_COMMENT_OPEN && first->type != TOKEN_MARK_ANGLE_LEFT) return;
     const char *at = engine->source->text + first->start;
-    if (cvl_scan_html_block(at) != 0 || cvl_scan_html_line(at) != 0) para->type = TOKEN_BLOCK_HTML;
+    bool html = first->type == TOKEN_MARK_HTML_COMMENT_OPEN
+                    ? closed_comment_line(at, engine->recursion_depth > 0)
+                    : cvl_scan_html_block(at) != 0 || cvl_scan_html_line(at) != 0;
+    if (html) para->type = TOKEN_BLOCK_HTML;
 }
 
 } // extern "C"

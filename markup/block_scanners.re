@@ -45,6 +45,39 @@ size_t cvl_scan_html_line(const char *s)
     */
 }
 
+size_t cvl_scan_comment_start(const char *s)
+{
+    if (!s)
+        return 0;
+    const char *YYCURSOR = s, *YYMARKER = s;
+    /*!re2c
+        "<!--" comment_first { return (size_t)(YYCURSOR - s); }
+        * { return 0; }
+    */
+}
+
+size_t cvl_scan_comment_body(const char *s)
+{
+    if (!s)
+        return 0;
+    const char *YYCURSOR = s, *YYMARKER = s;
+    /*!re2c
+        comment_unit+ { return (size_t)(YYCURSOR - s); }
+        * { return 0; }
+    */
+}
+
+size_t cvl_scan_line_break_after_blanks(const char *s)
+{
+    if (!s)
+        return 0;
+    const char *YYCURSOR = s, *YYMARKER = s;
+    /*!re2c
+        blank* line_break { return (size_t)(YYCURSOR - s); }
+        * { return 0; }
+    */
+}
+
 size_t cvl_scan_fence(const char *s)
 {
     if (!s)

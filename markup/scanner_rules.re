@@ -36,8 +36,9 @@
     tag_name    = [a-zA-Z] [a-zA-Z0-9\-]*;
 
     comment_char = [\x01-\x09\x0b\x0c\x0e-\x3d\x3f-\x7f] | u8;
-    html_comment = "<!--" ([\x01-\x09\x0b\x0c\x0e-\x2c\x2e-\x3d\x3f-\x7f] | u8)
-                   (comment_char | line_break comment_char)* "-->";
+    comment_first = [\x01-\x09\x0b\x0c\x0e-\x2c\x2e-\x3d\x3f-\x7f] | u8;
+    comment_unit = comment_char | line_break comment_char;
+    html_comment = "<!--" comment_first comment_unit* "-->";
     html_tag     = "<" tag_name (attribute | bool_attr)* blank* "/"? ">"
                  | "</" tag_name blank* ">"
                  | html_comment;

@@ -19,6 +19,13 @@ extern "C" {
 /* Block lines. */
 size_t cvl_scan_html_block(const char *s);      /* "<div ...>" of a block-level tag */
 size_t cvl_scan_html_line(const char *s);       /* one HTML tag, blanks, a line break */
+/* The parts of an HTML comment, for a test that looks at many comments in one
+ * text: "<!--" with the character after it; the run of comment characters,
+ * each line break followed by one (a run stops at the first ">"); blanks and
+ * a line break. */
+size_t cvl_scan_comment_start(const char *s);
+size_t cvl_scan_comment_body(const char *s);
+size_t cvl_scan_line_break_after_blanks(const char *s);
 size_t cvl_scan_fence(const char *s);           /* bare fence of backticks or tildes */
 size_t cvl_scan_fence_info(const char *s);      /* fence with an info string */
 size_t cvl_scan_meta_line(const char *s);       /* "key: value", optionally after "---" */

@@ -42,6 +42,36 @@ TEST(BlockScanners, HtmlLine)
                                      });
 }
 
+// The parts of a comment line: the opener with its first character, the
+// body up to the first ">" (a line break needs a character after it), and
+// blanks with the line break.
+TEST(BlockScanners, CommentParts)
+{
+    expect_scans(cvl_scan_comment_start, {
+                                             {"<!-- x", 5},
+                                             {"<!--\xc3\xa9", 6},
+                                             {"<!---", 0},
+                                             {"<!-->", 0},
+                                             {"<!--\n", 0},
+                                             {"<!--\xff", 0},
+                                         });
+    expect_scans(cvl_scan_comment_body, {
+                                            {"a -- b -->", 9},
+                                            {"a\n \nb>", 5},
+                                            {"a\r\nb", 4},
+                                            {"a\n\nb", 1},
+                                            {"a\n>", 1},
+                                            {"a\xff", 1},
+                                            {">", 0},
+                                        });
+    expect_scans(cvl_scan_line_break_after_blanks, {
+                                                       {"\n", 1},
+                                                       {" \t\xc2\xa0\r\n", 6},
+                                                       {"", 0},
+                                                       {" x\n", 0},
+                                                   });
+}
+
 TEST(BlockScanners, Fence)
 {
     expect_scans(cvl_scan_fence, {

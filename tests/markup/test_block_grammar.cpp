@@ -273,6 +273,40 @@ INSTANTIATE_TEST_SUITE_P(Texts, TopBlock,
                              top_block_case{"    code\n\n", TOKEN_BLOCK_CODE_INDENTED},
                              top_block_case{"{{TOC}}\n", TOKEN_BLOCK_TOC}));
 
+// A paragraph that starts with "<!--" is HTML when its comment closes with
+// "-->" (not right after a line break) and a line break follows. The comment
+// may run on past later paragraphs, since lines of blanks do not end it;
+// each paragraph is judged by its own opener.
+TEST(CommentParagraph, IsHtmlWhenTheCommentClosesOnALineEnd)
+{
+    struct comment_case {
+        const char *text;
+        std::vector<int> types;
+    };
+    constexpr int html = TOKEN_BLOCK_HTML;
+    constexpr int para = TOKEN_BLOCK_PARA;
+    const comment_case cases[] = {
+        {"<!-- a\nb -->\n", {html}},
+        {"<!-- a -->  \n", {html}},
+        {"<!--a-->\n", {html}},
+        {"<!--- a -->\n", {para}},
+        {"<!-- a -->b\n", {para}},
+        {"<!-- a\n-->\n", {para}},
+        {"<!-- a -->", {para}},
+        {"<!-- a\n \n<!--- b\n \n<!-- c -->\n", {html, para, html}},
+        {"<!-- a\n\t\n<!--b-->\n", {html, html}},
+        {"<!-- a\n \n<!-- b -->x\n", {para, para}},
+        {"<!-- a\n\n<!-- b -->\n", {para, html}},
+    };
+    for (const comment_case &c : cases) {
+        test_engine e(c.text);
+        std::vector<int> types;
+        for (const token *t = e.parse()->child; t != nullptr; t = t->next)
+            if (t->type == html || t->type == para) types.push_back(t->type);
+        EXPECT_EQ(types, c.types) << '"' << c.text << '"';
+    }
+}
+
 // The first child at each level from the root down.
 std::vector<int> first_children(const token *root)
 {
