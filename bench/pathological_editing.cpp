@@ -391,6 +391,20 @@ BENCHMARK(BM_PathoEmphasisOverNestedEmphasis)
     ->Arg(100000)
     ->Unit(benchmark::kMillisecond);
 
+// Emphasis over many blocks, each of which gets its own pair of markers.
+void BM_PathoEmphasisOverManyBlocks(benchmark::State &state)
+{
+    const std::string text = repeat("A *short* paragraph.\n\n", arg(state));
+    on_fresh_context(
+        state, text, SMART_MULTI_SELECTION,
+        [&](Vexlo *ctx) { vx_set_selected_range(ctx, 0, text.size()); },
+        [](Vexlo *ctx) { vx_add_emphasis(ctx); });
+}
+BENCHMARK(BM_PathoEmphasisOverManyBlocks)
+    ->Arg(50000)
+    ->Arg(100000)
+    ->Unit(benchmark::kMillisecond);
+
 // --- Case conversion and completion ---
 
 void BM_PathoCaseHugeText(benchmark::State &state, char *(*convert)(const char *, int64_t))

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "editing/vx_emphasis.h"
+#include "markup/token_types.h"
 
 namespace
 {
@@ -41,28 +42,58 @@ bool removes_markers(const toggle &t)
     return t.length > t.lead && (t.lead == 3 || t.lead == t.marker);
 }
 
+// Appends a segment's text without the markers of the command's kind that
+// lie wholly in the range.
+bool append_stripped(DString *result, const token *segment, const toggle &t)
+{
+    DString *part = d_string_new(nullptr);
+    if (!part) return false;
+    d_string_append_bytes(part, t.source->text + segment->start, segment->len);
+    token *block = segment->child;
+    if (block && block->child) {
+        // Positions in the part count from the segment's start.
+        int64_t shift = static_cast<int64_t>(t.location) - static_cast<int64_t>(segment->start);
+        vx_strip_nested_markers(part, block->child, t.strong ? TOKEN_SPAN_STRONG : TOKEN_SPAN_EMPH,
+                                &shift, t.location, t.length);
+    }
+    d_string_append_bytes(result, part->text, part->length);
+    d_string_free(part, true);
+    return true;
+}
+
 // Copies the range and puts a pair of markers around each block's part of
-// it, removing the markers of the same kind that the pair encloses.
+// it, removing the markers of the same kind that the pair encloses. The
+// copy is built front to back, one segment at a time (inserting into one
+// copy of the range moved the rest of it every time: quadratic in the
+// blocks). A span loses its markers only when it lies wholly in the range,
+// and a span's markers are never the blanks, block markers or closing "#"
+// that a segment leaves out, so each segment's markers lie in the segment.
 DString *insert_markers(cvl_engine *engine, const toggle &t)
 {
     DString *result = d_string_new(nullptr);
     if (!result) return nullptr;
-    d_string_append_bytes(result, t.source->text + t.location, t.length);
+    const char *text = t.source->text;
     stack *segments = vx_text_segments_for_range(engine, t.location, t.length);
+    uint64_t copied = t.location;
     if (!segments || segments->count == 0) {
-        d_string_prepend(result, t.opening);
+        d_string_append(result, t.opening);
+        d_string_append_bytes(result, text + t.location, t.length);
         d_string_append(result, t.closing);
-    } else {
-        for (size_t i = segments->count; i-- > 0;) {
-            auto *segment = static_cast<token *>(segments->items[i]);
-            d_string_insert(result, segment->start + segment->len - t.location, t.closing);
-            if (t.strong)
-                vx_strip_strong_markers(result, segment->child, t.location, t.length);
-            else
-                vx_strip_emphasis_markers(result, segment->child, t.location, t.length);
-            d_string_insert(result, segment->start - t.location, t.opening);
-        }
+        copied = t.location + t.length;
     }
+    for (size_t i = 0; segments && i < segments->count; i++) {
+        auto *segment = static_cast<token *>(segments->items[i]);
+        d_string_append_bytes(result, text + copied, segment->start - copied);
+        d_string_append(result, t.opening);
+        if (!append_stripped(result, segment, t)) {
+            d_string_free(result, true);
+            result = nullptr;
+            break;
+        }
+        d_string_append(result, t.closing);
+        copied = segment->start + segment->len;
+    }
+    if (result) d_string_append_bytes(result, text + copied, t.location + t.length - copied);
     vx_text_segments_free(segments);
     cvl_engine_clear(engine); // frees the parse tree
     return result;

@@ -121,6 +121,11 @@ TEST(Emphasis, MarkersPerBlock)
              {0, 13},
              "| *a* |   | *b* |\n|---|---|---|\n",
              {1, 15}},
+            {"emphasis inside each block",
+             "a *b* c\n\n- d *e*\n- *f* g\n",
+             {0, 24},
+             "*a b c*\n\n- *d e*\n- *f g*\n",
+             {1, 22}},
         });
 }
 
