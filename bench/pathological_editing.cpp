@@ -375,30 +375,31 @@ void BM_PathoReflowResizedParagraphs(benchmark::State &state)
 }
 BENCHMARK(BM_PathoReflowResizedParagraphs)->Arg(50000)->Arg(100000)->Unit(benchmark::kMillisecond);
 
-// --- Emphasis over nested emphasis: every nested pair loses its markers ---
+// --- Emphasis over the whole text ---
 
-void BM_PathoEmphasisOverNestedEmphasis(benchmark::State &state)
+// Without the history, whose diff of the two texts would hide the command.
+void emphasis_over(benchmark::State &state, const std::string &text)
 {
-    const std::string text = repeat("*a ", arg(state)) + "x" + repeat(" a*", arg(state));
-    // Without the history, whose diff of the two texts would hide the command.
     on_fresh_context(
         state, text, SMART_MULTI_SELECTION,
         [&](Vexlo *ctx) { vx_set_selected_range(ctx, 0, text.size()); },
         [](Vexlo *ctx) { vx_add_emphasis(ctx); });
+}
+
+// Every nested pair loses its markers.
+void BM_PathoEmphasisOverNestedEmphasis(benchmark::State &state)
+{
+    emphasis_over(state, repeat("*a ", arg(state)) + "x" + repeat(" a*", arg(state)));
 }
 BENCHMARK(BM_PathoEmphasisOverNestedEmphasis)
     ->Arg(50000)
     ->Arg(100000)
     ->Unit(benchmark::kMillisecond);
 
-// Emphasis over many blocks, each of which gets its own pair of markers.
+// Every block gets a pair of its own.
 void BM_PathoEmphasisOverManyBlocks(benchmark::State &state)
 {
-    const std::string text = repeat("A *short* paragraph.\n\n", arg(state));
-    on_fresh_context(
-        state, text, SMART_MULTI_SELECTION,
-        [&](Vexlo *ctx) { vx_set_selected_range(ctx, 0, text.size()); },
-        [](Vexlo *ctx) { vx_add_emphasis(ctx); });
+    emphasis_over(state, repeat("A *short* paragraph.\n\n", arg(state)));
 }
 BENCHMARK(BM_PathoEmphasisOverManyBlocks)
     ->Arg(50000)

@@ -89,36 +89,21 @@ void BM_NestedBrackets(benchmark::State &state, const char *open, const char *cl
 {
     export_html(state, repeat(open, state.range(0)) + "a" + repeat(close, state.range(0)) + "\n");
 }
-BENCHMARK_CAPTURE(BM_NestedBrackets, brackets, "[", "]")
-    ->Arg(400)
-    ->Arg(800)
-    ->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_NestedBrackets, links, "[", "](/u)")
-    ->Arg(400)
-    ->Arg(800)
-    ->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_NestedBrackets, emphasis, "*a ", " a*")
-    ->Arg(400)
-    ->Arg(800)
-    ->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_NestedBrackets, additions, "{++", "++}")
-    ->Arg(400)
-    ->Arg(800)
-    ->Unit(benchmark::kMillisecond);
+#define NESTED(name, open, close, small)                                                           \
+    BENCHMARK_CAPTURE(BM_NestedBrackets, name, open, close)                                        \
+        ->Arg(small)                                                                               \
+        ->Arg(2 * (small))                                                                         \
+        ->Unit(benchmark::kMillisecond)
+
+NESTED(brackets, "[", "]", 400);
+NESTED(links, "[", "](/u)", 400);
+NESTED(emphasis, "*a ", " a*", 400);
+NESTED(additions, "{++", "++}", 400);
 // Inline notes are written from their list, so no depth limit holds their
 // nesting; each one's text holds all the notes inside it.
-BENCHMARK_CAPTURE(BM_NestedBrackets, inline_footnotes, "[^", "]")
-    ->Arg(8000)
-    ->Arg(16000)
-    ->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_NestedBrackets, inline_glossary, "[?(a) ", "]")
-    ->Arg(8000)
-    ->Arg(16000)
-    ->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_NestedBrackets, angle_brackets_in_inline_footnotes, "<[^", ">]")
-    ->Arg(8000)
-    ->Arg(16000)
-    ->Unit(benchmark::kMillisecond);
+NESTED(inline_footnotes, "[^", "]", 8000);
+NESTED(inline_glossary, "[?(a) ", "]", 8000);
+NESTED(angle_brackets_in_inline_footnotes, "<[^", ">]", 8000);
 
 // A block quote nested n deep on one line.
 void BM_NestedQuote(benchmark::State &state)
