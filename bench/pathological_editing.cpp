@@ -375,6 +375,26 @@ void BM_PathoReflowResizedParagraphs(benchmark::State &state)
 }
 BENCHMARK(BM_PathoReflowResizedParagraphs)->Arg(50000)->Arg(100000)->Unit(benchmark::kMillisecond);
 
+// --- Cleaning up a long list already in order ---
+
+// Every marker is written again as it stands.
+void BM_PathoCleanupOrderedList(benchmark::State &state, const char *bullet)
+{
+    std::string text;
+    for (size_t i = 1; i <= arg(state); i++)
+        text += (bullet ? std::string(bullet) : std::to_string(i) + ".") + " item\n";
+    on_fresh_context(state, text, SMART_MULTI_SELECTION, no_setup,
+                     [&](Vexlo *ctx) { vx_cleanup_lists(ctx, 0, text.size()); });
+}
+BENCHMARK_CAPTURE(BM_PathoCleanupOrderedList, numbered, nullptr)
+    ->Arg(50000)
+    ->Arg(100000)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_PathoCleanupOrderedList, bulleted, "*")
+    ->Arg(50000)
+    ->Arg(100000)
+    ->Unit(benchmark::kMillisecond);
+
 // --- Emphasis over the whole text ---
 
 // Without the history, whose diff of the two texts would hide the command.

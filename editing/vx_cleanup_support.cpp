@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 #include <initializer_list>
 
 long vx_replace_all(DString *text, const char *from, const char *to)
@@ -21,6 +22,16 @@ void vx_tidy_line_spaces(DString *text)
 void vx_splice_copy(DString *copy, uint64_t start, uint64_t length, std::string_view bytes,
                     range *selection)
 {
+    // Bytes of the same length go in place, as erasing and inserting would
+    // leave them (up to a NUL among them, then NULs): moving the rest of a
+    // long note twice for each marker of a list already in order made a
+    // clean-up quadratic in the items. The selection stays.
+    if (copy && bytes.size() == length && start <= copy->length && length <= copy->length - start) {
+        const size_t copied = strnlen(bytes.data(), length);
+        memcpy(copy->text + start, bytes.data(), copied);
+        memset(copy->text + start + copied, '\0', length - copied);
+        return;
+    }
     d_string_erase(copy, start, length);
     d_string_insert_bytes(copy, start, bytes.data(), bytes.size());
     if (!selection || selection->location == VX_NONE) return;
