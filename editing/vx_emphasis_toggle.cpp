@@ -74,26 +74,26 @@ DString *insert_markers(cvl_engine *engine, const toggle &t)
     if (!result) return nullptr;
     const char *text = t.source->text;
     stack *segments = vx_text_segments_for_range(engine, t.location, t.length);
-    uint64_t copied = t.location;
     if (!segments || segments->count == 0) {
         d_string_append(result, t.opening);
         d_string_append_bytes(result, text + t.location, t.length);
         d_string_append(result, t.closing);
-        copied = t.location + t.length;
-    }
-    for (size_t i = 0; segments && i < segments->count; i++) {
-        auto *segment = static_cast<token *>(segments->items[i]);
-        d_string_append_bytes(result, text + copied, segment->start - copied);
-        d_string_append(result, t.opening);
-        if (!append_stripped(result, segment, t)) {
-            d_string_free(result, true);
-            result = nullptr;
-            break;
+    } else {
+        uint64_t copied = t.location;
+        for (size_t i = 0; i < segments->count; i++) {
+            auto *segment = static_cast<token *>(segments->items[i]);
+            d_string_append_bytes(result, text + copied, segment->start - copied);
+            d_string_append(result, t.opening);
+            if (!append_stripped(result, segment, t)) {
+                d_string_free(result, true);
+                result = nullptr;
+                break;
+            }
+            d_string_append(result, t.closing);
+            copied = segment->start + segment->len;
         }
-        d_string_append(result, t.closing);
-        copied = segment->start + segment->len;
+        if (result) d_string_append_bytes(result, text + copied, t.location + t.length - copied);
     }
-    if (result) d_string_append_bytes(result, text + copied, t.location + t.length - copied);
     vx_text_segments_free(segments);
     cvl_engine_clear(engine); // frees the parse tree
     return result;

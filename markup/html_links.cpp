@@ -7,6 +7,7 @@
 
 #include <strings.h>
 
+#include "markup/core/char_class.h"
 #include "markup/definitions.h"
 #include "markup/export.h"
 #include "markup/html.h"
@@ -92,14 +93,10 @@ void write_bracket(DString *out, const char *source, token *t, cvl_writer_state 
 void write_citation(DString *out, const char *source, token *bracket, token *citation,
                     cvl_writer_state *state);
 
-bool is_ascii_letter(char c)
-{
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
-}
-
 bool is_mailbox_char(char c)
 {
-    return is_ascii_letter(c) || (c >= '0' && c <= '9') || (c != '\0' && strchr("!$%+-./_~", c));
+    return char_is_alphanumeric(static_cast<unsigned char>(c)) ||
+           (c != '\0' && strchr("!$%+-./_~", c));
 }
 
 // An address starts with a scheme and "://" or with a mailbox and "@". Text
@@ -110,7 +107,7 @@ bool starts_like_address(const char *s)
 {
     if (*s == '<') s++; // the destination's own angle brackets
     size_t n = 0;
-    while (is_ascii_letter(s[n]))
+    while (char_is_alpha(static_cast<unsigned char>(s[n])))
         n++;
     if (n > 0 && strncmp(s + n, "://", 3) == 0) return true;
     if (strncasecmp(s, "mailto:", 7) == 0) s += 7;
