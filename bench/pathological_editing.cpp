@@ -375,22 +375,60 @@ void BM_PathoReflowResizedParagraphs(benchmark::State &state)
 }
 BENCHMARK(BM_PathoReflowResizedParagraphs)->Arg(50000)->Arg(100000)->Unit(benchmark::kMillisecond);
 
-// --- Cleaning up a long list already in order ---
+// --- List commands over a long list ---
 
-// Every marker is written again as it stands.
-void BM_PathoCleanupOrderedList(benchmark::State &state, const char *bullet)
+// A list of n items, each marked as marker(i) says, with the command run over
+// all of it.
+void BM_PathoListCommand(benchmark::State &state, std::string (*marker)(size_t),
+                         void (*command)(Vexlo *, uint64_t, uint64_t))
 {
     std::string text;
     for (size_t i = 1; i <= arg(state); i++)
-        text += (bullet ? std::string(bullet) : std::to_string(i) + ".") + " item\n";
+        text += marker(i) + " item\n";
     on_fresh_context(state, text, SMART_MULTI_SELECTION, no_setup,
-                     [&](Vexlo *ctx) { vx_cleanup_lists(ctx, 0, text.size()); });
+                     [&](Vexlo *ctx) { command(ctx, 0, text.size()); });
 }
-BENCHMARK_CAPTURE(BM_PathoCleanupOrderedList, numbered, nullptr)
+
+std::string numbered_in_order(size_t i)
+{
+    return std::to_string(i) + ".";
+}
+
+std::string numbered_one(size_t)
+{
+    return "1.";
+}
+
+std::string bulleted(size_t)
+{
+    return "*";
+}
+
+std::string bulleted_with_tab(size_t)
+{
+    return "*\t";
+}
+
+// Every marker is written again as it stands.
+BENCHMARK_CAPTURE(BM_PathoListCommand, ordered_numbers, numbered_in_order, vx_cleanup_lists)
     ->Arg(50000)
     ->Arg(100000)
     ->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_PathoCleanupOrderedList, bulleted, "*")
+BENCHMARK_CAPTURE(BM_PathoListCommand, ordered_bullets, bulleted, vx_cleanup_lists)
+    ->Arg(50000)
+    ->Arg(100000)
+    ->Unit(benchmark::kMillisecond);
+// Markers that change length: numbers that gain digits, bullets that become
+// numbers, tabs after markers that become spaces.
+BENCHMARK_CAPTURE(BM_PathoListCommand, renumbered, numbered_one, vx_cleanup_lists)
+    ->Arg(50000)
+    ->Arg(100000)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_PathoListCommand, toggled, bulleted, vx_toggle_list_type)
+    ->Arg(50000)
+    ->Arg(100000)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_PathoListCommand, spaced, bulleted_with_tab, vx_list_indent_to_spaces)
     ->Arg(50000)
     ->Arg(100000)
     ->Unit(benchmark::kMillisecond);

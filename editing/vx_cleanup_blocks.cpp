@@ -3,10 +3,11 @@
 // it rewrote as (block start, old length, new length).
 #include <algorithm>
 #include <string>
-#include <utility>
+#include <string_view>
 
 #include "editing/vx_cleanup.h"
 #include "editing/vx_cleanup_support.hpp"
+#include "editing/vx_copy_edits.hpp"
 #include "markup/token_types.h"
 #include "markup/token_walk.hpp"
 
@@ -26,59 +27,22 @@ void report(int64_t *block_start, uint64_t *old_length, uint64_t *new_length, in
     if (new_length) *new_length = new_len;
 }
 
-// Rewrites blocks of the copy through a text transform in one pass. Until
-// finish(), the copy reads as out followed by the old copy from done on: each
-// block appends its own bytes rather than moving the rest of a long note.
-class BlockRewriter
+// Rewrites a block of the copy through a text transform.
+void rewrite_block(VxCopyEdits &edits, const token *block, int64_t *shift,
+                   void (*transform)(DString *))
 {
-  public:
-    BlockRewriter(DString *copy, int64_t *shift, void (*transform)(DString *))
-        : copy_(copy), shift_(shift), transform_(transform), out_(d_string_new(""))
-    {
-    }
-    BlockRewriter(const BlockRewriter &) = delete;
-    BlockRewriter &operator=(const BlockRewriter &) = delete;
-    ~BlockRewriter() { d_string_free(out_, true); }
-
-    void rewrite(const token *block)
-    {
-        const uint64_t start = vx_shifted(block, *shift_);
-        if (start + block->len > out_->length + copy_->length - done_) return;
-        // A block reaching back into rewritten text (not one in document
-        // order) reads the copy as it stands.
-        if (start < out_->length) finish();
-        const uint64_t at = done_ + (start - out_->length);
-        d_string_append_bytes(out_, copy_->text + done_, at - done_);
-        DString *text = d_string_new("");
-        d_string_append_bytes(text, copy_->text + at, block->len);
-        transform_(text);
-        // A new length goes in as a splice does, which keeps the bytes up to
-        // the first NUL among them.
-        if (text->length == block->len)
-            d_string_append_bytes(out_, text->text, text->length);
-        else
-            d_string_insert_bytes(out_, out_->length, text->text, text->length);
-        done_ = at + block->len;
-        *shift_ += static_cast<int64_t>(text->length) - static_cast<int64_t>(block->len);
-        d_string_free(text, true);
-    }
-
-    // Makes the copy the rewritten text.
-    void finish()
-    {
-        d_string_append_bytes(out_, copy_->text + done_, copy_->length - done_);
-        std::swap(*copy_, *out_);
-        d_string_erase(out_, 0, static_cast<size_t>(-1));
-        done_ = 0;
-    }
-
-  private:
-    DString *copy_;
-    int64_t *shift_;
-    void (*transform_)(DString *);
-    DString *out_;
-    uint64_t done_ = 0; // bytes of the copy already in out_
-};
+    const uint64_t start = vx_shifted(block, *shift);
+    if (start + block->len > edits.length()) return;
+    DString *text = d_string_new("");
+    d_string_append_bytes(text, edits.text_at(start), block->len);
+    transform(text);
+    // A new length goes in as a splice does, which keeps the bytes up to the
+    // first NUL among them.
+    edits.replace(start, block->len, std::string_view(text->text, text->length),
+                  text->length == block->len);
+    *shift += static_cast<int64_t>(text->length) - static_cast<int64_t>(block->len);
+    d_string_free(text, true);
+}
 
 // Runs a chain walker over the blocks under the range.
 template <typename Walk>
@@ -186,23 +150,21 @@ void vx_clean_block_range(cvl_engine *engine, uint64_t location, uint64_t length
 void vx_reflow_paragraphs(cvl_engine *engine, token *chain, int64_t *shift)
 {
     if (!engine || !engine->source || !shift) return;
-    BlockRewriter rewriter(engine->source, shift, vx_reflow_text);
+    VxCopyEdits edits(engine->source);
     corvelle::walk_tokens(chain, [&](token *t) {
         if (t->type != TOKEN_BLOCK_PARA) return true;
-        rewriter.rewrite(t);
+        rewrite_block(edits, t, shift, vx_reflow_text);
         return false;
     });
-    rewriter.finish();
 }
 
 void vx_align_tables(cvl_engine *engine, token *chain, int64_t *shift)
 {
     if (!engine || !engine->source || !shift) return;
-    BlockRewriter rewriter(engine->source, shift, vx_align_table_text);
+    VxCopyEdits edits(engine->source);
     for (token *t = chain; t; t = t->next) {
-        if (t->type == TOKEN_BLOCK_TABLE) rewriter.rewrite(t);
+        if (t->type == TOKEN_BLOCK_TABLE) rewrite_block(edits, t, shift, vx_align_table_text);
     }
-    rewriter.finish();
 }
 
 void vx_clean_lists(cvl_engine *engine, uint64_t location, uint64_t length, int64_t *block_start,

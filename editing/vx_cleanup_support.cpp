@@ -3,7 +3,6 @@
 
 #include <algorithm>
 #include <array>
-#include <cstring>
 #include <initializer_list>
 
 long vx_replace_all(DString *text, const char *from, const char *to)
@@ -22,26 +21,21 @@ void vx_tidy_line_spaces(DString *text)
 void vx_splice_copy(DString *copy, uint64_t start, uint64_t length, std::string_view bytes,
                     range *selection)
 {
-    // Bytes of the same length go in place, as erasing and inserting would
-    // leave them (up to a NUL among them, then NULs): moving the rest of a
-    // long note twice for each marker of a list already in order made a
-    // clean-up quadratic in the items. The selection stays.
-    if (copy && bytes.size() == length && start <= copy->length && length <= copy->length - start) {
-        const size_t copied = strnlen(bytes.data(), length);
-        memcpy(copy->text + start, bytes.data(), copied);
-        memset(copy->text + start + copied, '\0', length - copied);
-        return;
-    }
     d_string_erase(copy, start, length);
     d_string_insert_bytes(copy, start, bytes.data(), bytes.size());
+    vx_move_selection(selection, start, length, bytes.size());
+}
+
+void vx_move_selection(range *selection, uint64_t start, uint64_t length, uint64_t new_length)
+{
     if (!selection || selection->location == VX_NONE) return;
-    const int64_t delta = static_cast<int64_t>(bytes.size()) - static_cast<int64_t>(length);
+    const int64_t delta = static_cast<int64_t>(new_length) - static_cast<int64_t>(length);
     if (delta == 0) return;
     const uint64_t end = start + length;
     // A selection end inside the replaced bytes stays inside the new ones,
     // so a selection that starts or ends in a changed run gains no text.
     const auto inside = [&](uint64_t at) {
-        return start + std::min<uint64_t>(at - start, bytes.size());
+        return start + std::min<uint64_t>(at - start, new_length);
     };
     const auto moved = [&](uint64_t at) {
         return static_cast<uint64_t>(static_cast<int64_t>(at) + delta);

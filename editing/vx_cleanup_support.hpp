@@ -34,6 +34,9 @@ template <class Rewrite> void vx_with_lf_line_ends(DString *text, Rewrite rewrit
 void vx_splice_copy(DString *copy, uint64_t start, uint64_t length, std::string_view bytes,
                     range *selection);
 
+// Moves the selection as that splice does, for bytes of new_length.
+void vx_move_selection(range *selection, uint64_t start, uint64_t length, uint64_t new_length);
+
 // A byte that occurs nowhere in the text and is no letter, digit, space,
 // tab, line end, period, backslash, pipe or "#": markers built from it cannot be confused
 // with the user's text. 0 when every candidate occurs.

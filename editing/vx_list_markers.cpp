@@ -1,11 +1,13 @@
 // List markers: renumbering, unifying bullets, switching bullets and numbers,
 // and the spacing after markers. All edits go into the engine's source (the
-// command's private copy); shift keeps the parse positions usable after them.
+// command's private copy) front to back; shift keeps the parse positions
+// usable after them.
 #include <string>
 #include <vector>
 
 #include "editing/vx_cleanup.h"
 #include "editing/vx_cleanup_support.hpp"
+#include "editing/vx_copy_edits.hpp"
 #include "editing/vx_indentation.hpp"
 #include "markup/token_types.h"
 #include "markup/token_walk.hpp"
@@ -36,16 +38,17 @@ bool overlaps(const token *t, uint64_t location, uint64_t length)
 // Whether t's bytes, moved by shift, lie in the copy. A block that starts
 // at its line can start before a marker already changed on that line, so
 // its moved start can even fall before the copy.
-bool in_copy(const DString *copy, const token *t, int64_t shift)
+bool in_copy(const VxCopyEdits &edits, const token *t, int64_t shift)
 {
     const int64_t at = static_cast<int64_t>(t->start) + shift;
-    return at >= 0 && static_cast<uint64_t>(at) <= copy->length &&
-           t->len <= copy->length - static_cast<uint64_t>(at);
+    return at >= 0 && static_cast<uint64_t>(at) <= edits.length() &&
+           t->len <= edits.length() - static_cast<uint64_t>(at);
 }
 
-token *skip_indentation(const DString *copy, token *m, int64_t shift)
+token *skip_indentation(VxCopyEdits &edits, token *m, int64_t shift)
 {
-    while (m && in_copy(copy, m, shift) && vx_is_indentation(m, copy->text + vx_shifted(m, shift)))
+    while (m && in_copy(edits, m, shift) &&
+           vx_is_indentation(m, edits.text_at(vx_shifted(m, shift))))
         m = m->next;
     return m;
 }
@@ -53,42 +56,44 @@ token *skip_indentation(const DString *copy, token *m, int64_t shift)
 // The item's marker: its first child, or that child's first child for a list
 // line or paragraph; indentation before it is passed over. Marker
 // bytes are (start, length) in copy positions; false when there is none.
-bool item_marker(const DString *copy, token *item, int64_t shift, uint64_t *start, uint64_t *length)
+bool item_marker(VxCopyEdits &edits, token *item, int64_t shift, uint64_t *start, uint64_t *length)
 {
     token *m = item->child;
     if (m && (m->type == TOKEN_LINE_LIST_BULLETED || m->type == TOKEN_LINE_LIST_ENUMERATED ||
               m->type == TOKEN_BLOCK_PARA))
         m = m->child;
-    m = skip_indentation(copy, m, shift);
+    m = skip_indentation(edits, m, shift);
     if (!m) return false;
     // An item whose text starts with a block ("2. 1. b", "2. > a", a fence)
     // holds that block, which holds the item's marker first. An empty item's
     // blank block can start at such an enclosing marker: its own marker is
     // the one to change, never both at once.
     if (!is_marker(m)) {
-        token *inner = skip_indentation(copy, m->child, shift);
+        token *inner = skip_indentation(edits, m->child, shift);
         if (inner && is_marker(inner)) m = inner;
     }
-    if ((!is_marker(m) && m->type != TOKEN_BLOCK_BLANK_LINES) || !in_copy(copy, m, shift))
+    if ((!is_marker(m) && m->type != TOKEN_BLOCK_BLANK_LINES) || !in_copy(edits, m, shift))
         return false;
     token marker = *m;
-    marker.start = vx_shifted(m, shift);
-    if (m->type == TOKEN_BLOCK_BLANK_LINES) token_trim_whitespace(&marker, copy->text);
-    *start = marker.start;
+    marker.start = 0;
+    if (m->type == TOKEN_BLOCK_BLANK_LINES)
+        token_trim_whitespace(&marker, edits.text_at(vx_shifted(m, shift)));
+    *start = vx_shifted(m, shift) + marker.start;
     *length = marker.len;
     return true;
 }
 
-void replace_marker(DString *copy, uint64_t start, uint64_t length, const std::string &bytes,
+void replace_marker(VxCopyEdits &edits, uint64_t start, uint64_t length, const std::string &bytes,
                     int64_t *shift, range *selection)
 {
-    vx_splice_copy(copy, start, length, bytes, selection);
+    edits.replace(start, length, bytes, false);
+    vx_move_selection(selection, start, length, bytes.size());
     *shift += static_cast<int64_t>(bytes.size()) - static_cast<int64_t>(length);
 }
 
 // Numbers count per list; a list's own lists and the blocks of its items
 // start counts of their own.
-void renumber_chain(DString *copy, token *chain, int mode, int64_t *shift, range *selection)
+void renumber_chain(VxCopyEdits &edits, token *chain, int mode, int64_t *shift, range *selection)
 {
     struct level {
         int mode;
@@ -111,15 +116,16 @@ void renumber_chain(DString *copy, token *chain, int mode, int64_t *shift, range
             }
             level &list = levels.back();
             uint64_t at = 0, length = 0;
-            if (list.mode != 0 && is_item(t) && item_marker(copy, t, *shift, &at, &length)) {
+            if (list.mode != 0 && is_item(t) && item_marker(edits, t, *shift, &at, &length)) {
                 list.count++;
                 if (list.mode == TOKEN_BLOCK_LIST_ENUMERATED) {
-                    replace_marker(copy, at, length, std::to_string(list.count) + ".", shift,
+                    replace_marker(edits, at, length, std::to_string(list.count) + ".", shift,
                                    selection);
                 } else if (list.count == 1) {
-                    if (length > 0) list.bullet = copy->text[at];
+                    if (length > 0) list.bullet = *edits.text_at(at);
                 } else if (list.bullet != 0) {
-                    replace_marker(copy, at, length, std::string(1, list.bullet), shift, selection);
+                    replace_marker(edits, at, length, std::string(1, list.bullet), shift,
+                                   selection);
                 }
             }
             levels.push_back({0, 0, 0});
@@ -179,7 +185,8 @@ void vx_renumber_list_markers(cvl_engine *engine, token *chain, int mode, int64_
                               range *selection)
 {
     if (!engine || !engine->source || !shift) return;
-    renumber_chain(engine->source, chain, mode, shift, selection);
+    VxCopyEdits edits(engine->source);
+    renumber_chain(edits, chain, mode, shift, selection);
 }
 
 token *vx_innermost_list(token *block, uint64_t location, uint64_t length)
@@ -191,16 +198,17 @@ token *vx_innermost_list(token *block, uint64_t location, uint64_t length)
 void vx_swap_list_markers(token *list, DString *copy, char bullet, int64_t *shift, range *selection)
 {
     if (!list || !copy || !shift) return;
+    VxCopyEdits edits(copy);
     for (token *item = list->child; item; item = item->next) {
         if (!is_item(item)) continue;
         token *m = vx_first_list_marker(item->child);
         if (!m || m->len == 0) continue;
         const uint64_t at = vx_shifted(m, *shift);
-        const char first = copy->text[at];
+        const char first = *edits.text_at(at);
         if (first == '*' || first == '+' || first == '-')
-            replace_marker(copy, at, 1, "1.", shift, selection);
+            replace_marker(edits, at, 1, "1.", shift, selection);
         else
-            replace_marker(copy, at, m->len, std::string(1, bullet), shift, selection);
+            replace_marker(edits, at, m->len, std::string(1, bullet), shift, selection);
     }
 }
 
@@ -208,14 +216,17 @@ void vx_set_marker_spacing(token *list, DString *copy, const char *spacing, int6
                            range *selection)
 {
     if (!list || !copy || !spacing || !shift) return;
+    VxCopyEdits edits(copy);
     for (token *item = list->child; item; item = item->next) {
         if (!is_item(item)) continue;
         token *m = vx_first_list_marker(item->child);
         if (!m) continue;
         const uint64_t after = vx_shifted(m, *shift) + m->len;
         uint64_t end = after;
-        while (end < copy->length && (copy->text[end] == ' ' || copy->text[end] == '\t'))
-            end++;
-        replace_marker(copy, after, end - after, spacing, shift, selection);
+        for (; end < edits.length(); end++) {
+            const char c = *edits.text_at(end);
+            if (c != ' ' && c != '\t') break;
+        }
+        replace_marker(edits, after, end - after, spacing, shift, selection);
     }
 }

@@ -1,0 +1,42 @@
+// Replacements in a command's copy of a note, made front to back.
+#ifndef JW_EDITING_VX_COPY_EDITS_HPP
+#define JW_EDITING_VX_COPY_EDITS_HPP
+
+#include <cstdint>
+#include <string_view>
+
+#include "markup/core/d_string.h"
+
+// Until finish(), the copy reads as the edited text so far followed by the
+// old copy from the end of the last edit on: each edit appends to the first
+// rather than moving the rest of a long note, which made a walk over many
+// markers quadratic in them. A read or edit that reaches back into edited
+// text finishes first and so sees the copy exactly as single edits leave it.
+class VxCopyEdits
+{
+  public:
+    explicit VxCopyEdits(DString *copy);
+    VxCopyEdits(const VxCopyEdits &) = delete;
+    VxCopyEdits &operator=(const VxCopyEdits &) = delete;
+    ~VxCopyEdits();
+
+    uint64_t length() const { return out_->length + copy_->length - done_; }
+
+    // The text from at on, up to the copy's end; valid until the next edit.
+    const char *text_at(uint64_t at);
+
+    // Replaces [start, start + length) by bytes: all of them when verbatim,
+    // else as an insertion keeps them (up to a NUL among them, then NULs).
+    // A range outside the text goes to the copy as an erase and an insertion.
+    void replace(uint64_t start, uint64_t length, std::string_view bytes, bool verbatim);
+
+    // Makes the copy the edited text.
+    void finish();
+
+  private:
+    DString *copy_;
+    DString *out_;
+    uint64_t done_ = 0; // bytes of the copy already in out_
+};
+
+#endif
