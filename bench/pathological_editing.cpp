@@ -409,29 +409,20 @@ std::string bulleted_with_tab(size_t)
     return "*\t";
 }
 
+#define LIST_COMMAND(name, marker, command)                                                        \
+    BENCHMARK_CAPTURE(BM_PathoListCommand, name, marker, command)                                  \
+        ->Arg(50000)                                                                               \
+        ->Arg(100000)                                                                              \
+        ->Unit(benchmark::kMillisecond)
+
 // Every marker is written again as it stands.
-BENCHMARK_CAPTURE(BM_PathoListCommand, ordered_numbers, numbered_in_order, vx_cleanup_lists)
-    ->Arg(50000)
-    ->Arg(100000)
-    ->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_PathoListCommand, ordered_bullets, bulleted, vx_cleanup_lists)
-    ->Arg(50000)
-    ->Arg(100000)
-    ->Unit(benchmark::kMillisecond);
+LIST_COMMAND(ordered_numbers, numbered_in_order, vx_cleanup_lists);
+LIST_COMMAND(ordered_bullets, bulleted, vx_cleanup_lists);
 // Markers that change length: numbers that gain digits, bullets that become
 // numbers, tabs after markers that become spaces.
-BENCHMARK_CAPTURE(BM_PathoListCommand, renumbered, numbered_one, vx_cleanup_lists)
-    ->Arg(50000)
-    ->Arg(100000)
-    ->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_PathoListCommand, toggled, bulleted, vx_toggle_list_type)
-    ->Arg(50000)
-    ->Arg(100000)
-    ->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_PathoListCommand, spaced, bulleted_with_tab, vx_list_indent_to_spaces)
-    ->Arg(50000)
-    ->Arg(100000)
-    ->Unit(benchmark::kMillisecond);
+LIST_COMMAND(renumbered, numbered_one, vx_cleanup_lists);
+LIST_COMMAND(toggled, bulleted, vx_toggle_list_type);
+LIST_COMMAND(spaced, bulleted_with_tab, vx_list_indent_to_spaces);
 
 // --- Emphasis over the whole text ---
 
