@@ -475,6 +475,19 @@ BENCHMARK_CAPTURE(BM_PathoCaseHugeText, sentence, vx_sentence_case_text)
     ->Arg(2 << 20)
     ->Unit(benchmark::kMillisecond);
 
+// One run of words joined by underscores and hyphens, as in an identifier or
+// URL-safe Base64: every start inside it asks whether a path starts there.
+void BM_PathoCaseJoinedWords(benchmark::State &state)
+{
+    const std::string text = repeat("ab_cd-", arg(state));
+    for (auto _ : state) {
+        char *converted = vx_title_case_text(text.c_str(), static_cast<int64_t>(text.size()));
+        benchmark::DoNotOptimize(converted);
+        free(converted);
+    }
+}
+BENCHMARK(BM_PathoCaseJoinedWords)->Arg(50000)->Arg(100000)->Unit(benchmark::kMillisecond);
+
 void BM_PathoHarvestHugeText(benchmark::State &state)
 {
     const std::string text = words_line(arg(state));

@@ -148,28 +148,57 @@ struct path_match {
     bool letter_after_separator = false;
 };
 
-// A run of letters, hyphens and underscores, a period, colon or at sign, then
-// letters and - _ . / : @, with at most one apostrophe at the very end.
-path_match match_path(const char *p)
+// The last run measured for a path. Whether a path starts in a run of
+// letters, hyphens and underscores depends only on where the run ends and
+// what follows, so the answer holds for every start inside the run: without
+// it each hyphen, underscore and word of a long run measured the rest of the
+// run again, in time with the square of its length. It belongs to one scan
+// of one text.
+struct measured_run {
+    const char *start = nullptr;    // the start measured from
+    const char *end = nullptr;      // the first byte after the run
+    const char *path_end = nullptr; // NULL when no path starts in the run
+    bool letter_after_separator = false;
+};
+thread_local measured_run last_run;
+
+// Measures the run that starts at p into last_run: a run of letters,
+// hyphens and underscores, a period, colon or at sign, then letters and
+// - _ . / : @, with at most one apostrophe at the very end, is a path. False
+// when no run starts at p.
+bool measure_run(const char *p)
 {
-    path_match m;
     size_t n = 0;
     while (is_letter(at(p + n)) || at(p + n) == '-' || at(p + n) == '_')
         n++;
-    if (n == 0) return m;
+    if (n == 0) return false;
+    last_run = {p, p + n, nullptr, false};
     byte sep = at(p + n);
-    if (sep != '.' && sep != ':' && sep != '@') return m;
+    if (sep != '.' && sep != ':' && sep != '@') return true;
     size_t rest = n + 1;
+    bool letter = false;
     while (is_path_char(at(p + rest))) {
-        if (is_letter(at(p + rest))) m.letter_after_separator = true;
+        if (is_letter(at(p + rest))) letter = true;
         rest++;
     }
-    if (rest == n + 1) return m;
+    if (rest == n + 1) return true;
     if (at(p + rest) == '\'')
         rest++;
     else
         rest += code_point_at(p + rest, right_single_quote);
-    m.length = rest;
+    last_run.path_end = p + rest;
+    last_run.letter_after_separator = letter;
+    return true;
+}
+
+path_match match_path(const char *p)
+{
+    path_match m;
+    if ((p < last_run.start || p >= last_run.end) && !measure_run(p)) return m;
+    if (last_run.path_end) {
+        m.length = static_cast<size_t>(last_run.path_end - p);
+        m.letter_after_separator = last_run.letter_after_separator;
+    }
     return m;
 }
 
@@ -448,6 +477,9 @@ token scan_token(const char *p)
 extern "C" int vx_scan_case_word(vx_case_scanner *state, const char *end)
 {
     if (!state || !state->cursor) return CASE_END;
+    // A scan starts with the token start at the cursor; after that every
+    // token leaves the cursor past its start.
+    if (state->token_start == state->cursor) last_run = {};
     for (;;) {
         if (state->cursor >= end) return CASE_END;
         state->token_start = state->cursor;

@@ -10,7 +10,8 @@ extern "C" {
 #endif
 
 /* Scanner state kept by the caller between calls; set token_start and cursor
-   to the first byte of the text before the first call. */
+   to the first byte of the text before the first call. The text must not
+   change while a scan goes on. */
 typedef struct vx_case_scanner {
     const char *token_start;    /* first byte of the token last returned */
     const char *cursor;         /* where the next call starts */

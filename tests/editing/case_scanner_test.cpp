@@ -38,6 +38,8 @@ const TokenCase token_cases[] = {
     {"URL and C:\\path", {"URL(2)", "and(1)", "C(2)", ":(9)", "\\(9)", "path(4)"}},
     {"it's a test", {"it's(4)", "a(1)", "test(4)"}},
     {"O'Brien", {"O'Brien(3)"}},
+    // A small word before a path with no letter after its separator.
+    {"a-_.-/ x", {"a(1)", "-_.-/(10)", "x(4)"}},
     {"O'brien", {"O'brien(2)"}},
     {"x-ray", {"x(4)", "-(9)", "ray(4)"}},
     {"1999 and 2nd", {"1999(3)", "and(1)", "2nd(3)"}},
@@ -209,6 +211,33 @@ TEST(CaseScanner, LastTokenMayLookPastEnd)
     EXPECT_EQ(vx_scan_case_word(&s, end), CASE_SMALL_WORD);
     EXPECT_EQ(vx_scan_case_word(&s, end), CASE_SMALL_WORD);
     EXPECT_EQ(vx_scan_case_word(&s, end), CASE_END);
+}
+
+// Whether a path starts is decided where the run of letters, hyphens and
+// underscores ends, the same for every start inside the run.
+TEST(CaseScanner, LongRunsOfHyphensAndUnderscores)
+{
+    std::string run;
+    for (int i = 0; i < 2000; i++)
+        run += "_-";
+    std::vector<std::string> expected;
+    for (char c : run)
+        expected.push_back(std::string(1, c) + "(9)");
+    expected.push_back("x(4)");
+    EXPECT_EQ(tokens((run + " x").c_str()), expected);
+    EXPECT_EQ(tokens((run + ".com x").c_str()),
+              (std::vector<std::string>{run + ".com(10)", "x(4)"}));
+}
+
+// A new scan measures its runs afresh, even of a changed text in the same
+// place.
+TEST(CaseScanner, NewScanOfAChangedText)
+{
+    char text[] = "a_b_c_d";
+    EXPECT_EQ(tokens(text),
+              (std::vector<std::string>{"a(1)", "_(9)", "b(4)", "_(9)", "c(4)", "_(9)", "d(4)"}));
+    text[5] = '.';
+    EXPECT_EQ(tokens(text), std::vector<std::string>{"a_b_c.d(10)"});
 }
 
 } // namespace
