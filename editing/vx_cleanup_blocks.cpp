@@ -28,7 +28,7 @@ void report(int64_t *block_start, uint64_t *old_length, uint64_t *new_length, in
 }
 
 // Rewrites a block of the copy through a text transform.
-void rewrite_block(VxCopyEdits &edits, const token *block, int64_t *shift,
+void rewrite_block(vexlo::copy_edits &edits, const token *block, int64_t *shift,
                    void (*transform)(DString *))
 {
     const uint64_t start = vx_shifted(block, *shift);
@@ -150,7 +150,7 @@ void vx_clean_block_range(cvl_engine *engine, uint64_t location, uint64_t length
 void vx_reflow_paragraphs(cvl_engine *engine, token *chain, int64_t *shift)
 {
     if (!engine || !engine->source || !shift) return;
-    VxCopyEdits edits(engine->source);
+    vexlo::copy_edits edits(engine->source);
     corvelle::walk_tokens(chain, [&](token *t) {
         if (t->type != TOKEN_BLOCK_PARA) return true;
         rewrite_block(edits, t, shift, vx_reflow_text);
@@ -161,7 +161,7 @@ void vx_reflow_paragraphs(cvl_engine *engine, token *chain, int64_t *shift)
 void vx_align_tables(cvl_engine *engine, token *chain, int64_t *shift)
 {
     if (!engine || !engine->source || !shift) return;
-    VxCopyEdits edits(engine->source);
+    vexlo::copy_edits edits(engine->source);
     for (token *t = chain; t; t = t->next) {
         if (t->type == TOKEN_BLOCK_TABLE) rewrite_block(edits, t, shift, vx_align_table_text);
     }

@@ -2,21 +2,24 @@
 
 #include <utility>
 
-VxCopyEdits::VxCopyEdits(DString *copy) : copy_(copy), out_(d_string_new("")) {}
+namespace vexlo
+{
 
-VxCopyEdits::~VxCopyEdits()
+copy_edits::copy_edits(DString *copy) : copy_(copy), out_(d_string_new("")) {}
+
+copy_edits::~copy_edits()
 {
     finish();
     d_string_free(out_, true);
 }
 
-const char *VxCopyEdits::text_at(uint64_t at)
+const char *copy_edits::text_at(uint64_t at)
 {
     if (at < out_->length) finish();
     return copy_->text + done_ + (at - out_->length);
 }
 
-void VxCopyEdits::replace(uint64_t start, uint64_t length, std::string_view bytes, bool verbatim)
+void copy_edits::replace(uint64_t start, uint64_t length, std::string_view bytes, bool verbatim)
 {
     if (start < out_->length) finish();
     if (start > this->length() || length > this->length() - start) {
@@ -34,7 +37,7 @@ void VxCopyEdits::replace(uint64_t start, uint64_t length, std::string_view byte
     done_ = at + length;
 }
 
-void VxCopyEdits::finish()
+void copy_edits::finish()
 {
     if (out_->length == 0 && done_ == 0) return;
     d_string_append_bytes(out_, copy_->text + done_, copy_->length - done_);
@@ -42,3 +45,5 @@ void VxCopyEdits::finish()
     d_string_erase(out_, 0, static_cast<size_t>(-1));
     done_ = 0;
 }
+
+} // namespace vexlo

@@ -12,13 +12,16 @@
 // rather than moving the rest of a long note, which made a walk over many
 // markers quadratic in them. A read or edit that reaches back into edited
 // text finishes first and so sees the copy exactly as single edits leave it.
-class VxCopyEdits
+namespace vexlo
+{
+
+class copy_edits
 {
   public:
-    explicit VxCopyEdits(DString *copy);
-    VxCopyEdits(const VxCopyEdits &) = delete;
-    VxCopyEdits &operator=(const VxCopyEdits &) = delete;
-    ~VxCopyEdits();
+    explicit copy_edits(DString *copy);
+    copy_edits(const copy_edits &) = delete;
+    copy_edits &operator=(const copy_edits &) = delete;
+    ~copy_edits();
 
     uint64_t length() const { return out_->length + copy_->length - done_; }
 
@@ -38,5 +41,7 @@ class VxCopyEdits
     DString *out_;
     uint64_t done_ = 0; // bytes of the copy already in out_
 };
+
+} // namespace vexlo
 
 #endif

@@ -38,14 +38,14 @@ bool overlaps(const token *t, uint64_t location, uint64_t length)
 // Whether t's bytes, moved by shift, lie in the copy. A block that starts
 // at its line can start before a marker already changed on that line, so
 // its moved start can even fall before the copy.
-bool in_copy(const VxCopyEdits &edits, const token *t, int64_t shift)
+bool in_copy(const vexlo::copy_edits &edits, const token *t, int64_t shift)
 {
     const int64_t at = static_cast<int64_t>(t->start) + shift;
     return at >= 0 && static_cast<uint64_t>(at) <= edits.length() &&
            t->len <= edits.length() - static_cast<uint64_t>(at);
 }
 
-token *skip_indentation(VxCopyEdits &edits, token *m, int64_t shift)
+token *skip_indentation(vexlo::copy_edits &edits, token *m, int64_t shift)
 {
     while (m && in_copy(edits, m, shift) &&
            vx_is_indentation(m, edits.text_at(vx_shifted(m, shift))))
@@ -56,7 +56,8 @@ token *skip_indentation(VxCopyEdits &edits, token *m, int64_t shift)
 // The item's marker: its first child, or that child's first child for a list
 // line or paragraph; indentation before it is passed over. Marker
 // bytes are (start, length) in copy positions; false when there is none.
-bool item_marker(VxCopyEdits &edits, token *item, int64_t shift, uint64_t *start, uint64_t *length)
+bool item_marker(vexlo::copy_edits &edits, token *item, int64_t shift, uint64_t *start,
+                 uint64_t *length)
 {
     token *m = item->child;
     if (m && (m->type == TOKEN_LINE_LIST_BULLETED || m->type == TOKEN_LINE_LIST_ENUMERATED ||
@@ -83,8 +84,8 @@ bool item_marker(VxCopyEdits &edits, token *item, int64_t shift, uint64_t *start
     return true;
 }
 
-void replace_marker(VxCopyEdits &edits, uint64_t start, uint64_t length, const std::string &bytes,
-                    int64_t *shift, range *selection)
+void replace_marker(vexlo::copy_edits &edits, uint64_t start, uint64_t length,
+                    const std::string &bytes, int64_t *shift, range *selection)
 {
     edits.replace(start, length, bytes, false);
     vx_move_selection(selection, start, length, bytes.size());
@@ -93,7 +94,8 @@ void replace_marker(VxCopyEdits &edits, uint64_t start, uint64_t length, const s
 
 // Numbers count per list; a list's own lists and the blocks of its items
 // start counts of their own.
-void renumber_chain(VxCopyEdits &edits, token *chain, int mode, int64_t *shift, range *selection)
+void renumber_chain(vexlo::copy_edits &edits, token *chain, int mode, int64_t *shift,
+                    range *selection)
 {
     struct level {
         int mode;
@@ -185,7 +187,7 @@ void vx_renumber_list_markers(cvl_engine *engine, token *chain, int mode, int64_
                               range *selection)
 {
     if (!engine || !engine->source || !shift) return;
-    VxCopyEdits edits(engine->source);
+    vexlo::copy_edits edits(engine->source);
     renumber_chain(edits, chain, mode, shift, selection);
 }
 
@@ -198,7 +200,7 @@ token *vx_innermost_list(token *block, uint64_t location, uint64_t length)
 void vx_swap_list_markers(token *list, DString *copy, char bullet, int64_t *shift, range *selection)
 {
     if (!list || !copy || !shift) return;
-    VxCopyEdits edits(copy);
+    vexlo::copy_edits edits(copy);
     for (token *item = list->child; item; item = item->next) {
         if (!is_item(item)) continue;
         token *m = vx_first_list_marker(item->child);
@@ -216,7 +218,7 @@ void vx_set_marker_spacing(token *list, DString *copy, const char *spacing, int6
                            range *selection)
 {
     if (!list || !copy || !spacing || !shift) return;
-    VxCopyEdits edits(copy);
+    vexlo::copy_edits edits(copy);
     for (token *item = list->child; item; item = item->next) {
         if (!is_item(item)) continue;
         token *m = vx_first_list_marker(item->child);

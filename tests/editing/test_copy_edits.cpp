@@ -42,7 +42,7 @@ TEST_P(CopyEdits, LeaveTheCopyAsSingleSplices)
     DString *copy = d_string_new("");
     d_string_append_bytes(copy, c.text.data(), c.text.size());
     {
-        VxCopyEdits edits(copy);
+        vexlo::copy_edits edits(copy);
         for (const Edit &e : c.edits)
             edits.replace(e.start, e.length, e.bytes, e.verbatim);
     }
@@ -74,7 +74,7 @@ TEST(CopyEditsReads, SeeTheEditedText)
 {
     DString *copy = d_string_new("* a\n* b\n* c\n");
     {
-        VxCopyEdits edits(copy);
+        vexlo::copy_edits edits(copy);
         edits.replace(0, 1, "1.", false);
         edits.replace(5, 1, "22.", false);
         EXPECT_EQ(edits.length(), 15u);
