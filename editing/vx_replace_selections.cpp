@@ -57,17 +57,11 @@ void delete_in_selections(Vexlo *ctx, bool backward)
         // tracked deletion): it is cut to end where the text was rewritten
         // or where it now ends.
         const uint64_t limit = std::min<uint64_t>(text->length, rewritten);
-        // Where this selection's own deletion would begin, cut or not: an
-        // edit that begins before it has rewritten text the earlier
-        // selections were given over.
-        uint64_t own = std::min<uint64_t>(selection.location, text->length);
-        own = character_start(text, selection.length == 0 && backward && own > 0 ? own - 1 : own);
         uint64_t start = std::min(selection.location, limit);
         uint64_t end = start + std::min(selection.length, limit - start);
-        // A caret, or a range that a joined deletion cut to nothing, deletes
-        // the character beside it; a caret at the edge it deletes towards
-        // ends the walk.
-        if (selection.length == 0 || (start == end && limit < text->length)) {
+        if (start == end) {
+            // A caret at the edge it deletes towards ends the walk; a range
+            // cut to nothing deletes as a caret there.
             if (backward ? start == 0 : start == text->length) break;
             if (backward)
                 start--;
@@ -85,7 +79,7 @@ void delete_in_selections(Vexlo *ctx, bool backward)
         if (vexlo::is_none(result)) continue;
         selections->ranges[i] = result;
         const range edit = vx_last_edit_range_before(ctx);
-        if (edit.location < own) rewritten = std::min(rewritten, edit.location);
+        if (edit.location < selection.location) rewritten = std::min(rewritten, edit.location);
         int64_t delta = growth(ctx, length_before);
         for (uint64_t j = i + 1; j < selections->count; j++)
             selections->ranges[j] = vexlo::shift_past_edit(selections->ranges[j], selection, delta,
