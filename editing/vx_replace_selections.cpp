@@ -1,6 +1,5 @@
 // Edits applied to every selection of the list. They walk back to front so
 // that editing a later selection never moves an earlier one.
-#include <algorithm>
 #include <cstring>
 
 #include "editing/vx_no_range.hpp"
@@ -43,25 +42,18 @@ void delete_in_selections(Vexlo *ctx, bool backward)
     vx_range_array *selections = ctx->selections;
     vx_range_array_normalize(selections, vx_byte_length(ctx));
     unsigned char pair_pending = ctx->pair_pending;
-    // Where a later deletion's edit began before the bytes it deleted: change
-    // tracking joins a deletion to the deletion just before it, rewriting
-    // that one's markup, and the earlier selections must not delete what it
-    // wrote there.
-    uint64_t rewritten = vx_byte_length(ctx);
     for (uint64_t i = selections->count; i-- > 0;) {
         ctx->pair_pending = pair_pending;
         range selection = selections->ranges[i];
         const DString *text = vx_text(ctx);
         // The edit of a later selection may have reached back over this one
-        // (two carets at one place, a caret touching a range, a joined
-        // tracked deletion): it is cut to end where the text was rewritten
-        // or where it now ends.
-        const uint64_t limit = std::min<uint64_t>(text->length, rewritten);
-        uint64_t start = std::min(selection.location, limit);
-        uint64_t end = start + std::min(selection.length, limit - start);
-        if (start == end) {
-            // A caret at the edge it deletes towards ends the walk; a range
-            // cut to nothing deletes as a caret there.
+        // (two carets at one place, a caret touching a range): what now lies
+        // past the text is cut to it.
+        uint64_t start = selection.location < text->length ? selection.location : text->length;
+        uint64_t end = start + (selection.length < text->length - start ? selection.length
+                                                                        : text->length - start);
+        if (selection.length == 0) {
+            // A caret at the edge it deletes towards ends the walk.
             if (backward ? start == 0 : start == text->length) break;
             if (backward)
                 start--;
@@ -78,8 +70,6 @@ void delete_in_selections(Vexlo *ctx, bool backward)
         // Change tracking may refuse the deletion: the selection stays.
         if (vexlo::is_none(result)) continue;
         selections->ranges[i] = result;
-        const range edit = vx_last_edit_range_before(ctx);
-        if (edit.location < selection.location) rewritten = std::min(rewritten, edit.location);
         int64_t delta = growth(ctx, length_before);
         for (uint64_t j = i + 1; j < selections->count; j++)
             selections->ranges[j] = vexlo::shift_past_edit(selections->ranges[j], selection, delta,

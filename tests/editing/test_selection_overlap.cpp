@@ -7,7 +7,6 @@
 #include <string>
 #include <vector>
 
-#include "editing/vx_critic.h"
 #include "editing/vx_emphasis.h"
 #include "editing/vx_replace.h"
 #include "editing/vx_selection_growth.h"
@@ -35,66 +34,29 @@ TEST(SelectionOverlap, LaterSelectionStaysInsideTheText)
     const overlap_case cases[] = {
         // The first caret's toggle takes away the markers the second one
         // inserted.
-        {"strong, two carets", vx_add_strong, "ab cd", {{3, 0}, {3, 0}}, "ab cd", {{3, 0}, {3, 0}}},
-        {"strong, two carets at the start",
-         vx_add_strong,
-         "cd",
-         {{0, 0}, {0, 0}},
-         "cd",
+        {"strong, two carets", vx_add_strong, "ab cd", {{3, 0}, {3, 0}}, "ab cd",
+         {{3, 0}, {3, 0}}},
+        {"strong, two carets at the start", vx_add_strong, "cd", {{0, 0}, {0, 0}}, "cd",
          {{0, 0}, {0, 0}}},
         // The first toggle rewrites the whole span, the second selection with it.
-        {"strong, touching ranges",
-         vx_add_strong,
-         "**ab** cd",
-         {{2, 2}, {4, 2}},
-         "**ab****** cd",
-         {{2, 6}, {10, 0}}},
-        {"delete backward, two carets",
-         vx_delete_backward,
-         "ab",
-         {{1, 0}, {1, 0}},
-         "",
+        {"strong, touching ranges", vx_add_strong, "**ab** cd", {{2, 2}, {4, 2}},
+         "**ab****** cd", {{2, 6}, {10, 0}}},
+        {"delete backward, two carets", vx_delete_backward, "ab", {{1, 0}, {1, 0}}, "",
          {{0, 0}, {0, 0}}},
-        {"delete forward, two carets",
-         vx_delete_forward,
-         "ab",
-         {{0, 0}, {0, 0}},
-         "",
+        {"delete forward, two carets", vx_delete_forward, "ab", {{0, 0}, {0, 0}}, "",
          {{0, 0}, {0, 0}}},
         // The second caret's deletion leaves the first one inside a character,
         // or past the end: it still deletes a whole character of the text.
-        {"delete backward, two carets after a 2-byte character",
-         vx_delete_backward,
-         "a\xC3\xA9"
-         "b",
-         {{1, 0}, {1, 0}},
-         "b",
-         {{0, 0}, {0, 0}}},
-        {"delete backward, a range before a caret",
-         vx_delete_backward,
-         "a\xC3\xA9"
-         "b",
-         {{0, 1}, {1, 0}},
-         "b",
-         {{0, 0}, {0, 0}}},
-        {"delete backward, two carets at the end",
-         vx_delete_backward,
-         "a\xC3\xA9",
-         {{3, 0}, {3, 0}},
-         "",
-         {{0, 0}, {0, 0}}},
+        {"delete backward, two carets after a 2-byte character", vx_delete_backward,
+         "a\xC3\xA9" "b", {{1, 0}, {1, 0}}, "b", {{0, 0}, {0, 0}}},
+        {"delete backward, a range before a caret", vx_delete_backward, "a\xC3\xA9" "b",
+         {{0, 1}, {1, 0}}, "b", {{0, 0}, {0, 0}}},
+        {"delete backward, two carets at the end", vx_delete_backward, "a\xC3\xA9",
+         {{3, 0}, {3, 0}}, "", {{0, 0}, {0, 0}}},
         // Edits that do not reach the later selection move it as before.
-        {"replace, two carets",
-         replace_with_x,
-         "abcd",
-         {{2, 0}, {2, 0}},
-         "abxxcd",
+        {"replace, two carets", replace_with_x, "abcd", {{2, 0}, {2, 0}}, "abxxcd",
          {{3, 0}, {4, 0}}},
-        {"replace, touching ranges",
-         replace_with_x,
-         "abcd",
-         {{0, 2}, {2, 2}},
-         "xx",
+        {"replace, touching ranges", replace_with_x, "abcd", {{0, 2}, {2, 2}}, "xx",
          {{1, 0}, {2, 0}}},
     };
     for (const auto &c : cases) {
@@ -117,28 +79,16 @@ TEST(SelectionOverlap, EarlierSelectionPastAShortenedText)
     // edit began before its own edit runs.
     const overlap_case cases[] = {
         // The second caret's toggle widens back over "**" and removes it.
-        {"emphasis, two carets after markers",
-         vx_add_emphasis,
-         "a **",
-         {{4, 0}, {4, 0}},
-         "a **",
+        {"emphasis, two carets after markers", vx_add_emphasis, "a **", {{4, 0}, {4, 0}}, "a **",
          {{3, 0}, {4, 0}}},
         // The second caret's toggle removes the "____" that held the first
         // caret: the first caret goes to where that edit began, never into
         // the character that now stands at its old place.
-        {"strong, a caret inside markers that a later toggle removed",
-         vx_add_strong,
-         "____\xF0\x9F\x98\x80",
-         {{1, 0}, {4, 0}},
-         "****\xF0\x9F\x98\x80",
-         {{2, 0}, {4, 0}}},
+        {"strong, a caret inside markers that a later toggle removed", vx_add_strong,
+         "____\xF0\x9F\x98\x80", {{1, 0}, {4, 0}}, "****\xF0\x9F\x98\x80", {{2, 0}, {4, 0}}},
         // Both carets' line is outdented once, and each caret keeps its place
         // in the text.
-        {"outdent, two carets on one line",
-         vx_shift_left,
-         "    ab",
-         {{5, 0}, {6, 0}},
-         "ab",
+        {"outdent, two carets on one line", vx_shift_left, "    ab", {{5, 0}, {6, 0}}, "ab",
          {{1, 0}, {2, 0}}},
     };
     for (const auto &c : cases) {
@@ -149,36 +99,6 @@ TEST(SelectionOverlap, EarlierSelectionPastAShortenedText)
         EXPECT_EQ(selections_of(ctx.get()), c.selections_after) << c.what;
         EXPECT_LE(vx_range_end(vx_last_selected_range(ctx.get())), c.result.size()) << c.what;
     }
-}
-
-// With change tracking, deleting the byte after a deletion joins it to that
-// deletion, rewriting its markup before the caret. The range before it is cut
-// to where that edit began, as when the selections are deleted one at a time
-// from the last, and the byte deleted stays in the markup.
-TEST(SelectionOverlap, DeletionJoinedToTheTrackedDeletionBeforeIt)
-{
-    const std::string text = "{----}\\";
-    const range selections[] = {{2, 3}, {7, 0}};
-    auto tracking = [&] {
-        Context ctx = make_context(text, SMART_MULTI_SELECTION | SMART_TRACK_CHANGES);
-        vx_set_critic_stamp_format(ctx.get(), "");
-        return ctx;
-    };
-    Context all = tracking();
-    vx_set_selected_ranges(all.get(), selections, 2);
-    vx_delete_backward(all.get());
-
-    Context each = tracking();
-    vx_set_selected_ranges(each.get(), &selections[1], 1);
-    vx_delete_backward(each.get());
-    const range joined = vx_last_edit_range_before(each.get());
-    ASSERT_LT(joined.location, 5u) << "the edit began inside the deletion before the caret";
-    const range cut = {2, joined.location - 2};
-    vx_set_selected_ranges(each.get(), &cut, 1);
-    vx_delete_backward(each.get());
-
-    EXPECT_EQ(text_of(all.get()), text_of(each.get()));
-    EXPECT_NE(text_of(all.get()).find('\\'), std::string::npos);
 }
 
 TEST(SelectionOverlap, ShiftClampsToTheEdit)
