@@ -18,12 +18,10 @@ void vx_tidy_line_spaces(DString *text)
     vx_replace_all(text, "\n", "  \n");
 }
 
-void vx_splice_copy(DString *copy, uint64_t start, uint64_t length, std::string_view bytes,
-                    range *selection)
+void vx_splice_copy(DString *copy, uint64_t start, uint64_t length, std::string_view bytes)
 {
     d_string_erase(copy, start, length);
     d_string_insert_bytes(copy, start, bytes.data(), bytes.size());
-    vx_move_selection(selection, start, length, bytes.size());
 }
 
 void vx_move_selection(range *selection, uint64_t start, uint64_t length, uint64_t new_length)

@@ -28,13 +28,13 @@ template <class Rewrite> void vx_with_lf_line_ends(DString *text, Rewrite rewrit
     if (crlf) vx_replace_all(text, "\n", "\r\n");
 }
 
-// Replaces [start, start + length) of the copy by bytes, moving the
-// selection: a change before it shifts it, a change inside it resizes it,
-// and an end inside the change stays inside the new bytes.
-void vx_splice_copy(DString *copy, uint64_t start, uint64_t length, std::string_view bytes,
-                    range *selection);
+// Replaces [start, start + length) of the copy by bytes, as an erase and an
+// insertion do (the bytes up to a NUL among them, then NULs).
+void vx_splice_copy(DString *copy, uint64_t start, uint64_t length, std::string_view bytes);
 
-// Moves the selection as that splice does, for bytes of new_length.
+// Moves the selection over such a replacement by new_length bytes: a change
+// before it shifts it, a change inside it resizes it, and an end inside the
+// change stays inside the new bytes.
 void vx_move_selection(range *selection, uint64_t start, uint64_t length, uint64_t new_length);
 
 // A byte that occurs nowhere in the text and is no letter, digit, space,

@@ -75,11 +75,11 @@ bool item_marker(vexlo::copy_edits &edits, token *item, int64_t shift, uint64_t 
     }
     if ((!is_marker(m) && m->type != TOKEN_BLOCK_BLANK_LINES) || !in_copy(edits, m, shift))
         return false;
+    const uint64_t at = vx_shifted(m, shift);
     token marker = *m;
     marker.start = 0;
-    if (m->type == TOKEN_BLOCK_BLANK_LINES)
-        token_trim_whitespace(&marker, edits.text_at(vx_shifted(m, shift)));
-    *start = vx_shifted(m, shift) + marker.start;
+    if (m->type == TOKEN_BLOCK_BLANK_LINES) token_trim_whitespace(&marker, edits.text_at(at));
+    *start = at + marker.start;
     *length = marker.len;
     return true;
 }

@@ -85,7 +85,7 @@ void vx_align_metadata(cvl_engine *engine, token *block, int64_t *length_change)
             aligned += tidy_spaces(align_other_line(line));
         start = end;
     }
-    vx_splice_copy(source, block->start, block->len, aligned, nullptr);
+    vx_splice_copy(source, block->start, block->len, aligned);
     if (length_change)
         *length_change = static_cast<int64_t>(aligned.size()) - static_cast<int64_t>(block->len);
 }
