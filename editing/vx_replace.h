@@ -30,14 +30,15 @@ range vx_insert_text(Vexlo *ctx, uint64_t location, const char *text, uint64_t t
 range vx_delete_range(Vexlo *ctx, uint64_t location, uint64_t length);
 
 /* The same text into every selection, back to front so that the earlier
- * selections' offsets stay valid; returns the merged last edit after. With
- * an empty selection list the text replaces the last selection. */
+ * selections' offsets stay valid; returns the merged last edit after. A
+ * selection that a later one's edit reached is cut to end where that edit
+ * began. With an empty selection list the text replaces the last selection. */
 range vx_replace_selections(Vexlo *ctx, const char *text, uint64_t text_length);
 /* Delete every selection, or for an empty one the character before it
  * (backward) or at it (forward), back to front, always whole characters. A
- * selection that a later one's deletion left past the end is cut to the
- * text first. An empty selection at the start (backward) or the end
- * (forward) ends the walk. */
+ * selection that a later one's deletion reached is cut to end where that
+ * edit began (a range cut to nothing deletes nothing). An empty selection at
+ * the start (backward) or the end (forward) ends the walk. */
 void vx_delete_backward(Vexlo *ctx);
 void vx_delete_forward(Vexlo *ctx);
 

@@ -45,9 +45,7 @@ void edit_each_selection(Vexlo *ctx,
         // emphasis widened over markers before it): what it held from where
         // that edit began is gone, and its old offsets there may now fall
         // inside another character. It is cut to the text that stayed.
-        if (selection.location > unchanged) selection.location = unchanged;
-        if (selection.length > unchanged - selection.location)
-            selection.length = unchanged - selection.location;
+        selection = cut_at(selection, unchanged);
         edit(selection.location, selection.length);
         if (is_none(ctx->last_edit_before)) {
             forget_selection_edit(ctx, i);
@@ -59,6 +57,12 @@ void edit_each_selection(Vexlo *ctx,
                                   count);
     }
     vx_merge_last_edit_ranges(ctx, count);
+}
+
+range cut_at(range r, uint64_t limit)
+{
+    const uint64_t start = std::min(r.location, limit);
+    return range{start, std::min(r.length, limit - start)};
 }
 
 void forget_selection_edit(Vexlo *ctx, uint64_t index)

@@ -18,6 +18,10 @@ namespace vexlo
 // stays as it is.
 range shift_past_edit(range r, range edit, int64_t delta, uint64_t text_length);
 
+// A selection that an edit of a later one reached back over, cut to end at
+// limit, where that edit began.
+range cut_at(range r, uint64_t limit);
+
 // What storing the results of a refused edit at index gives (no edit, no
 // selection left), except that the selection itself stays: entry 0 of the
 // per-selection lists outlives the list, and the merge of the last edit

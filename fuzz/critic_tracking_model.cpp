@@ -485,9 +485,30 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *bytes, size_t size)
             const range edge = backward ? range{0, 0} : range{before.size(), 0};
             if (backward && same(reached.front(), edge)) reached.erase(reached.begin());
             if (!backward && same(reached.back(), edge)) reached.clear();
-            first = model.each_selection(reached, false,
-                                         [&](range s) { return model.remove(s, backward); });
+            // A later selection's deletion that reached back (one joined to
+            // the deletion before it rewrites that one's closer) cuts an
+            // earlier selection to end where it began; one the cut left
+            // nothing to delete becomes a caret there.
+            uint64_t unchanged = before.size();
+            bool stopped = false;
+            std::optional<range> emptied_first;
+            first = model.each_selection(reached, false, [&](range s) -> std::optional<range> {
+                const uint64_t start = std::min(s.location, unchanged);
+                const range cut = {start, std::min(s.length, unchanged - start)};
+                const bool at_edge = backward ? start == 0 : start == model.text.size();
+                if (s.length == 0 && at_edge && start == s.location) stopped = true;
+                if (stopped) return std::nullopt;
+                if (cut.length == 0 && (s.length > 0 || at_edge)) {
+                    if (same(s, reached.front())) emptied_first = cut;
+                    return std::nullopt;
+                }
+                const range result = model.remove(cut, backward);
+                if (!same(result, kNone))
+                    unchanged = std::min(unchanged, model.edit_before.location);
+                return result;
+            });
             if (reached.empty() || !same(reached.front(), selections.front())) first.reset();
+            if (emptied_first) first = emptied_first;
             break;
         }
         case 4:

@@ -230,18 +230,25 @@ struct Model {
 
     // Each selection, from the last, deletes what it holds, or the character
     // beside a caret; whatever it takes covers whole characters of the text
-    // as it then is, and a selection that an edit after it left past the
-    // end is cut to the text first (a range cut to nothing deletes nothing).
-    // A caret with nothing to delete towards ends the walk.
+    // as it then is, and a selection that an edit after it reached is cut to
+    // end where that edit began; one the cut left nothing to delete (a range
+    // cut to nothing, a caret moved to the edge) becomes a caret there. A
+    // caret with nothing to delete towards ends the walk.
     void delete_selections(bool backward)
     {
         normalize();
+        uint64_t unchanged = text.size();
         for (uint64_t i = selections.size(); i-- > 0;) {
             range s = selections[i];
-            uint64_t start = std::min<uint64_t>(s.location, text.size());
-            uint64_t end = std::min<uint64_t>(s.location + s.length, text.size());
+            uint64_t start = std::min<uint64_t>(s.location, unchanged);
+            uint64_t end = std::min<uint64_t>(s.location + s.length, unchanged);
+            const bool edge = backward ? start == 0 : start == text.size();
+            if (s.length == 0 && edge && start == s.location) break;
+            if (start == end && (s.length > 0 || edge)) {
+                selections[i] = {start, 0};
+                continue;
+            }
             if (s.length == 0) {
-                if (backward ? start == 0 : start == text.size()) break;
                 if (backward)
                     start--;
                 else
@@ -253,6 +260,7 @@ struct Model {
             range result = replace(start, end - start, "");
             if (is_none(result)) continue; // refused: the selection stays
             selections[i] = result;
+            unchanged = std::min(unchanged, start);
             int64_t delta = static_cast<int64_t>(text.size()) - static_cast<int64_t>(before);
             for (uint64_t j = i + 1; j < selections.size(); j++)
                 selections[j] = shifted(selections[j], range{start, end - start}, delta);

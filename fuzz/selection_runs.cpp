@@ -10,9 +10,10 @@
 // three and four bytes; the selections are picked in UTF-16 units, as the
 // host gives them, also inside surrogate pairs.
 // A selection that the edit of a later one reached is cut to end where that
-// edit began, in both runs. Both runs must leave the same text, display copy
-// and counts (the display copy also that of a fresh context), and every
-// selection on character boundaries. Each selection's entry in the list and
+// edit began, in both runs; where Delete or Backspace cut a selection to
+// nothing to delete, it becomes a caret there. Both runs must leave the same
+// text, display copy and counts (the display copy also that of a fresh
+// context), and every selection on character boundaries. Each selection's entry in the list and
 // in the per-selection lists is its single run's result moved by the growth
 // of the runs before it in the text (its edit before is not moved); the
 // last edit ranges span the first to the last edit that happened; the last
@@ -268,20 +269,27 @@ void run_case(const Setup &setup, const Command &command, std::vector<range> lis
     uint64_t unchanged = original.size(); // the text before this stays as it was
     for (size_t i = n; i-- > 0;) {
         range r = list[i];
+        // A later selection's edit may have reached back over this one: it
+        // is cut to end where that edit began.
+        r.location = std::min(r.location, unchanged);
+        r.length = std::min(r.length, unchanged - r.location);
         if (command.kind == Kind::remove) {
             // A caret at the edge it deletes towards ends the walk.
             bool edge = r.length == 0 &&
                         (command.run == vx_delete_backward ? r.location == 0
                                                            : r.location == vx_byte_length(singles));
-            if (edge) break;
+            if (edge && same(r, list[i])) break;
+            // A range cut to nothing, or a caret moved to the edge, has
+            // nothing left to delete.
+            if (r.length == 0 && (list[i].length > 0 || edge)) {
+                results[i] = Single{};
+                results[i]->selection = r;
+                continue;
+            }
         }
         Vexlo *ctx = singles;
         if (command.kind == Kind::growth) ctx = context_for(setup);
         const uint64_t before = vx_byte_length(ctx);
-        // A later selection's edit may have reached back over this one: it
-        // is cut to end where that edit began.
-        r.location = std::min(r.location, unchanged);
-        r.length = std::min(r.length, unchanged - r.location);
         vx_set_selected_ranges(ctx, &r, 1);
         command.run(ctx);
         results[i] = single_result(ctx, before);

@@ -1,12 +1,14 @@
 // Commands over the selection list when one selection's edit reaches into the
 // next one (two carets at one place, touching ranges): the later selection is
-// moved to the end of that edit and never leaves the text.
+// moved to the end of that edit and never leaves the text, and an earlier
+// one that a later edit reached back over is cut to where that edit began.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <string>
 #include <vector>
 
+#include "editing/vx_critic.h"
 #include "editing/vx_emphasis.h"
 #include "editing/vx_replace.h"
 #include "editing/vx_selection_growth.h"
@@ -18,6 +20,11 @@ namespace
 void replace_with_x(Vexlo *ctx)
 {
     vx_replace_selections(ctx, "x", 1);
+}
+
+void replace_with_nothing(Vexlo *ctx)
+{
+    vx_replace_selections(ctx, "", 0);
 }
 
 struct overlap_case {
@@ -41,18 +48,21 @@ TEST(SelectionOverlap, LaterSelectionStaysInsideTheText)
         // The first toggle rewrites the whole span, the second selection with it.
         {"strong, touching ranges", vx_add_strong, "**ab** cd", {{2, 2}, {4, 2}},
          "**ab****** cd", {{2, 6}, {10, 0}}},
-        {"delete backward, two carets", vx_delete_backward, "ab", {{1, 0}, {1, 0}}, "",
+        // The second caret's deletion reaches back over the first one, which
+        // is cut to where that deletion began: it deletes the character
+        // before that, never one after its place.
+        {"delete backward, two carets", vx_delete_backward, "ab", {{1, 0}, {1, 0}}, "b",
          {{0, 0}, {0, 0}}},
-        {"delete forward, two carets", vx_delete_forward, "ab", {{0, 0}, {0, 0}}, "",
-         {{0, 0}, {0, 0}}},
-        // The second caret's deletion leaves the first one inside a character,
-        // or past the end: it still deletes a whole character of the text.
-        {"delete backward, two carets after a 2-byte character", vx_delete_backward,
-         "a\xC3\xA9" "b", {{1, 0}, {1, 0}}, "b", {{0, 0}, {0, 0}}},
-        {"delete backward, a range before a caret", vx_delete_backward, "a\xC3\xA9" "b",
-         {{0, 1}, {1, 0}}, "b", {{0, 0}, {0, 0}}},
         {"delete backward, two carets at the end", vx_delete_backward, "a\xC3\xA9",
          {{3, 0}, {3, 0}}, "", {{0, 0}, {0, 0}}},
+        {"delete forward, two carets", vx_delete_forward, "ab", {{0, 0}, {0, 0}}, "",
+         {{0, 0}, {0, 0}}},
+        // A range that the caret after it deleted into loses that part; one
+        // left with nothing deletes nothing.
+        {"delete backward, a range before a caret", vx_delete_backward, "abcdef",
+         {{0, 2}, {2, 0}}, "cdef", {{0, 0}, {0, 0}}},
+        {"delete backward, a range emptied by a caret", vx_delete_backward,
+         "a\xC3\xA9" "b", {{0, 1}, {1, 0}}, "\xC3\xA9" "b", {{0, 0}, {0, 0}}},
         // Edits that do not reach the later selection move it as before.
         {"replace, two carets", replace_with_x, "abcd", {{2, 0}, {2, 0}}, "abxxcd",
          {{3, 0}, {4, 0}}},
@@ -98,6 +108,31 @@ TEST(SelectionOverlap, EarlierSelectionPastAShortenedText)
         EXPECT_EQ(text_of(ctx.get()), c.result) << c.what;
         EXPECT_EQ(selections_of(ctx.get()), c.selections_after) << c.what;
         EXPECT_LE(vx_range_end(vx_last_selected_range(ctx.get())), c.result.size()) << c.what;
+    }
+}
+
+TEST(SelectionOverlap, TrackedDeletionJoinedBeforeAnEarlierSelection)
+{
+    // Deleting after a deletion joins it, rewriting the deletion's closer
+    // before the deleted byte: an earlier selection there is cut to where
+    // that rewrite began and never deletes what it wrote.
+    const overlap_case cases[] = {
+        {"a range in the closer", vx_delete_backward, "{--a--}b", {{5, 1}, {8, 0}}, "{--ab--}",
+         {{4, 0}, {8, 0}}},
+        // The deleted backslash escapes the closer written after it, so the
+        // cut range's "-" goes as plain text, and the backslash stays.
+        {"a range over the joined backslash", vx_delete_backward, "{----}\\", {{2, 3}, {7, 0}},
+         "{-\\--}", {{2, 0}, {6, 0}}},
+        {"replaced by nothing, a range in the closer", replace_with_nothing, "{--a--}b",
+         {{5, 1}, {7, 1}}, "{--ab--}", {{4, 0}, {8, 0}}},
+    };
+    for (const auto &c : cases) {
+        Context ctx = make_context(c.text, SMART_MULTI_SELECTION | SMART_TRACK_CHANGES);
+        vx_set_critic_stamp_format(ctx.get(), nullptr);
+        vx_set_selected_ranges(ctx.get(), c.selections.data(), c.selections.size());
+        c.command(ctx.get());
+        EXPECT_EQ(text_of(ctx.get()), c.result) << c.what;
+        EXPECT_EQ(selections_of(ctx.get()), c.selections_after) << c.what;
     }
 }
 
