@@ -587,8 +587,11 @@ std::vector<std::string> addresses(const std::string &html)
     std::vector<std::string> found;
     for (size_t i = html.find(" href=\""); i != std::string::npos;
          i = html.find(" href=\"", i + 1)) {
-        size_t end = html.find('"', i + 7);
-        found.push_back(decoded(html.substr(i + 7, end == std::string::npos ? end : end - i - 7)));
+        // An attribute that raw HTML leaves open at its line end is no
+        // address: what follows it is the page's text.
+        const size_t end = html.find_first_of("\"\n", i + 7);
+        if (end == std::string::npos || html[end] == '\n') continue;
+        found.push_back(decoded(html.substr(i + 7, end - i - 7)));
     }
     return found;
 }
