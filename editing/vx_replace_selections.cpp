@@ -42,9 +42,7 @@ void delete_in_selections(Vexlo *ctx, bool backward)
     vx_range_array *selections = ctx->selections;
     vx_range_array_normalize(selections, vx_byte_length(ctx));
     unsigned char pair_pending = ctx->pair_pending;
-    // The text before this stays as it was while the later selections are
-    // deleted.
-    uint64_t unchanged = vx_byte_length(ctx);
+    vexlo::unchanged_prefix unchanged(ctx);
     for (uint64_t i = selections->count; i-- > 0;) {
         ctx->pair_pending = pair_pending;
         range selection = selections->ranges[i];
@@ -53,9 +51,7 @@ void delete_in_selections(Vexlo *ctx, bool backward)
         // caret touching a range, two carets at one place, a tracked deletion
         // joined to the one before it, whose markup it rewrites): what this
         // one held from where that edit began is gone, and it is cut there.
-        // That place is never past the text, as no edit leaves the text
-        // shorter than where the edit began.
-        const range cut = vexlo::cut_at(selection, unchanged);
+        const range cut = unchanged.cut(selection);
         uint64_t start = cut.location, end = vx_range_end(cut);
         const bool caret = selection.length == 0;
         const bool at_edge = backward ? start == 0 : start == text->length;
@@ -83,7 +79,7 @@ void delete_in_selections(Vexlo *ctx, bool backward)
         // Change tracking may refuse the deletion: the selection stays.
         if (vexlo::is_none(result)) continue;
         selections->ranges[i] = result;
-        if (ctx->last_edit_before.location < unchanged) unchanged = ctx->last_edit_before.location;
+        unchanged.edited(ctx);
         int64_t delta = growth(ctx, length_before);
         for (uint64_t j = i + 1; j < selections->count; j++)
             selections->ranges[j] = vexlo::shift_past_edit(selections->ranges[j], selection, delta,
@@ -109,9 +105,7 @@ range vx_replace_selections(Vexlo *ctx, const char *text, uint64_t text_length)
     // before the later selections, edited first, overwrite it.
     range first_selection_after = vx_range_array_at(ctx->selection_after, 0);
     if (text_length == VX_NONE) text_length = strlen(text);
-    // The text before this stays as it was while the later selections are
-    // edited.
-    uint64_t unchanged = vx_byte_length(ctx);
+    vexlo::unchanged_prefix unchanged(ctx);
     for (uint64_t i = count; i-- > 0;) {
         // Each selection is edited as if it were the only one: the typing
         // handlers see its own previous edit and selection.
@@ -124,7 +118,7 @@ range vx_replace_selections(Vexlo *ctx, const char *text, uint64_t text_length)
         // A later selection's edit may have reached back over this one (a
         // tracked deletion joined to the one before it rewrites that one's
         // closer): it is cut to end where that edit began.
-        const range cut = vexlo::cut_at(selection, unchanged);
+        const range cut = unchanged.cut(selection);
         uint64_t length_before = vx_byte_length(ctx);
         range result = vx_replace(ctx, cut.location, cut.length, text, text_length);
         vx_store_selection_result(ctx, i);
@@ -132,8 +126,8 @@ range vx_replace_selections(Vexlo *ctx, const char *text, uint64_t text_length)
         // per-selection entries record that nothing happened.
         if (vexlo::is_none(result))
             selections->ranges[i] = selection;
-        else if (ctx->last_edit_before.location < unchanged)
-            unchanged = ctx->last_edit_before.location;
+        else
+            unchanged.edited(ctx);
         vx_shift_later_selections(ctx, growth(ctx, length_before), i, count);
     }
     return vx_merge_last_edit_ranges(ctx, count);

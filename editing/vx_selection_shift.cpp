@@ -35,9 +35,7 @@ void edit_each_selection(Vexlo *ctx,
     vx_range_array_normalize(ctx->selections, vx_byte_length(ctx));
     uint64_t count = ctx->selections->count;
     if (count == 0) return;
-    // The text before this stays as it was while the later selections are
-    // edited.
-    uint64_t unchanged = vx_byte_length(ctx);
+    unchanged_prefix unchanged(ctx);
     for (uint64_t i = count; i-- > 0;) {
         range selection = vx_range_array_at(ctx->selections, i);
         uint64_t before = vx_byte_length(ctx);
@@ -45,13 +43,13 @@ void edit_each_selection(Vexlo *ctx,
         // emphasis widened over markers before it): what it held from where
         // that edit began is gone, and its old offsets there may now fall
         // inside another character. It is cut to the text that stayed.
-        selection = cut_at(selection, unchanged);
+        selection = unchanged.cut(selection);
         edit(selection.location, selection.length);
         if (is_none(ctx->last_edit_before)) {
             forget_selection_edit(ctx, i);
             continue;
         }
-        unchanged = std::min(unchanged, ctx->last_edit_before.location);
+        unchanged.edited(ctx);
         vx_store_selection_result(ctx, i);
         vx_shift_later_selections(ctx, static_cast<int64_t>(vx_byte_length(ctx) - before), i,
                                   count);
@@ -59,10 +57,17 @@ void edit_each_selection(Vexlo *ctx,
     vx_merge_last_edit_ranges(ctx, count);
 }
 
-range cut_at(range r, uint64_t limit)
+unchanged_prefix::unchanged_prefix(const Vexlo *ctx) : end_(vx_byte_length(ctx)) {}
+
+range unchanged_prefix::cut(range selection) const
 {
-    const uint64_t start = std::min(r.location, limit);
-    return range{start, std::min(r.length, limit - start)};
+    const uint64_t start = std::min(selection.location, end_);
+    return range{start, std::min(selection.length, end_ - start)};
+}
+
+void unchanged_prefix::edited(const Vexlo *ctx)
+{
+    end_ = std::min(end_, ctx->last_edit_before.location);
 }
 
 void forget_selection_edit(Vexlo *ctx, uint64_t index)

@@ -18,9 +18,22 @@ namespace vexlo
 // stays as it is.
 range shift_past_edit(range r, range edit, int64_t delta, uint64_t text_length);
 
-// A selection that an edit of a later one reached back over, cut to end at
-// limit, where that edit began.
-range cut_at(range r, uint64_t limit);
+// While the selections are edited from the last to the first, the text
+// before the earliest place where one of those edits began is as it was. A
+// selection that an edit of a later one reached back over is cut to end
+// there. That place never lies past the text: no edit leaves the text
+// shorter than where it began.
+class unchanged_prefix
+{
+  public:
+    explicit unchanged_prefix(const Vexlo *ctx);
+    range cut(range selection) const;
+    // Takes in the context's last accepted edit.
+    void edited(const Vexlo *ctx);
+
+  private:
+    uint64_t end_;
+};
 
 // What storing the results of a refused edit at index gives (no edit, no
 // selection left), except that the selection itself stays: entry 0 of the

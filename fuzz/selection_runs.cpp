@@ -13,14 +13,15 @@
 // edit began, in both runs; where Delete or Backspace cut a selection to
 // nothing to delete, it becomes a caret there. Both runs must leave the same
 // text, display copy and counts (the display copy also that of a fresh
-// context), and every selection on character boundaries. Each selection's entry in the list and
-// in the per-selection lists is its single run's result moved by the growth
-// of the runs before it in the text (its edit before is not moved); the
-// last edit ranges span the first to the last edit that happened; the last
-// selection is the one the run of the first selection left. Where an edit of
-// an earlier selection reached into a later one's result, the rules leave
-// its place open and it is not compared. Collapsing the history from before
-// the command makes one undo give back the text and one redo the result.
+// context), and every selection on character boundaries. Each selection's
+// entry in the list and in the per-selection lists is its single run's
+// result moved by the growth of the runs before it in the text (its edit
+// before is not moved); the last edit ranges span the first to the last
+// edit that happened; the last selection is the one the run of the first
+// selection left. Where an edit of an earlier selection reached into a
+// later one's result, the rules leave its place open and it is not
+// compared. Collapsing the history from before the command makes one undo
+// give back the text and one redo the result.
 #include <fuzzer/FuzzedDataProvider.h>
 
 #include <algorithm>
