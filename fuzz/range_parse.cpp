@@ -277,7 +277,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     // token but a line end with one space after it reaches over a line
     // feed, and only the strict link definition scanner reads on into the
     // next line, which serves compatibility mode and, with notes off, lines
-    // that open with a note's bracket.
+    // that open with a note's bracket (any such bracket in the last line is
+    // taken for one, which only skips a comparison).
     const size_t end = start + std::min(len, rest);
     std::string last_line = text.substr(start, end > start ? end - start - 1 : 0);
     last_line.erase(0, last_line.rfind('\n') + 1); // npos + 1 keeps it whole
