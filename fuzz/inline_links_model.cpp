@@ -544,7 +544,7 @@ struct Model : fuzz_support::InlineModel {
         std::string address = src.substr(inner, n);
         if (n >= 2 && address.front() == '<' && address.back() == '>')
             address = address.substr(1, n - 2);
-        if (n && url(address))
+        if (n && n == inner_len && url(address)) // an address fills the brackets
             out += "<a href=\"" + escaped(address) + "\">" + escaped(address) + "</a>";
         else if (html_tag(src.c_str() + span.start))
             out += src.substr(span.start, span.len);

@@ -119,9 +119,17 @@ bool starts_like_address(const char *s)
 
 void write_autolink(DString *out, const char *source, token *t, cvl_writer_state *state)
 {
+    // The destination stops at a blank; only a whole text between the
+    // brackets is an address, else "<http://a b>" would lose " b".
+    const size_t inner_end = t->start + t->len - 1;
+    size_t end = 0;
     char *address = t->len >= 2 && starts_like_address(source + t->start + 1)
-                        ? cvl_link_destination(source, t->start + 1, t->len - 2, nullptr, true)
+                        ? cvl_link_destination(source, t->start + 1, t->len - 2, &end, true)
                         : nullptr;
+    if (address && end != inner_end) {
+        free(address);
+        address = nullptr;
+    }
     if (!address) {
         // The brackets pair at the first ">", but a quoted attribute value
         // may hold one: a token shorter than the tag it starts is only part

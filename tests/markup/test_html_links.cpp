@@ -81,6 +81,10 @@ TEST(HtmlLinks, AddressesByTheirStart)
 TEST(HtmlLinks, AngleBracketsThatAreNoAddress)
 {
     EXPECT_EQ(render("A <b>tag</b> and <3 and 4>.\n"), "<p>A <b>tag</b> and &lt;3 and 4&gt;.</p>");
+    // An address followed by more text in the same brackets is no address,
+    // and none of the text is lost.
+    EXPECT_EQ(render("See <http://a.b c> and <me@ex.io x>.\n"),
+              "<p>See &lt;http://a.b c&gt; and &lt;me@ex.io x&gt;.</p>");
 }
 
 // Angle brackets pair at the first ">", also one inside a quoted value: the
