@@ -47,6 +47,14 @@ void restore_bracketed(std::string &cased, const std::string &typed)
     }
 }
 
+// A closing run of "#" stands apart from the title after a space or tab, or
+// is all there is; "C#" is a word, not a run.
+void trim_closing_run(std::string &s)
+{
+    const size_t run = s.find_last_not_of('#');
+    if (run == std::string::npos || s[run] == ' ' || s[run] == '\t') s.erase(run + 1);
+}
+
 char *heap_copy(const std::string &s)
 {
     char *copy = static_cast<char *>(malloc(s.size() + 1));
@@ -62,7 +70,7 @@ char *vx_header_tidy(const char *text, size_t length, uint64_t options)
     std::string trimmed = typed;
     trim_trailing(trimmed, " \t");
     if (options & SMART_ENTER_HEADER_HASH) {
-        trim_trailing(trimmed, "#");
+        trim_closing_run(trimmed);
         trim_trailing(trimmed, " \t");
     }
     if (!(options & SMART_ENTER_HEADER_TC)) return heap_copy(trimmed);

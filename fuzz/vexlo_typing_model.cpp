@@ -310,7 +310,10 @@ std::string header_tidy(const std::string &typed, uint64_t options, bool &open)
     std::string trimmed = typed;
     trim_end(trimmed, " \t");
     if (options & SMART_ENTER_HEADER_HASH) {
-        trim_end(trimmed, "#");
+        // a closing run follows a blank or is the whole title: "C#" stays
+        size_t run = trimmed.find_last_not_of('#');
+        if (run == std::string::npos || trimmed[run] == ' ' || trimmed[run] == '\t')
+            trimmed.erase(run + 1);
         trim_end(trimmed, " \t");
     }
     if (!(options & SMART_ENTER_HEADER_TC)) return trimmed;

@@ -1,7 +1,9 @@
 // Smart Return and table Tab, through the replace pipeline as the editor
 // types: (text, selection, options, keys) -> (text, selection).
 #include <cstdlib>
+#include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -86,6 +88,8 @@ const TypingCase kHeaderCases[] = {
      "## Title ##\n\n‸"},
     {"closing_hashes_not_doubled", "## Title ##‸", kHeader | SMART_ENTER_HEADER_HASH, kReturn,
      "## Title ##\n\n‸"},
+    {"hash_ending_a_word_kept", "## Learn C#‸", kHeader | SMART_ENTER_HEADER_HASH, kReturn,
+     "## Learn C# ##\n\n‸"},
     {"empty_header_cleared", "x\n## ‸", kHeader, kReturn, "x\n‸"},
     {"title_case", "## the lord of the rings‸", kHeader | SMART_ENTER_HEADER_TC, kReturn,
      "## The Lord of the Rings\n\n‸"},
@@ -171,6 +175,12 @@ TEST(HeaderTidy, TrimsAndTitleCases)
                                   SMART_ENTER_HEADER_HASH | SMART_ENTER_HEADER_TC)),
               "The End");
     EXPECT_EQ(take(vx_header_tidy("", 0, SMART_ENTER_HEADER_TC)), "");
+    // A closing run stands apart from the title, or is the whole title.
+    for (auto [title, tidied] : {std::pair{"Learn C#", "Learn C#"}, {"C##  ", "C##"},
+                                 {"a\t##", "a"}, {"##", ""}}) {
+        EXPECT_EQ(take(vx_header_tidy(title, strlen(title), SMART_ENTER_HEADER_HASH)), tidied)
+            << title;
+    }
     // Only the given length counts, whatever follows it.
     EXPECT_EQ(take(vx_header_tidy("a tale of", 6, SMART_ENTER_HEADER_TC)), "A Tale");
     EXPECT_EQ(vx_header_tidy(nullptr, 3, 0), nullptr);
