@@ -140,12 +140,15 @@ uint16_t classifier::header(token *v)
     if (cvl_scan_atx(at(v)) == 0) return TOKEN_LINE_PLAIN;
     const uint16_t level = v->type - TOKEN_MARK_HASH_1; // 0-5
     v->type = static_cast<token_type>(v->type + (TOKEN_MARK_HEADER_1 - TOKEN_MARK_HASH_1));
-    // A closing run of "#" before the line end becomes a closing marker.
+    // A closing run of "#" before the line end becomes a closing marker. It
+    // stands apart from the title after a space or tab, or follows the
+    // opening marker; the "#" of "C#" belongs to the title.
     token *w = line->child->tail;
     while (w != nullptr && (is_blank_token(w->type) ||
                             (w->type >= TOKEN_MARK_LINE_BREAK && w->type <= TOKEN_MARK_LINE_END)))
         w = w->prev;
-    if (w != nullptr && w->type >= TOKEN_MARK_HASH_1 && w->type <= TOKEN_MARK_HASH_6)
+    if (w != nullptr && w->type >= TOKEN_MARK_HASH_1 && w->type <= TOKEN_MARK_HASH_6 &&
+        (w->prev == v || source[w->start - 1] == ' ' || source[w->start - 1] == '\t'))
         w->type = static_cast<token_type>(w->type + (TOKEN_MARK_HEADER_1 - TOKEN_MARK_HASH_1));
     return static_cast<uint16_t>(TOKEN_LINE_ATX_1 + level);
 }

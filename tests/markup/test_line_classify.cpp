@@ -141,6 +141,16 @@ TEST(LineClassify, HeaderMarksOpenAndClose)
     EXPECT_EQ(child_types(broken->next), (std::vector<int>{192, 219, 197, 214}));
 }
 
+// A closing run stands apart from the title, or is all the header holds.
+TEST(LineClassify, HashEndingAWordIsNoClosingMarker)
+{
+    test_engine e("# Learn C#\n## F#\t#\n# #\n");
+    token *line = e.tokenize()->child;
+    EXPECT_EQ(child_types(line), (std::vector<int>{192, 219, 185, 214}));
+    EXPECT_EQ(child_types(line->next), (std::vector<int>{193, 219, 185, 192, 214}));
+    EXPECT_EQ(child_types(line->next->next), (std::vector<int>{192, 192, 214}));
+}
+
 TEST(LineClassify, QuoteMarker)
 {
     test_engine e("  > a");
