@@ -581,6 +581,7 @@ struct Model : fuzz_support::InlineModel {
         std::string address = src.substr(inner, n);
         if (n >= 2 && address.front() == '<' && address.back() == '>')
             address = address.substr(1, n - 2);
+        if (n < inner_len) n = 0; // an address fills the brackets
         if (n && email(address)) {
             out += "<a href=\"mailto:";
             for (char c : address)
