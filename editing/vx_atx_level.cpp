@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "editing/vx_atx_title.hpp"
 #include "editing/vx_command_replace.hpp"
 #include "editing/vx_convert.h"
 #include "editing/vx_count.h"
@@ -62,12 +63,10 @@ void vx_sync_closing_hashes(DString *text, uint64_t line_start)
     size_t last = end;
     while (last > after_opening && is_space_or_tab(line[last - 1]))
         last--;
-    if (last == after_opening || line[last - 1] != '#') return;
-    size_t run_start = last - 1;
-    while (run_start > after_opening && line[run_start - 1] == '#')
-        run_start--;
-    // A closing run stands apart from the title: "C#" is a word, not a run.
-    if (run_start == after_opening || !is_space_or_tab(line[run_start - 1])) return;
+    const size_t title = last - after_opening;
+    const size_t kept = vexlo::atx_title_without_closing_run(line + after_opening, title);
+    if (kept == title || kept == 0) return; // no run, or no title before one
+    const size_t run_start = after_opening + kept;
 
     d_string_erase(text, line_start + run_start, last - run_start);
     d_string_insert(text, line_start + run_start, std::string(opening, '#').c_str());

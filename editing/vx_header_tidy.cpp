@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "editing/case_conversion.h"
+#include "editing/vx_atx_title.hpp"
 #include "editing/vx_options.h"
 #include "editing/vx_smart_return.h"
 
@@ -47,14 +48,6 @@ void restore_bracketed(std::string &cased, const std::string &typed)
     }
 }
 
-// A closing run of "#" stands apart from the title after a space or tab, or
-// is all there is; "C#" is a word, not a run.
-void trim_closing_run(std::string &s)
-{
-    const size_t run = s.find_last_not_of('#');
-    if (run == std::string::npos || s[run] == ' ' || s[run] == '\t') s.erase(run + 1);
-}
-
 char *heap_copy(const std::string &s)
 {
     char *copy = static_cast<char *>(malloc(s.size() + 1));
@@ -70,7 +63,7 @@ char *vx_header_tidy(const char *text, size_t length, uint64_t options)
     std::string trimmed = typed;
     trim_trailing(trimmed, " \t");
     if (options & SMART_ENTER_HEADER_HASH) {
-        trim_closing_run(trimmed);
+        trimmed.erase(vexlo::atx_title_without_closing_run(trimmed.data(), trimmed.size()));
         trim_trailing(trimmed, " \t");
     }
     if (!(options & SMART_ENTER_HEADER_TC)) return heap_copy(trimmed);

@@ -1,5 +1,6 @@
 // The parts of a range that hold a block's own text: where emphasis markers
 // may go without crossing a block boundary or wrapping a block marker.
+#include "editing/vx_atx_title.hpp"
 #include "editing/vx_emphasis.h"
 #include "editing/vx_indentation.hpp"
 #include "markup/token_types.h"
@@ -99,12 +100,8 @@ void push_segment(stack *segments, token *block, const char *text, range command
     if (part.location == VX_NONE) return;
     trim(text, part);
     if (kind == block_kind::heading) {
-        // A closing run of "#" stays outside the markers; it stands apart
-        // from the title ("C#" is a word, not a run).
-        uint64_t kept = part.length;
-        while (kept > 0 && text[part.location + kept - 1] == '#')
-            kept--;
-        if (kept == 0 || is_blank(text[part.location + kept - 1])) part.length = kept;
+        // A closing run of "#" stays outside the markers.
+        part.length = vexlo::atx_title_without_closing_run(text + part.location, part.length);
         trim(text, part);
     }
     // Only blanks of this block lie in the range: no empty pair goes in.
