@@ -36,9 +36,10 @@ range vx_rewrite_lines(Vexlo *ctx, uint64_t location, uint64_t length,
     d_string_append_bytes(copy, vx_text(ctx)->text + lines.location, lines.length);
     rewrite(copy);
     vx_command_replace(ctx, lines.location, lines.length, copy->text, copy->length);
-    const range rewritten = vx_range_make(lines.location, copy->length);
     d_string_free(copy, true);
-    return rewritten;
+    // What the replace put in, which change tracking may have refused or
+    // written as markup around the copy.
+    return ctx->last_edit_after;
 }
 
 DString *vx_copy_of_text(const Vexlo *ctx)

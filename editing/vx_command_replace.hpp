@@ -14,9 +14,10 @@ range vx_command_replace(Vexlo *ctx, uint64_t location, uint64_t length, const c
 
 // Rewrites the whole lines under a range as one command: the lines are
 // copied, rewrite changes the copy, and one vx_command_replace puts it in
-// their place. Returns where the rewritten lines now stand; without multiple
-// selections, or for a range outside the text, only clears the last ranges
-// and returns (-1,-1).
+// their place. Returns the bytes the replace inserted (the rewritten lines,
+// or the tracked change around them); without multiple selections, for a
+// range outside the text, or when change tracking refuses the edit, the last
+// ranges are cleared and the result is (-1,-1).
 range vx_rewrite_lines(Vexlo *ctx, uint64_t location, uint64_t length,
                        const std::function<void(DString *lines)> &rewrite);
 

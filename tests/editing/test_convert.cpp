@@ -206,6 +206,24 @@ TEST(Convert, LineTransformsNeedAContextAndAText)
     }
 }
 
+// Under change tracking the selection is what the replace put in: nothing
+// when the gate refuses the lines, the whole tracked change when it is made.
+TEST(Convert, HeaderLevelSelectionUnderChangeTracking)
+{
+    const uint64_t tracking = kCommands | SMART_TRACK_CHANGES;
+    for (Command change : {vx_increase_atx_level, vx_decrease_atx_level}) {
+        Context refused = make_context("{--x\n## a--}", tracking); // the header is struck out
+        change(refused.get(), 5, 0);
+        EXPECT_EQ(text_of(refused.get()), "{--x\n## a--}");
+        EXPECT_EQ(vx_last_selected_range(refused.get()), no_range);
+    }
+    Context tracked = make_context("## \xC3\xA9\n", tracking);
+    vx_increase_atx_level(tracked.get(), 0, 0);
+    const std::string text = text_of(tracked.get());
+    ASSERT_EQ(text.rfind("{~~## \xC3\xA9\n~>### \xC3\xA9\n~~}", 0), 0u) << text;
+    EXPECT_EQ(vx_last_selected_range(tracked.get()), (range{0, text.size()}));
+}
+
 // The header level change on a whole string: every ATX line, whatever the
 // options, with its closing run kept as long as the opening one.
 TEST(Convert, HeaderLevelsInAString)
