@@ -130,7 +130,9 @@ Diffs diff_bisect(std::string_view text1, std::string_view text2, const Deadline
     const int64_t length1 = static_cast<int64_t>(text1.size());
     const int64_t length2 = static_cast<int64_t>(text2.size());
     const int64_t max_d = (length1 + length2 + 1) / 2;
-    const int64_t v_offset = max_d, v_length = 2 * max_d;
+    // Two entries beyond the 2 * max_d the walk reads, so that the seed at
+    // max_d + 1 exists when the texts hold two bytes or fewer between them.
+    const int64_t v_offset = max_d, v_length = 2 * max_d + 2;
     std::vector<int64_t> v1(v_length, -1), v2(v_length, -1);
     v1[v_offset + 1] = 0;
     v2[v_offset + 1] = 0;

@@ -338,6 +338,10 @@ TEST(DmpDiff, ComputeAndBisection)
          "aaaba",
          "ccaac",
          {{D, "aa"}, {I, "c"}, {I, "c"}, {E, "a"}, {D, "b"}, {E, "a"}, {I, "c"}}},
+        // Texts too short for any step of the walk: no overlap.
+        {dmp_diff_middle_snake, "a", "b", {{D, "a"}, {I, "b"}}},
+        {dmp_diff_middle_snake, "ab", "", {{D, "ab"}, {I, ""}}},
+        {dmp_diff_middle_snake, "", "", {{D, ""}, {I, ""}}},
     };
     for (const Case &c : cases) {
         dmp_diff *list = c.make(c.a, c.b, strlen(c.a), strlen(c.b));
