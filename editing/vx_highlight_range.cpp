@@ -47,9 +47,13 @@ uint64_t end_of_line(const Vexlo *ctx, uint64_t at)
 {
     const DString *display = ctx->display_text;
     if (!display || at >= display->length) return at;
-    const void *line_end = memchr(display->text + at, '\n', display->length - at);
-    return line_end ? static_cast<uint64_t>(static_cast<const char *>(line_end) - display->text) + 1
-                    : display->length;
+    // A line ends at LF, CR LF or a lone CR, as the engine reads it.
+    for (uint64_t i = at; i < display->length; i++) {
+        if (display->text[i] == '\n') return i + 1;
+        if (display->text[i] == '\r')
+            return i + 1 < display->length && display->text[i + 1] == '\n' ? i + 2 : i + 1;
+    }
+    return display->length;
 }
 
 token *last_of_chain(token *t)

@@ -36,6 +36,8 @@ const char *const kPieces[] = {"a",
                                "    ",
                                "\n",
                                "\n\n",
+                               "\r",
+                               "\r\n",
                                "# ",
                                "## ",
                                "===",
@@ -263,9 +265,11 @@ range model_answer(Model &m, const std::string &display, uint64_t location, uint
     if (end < start) return kWhole;
     // A setext header is parsed with its underline line.
     if (b[last].type == TOKEN_BLOCK_SETEXT_1 || b[last].type == TOKEN_BLOCK_SETEXT_2) {
-        while (end < size && display[static_cast<size_t>(end)] != '\n')
+        while (end < size && display[static_cast<size_t>(end)] != '\n' &&
+               display[static_cast<size_t>(end)] != '\r')
             end++;
-        if (end < size) end++;
+        if (end < size && display[static_cast<size_t>(end)] == '\r') end++;
+        if (end < size && display[static_cast<size_t>(end)] == '\n') end++;
     }
     const range answer = {static_cast<uint64_t>(start), static_cast<uint64_t>(end - start)};
     if (model_fence(display, answer.location, answer.length)) return kWhole;

@@ -25,9 +25,10 @@ namespace
 constexpr size_t kMaxLength = 512;
 constexpr int kMaxEdits = 6;
 
-// One two-byte character, so that display positions differ from bytes.
-const char *const kPieces[] = {"a", "b",  " ",  "  ",  "    ", "\n", "\n\n", "#",
-                               "`", "- ", "> ", "1. ", "=",    "* ", "\t",   "\xC3\xA9"};
+// One two-byte character, so that display positions differ from bytes, and
+// every kind of line end.
+const char *const kPieces[] = {"a",  "b",  " ",   "  ", "    ", "\n", "\n\n",     "#",  "`",
+                               "- ", "> ", "1. ", "=",  "* ",   "\t", "\xC3\xA9", "\r", "\r\n"};
 
 std::string random_text(FuzzedDataProvider &data, size_t pieces)
 {

@@ -391,6 +391,11 @@ TEST(HighlightTree, RealParsesAtBlockEdgesAndDeletions)
         // takes the underline in, and an edit in it changes the header.
         EXPECT_EQ(HostHighlighter("Title\n===\n\npara\n").type(2, 0, "x"), vx_range_make(0, 11));
         EXPECT_EQ(HostHighlighter("Title\n===\npara\n").type(8, 1, ""), vx_range_make(0, 14));
+        // The underline's line ends at a lone CR or at CR LF, not at the
+        // next LF (which here lies in a table whose head row would be cut).
+        EXPECT_EQ(HostHighlighter("A\r===\r\r| a | b |\n|---|---|\n").type(1, 0, "x"),
+                  vx_range_make(0, 7));
+        EXPECT_EQ(HostHighlighter("A\r\n===\r\n\r\nB\n===\n").type(1, 0, "x"), vx_range_make(0, 9));
     }
     {
         // A paragraph followed by a blank line and indented code.
