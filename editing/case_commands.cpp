@@ -1,7 +1,7 @@
 #include "editing/case_conversion.h"
 
 #include "editing/ascii_case.hpp"
-#include "editing/vx_replace.h"
+#include "editing/vx_command_replace.hpp"
 #include "editing/vx_selection_shift.hpp"
 #include "editing/vx_text.h"
 
@@ -62,8 +62,8 @@ void change_selections(Vexlo *ctx, builder build)
         build(vx_text(ctx)->text, selection.location, selection.length, replacement);
 
         uint64_t before = vx_byte_length(ctx);
-        range result = vx_replace(ctx, selection.location, selection.length, replacement.data(),
-                                  replacement.size());
+        range result = vx_command_replace(ctx, selection.location, selection.length,
+                                          replacement.data(), replacement.size());
         uint64_t after = vx_byte_length(ctx);
         uint64_t new_length = replacement.size();
         replacement.clear();

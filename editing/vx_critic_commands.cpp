@@ -2,9 +2,9 @@
 // wrapped with vx_replace, so each selection's change is one undo step.
 #include <cstring>
 
+#include "editing/vx_command_replace.hpp"
 #include "editing/vx_critic.h"
 #include "editing/vx_no_range.hpp"
-#include "editing/vx_replace.h"
 #include "editing/vx_selection_shift.hpp"
 #include "editing/vx_text.h"
 #include "markup/token.h"
@@ -81,7 +81,8 @@ void wrap_selections(Vexlo *ctx, int kind)
         vx_critic_wrap(ctx, s, kind);
 
         const uint64_t length_before = vx_byte_length(ctx);
-        range result = vx_replace(ctx, selection.location, selection.length, s->text, s->length);
+        range result =
+            vx_command_replace(ctx, selection.location, selection.length, s->text, s->length);
         if (kind == VX_CRITIC_COMMENT)
             ctx->last_selection = caret_after_comment(ctx, result, s, selection);
         vx_store_selection_result(ctx, i);

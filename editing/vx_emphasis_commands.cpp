@@ -1,9 +1,9 @@
 // The emphasis and strong commands over the selection list.
 #include <cstdlib>
 
+#include "editing/vx_command_replace.hpp"
 #include "editing/vx_dialect.hpp"
 #include "editing/vx_emphasis.h"
-#include "editing/vx_replace.h"
 #include "editing/vx_selection_shift.hpp"
 #include "editing/vx_text.h"
 #include "markup/token_types.h"
@@ -47,7 +47,7 @@ void vx_toggle_markers_at(Vexlo *ctx, uint16_t token_type, uint64_t location, ui
                                    &selection.length, marker, marker, strong, !strong);
     cvl_engine_destroy(engine, false);
     if (!text) return;
-    range result = vx_replace(ctx, location, length, text, VX_NONE);
+    range result = vx_command_replace(ctx, location, length, text, VX_NONE);
     free(text);
     if (vexlo::is_none(result)) return;
     ctx->last_selection = selection;

@@ -3,8 +3,8 @@
 #include <cstring>
 #include <vector>
 
+#include "editing/vx_command_replace.hpp"
 #include "editing/vx_count.h"
-#include "editing/vx_replace.h"
 #include "editing/vx_selection_growth.h"
 #include "editing/vx_selection_shift.hpp"
 #include "editing/vx_text.h"
@@ -26,7 +26,7 @@ const char *text_of(const Vexlo *ctx)
 bool replace_with(Vexlo *ctx, uint64_t location, uint64_t length, char *text)
 {
     if (!text) return false;
-    range result = vx_replace(ctx, location, length, text, strlen(text));
+    range result = vx_command_replace(ctx, location, length, text, strlen(text));
     free(text);
     return !vexlo::is_none(result);
 }
