@@ -110,11 +110,29 @@ range vx_replace(Vexlo *ctx, uint64_t location, uint64_t length, const char *tex
     // selection to leave.
     range result = run_typing_handlers(ctx, &edit, new_text);
 
-    // Tracked change (CriticMarkup editing): the edit, as the handlers left
-    // it, is written as a tracked change; its selection wins.
-    if ((ctx->options & SMART_TRACK_CHANGES) && ctx->pipeline.track_change &&
-        (edit.length != 0 || new_text->length != 0))
-        result = ctx->pipeline.track_change(ctx, &edit, new_text);
+    if (ctx->options & SMART_TRACK_CHANGES) {
+        // A handler can widen the edit over text the gate guards (a header
+        // tidied across a change, a tab moved into struck-out text), which
+        // no tracked change could record: the edit then goes in as given.
+        const bool rewritten = edit.location != requested.location ||
+                               edit.length != requested.length || new_text->length != new_length ||
+                               memcmp(new_text->text, text, new_length) != 0;
+        if (rewritten && ctx->pipeline.edit_gate &&
+            !ctx->pipeline.edit_gate(ctx, edit.location, edit.length, new_text->text,
+                                     new_text->length)) {
+            edit = requested;
+            d_string_erase(new_text, 0, new_text->length);
+            d_string_append_bytes(new_text, text, new_length);
+            result = no_range;
+        }
+        // Tracked change (CriticMarkup editing): the edit, as the handlers
+        // left it, is written as a tracked change whose selection wins; an
+        // edit that goes in untracked keeps the handler's selection.
+        if (ctx->pipeline.track_change && (edit.length != 0 || new_text->length != 0)) {
+            const range tracked = ctx->pipeline.track_change(ctx, &edit, new_text);
+            if (acted(tracked)) result = tracked;
+        }
+    }
 
     // Display copy, undo record and counts describe the text before the
     // edit, so they run before it is applied.

@@ -12,6 +12,7 @@
 #include "editing/vx_critic.hpp"
 #include "editing/vx_expansion.h"
 #include "editing/vx_history.h"
+#include "markup/critic.h"
 #include "typing_support.hpp"
 
 namespace
@@ -202,6 +203,45 @@ TEST(CriticTracking, TypingDeletingAndReplacing)
         Tracked t = tracked(c.marked);
         EXPECT_EQ(type_keys(t, c.keys), c.expected) << c.marked;
     }
+}
+
+// A typing handler that widens the edit over guarded text (a header tidied
+// across a change, a table tab moved into struck-out text) cannot be tracked:
+// the key goes in as typed. An edit that goes in untracked keeps the
+// handler's caret.
+TEST(CriticTracking, TypingHandlersNeverSlipPastTheGate)
+{
+    const uint64_t header = tracking | SMART_ENTER | SMART_ENTER_HEADER;
+    const uint64_t table = tracking | SMART_PAIRS | SMART_PERIOD;
+    struct {
+        const char *marked;
+        uint64_t options;
+        const char *key;
+        const char *expected;
+        const char *rejected; // every change rejected, when there are any
+    } const cases[] = {
+        {"# he{++b++}‸ad", header, "\n", "# he{++b++}{++\n‸++}ad", "# head"},
+        {"## the title{++s‸++}", header | SMART_ENTER_HEADER_TC, "\n", "## the title{++s\n‸++}",
+         "## the title"},
+        {"## a ~> b‸", header, "\n", "## a ~> b\n\n‸", nullptr},
+    };
+    for (const auto &c : cases) {
+        Tracked t = tracked(c.marked, nullptr, c.options);
+        EXPECT_EQ(type_keys(t, {c.key}), c.expected) << c.marked;
+        if (!c.rejected) continue;
+        DString *text = d_string_new(text_of(t.ctx.get()).c_str());
+        cvl_critic_reject_all(text);
+        EXPECT_STREQ(text->text, c.rejected) << c.marked;
+        d_string_free(text, true);
+    }
+    // Tab at a list item's end right after a tab indents the item from its
+    // line start, here inside the deleted "\n1. ".
+    Tracked t = tracked("x\n1. a‸", nullptr, table);
+    vx_delete_range(t.ctx.get(), 1, 4);
+    vx_replace(t.ctx.get(), 0, 0, "\t", 1);
+    ASSERT_EQ(text_of(t.ctx.get()), "{++\t++}x{--\n1. --}a");
+    vx_replace(t.ctx.get(), 19, 0, "\t", 1);
+    EXPECT_EQ(text_of(t.ctx.get()), "{++\t++}x{--\n1. --}a{++\t++}");
 }
 
 TEST(CriticTracking, EmptyTemplateLeavesEmptyCommentOnSubstitutionsOnly)

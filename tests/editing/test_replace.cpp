@@ -143,12 +143,14 @@ TEST(Pipeline, StepsRunInOrderAroundTheEdit)
     ctx->pipeline = vx_pipeline{allow_all,   fake_expansion, fake_pairs,  nullptr,     nullptr,
                                 fake_return, fake_track,     fake_record, fake_rebuild};
     range result = vx_replace(ctx.get(), 1, 0, "x", 1);
-    // The Return handler is not tried once pairs acted; the tracked change's
-    // selection wins; display copy, record and counts see the old text.
+    // The Return handler is not tried once pairs acted; the gate sees the
+    // edit again as pairs rewrote it; the tracked change's selection wins;
+    // display copy, record and counts see the old text.
     const std::vector<std::string> expected = {
         "gate ab",
         "expansion",
         "pairs",
+        "gate ab",
         "track (x)",
         "record ab 1,0 (x) kind 1 before 1,0 sel 1",
         "rebuild a(x)b",
