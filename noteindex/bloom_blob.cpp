@@ -12,12 +12,6 @@
 namespace
 {
 
-// Blobs come from cache files: refuse sizes no filter of ours can have.
-// Positions are 32-bit hash values taken modulo m, so no filter needs more
-// than 2^32 bits; a handful of hashes per entry is all the index uses.
-constexpr uint64_t max_bits = uint64_t(1) << 32;
-constexpr uint64_t max_hashes = 64;
-
 void put_le(unsigned char *out, uint64_t value, int width)
 {
     for (int i = 0; i < width; i++)
@@ -59,7 +53,8 @@ bool nidx::read_blob(const void *bytes, size_t length, bloom_filter *view)
     const auto *in = static_cast<const unsigned char *>(bytes);
     const uint64_t m = get_le(in + 0, 8);
     const uint64_t k = get_le(in + 8, 8);
-    if (m == 0 || m > max_bits || k > max_hashes) return false;
+    // Blobs come from cache files: refuse sizes no filter of ours can have.
+    if (m == 0 || m > nidx::max_bits || k > nidx::max_hashes) return false;
     if (length != BLOOM_BLOB_HEADER_SIZE + nidx::byte_count(m)) return false;
     const auto seed1 = static_cast<int32_t>(static_cast<uint32_t>(get_le(in + 32, 4)));
     const auto seed2 = static_cast<int32_t>(static_cast<uint32_t>(get_le(in + 36, 4)));

@@ -64,8 +64,9 @@ extern "C" bloom_filter *bloom_new(uint64_t m, uint64_t k, bool count_bits, int3
         fprintf(stderr, "Cannot create bloom filter with identical seeds.\n");
         return nullptr;
     }
-    // Positions are taken modulo m: a filter without bits cannot hold anything.
-    if (m == 0) return nullptr;
+    // Positions are taken modulo m: a filter without bits cannot hold
+    // anything. Beyond the largest filter no blob could hold it.
+    if (m == 0 || m > nidx::max_bits || k > nidx::max_hashes) return nullptr;
     auto *f = static_cast<bloom_filter *>(calloc(1, sizeof(bloom_filter)));
     if (!f) return nullptr;
     f->bits = static_cast<unsigned char *>(calloc(nidx::byte_count(m), 1));

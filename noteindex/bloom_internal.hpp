@@ -9,6 +9,13 @@
 namespace nidx
 {
 
+// The largest filters there are: positions are 32-bit hash values taken
+// modulo m, so no filter needs more than 2^32 bits, and a handful of hashes
+// per entry is all the index uses. Filters are made and read within these
+// bounds, so that every filter written can be read back.
+constexpr uint64_t max_bits = uint64_t(1) << 32;
+constexpr uint64_t max_hashes = 64;
+
 inline size_t byte_count(uint64_t bits)
 {
     return static_cast<size_t>((bits + 7) / 8);

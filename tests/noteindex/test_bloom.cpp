@@ -155,6 +155,20 @@ TEST(BloomFilter, RepeatedPositionsCountOnce)
     EXPECT_EQ(f->bits[0], 1);
 }
 
+// Only filters that a blob can hold are made: no more than 2^32 bits (the
+// positions are 32-bit hashes) and 64 hashes.
+TEST(BloomFilter, SizesBeyondWhatABlobHoldsAreRefused)
+{
+    filter_ptr most_hashes(bloom_new(9728, 64, true, 42, 1000));
+    ASSERT_TRUE(most_hashes);
+    DString *blob = bloom_serialize(most_hashes.get());
+    filter_ptr read(bloom_deserialize(blob->text, blob->length));
+    d_string_free(blob, true);
+    EXPECT_TRUE(read);
+    EXPECT_EQ(bloom_new(9728, 65, true, 42, 1000), nullptr);
+    EXPECT_EQ(bloom_new((uint64_t(1) << 32) + 1, 17, true, 42, 1000), nullptr);
+}
+
 TEST(BloomFilter, EqualSeedsAreRefused)
 {
     testing::internal::CaptureStderr();

@@ -152,6 +152,10 @@ TEST_F(IndexStore, BadArguments)
     EXPECT_EQ(nidx_index_text(db, "text", 4, nullptr, false, search_cfg), -1);
     EXPECT_EQ(nidx_index_text(nullptr, "text", 4, "k", false, search_cfg), -1);
     EXPECT_EQ(nidx_index_file(db, "/nonexistent/note.md", "k", nullptr, false, search_cfg), -1);
+    // More hashes than a stored filter may have: it could never be read back.
+    bloom_config too_many_hashes = search_cfg;
+    too_many_hashes.k = 65;
+    EXPECT_EQ(nidx_index_text(db, "text", 4, "k", false, too_many_hashes), -1);
     EXPECT_EQ(nidx_insert_filter(db, nullptr, "k", false), -1);
     EXPECT_EQ(nidx_update_matches(nullptr, "a", 1, search_cfg), -1);
     EXPECT_EQ(nidx_update_matches(db, nullptr, 1, search_cfg), -1);
