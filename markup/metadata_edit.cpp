@@ -62,7 +62,10 @@ size_t entries_end(const DString *source, size_t end)
         line_start--;
     if (line_start == 0) return end; // the block's first line opens it
     const char *line = text + line_start;
-    bool dash_rule = cvl_scan_rule(line) != 0 && line[strspn(line, " \xC2\xA0")] == '-';
+    // As the line classifier reads a rule: its dashes after up to three
+    // spaces. A no-break space before them is text, continuing the value.
+    const size_t indent = strspn(line, " ");
+    bool dash_rule = indent <= 3 && line[indent] == '-' && cvl_scan_rule(line) != 0;
     bool blanks = line_start + strspn(line, " \t") == end;
     return dash_rule || blanks ? line_start : end;
 }

@@ -286,6 +286,9 @@ TEST(ApiMetadata, SetValueTable)
         {"Title: x\n...\n\nBody", "Date", "D", "Title: x\n...\nDate:\tD\n\nBody"},
         {"Title: x\n...\n\nBody", "Title", "N", "Title: N\n\nBody"},
         {"Title: x\n-more\n\nBody", "Date", "D", "Title: x\n-more\nDate:\tD\n\nBody"},
+        // Nor dashes after a no-break space, which is text.
+        {"Title: a\n\xC2\xA0---\n\nBody", "Date", "X", "Title: a\n\xC2\xA0---\nDate:\tX\n\nBody"},
+        {"Title: a\n\xC2\xA0---\n\nBody", "Title", "X", "Title: X\n\nBody"},
         // Key lines right after a closed block are not its entries: the key
         // is added to the block, and nothing after it is touched.
         {"---\nTitle: x\n---\nNote: b\nmore\n\nBody", "note", "V",
