@@ -112,7 +112,7 @@ range vx_previous_paragraph_location(const char *text, uint64_t location, uint64
     // Just after the previous paragraph's text and the line end after it.
     while (text[i] == ' ' || text[i] == '\t')
         i++;
-    i++;
+    i += text[i] == '\r' && text[i + 1] == '\n' ? 2 : 1; // never between CR and LF
     if (i == location) return range{vx_paragraph_range(text, location - 1, 0).location, 0};
     return range{i, 0};
 }

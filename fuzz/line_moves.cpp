@@ -274,7 +274,7 @@ range model_previous_paragraph(Text t, uint64_t location, uint64_t length)
     if (i == 0) return {0, 0};
     while (is_blank(t[i]))
         i++;
-    i++;
+    i += break_at(t, i) == 2 ? 2 : 1;
     if (i == location) return {model_paragraph_range(t, location - 1, 0).location, 0};
     return {i, 0};
 }

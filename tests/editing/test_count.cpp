@@ -228,6 +228,9 @@ TEST(Boundaries, Paragraphs)
 
     EXPECT_EQ(vx_previous_paragraph_location(paragraphs, 22, 0), vx_range_make(19, 0));
     EXPECT_EQ(vx_previous_paragraph_location(paragraphs, 19, 0), vx_range_make(18, 0));
+    // After the whole line end, never between its CR and LF.
+    EXPECT_EQ(vx_previous_paragraph_location("para one\r\n\r\npara two", 12, 0),
+              vx_range_make(10, 0));
     EXPECT_EQ(vx_next_paragraph_location(paragraphs, 5, 0), vx_range_make(18, 0));
     EXPECT_EQ(vx_next_paragraph_location(paragraphs, 18, 0), vx_range_make(19, 0));
     EXPECT_EQ(vx_next_paragraph_location(paragraphs, 0, 18), vx_range_make(0, 0));
