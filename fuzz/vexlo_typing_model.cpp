@@ -436,6 +436,7 @@ range smart_return(Model &m, range &edit, std::string &nt, bool &open)
         }
         if (first_row) {
             std::string row(line, vx_scan_table_line(line));
+            if (row.size() >= 2 && row.compare(row.size() - 2, 2, "\r\n") == 0) row.pop_back();
             nt += separator_row(row) + "\n| ";
         } else if (vx_scan_blank_line(m.from(l + 1))) {
             return remove(range{l, e - l}, l);

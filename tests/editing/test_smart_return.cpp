@@ -116,6 +116,8 @@ const TypingCase kHeaderCases[] = {
 
 const TypingCase kTableQuoteIndentCases[] = {
     {"first_row", "| a | b |‸", kTable, kReturn, "| a | b |\n| -\t| -\t| \n| ‸"},
+    {"first_row_ending_in_cr_lf", "| a | b |‸\r\nnext", kTable, kReturn,
+     "| a | b |\n| -\t| -\t| \n| ‸\r\nnext"},
     {"first_row_after_blank_line", "x\n\n| a |‸", kTable, kReturn, "x\n\n| a |\n| -\t| \n| ‸"},
     {"later_row", "| a | b |\n| -\t| -\t|\n| c | d |‸", kTable, kReturn,
      "| a | b |\n| -\t| -\t|\n| c | d |\n| ‸"},
@@ -176,8 +178,8 @@ TEST(HeaderTidy, TrimsAndTitleCases)
               "The End");
     EXPECT_EQ(take(vx_header_tidy("", 0, SMART_ENTER_HEADER_TC)), "");
     // A closing run stands apart from the title, or is the whole title.
-    for (auto [title, tidied] : {std::pair{"Learn C#", "Learn C#"}, {"C##  ", "C##"},
-                                 {"a\t##", "a"}, {"##", ""}}) {
+    for (auto [title, tidied] :
+         {std::pair{"Learn C#", "Learn C#"}, {"C##  ", "C##"}, {"a\t##", "a"}, {"##", ""}}) {
         EXPECT_EQ(take(vx_header_tidy(title, strlen(title), SMART_ENTER_HEADER_HASH)), tidied)
             << title;
     }
