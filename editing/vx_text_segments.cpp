@@ -1,5 +1,7 @@
 // The parts of a range that hold a block's own text: where emphasis markers
 // may go without crossing a block boundary or wrapping a block marker.
+#include <algorithm>
+
 #include "editing/vx_atx_title.hpp"
 #include "editing/vx_emphasis.h"
 #include "editing/vx_indentation.hpp"
@@ -90,6 +92,23 @@ void trim(const char *text, range &r)
         r.length--;
 }
 
+// Bytes of a block that none of its children covers hold none of its text:
+// the quote markers that begin its later lines inside a block quote. The
+// part's ends move onto the children, so that no marker ends up inside.
+void keep_to_children(const token *block, range &part)
+{
+    if (!block->child) return;
+    const uint64_t from = part.location, to = part.location + part.length;
+    uint64_t start = to, end = from;
+    for (const token *c = block->child; c; c = c->next) {
+        const uint64_t c_end = c->start + c->len;
+        if (c_end <= from || c->start >= to) continue;
+        start = std::min(start, std::max<uint64_t>(c->start, from));
+        end = std::max(end, std::min(c_end, to));
+    }
+    part = start < end ? range{start, end - start} : range{from, 0};
+}
+
 void push_segment(stack *segments, token *block, const char *text, range command)
 {
     block_kind kind = kind_of(block);
@@ -98,6 +117,7 @@ void push_segment(stack *segments, token *block, const char *text, range command
     vx_range_intersection(content.location, content.length, command.location, command.length,
                           &part.location, &part.length);
     if (part.location == VX_NONE) return;
+    keep_to_children(block, part);
     trim(text, part);
     if (kind == block_kind::heading) {
         // A closing run of "#" stays outside the markers.

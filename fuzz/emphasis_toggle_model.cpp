@@ -132,6 +132,13 @@ class parsed
         return true;
     }
 
+    static bool covered(const token *block, uint64_t at)
+    {
+        for (const token *c = block->child; c; c = c->next)
+            if (c->start <= at && at < c->start + c->len) return true;
+        return false;
+    }
+
     void collect(const token *chain, uint64_t from, uint64_t to, token_type kind,
                  std::vector<segment> &out) const
     {
@@ -165,6 +172,14 @@ class parsed
             uint64_t s = std::max(start, from);
             uint64_t e = std::min<uint64_t>(t->start + t->len, to);
             if (s >= e) continue;
+            // Bytes no child covers (the quote markers of a quoted
+            // paragraph's later lines) stay outside.
+            if (t->child) {
+                while (s < e && !covered(t, s))
+                    s++;
+                while (e > s && !covered(t, e - 1))
+                    e--;
+            }
             while (s < e && is_blank(text_[s]))
                 s++;
             while (e > s && is_blank_or_line_end(text_[e - 1]))

@@ -89,6 +89,18 @@ TEST(Emphasis, MarkersPerBlock)
             {"enumerated items", "1. a\n2. b\n", {0, 10}, "1. *a*\n2. *b*\n", {1, 11}},
             {"heading with a closing run", "## Title ##\n", {0, 12}, "## *Title* ##\n", {1, 11}},
             {"blockquote", "> a b\n", {0, 6}, "> *a b*\n", {1, 5}},
+            // The markers that begin a quoted paragraph's later lines too.
+            {"quoted paragraph's later line", "> a\n> b\n", {4, 3}, "> a\n> *b*\n", {5, 3}},
+            {"quoted paragraph up to a later line's marker",
+             "> a\n> b\n",
+             {2, 4},
+             "> *a*\n> b\n",
+             {3, 3}},
+            {"item in a quote, its later line",
+             "> - a\n>   b\n",
+             {6, 5},
+             "> - a\n>   *b*\n",
+             {7, 5}},
             // Indentation before the marker keeps the marker outside too.
             {"indented list items", "  - a\n  - b\n", {0, 12}, "  - *a*\n  - *b*\n", {3, 11}},
             {"item indented by one space", " 1. a\n", {0, 6}, " 1. *a*\n", {2, 4}},
