@@ -70,12 +70,22 @@ range remove_instead(range *edit, DString *new_text, range removed, uint64_t car
 }
 
 // The line above ends in a Markdown hard break: so will the new one.
+// Length of the line end just before p: 2 for CR LF, 1 for LF or a lone
+// CR, 0 for none.
+uint64_t line_end_before(const char *t, uint64_t p)
+{
+    if (p == 0) return 0;
+    if (t[p - 1] == '\n') return p >= 2 && t[p - 2] == '\r' ? 2 : 1;
+    return t[p - 1] == '\r' ? 1 : 0;
+}
+
 void keep_hard_break(uint64_t options, const Line &line, DString *new_text)
 {
     const char *t = line.text;
     uint64_t l = line.start;
-    if ((options & SMART_ENTER_LINEBREAK) && l > 3 && t[l - 3] == ' ' && t[l - 2] == ' ' &&
-        t[l - 1] == '\n')
+    uint64_t end = line_end_before(t, l);
+    if ((options & SMART_ENTER_LINEBREAK) && end > 0 && l > end + 2 && t[l - end - 1] == ' ' &&
+        t[l - end - 2] == ' ')
         d_string_prepend(new_text, "  ");
 }
 
@@ -102,7 +112,7 @@ range continue_list(Vexlo *ctx, const Line &line, range *edit, DString *new_text
     bool blank_line = false;
     if (l < 2 || !(options & SMART_ENTER_LIST_SAME))
         blank_line = options & SMART_ENTER_LIST_2X;
-    else if (t[l - 2] == '\n')
+    else if (line_end_before(t, l - line_end_before(t, l)) > 0) // the line above is empty
         blank_line = (options & SMART_ENTER_LIST_2X) || !vx_previous_line_not_list(ctx, l);
     if (blank_line) d_string_append_char(new_text, '\n');
 

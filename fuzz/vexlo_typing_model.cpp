@@ -350,7 +350,16 @@ range smart_return(Model &m, range &edit, std::string &nt, bool &open)
     if (caret == l) return kNone;
     const std::string &t = m.text;
 
-    if (m.on(SMART_ENTER_LINEBREAK) && l > 3 && t.compare(l - 3, 3, "  \n") == 0) nt = "  " + nt;
+    // The line end before the caret's line, and whether an empty line ends
+    // right before it.
+    auto break_before = [&](uint64_t p) -> uint64_t {
+        if (p >= 2 && t.compare(p - 2, 2, "\r\n") == 0) return 2;
+        return p >= 1 && (t[p - 1] == '\n' || t[p - 1] == '\r') ? 1 : 0;
+    };
+    const uint64_t above = break_before(l);
+    if (m.on(SMART_ENTER_LINEBREAK) && above > 0 && l > above + 2 &&
+        t.compare(l - above - 2, 2, "  ") == 0)
+        nt = "  " + nt;
 
     const char *line = m.from(l);
     const uint64_t indent = m.spaces_and_tabs(l);
@@ -388,7 +397,7 @@ range smart_return(Model &m, range &edit, std::string &nt, bool &open)
         bool blank_line = false;
         if (l < 2 || !m.on(SMART_ENTER_LIST_SAME)) {
             blank_line = m.on(SMART_ENTER_LIST_2X);
-        } else if (t[l - 2] == '\n') {
+        } else if (break_before(l - above) > 0) {
             bool list_above = false;
             for (uint64_t start = l; start > 0;) {
                 start = m.line_start(start - 1);

@@ -78,6 +78,12 @@ const TypingCase kListCases[] = {
      kList | SMART_ENTER_LIST_SAME | SMART_ENTER_LIST_2X, kReturn, "para\n\n- two\n\n- ‸"},
     {"same_spacing_over_blank_lines", "- one\n \n\n- two‸", kList | SMART_ENTER_LIST_SAME,
      kReturn, "- one\n \n\n- two\n\n- ‸"},
+    {"same_spacing_loose_cr_lf", "- one\r\n\r\n- two‸", kList | SMART_ENTER_LIST_SAME, kReturn,
+     "- one\r\n\r\n- two\n\n- ‸"},
+    {"same_spacing_loose_lone_cr", "- one\r\r- two‸", kList | SMART_ENTER_LIST_SAME, kReturn,
+     "- one\r\r- two\n\n- ‸"},
+    {"same_spacing_tight_cr_lf", "- one\r\n- two‸", kList | SMART_ENTER_LIST_SAME, kReturn,
+     "- one\r\n- two\n- ‸"},
     {"list_off", "- item‸", SMART_ENTER | SMART_ENTER_BLOCKQUOTE, kReturn, "- item\n‸"},
 };
 
@@ -134,6 +140,10 @@ const TypingCase kTableQuoteIndentCases[] = {
     {"indent_two_tabs", "\t\t‸", kIndent, kReturn, "\t‸"},
     {"hard_break_kept", "first  \nsecond‸", SMART_ENTER | SMART_ENTER_LINEBREAK, kReturn,
      "first  \nsecond  \n‸"},
+    {"hard_break_kept_before_cr_lf", "first  \r\nsecond‸", SMART_ENTER | SMART_ENTER_LINEBREAK,
+     kReturn, "first  \r\nsecond  \n‸"},
+    {"hard_break_kept_before_lone_cr", "first  \rsecond‸", SMART_ENTER | SMART_ENTER_LINEBREAK,
+     kReturn, "first  \rsecond  \n‸"},
     {"hard_break_needs_text_above", "  \nsecond‸", SMART_ENTER | SMART_ENTER_LINEBREAK, kReturn,
      "  \nsecond\n‸"},
     {"hard_break_with_list", "- a  \n- b‸", kList | SMART_ENTER_LINEBREAK, kReturn,
