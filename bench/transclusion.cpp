@@ -1,10 +1,14 @@
 // Transclusion over a note with many "{{" and few "}}" (template code,
-// escaped braces), where each opener looks for the first closer after it.
+// escaped braces), where each opener looks for the first closer after it;
+// and down a chain of files, each of which includes the next, where every
+// level checks the chain above it for a cycle.
 #include "bench/string_pass.hpp"
 #include "markup/transclude.h"
 
 #include <benchmark/benchmark.h>
 
+#include <filesystem>
+#include <fstream>
 #include <string>
 
 namespace
@@ -21,5 +25,24 @@ void BM_TranscludeUnclosedOpeners(benchmark::State &state)
     });
 }
 BENCHMARK(BM_TranscludeUnclosedOpeners)->Arg(64 << 10)->Arg(512 << 10);
+
+void BM_TranscludeDeepChain(benchmark::State &state)
+{
+    namespace fs = std::filesystem;
+    const auto depth = static_cast<int>(state.range(0));
+    const fs::path folder = fs::temp_directory_path() / ("jw-bench-chain-" + std::to_string(depth));
+    fs::create_directories(folder);
+    for (int i = 1; i <= depth; i++) {
+        std::ofstream file(folder / ("f" + std::to_string(i) + ".md"));
+        file << "x";
+        if (i > 1) file << "{{f" << i - 1 << ".md}}";
+    }
+    const std::string note = (folder / "note.md").string();
+    time_string_pass(state, "{{f" + std::to_string(depth) + ".md}}", [&](DString *s) {
+        cvl_transclude(s, folder.c_str(), note.c_str(), 0, nullptr, nullptr);
+    });
+    fs::remove_all(folder);
+}
+BENCHMARK(BM_TranscludeDeepChain)->Arg(250)->Arg(1000)->Unit(benchmark::kMillisecond);
 
 } // namespace

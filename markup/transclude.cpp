@@ -60,10 +60,16 @@ source_setting read_setting(DString *source, const char *search_path, const char
     return setting;
 }
 
-bool in_chain(stack *in_progress, size_t count, const std::string &path)
+// Whether a canonical path is already being included. The caller's own
+// entries (the first caller_entries) may be spelled any way; the entries
+// added here are canonical already and compare as they stand, so a deep
+// chain costs no path resolution per level.
+bool in_chain(stack *in_progress, size_t count, size_t caller_entries, const std::string &path)
 {
-    for (size_t i = 0; i < count; i++)
-        if (canonical(static_cast<const char *>(in_progress->items[i])) == path) return true;
+    for (size_t i = 0; i < count; i++) {
+        const char *entry = static_cast<const char *>(in_progress->items[i]);
+        if (i < caller_entries ? canonical(entry) == path : path == entry) return true;
+    }
     return false;
 }
 
@@ -82,10 +88,8 @@ void drop_metadata_block(DString *text)
     if (cvl_dstring_has_metadata(text, &end)) d_string_erase(text, 0, end);
 }
 
-} // namespace
-
-extern "C" void cvl_transclude(DString *source, const char *search_path, const char *source_path,
-                               short format, stack *in_progress, stack *manifest)
+void transclude(DString *source, const char *search_path, const char *source_path, short format,
+                stack *in_progress, stack *manifest, size_t caller_entries)
 {
     if (!source || !source_path) return;
     char *folder_text = nullptr;
@@ -137,7 +141,7 @@ extern "C" void cvl_transclude(DString *source, const char *search_path, const c
             path.replace(path.size() - 2, 2, extension_for(format));
 
         std::string resolved = canonical(path.c_str());
-        if (in_chain(chain, entry_count, resolved)) {
+        if (in_chain(chain, entry_count, caller_entries, resolved)) {
             from = start + 2;
             continue;
         }
@@ -153,7 +157,8 @@ extern "C" void cvl_transclude(DString *source, const char *search_path, const c
             from = start + 2;
         } else {
             d_string_erase(source, start, distance + 2);
-            cvl_transclude(included, base.c_str(), path.c_str(), format, chain, manifest);
+            transclude(included, base.c_str(), path.c_str(), format, chain, manifest,
+                       caller_entries);
             drop_metadata_block(included);
             d_string_insert_bytes(source, start, included->text, included->length);
             from = start + included->length;
@@ -167,4 +172,13 @@ extern "C" void cvl_transclude(DString *source, const char *search_path, const c
         stack_free(own_chain);
     else
         chain->count = entry_count;
+}
+
+} // namespace
+
+extern "C" void cvl_transclude(DString *source, const char *search_path, const char *source_path,
+                               short format, stack *in_progress, stack *manifest)
+{
+    transclude(source, search_path, source_path, format, in_progress, manifest,
+               in_progress ? in_progress->count : 0);
 }
