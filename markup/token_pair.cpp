@@ -1,6 +1,5 @@
 #include "markup/token_pair.h"
 
-#include <array>
 #include <cstdint>
 #include <cstdlib>
 #include <new>
@@ -80,7 +79,15 @@ class candidate_index
 
     void build(const stack *openers, size_t base)
     {
-        top_.fill(none);
+        // On the heap, like everything the index holds: the matcher recurses
+        // once per nesting level and keeps one index in every frame.
+        try {
+            top_.assign(TOKEN_TYPE_LIMIT, none);
+            cursor_.resize(TOKEN_TYPE_LIMIT);
+        } catch (const std::bad_alloc &) {
+            state_ = state::failed;
+            return;
+        }
         below_.clear();
         base_ = base;
         state_ = state::built;
@@ -110,7 +117,7 @@ class candidate_index
     size_t find(const token_pair_table *table, const stack *openers, const token *r) const
     {
         // The topmost candidate of each type that can pair with r.
-        std::array<size_t, TOKEN_TYPE_LIMIT> cursor;
+        std::vector<size_t> &cursor = cursor_;
         size_t types = 0;
         for (uint16_t t = 0; t < TOKEN_TYPE_LIMIT; t++)
             if (top_[t] != none && pair_type(table, t, r->type) != 0) cursor[types++] = top_[t];
@@ -139,8 +146,9 @@ class candidate_index
     // Stack indices, valid only while built: the topmost candidate of each
     // type, and for each candidate above base the next lower one of its type.
     size_t base_ = 0;
-    std::array<size_t, TOKEN_TYPE_LIMIT> top_;
+    std::vector<size_t> top_;
     std::vector<size_t> below_;
+    mutable std::vector<size_t> cursor_; // find's scratch, one per type
 };
 
 // The stack index of r's opener above base, by the plain top-down search.
