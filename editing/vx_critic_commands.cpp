@@ -1,5 +1,5 @@
 // The comment and highlight commands: every selection, back to front, is
-// wrapped with vx_replace, so each selection's change is one undo step.
+// wrapped through one command replace, so each selection's change is one undo step.
 #include <cstring>
 
 #include "editing/vx_command_replace.hpp"

@@ -69,7 +69,6 @@ range remove_instead(range *edit, DString *new_text, range removed, uint64_t car
     return range{caret, 0};
 }
 
-// The line above ends in a Markdown hard break: so will the new one.
 // Length of the line end just before p: 2 for CR LF, 1 for LF or a lone
 // CR, 0 for none.
 uint64_t line_end_before(const char *t, uint64_t p)
@@ -79,6 +78,7 @@ uint64_t line_end_before(const char *t, uint64_t p)
     return t[p - 1] == '\r' ? 1 : 0;
 }
 
+// The line above ends in a Markdown hard break: so will the new one.
 void keep_hard_break(uint64_t options, const Line &line, DString *new_text)
 {
     const char *t = line.text;
