@@ -4,6 +4,8 @@
 // tables of contents) stay whole.
 #include "markup/block_parser.h"
 
+#include <initializer_list>
+
 #include "markup/line_indent.hpp"
 
 namespace
@@ -83,11 +85,32 @@ void clean_table_line(token *block, token *line)
 // and the blanks after the colon, which the clean-up of the content dropped.
 // Only a colon inside the definition was dropped from it; a byte before the
 // definition belongs to the text before it, or lies outside a parsed range.
+// Takes a block off the engine's lists of headers, tables and definition
+// blocks, which must never hold a token that has been freed.
+void forget_block(cvl_engine *engine, const token *block)
+{
+    for (stack *blocks :
+         {engine->header_stack, engine->table_stack, engine->definition_block_stack}) {
+        if (blocks == nullptr) continue;
+        size_t kept = 0;
+        for (size_t i = 0; i < blocks->count; i++)
+            if (blocks->items[i] != block) blocks->items[kept++] = blocks->items[i];
+        blocks->count = kept;
+    }
+}
+
 void clean_nested_definition(cvl_engine *engine, token *block, token *definition)
 {
-    if (definition->child != nullptr) definition->child->type = TOKEN_LINE_PLAIN;
-    cvl_block_flatten(engine, definition);
     token *first = definition->child;
+    if (first != nullptr) {
+        // A definition whose content was parsed again into blocks may start
+        // with a block (a setext header, say): as a plain line it is
+        // dissolved and freed below.
+        if (first->type >= TOKEN_BLOCK_BLOCKQUOTE) forget_block(engine, first);
+        first->type = TOKEN_LINE_PLAIN;
+    }
+    cvl_block_flatten(engine, definition);
+    first = definition->child;
     const char *source = engine->source != nullptr ? engine->source->text : nullptr;
     if (first != nullptr && source != nullptr) {
         size_t gap = first->start;

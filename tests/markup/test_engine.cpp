@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "fuzz/token_tree_check.hpp"
+#include "markup/api.h"
 #include "markup/engine.h"
 #include "markup/extensions.h"
 #include "markup/meta.h"
@@ -249,12 +250,8 @@ TEST(EnginePipeline, ListItemsPairAsParagraphsDo)
         const char *text;
         unsigned long extensions;
     } cases[] = {
-        {"a _b 'c_ d'\n", EXT_SMART},
-        {"a *b \"c* d\"\n", EXT_SMART},
-        {"_'_'\n", 0},
-        {"a *b ^c* d^\n", 0},
-        {"a *b ~c* d~\n", 0},
-        {"[a *b] c*\n", 0},
+        {"a _b 'c_ d'\n", EXT_SMART}, {"a *b \"c* d\"\n", EXT_SMART}, {"_'_'\n", 0},
+        {"a *b ^c* d^\n", 0},         {"a *b ~c* d~\n", 0},           {"[a *b] c*\n", 0},
     };
     for (const Case &c : cases) {
         Engine alone = make(c.text, c.extensions);
@@ -313,7 +310,8 @@ TEST(EnginePipeline, FinishedTreesHoldOnlyCatalogueTypes)
          std::filesystem::directory_iterator(std::filesystem::path(JW_TEST_DATA) / "corpus"))
         if (entry.path().extension() == ".md") {
             std::ifstream in(entry.path(), std::ios::binary);
-            texts.emplace_back(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+            texts.emplace_back(std::istreambuf_iterator<char>(in),
+                               std::istreambuf_iterator<char>());
         }
     ASSERT_GT(texts.size(), 3u) << "the corpus notes were not found";
     auto never_in_a_tree = [](token_type type) {
@@ -331,7 +329,8 @@ TEST(EnginePipeline, FinishedTreesHoldOnlyCatalogueTypes)
                type == TOKEN_LINE_LIST_BULLETED || type == TOKEN_LINE_LIST_ENUMERATED ||
                (type >= TOKEN_LINE_FENCE_BACKTICK_3 && type <= TOKEN_LINE_FENCE_BACKTICK_START_5);
     };
-    const unsigned long extension_sets[] = {0, EXT_NOTES | EXT_SMART | EXT_CRITIC, EXT_COMPATIBILITY};
+    const unsigned long extension_sets[] = {0, EXT_NOTES | EXT_SMART | EXT_CRITIC,
+                                            EXT_COMPATIBILITY};
     for (unsigned long extensions : extension_sets) {
         for (const std::string &text : texts) {
             Engine e = make(text.c_str(), extensions);
@@ -384,6 +383,21 @@ TEST(EngineMetadata, BlockAtTheStartOnly)
         EXPECT_EQ(e->root->child->type, TOKEN_BLOCK_PARA);
         EXPECT_TRUE(metadata(e.get()).empty());
     }
+}
+
+// A definition without a term whose content parsed again as a header: the
+// header dissolves into the paragraph the definition joins, and leaves the
+// list of headers, which the table of contents and the labels read.
+TEST(EngineLifecycle, HeaderDissolvedWithANestedDefinitionIsNoLongerListed)
+{
+    Engine e = make("{{TOC}}\n\n: d\n    ===\n\n# After\n", EXT_NOTES);
+    cvl_engine_parse_all(e.get());
+    ASSERT_EQ(e->header_stack->count, 1u);
+    EXPECT_EQ(static_cast<token *>(e->header_stack->items[0])->type, TOKEN_BLOCK_H1);
+    char *html = cvl_engine_convert(e.get(), OUT_HTML); // reads every listed header
+    ASSERT_NE(html, nullptr);
+    EXPECT_NE(std::string(html).find("<a href=\"#after\">After</a>"), std::string::npos) << html;
+    free(html);
 }
 
 TEST(EngineLifecycle, ParseAllKeepsTheTreeAndClearFreesIt)
