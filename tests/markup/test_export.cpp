@@ -239,9 +239,9 @@ TEST(Autolink, ManyTermsOnOneLineAreEachTagged)
     render_with("[>AI]: Artificial Intelligence\n\n" + line, EXT_NOTES, OUT_HTML,
                 [&](cvl_engine *engine) { blocks = child_types(engine->root); });
     ASSERT_FALSE(blocks.empty());
-    EXPECT_EQ(std::count(blocks.back().begin(), blocks.back().end(),
-                         TOKEN_SPAN_BRACKET_ABBREVIATION),
-              100001);
+    EXPECT_EQ(
+        std::count(blocks.back().begin(), blocks.back().end(), TOKEN_SPAN_BRACKET_ABBREVIATION),
+        100001);
 }
 
 TEST(Autolink, NothingUnderCompatibility)
@@ -279,6 +279,20 @@ TEST(Assets, RepeatedUrlIsStoredOnce)
     ASSERT_NE(first, std::string::npos);
     EXPECT_NE(page.html.find(src, first + 1), std::string::npos);
     EXPECT_EQ(page.html.find("p.png"), std::string::npos);
+}
+
+// Random footnote ids reseed the generator the names come from at every use
+// of a note: the names still differ, or one image would replace the other.
+TEST(Assets, DifferentUrlsKeepDifferentNamesWithRandomFootnoteIds)
+{
+    std::string first, second;
+    render_with("Text[^1] ![x](x.png) and[^1] ![y](y.png)\n\n[^1]: Note\n",
+                EXT_NOTES | EXT_RANDOM_FOOT, OUT_EPUB, [&](cvl_engine *engine) {
+                    ASSERT_EQ(cvl_asset_table_count(engine->assets), 2u);
+                    first = cvl_asset_table_at(engine->assets, 0)->stored_name;
+                    second = cvl_asset_table_at(engine->assets, 1)->stored_name;
+                });
+    EXPECT_NE(first, second);
 }
 
 TEST(Export, EngineKeepsTheLastExportsAssetsAndLabelSeed)
