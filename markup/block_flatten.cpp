@@ -80,11 +80,6 @@ void clean_table_line(token *block, token *line)
     token_add_child(block, line);
 }
 
-// A definition nested in a block (definitions without a term form a
-// paragraph): its content joins the block, with the colon it started with
-// and the blanks after the colon, which the clean-up of the content dropped.
-// Only a colon inside the definition was dropped from it; a byte before the
-// definition belongs to the text before it, or lies outside a parsed range.
 // Takes a block off the engine's lists of headers, tables and definition
 // blocks, which must never hold a token that has been freed.
 void forget_block(cvl_engine *engine, const token *block)
@@ -99,6 +94,11 @@ void forget_block(cvl_engine *engine, const token *block)
     }
 }
 
+// A definition nested in a block (definitions without a term form a
+// paragraph): its content joins the block, with the colon it started with
+// and the blanks after the colon, which the clean-up of the content dropped.
+// Only a colon inside the definition was dropped from it; a byte before the
+// definition belongs to the text before it, or lies outside a parsed range.
 void clean_nested_definition(cvl_engine *engine, token *block, token *definition)
 {
     token *first = definition->child;

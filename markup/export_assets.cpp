@@ -30,21 +30,19 @@ extern "C" void cvl_asset_store(cvl_writer_state *state, const char *url)
         exit(-1);
     }
     cvl_asset *asset = cvl_asset_create(url);
-    if (!asset) {
-        fputs("Out of memory for an asset.\n", stderr);
-        exit(-1);
-    }
     // Names come from rand(), which random footnote ids reseed to the same
     // value at each use of a note: a name drawn again would let one
     // resource overwrite another in a package.
-    while (name_taken(state->assets, asset->stored_name)) {
-        char *name = cvl_uuid_new();
-        if (!name) {
-            fputs("Out of memory for an asset.\n", stderr);
-            exit(-1);
-        }
+    while (asset && name_taken(state->assets, asset->stored_name)) {
         free(asset->stored_name);
-        asset->stored_name = name;
+        if (!(asset->stored_name = cvl_uuid_new())) {
+            cvl_asset_destroy(asset);
+            asset = nullptr;
+        }
+    }
+    if (!asset) {
+        fputs("Out of memory for an asset.\n", stderr);
+        exit(-1);
     }
     cvl_asset_table_add(state->assets, asset);
 }

@@ -114,7 +114,7 @@ class candidate_index
     }
 
     // The stack index of r's opener, or none.
-    size_t find(const token_pair_table *table, const stack *openers, const token *r) const
+    size_t find(const token_pair_table *table, const stack *openers, const token *r)
     {
         // The topmost candidate of each type that can pair with r.
         std::vector<size_t> &cursor = cursor_;
@@ -148,7 +148,7 @@ class candidate_index
     size_t base_ = 0;
     std::vector<size_t> top_;
     std::vector<size_t> below_;
-    mutable std::vector<size_t> cursor_; // find's scratch, one per type
+    std::vector<size_t> cursor_; // find's scratch, one per type
 };
 
 // The stack index of r's opener above base, by the plain top-down search.
@@ -255,8 +255,7 @@ void token_pair_table_add(token_pair_table *table, uint16_t opener, uint16_t clo
 
 void token_pair_match(token *parent, token_pair_table *table, stack *openers, uint16_t depth)
 {
-    corvelle::token_pair_match(parent, table, openers, depth,
-                               corvelle::closer_search::indexed);
+    corvelle::token_pair_match(parent, table, openers, depth, corvelle::closer_search::indexed);
 }
 
 void token_set_partners(token *opener, token *closer)
