@@ -261,6 +261,7 @@ TEST(HtmlBlocks, DefinitionWithoutTermKeepsItsColon)
     const page_case cases[] = {
         {": one\n", "<p>: one\n</p>"},
         {":  two\n", "<p>:  two\n</p>"},
+        {": \xc2\xa0nbsp\n", "<p>: \xc2\xa0nbsp\n</p>"},
         {":\ttab\n", "<p>:\ttab\n</p>"},
         {":    four\n", "<p>:    four\n</p>"},
         {"x\n\n  :   lead\nmore\n", "<p>x</p>\n\n<p>:   lead\nmore\n</p>"},
