@@ -110,6 +110,9 @@ extern "C" token *cvl_tokenize_range(cvl_engine *engine, size_t start, size_t le
     }
 
     add_line(engine, root, line);
+    // Metadata lines belong to the text's first lines only: a line classified
+    // again later, in a list item or a quote, is never one.
+    engine->allow_meta = false;
     return root;
 
 out_of_memory:

@@ -498,8 +498,11 @@ TEST(NestedLines, BlockScannersReadWhatTheMarkersLeave)
         {"* a\n\n    [a]: http://x.y", 0,
          "70(74(77(198 219 214) 60(214) 59(135 219 136 154 219 154 179 179 219)))"},
         {"- [^1]: b\n  c", EXT_NOTES, "70(75(58(198 77(138 219 136 154 219 214 219))))"},
-        // Metadata belongs to the top of the text: a quoted key line is text.
+        // Metadata belongs to the top of the text: a quoted key line or a
+        // list item's is text.
         {"Title: x\n> Key: y", 0, "76(29(219 154 219 214)) 50(77(219 154 219))"},
+        {"Title: x\n1. Key: y\n    z\n", 0,
+         "76(29(219 154 219 214)) 72(74(77(199 219 154 219 214 219 214) 60))"},
     });
 }
 
