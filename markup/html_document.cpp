@@ -2,6 +2,7 @@
 // lists at the end of the body.
 #include <cstring>
 
+#include "markup/definitions.h"
 #include "markup/export.h"
 #include "markup/html.h"
 #include "markup/html_vocabulary.hpp"
@@ -66,11 +67,15 @@ void write_meta_entry(DString *out, cvl_meta *meta, cvl_writer_state *state)
 
 enum note_kind { FOOTNOTES, GLOSSARY, CITATIONS };
 
-size_t paragraphs_in_chain(const token *first)
+// A table's caption paragraph is written inside the table, never as a
+// paragraph, so it cannot take the back-reference.
+size_t paragraphs_in_chain(const char *source, token *first)
 {
     size_t n = 0;
-    for (const token *t = first; t; t = t->next)
+    for (token *t = first; t; t = t->next) {
         if (t->type == TOKEN_BLOCK_PARA) n++;
+        if (t->type == TOKEN_BLOCK_TABLE && cvl_table_caption(source, t)) t = t->next;
+    }
     return n;
 }
 
@@ -99,7 +104,7 @@ void write_note_list(DString *out, const char *source, cvl_writer_state *state, 
         int n = static_cast<int>(i + 1);
         d_string_append_format(out, items[kind], kind == FOOTNOTES ? footnote_anchor(n, state) : n);
         state->newline_run = 6;
-        state->note_paras_left = static_cast<int16_t>(paragraphs_in_chain(note->content));
+        state->note_paras_left = static_cast<int16_t>(paragraphs_in_chain(source, note->content));
         *current = static_cast<uint16_t>(n);
         if (kind == GLOSSARY) {
             cvl_html_print_text(out, note->clean_form, false, true);

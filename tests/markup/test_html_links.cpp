@@ -235,6 +235,16 @@ TEST(HtmlLinks, FootnoteInsideABlockQuoteCountsItsParagraphs)
     EXPECT_GT(page.find("Three."), at);
 }
 
+// A caption is written inside its table, so a note ending in a captioned
+// table takes its back-reference in the paragraph before.
+TEST(HtmlLinks, FootnoteEndingInACaptionedTableLinksBack)
+{
+    std::string page = render("x[^a]\n\n[^a]: Text.\n\n    | a | b |\n    |---|---|\n"
+                              "    | 1 | 2 |\n    [Cap]\n",
+                              EXT_NOTES);
+    EXPECT_NE(page.find("<p>Text. <a href=\"#fnref:1\""), std::string::npos) << page;
+}
+
 TEST(HtmlLinks, NotesDefinedInTheReference)
 {
     std::string page =
