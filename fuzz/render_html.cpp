@@ -334,11 +334,9 @@ bool note_class(const std::string &css)
 // Ids are labels or note anchors, and the note links the writer makes reach
 // them: a note reference or back-reference names an id of the page unless it
 // was written in a note list after the list of its kind, which is then
-// already complete. A citation cited with "notcited" prints no reference, so
-// its back-reference may have none. The entries of each table of contents
-// are gathered in order into tocs.
-bool anchors_sound(const std::vector<Tag> &tags, bool not_cited,
-                   std::vector<std::vector<std::string>> &tocs)
+// already complete. The entries of each table of contents are gathered in
+// order into tocs.
+bool anchors_sound(const std::vector<Tag> &tags, std::vector<std::vector<std::string>> &tocs)
 {
     std::set<std::string> ids;
     size_t list_start[3] = {SIZE_MAX, SIZE_MAX, SIZE_MAX};
@@ -385,8 +383,7 @@ bool anchors_sound(const std::vector<Tag> &tags, bool not_cited,
         bool listed_later = false;
         for (int later = kind + 1; later < 3; later++)
             listed_later |= tag.at > list_start[later];
-        bool back_reference = target.find("ref:") != std::string::npos;
-        if (!listed_later && !(not_cited && kind == 2 && back_reference)) return false;
+        if (!listed_later) return false;
     }
     return true;
 }
@@ -473,15 +470,6 @@ bool toc_lists_headers(const std::vector<std::string> &entries, const std::vecto
     return entries.empty();
 }
 
-bool names_not_cited(const char *text, size_t length)
-{
-    std::string letters;
-    for (size_t i = 0; i < length; i++)
-        if (isalnum(static_cast<unsigned char>(text[i])))
-            letters += static_cast<char>(tolower(static_cast<unsigned char>(text[i])));
-    return letters.find("notcited") != std::string::npos;
-}
-
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
@@ -520,7 +508,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         std::vector<Tag> tags;
         std::vector<std::vector<std::string>> tocs;
         if (!read_tags(out->text, out->length, tags) || !tags_nest(tags) ||
-            !anchors_sound(tags, names_not_cited(text, size - 2), tocs) ||
+            !anchors_sound(tags, tocs) ||
             !footnote_links_agree(tags, out->text))
             __builtin_trap();
         // Without header ids the entries still name the labels (by design).

@@ -263,7 +263,6 @@ void write_citation(DString *out, const char *source, token *bracket, token *cit
         free(label);
         free(inner);
     }
-    size_t used_before = count_of(state->citations_used);
     short number = -1;
     cvl_resolve_citation(source, state, citation, &number);
     if (number < 1) {
@@ -276,9 +275,12 @@ void write_citation(DString *out, const char *source, token *bracket, token *cit
         return;
     }
     if (printed) {
-        bool first_use = count_of(state->citations_used) > used_before;
+        // The id goes on the first citation printed, which a [notcited] use
+        // of the work may precede.
+        cvl_note *note = static_cast<cvl_note *>(state->citations_used->items[number - 1]);
         d_string_append_format(out, "<a href=\"#cn:%d\"", number);
-        if (first_use) d_string_append_format(out, " id=\"cnref:%d\"", number);
+        if (!note->cited) d_string_append_format(out, " id=\"cnref:%d\"", number);
+        note->cited = true;
         d_string_append_format(out, " title=\"%s\" class=\"citation\">(", phrase(2, state));
         if (!locator.empty()) {
             print_escaped(out, locator.c_str());

@@ -34,9 +34,17 @@ int footnote_anchor(long n, const cvl_writer_state *state)
     return r % 32000 + 1;
 }
 
+// A work listed by [notcited] alone has no citation in the text to go back to.
+bool current_citation_cited(const cvl_writer_state *state)
+{
+    const stack *used = state->citations_used;
+    const size_t n = state->citation_current;
+    return used && n >= 1 && n <= used->count && static_cast<cvl_note *>(used->items[n - 1])->cited;
+}
+
 void write_note_back_references(DString *out, cvl_writer_state *state)
 {
-    if (state->citation_current && --state->note_paras_left == 0)
+    if (state->citation_current && --state->note_paras_left == 0 && current_citation_cited(state))
         d_string_append_format(out,
                                " <a href=\"#cnref:%d\" title=\"%s\" class=\"reversecitation\">"
                                "&#160;&#8617;</a>",
