@@ -508,8 +508,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         std::vector<Tag> tags;
         std::vector<std::vector<std::string>> tocs;
         if (!read_tags(out->text, out->length, tags) || !tags_nest(tags) ||
-            !anchors_sound(tags, tocs) ||
-            !footnote_links_agree(tags, out->text))
+            !anchors_sound(tags, tocs) || !footnote_links_agree(tags, out->text))
             __builtin_trap();
         // Without header ids the entries still name the labels (by design).
         if (!(extensions & EXT_NO_LABELS)) {

@@ -98,6 +98,8 @@ bool cvl_engine_has_metadata(cvl_engine *engine, size_t *end)
     bool found = first && first->type == TOKEN_BLOCK_META;
     if (found && end) *end = first->start + first->len;
     token_chain_destroy(head);
+    // A metadata block further down the head is not the text's metadata.
+    if (!found) cvl_engine_retire_metadata(engine);
     return found;
 }
 

@@ -221,6 +221,22 @@ TEST(ApiMetadata, QueriesReadTheBlock)
     EXPECT_EQ(take(cvl_text_metadata_keys(twice)), "title\ntitle\ntitle\n");
 }
 
+// A key line below a rule and a line that is no metadata (it starts with an
+// address) makes a metadata block further down, which is not the text's:
+// asking twice gives the same answer.
+TEST(ApiMetadata, BlockBelowTheFirstIsNotTheTextsMetadata)
+{
+    cvl_engine *engine =
+        cvl_engine_from_text("---\nhttp://example.org: y\nAuthor: Ann\n\nBody\n", 0);
+    size_t end = 99;
+    EXPECT_FALSE(cvl_engine_has_metadata(engine, &end));
+    EXPECT_EQ(end, 0u);
+    EXPECT_EQ(take(cvl_engine_metadata_keys(engine)), "<null>");
+    EXPECT_EQ(cvl_engine_metadata_value(engine, "author"), nullptr);
+    EXPECT_EQ(cvl_engine_metadata_value(engine, "author"), nullptr);
+    cvl_engine_destroy(engine, true);
+}
+
 TEST(ApiMetadata, ValueAfterAParseComesFromTheParse)
 {
     cvl_engine *engine = cvl_engine_from_text("Title: Parsed\n\nText", 0);
