@@ -103,6 +103,7 @@ struct Used {
     int def;            // the definition, or -1 for a note made inline
     std::string text;   // the expected text of a note made inline
     std::string nested; // a note reference inside that text, or ""
+    bool cited = false; // a reference to it printed its id
 };
 
 // One note kind: definitions, their keys, and the used list.
@@ -236,17 +237,20 @@ std::string note_reference(Model &m, bool footnote, const std::string &l, unsign
     int def = kind.table.lookup(cleaned((footnote ? "^" : "#") + l, true), label(l));
     if (def < 0 && !footnote && m.bibliography) return locator ? "\x01" : "[#\x01]";
     int n;
-    bool first = true;
     if (def >= 0)
-        first = use(kind, def, n);
+        use(kind, def, n);
     else
         n = inline_note(kind, nested.empty() ? "\x01" : "see", nested);
+    // A "notcited" citation prints nothing: the id goes on the first one
+    // printed.
+    if (locator == 2) return "";
+    const bool first = !kind.used[n - 1].cited;
+    kind.used[n - 1].cited = true;
     std::string ns = std::to_string(n);
     std::string link =
         note_link(footnote ? "fn" : "cn", footnote ? "footnote" : "citation", n, first);
     if (footnote) return link + "<sup>" + ns + "</sup></a>";
     if (locator == 1) return link + "(p" + k + ", " + ns + ")</a>";
-    if (locator == 2) return "";
     return link + "(" + ns + ")</a>";
 }
 
@@ -503,9 +507,12 @@ std::vector<std::string> list_items(Model &m, Kind &kind, const char *prefix, co
             }
             if (used.def < 0) text += " here";
         }
+        // A work only listed by "notcited" has no reference to go back to.
+        if (&kind != &m.citations || kind.used[i].cited)
+            text += std::string(" <a href=\"#") + prefix + "ref:" + n +
+                    "\" title=\"\x01\" class=\"reverse" + css + "\">&#160;&#8617;</a>";
         items.push_back("<li id=\"" + std::string(prefix) + ":" + n + "\">\n" + text +
-                        " <a href=\"#" + prefix + "ref:" + n + "\" title=\"\x01\" class=\"reverse" +
-                        css + "\">&#160;&#8617;</a></p>\n</li>");
+                        "</p>\n</li>");
     }
     return items;
 }
