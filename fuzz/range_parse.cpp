@@ -275,10 +275,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         text.compare(start, 2, "``") == 0 && (start + 2 == length || text[start + 2] != '`');
     // Cut after a line feed, the bytes after the range matter no more: no
     // token but a line end with one space after it reaches over a line
-    // feed, and only the strict link definition scanner reads on into the
-    // next line, which serves compatibility mode and, with notes off, lines
-    // that open with a note's bracket (any such bracket in the last line is
-    // taken for one, which only skips a comparison).
+    // feed. Two tests read on into the next line: the strict link
+    // definition scanner, which serves compatibility mode and, with notes
+    // off, lines that open with a note's bracket (any such bracket in the
+    // last line is taken for one, which only skips a comparison), and the
+    // HTML test of a paragraph that opens with "<" (any "<" in the range).
     const size_t end = start + std::min(len, rest);
     std::string last_line = text.substr(start, end > start ? end - start - 1 : 0);
     last_line.erase(0, last_line.rfind('\n') + 1); // npos + 1 keeps it whole
@@ -288,8 +289,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     const bool strict_definition =
         (extensions & EXT_COMPATIBILITY) ||
         (!(extensions & EXT_NOTES) && (has("[^") || has("[>") || has("[#") || has("[?")));
+    const bool html_test = text.find('<', start) < end;
     const bool cut_at_line = end < length && end > start && text[end - 1] == '\n' &&
-                             text[end] != ' ' && !strict_definition;
+                             text[end] != ' ' && !strict_definition && !html_test;
     if (space_before(text, start) && !(start != 0 && backticks_at_start)) {
         const unsigned long copy_extensions = extensions | (start != 0 ? EXT_SKIP_METADATA : 0);
         for (const bool cut : {false, true}) {
