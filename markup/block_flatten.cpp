@@ -6,6 +6,7 @@
 
 #include <initializer_list>
 
+#include "markup/blanks.hpp"
 #include "markup/line_indent.hpp"
 
 namespace
@@ -113,18 +114,9 @@ void clean_nested_definition(cvl_engine *engine, token *block, token *definition
     first = definition->child;
     const char *source = engine->source != nullptr ? engine->source->text : nullptr;
     if (first != nullptr && source != nullptr) {
-        // The lexer reads a no-break space as a blank, so the colon may
-        // stand before one too.
         size_t gap = first->start;
-        while (gap > definition->start) {
-            if (source[gap - 1] == ' ' || source[gap - 1] == '\t')
-                gap--;
-            else if (gap - 1 > definition->start && source[gap - 2] == '\xc2' &&
-                     source[gap - 1] == '\xa0')
-                gap -= 2;
-            else
-                break;
-        }
+        while (size_t n = corvelle::blank_before(source, gap, definition->start))
+            gap -= n;
         if (gap > definition->start && source[gap - 1] == ':') {
             token *colon = token_create(TOKEN_MARK_COLON, gap - 1, 1);
             if (colon != nullptr) token_add_child(block, colon);

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <vector>
 
+#include "markup/blanks.hpp"
 #include "markup/definitions.h"
 #include "markup/export.h"
 #include "markup/header_label.h"
@@ -235,8 +236,8 @@ void write_source_lines(DString *out, const char *source, const token *first, si
             ++next;
         if (next != starts.end() && *next < end) {
             size_t begin = line;
-            while (begin < *next && (source[begin] == ' ' || source[begin] == '\t'))
-                ++begin;
+            while (begin < *next && corvelle::blank_at(source + begin))
+                begin += corvelle::blank_at(source + begin);
             begin = begin == *next ? line : *next;
             d_string_append_bytes(out, source + begin, end - begin);
         }

@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "markup/blanks.hpp"
 #include "markup/definition_blocks.h"
 #include "markup/definitions.h"
 #include "markup/extensions.h"
@@ -16,9 +17,11 @@ namespace
 bool is_blank_text(const token *t, const char *source)
 {
     if (t->type != TOKEN_TEXT || t->len == 0) return false;
-    for (size_t i = t->start; i < t->start + t->len; i++)
-        if (source[i] != ' ' && source[i] != '\t') return false;
-    return true;
+    const size_t end = t->start + t->len;
+    size_t i = t->start;
+    while (i < end && corvelle::blank_at(source + i))
+        i += corvelle::blank_at(source + i);
+    return i == end;
 }
 
 // Indentation tokens, and the text of lone blanks between two delimiters
@@ -161,8 +164,8 @@ char *cvl_link_destination_tokens(const char *source, token **cursor, bool valid
     }
 
     size_t pos = t->start;
-    while (source[pos] == ' ' || source[pos] == '\t')
-        pos++;
+    while (size_t n = corvelle::blank_at(source + pos))
+        pos += n;
     size_t end = pos;
     char *destination = cvl_link_destination(source, pos, static_cast<size_t>(-1), &end, validate);
     if (end == pos) return destination;

@@ -219,11 +219,14 @@ TEST(HtmlBlocks, HtmlBlocksInContainersLeaveTheMarkersOut)
 }
 
 // HTML blocks and raw blocks copy their lines as they stand: CR LF line ends,
-// a last line without a line end, and an unclosed raw block to its end.
+// a last line without a line end, indentation with a no-break space, and an
+// unclosed raw block to its end.
 TEST(HtmlBlocks, BlockSourceIsCopiedByteForByte)
 {
     const page_case cases[] = {
         {"<div>\r\nx\r\n</div>\r\n", "<div>\r\nx\r\n</div>\r\n"},
+        {"<div>\n\xC2\xA0 <p>x</p>\n</div>\n", "<div>\n\xC2\xA0 <p>x</p>\n</div>\n"},
+        {"<!--\n\xC2\xA0\tx\n-->\n", "<!--\n\xC2\xA0\tx\n-->\n"},
         {"<div>x</div>", "<div>x</div>"},
         {"```{=html}\n<i>a</i>\n<i>b</i>\n", "<i>a</i>\n<i>b</i>\n"},
     };

@@ -331,6 +331,10 @@ TEST(HtmlLinks, ReferencesWriteTheirDefinition)
         {" [foo]: /u\n\n[foo]\n", 0, "<p><a href=\"/u\">foo</a></p>"},
         {" [foo]: /u\n\n[foo]\n", EXT_COMPATIBILITY, "<p><a href=\"/u\">foo</a></p>"},
         {"   [foo]: /u\n\n[foo]\n", 0, "<p><a href=\"/u\">foo</a></p>"},
+        // A no-break space separates the parts as a space does.
+        {"[a]:\xC2\xA0/u \"t\"\n\n[a]\n", 0, "<p><a href=\"/u\" title=\"t\">a</a></p>"},
+        {"[a]: </u>\xC2\xA0\"t\"\n\n[a]\n", 0, "<p><a href=\"/u\" title=\"t\">a</a></p>"},
+        {"[a]:\xC2\xA0/u\n\n[a]\n", EXT_COMPATIBILITY, "<p><a href=\"/u\">a</a></p>"},
         // The destination may begin the line after the colon.
         {"[a]:\n/u \"t\"\n\n[a]\n", EXT_COMPATIBILITY, "<p><a href=\"/u\" title=\"t\">a</a></p>"},
         {"[a]: \n  /u\n\n[a]\n", 0, "<p><a href=\"/u\">a</a></p>"},

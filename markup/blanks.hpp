@@ -1,0 +1,27 @@
+// The blanks the lexer reads alike: a space, a tab and a no-break space
+// (C2 A0). Stages that walk over blanks in the source by hand use these, so
+// that they stop where the tokens do.
+#pragma once
+
+#include <cstddef>
+
+namespace corvelle
+{
+
+// Bytes of the blank at p: 1 for a space or tab, 2 for a no-break space,
+// 0 for anything else.
+inline size_t blank_at(const char *p)
+{
+    if (*p == ' ' || *p == '\t') return 1;
+    return p[0] == '\xC2' && p[1] == '\xA0' ? 2 : 0;
+}
+
+// Bytes of the blank that ends at source + at, looking no lower than floor.
+inline size_t blank_before(const char *source, size_t at, size_t floor)
+{
+    if (at <= floor) return 0;
+    if (source[at - 1] == ' ' || source[at - 1] == '\t') return 1;
+    return at - floor >= 2 && source[at - 2] == '\xC2' && source[at - 1] == '\xA0' ? 2 : 0;
+}
+
+} // namespace corvelle
