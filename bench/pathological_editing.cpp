@@ -13,6 +13,7 @@
 #include "editing/completion.h"
 #include "editing/tst.h"
 #include "editing/vx_cleanup.h"
+#include "editing/vx_convert.h"
 #include "editing/vx_critic_review.h"
 #include "editing/vx_emphasis.h"
 #include "editing/vx_expansion.h"
@@ -423,6 +424,29 @@ LIST_COMMAND(ordered_bullets, bulleted, vx_cleanup_lists);
 LIST_COMMAND(renumbered, numbered_one, vx_cleanup_lists);
 LIST_COMMAND(toggled, bulleted, vx_toggle_list_type);
 LIST_COMMAND(spaced, bulleted_with_tab, vx_list_indent_to_spaces);
+
+// --- Header levels over many headers ---
+
+void header_levels(benchmark::State &state, const char *header,
+                   void (*command)(Vexlo *, uint64_t, uint64_t))
+{
+    const std::string text = repeat(header, arg(state));
+    on_fresh_context(state, text, SMART_MULTI_SELECTION, no_setup,
+                     [&](Vexlo *ctx) { command(ctx, 0, text.size()); });
+}
+
+void BM_PathoRaiseManyHeaders(benchmark::State &state)
+{
+    header_levels(state, "# H\n", vx_increase_atx_level);
+}
+BENCHMARK(BM_PathoRaiseManyHeaders)->Arg(100000)->Arg(200000)->Unit(benchmark::kMillisecond);
+
+// Each closing run shrinks with its opening one.
+void BM_PathoLowerManyClosedHeaders(benchmark::State &state)
+{
+    header_levels(state, "## x ##\n", vx_decrease_atx_level);
+}
+BENCHMARK(BM_PathoLowerManyClosedHeaders)->Arg(100000)->Arg(200000)->Unit(benchmark::kMillisecond);
 
 // --- Emphasis over the whole text ---
 

@@ -1,7 +1,6 @@
 // Raising and lowering ATX header levels, kept between 1 and 6, with the
 // closing run of "#" kept as long as the opening one.
 #include <string>
-#include <vector>
 
 #include "editing/vx_atx_title.hpp"
 #include "editing/vx_command_replace.hpp"
@@ -18,22 +17,32 @@ bool is_space_or_tab(char c)
 }
 
 // Changes the level of every ATX line of the text by one (up or down).
+// Each header line is changed on a copy of its own and the text is built
+// anew, so that many headers cost no more than one pass over the text.
 void change_levels(DString *text, bool increase)
 {
-    std::vector<size_t> lines;
-    vx_for_each_line(std::string_view(text->text, text->length),
-                     [&](const vx_text_line &line) { lines.push_back(line.start); });
-    // Back to front, so the starts of the earlier lines stay valid.
-    for (auto it = lines.rbegin(); it != lines.rend(); ++it) {
-        const size_t start = *it;
-        if (vx_scan_atx_line(text->text + start) == 0) continue;
-        const size_t level = vx_scan_atx_level(text->text + start);
+    DString *header = d_string_new("");
+    if (!header) return; // out of memory: the text stays as it is
+    std::string changed;
+    changed.reserve(text->length);
+    vx_for_each_line(std::string_view(text->text, text->length), [&](const vx_text_line &line) {
+        const size_t length = line.content.size() + line.end.size();
+        if (vx_scan_atx_line(text->text + line.start) == 0) {
+            changed.append(text->text + line.start, length);
+            return;
+        }
+        d_string_erase(header, 0, header->length);
+        d_string_append_bytes(header, text->text + line.start, length);
+        const size_t level = vx_scan_atx_level(header->text);
         if (increase && level <= 5)
-            d_string_insert_char(text, start, '#');
+            d_string_insert_char(header, 0, '#');
         else if (!increase && level > 1)
-            d_string_erase(text, start, 1);
-        vx_sync_closing_hashes(text, start);
-    }
+            d_string_erase(header, 0, 1);
+        vx_sync_closing_hashes(header, 0);
+        changed.append(header->text, header->length);
+    });
+    d_string_free(header, true);
+    vx_set_string(text, changed);
 }
 
 void change_level_command(Vexlo *ctx, uint64_t location, uint64_t length, bool increase)
