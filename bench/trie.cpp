@@ -42,6 +42,24 @@ void BM_TrieSearchLeftmostLongest(benchmark::State &state)
 }
 BENCHMARK(BM_TrieSearchLeftmostLongest)->Arg(4 << 10)->Arg(256 << 10);
 
+// One long key of a repeating pattern over text of the same pattern: every
+// byte ends a match of the key's prefixes, whose failure chain is as deep as
+// the key is long.
+void BM_TrieSearchRepetitiveKey(benchmark::State &state)
+{
+    const std::string key(static_cast<size_t>(state.range(0)), 'a');
+    trie *t = trie_create(0);
+    trie_insert(t, key.c_str(), 1);
+    trie_prepare(t);
+    for (auto _ : state) {
+        trie_match *m = trie_search_all(t, key.c_str(), 0, key.size());
+        benchmark::DoNotOptimize(m);
+        trie_match_list_destroy(m);
+    }
+    trie_destroy(t);
+}
+BENCHMARK(BM_TrieSearchRepetitiveKey)->Arg(8 << 10)->Arg(32 << 10);
+
 void BM_TrieBuildAndPrepare(benchmark::State &state)
 {
     for (auto _ : state) {

@@ -52,6 +52,7 @@ trie *trie_create(size_t capacity)
     }
     t->used = 1;
     t->capacity = capacity;
+    t->output = nullptr;
     return t;
 }
 
@@ -59,6 +60,7 @@ void trie_destroy(trie *t)
 {
     if (!t) return;
     std::free(t->node);
+    std::free(t->output);
     std::free(t);
 }
 
@@ -87,6 +89,8 @@ bool trie_insert_from(trie *t, size_t state, const char *key, uint16_t match_typ
     }
     t->node[s].match_type = match_type;
     t->node[s].key_length = static_cast<uint16_t>(length_so_far + key_len);
+    std::free(t->output); // the links need another prepare
+    t->output = nullptr;
     return true;
 }
 
@@ -98,12 +102,18 @@ bool trie_insert(trie *t, const char *key, uint16_t match_type)
 
 // A node's failure link is the node of the longest proper suffix of its path
 // that is itself a path in the trie.  Breadth-first order guarantees that the
-// links of all shallower nodes are known when a node is reached.
+// links of all shallower nodes are known when a node is reached.  The output
+// links skip the failure chain's nodes where no key ends, so that a search
+// reports the keys ending at a byte without walking a chain as deep as the
+// longest key (a term "a a a ..." over text of the same kind).  Without memory
+// for them the search walks the failure chain itself.
 void trie_prepare(trie *t)
 {
     if (!t) return;
     for (size_t i = 0; i < t->used; ++i)
         t->node[i].fail = 0;
+    std::free(t->output);
+    t->output = static_cast<size_t *>(std::calloc(t->used, sizeof(size_t)));
 
     std::vector<size_t> queue;
     queue.reserve(t->used);
@@ -117,7 +127,9 @@ void trie_prepare(trie *t)
             size_t f = t->node[parent].fail;
             while (f != 0 && t->node[f].child[b] == 0)
                 f = t->node[f].fail;
-            t->node[c].fail = t->node[f].child[b];
+            f = t->node[f].child[b];
+            t->node[c].fail = f;
+            if (t->output) t->output[c] = t->node[f].match_type != 0 ? f : t->output[f];
             queue.push_back(c);
         }
     }

@@ -25,6 +25,9 @@ typedef struct trie {
     size_t used;     /* nodes in use, 1 after creation */
     size_t capacity; /* node slots allocated */
     trie_node *node; /* owned */
+    size_t *output;  /* owned; per node, the nearest node on its failure chain
+                        where a key ends (0 none); made by trie_prepare, NULL
+                        until then and after a later insert */
 } trie;
 
 /* One match; lists are doubly linked behind an empty head record. */

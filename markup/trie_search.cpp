@@ -13,7 +13,7 @@ trie_match *trie_search_all(trie *t, const char *text, size_t start, size_t len)
             state = t->node[state].fail;
         state = t->node[state].child[byte];
 
-        for (size_t s = state; s != 0; s = t->node[s].fail) {
+        for (size_t s = state; s != 0; s = t->output ? t->output[s] : t->node[s].fail) {
             const trie_node &n = t->node[s];
             if (n.match_type == 0) continue;
             if (!head) {
