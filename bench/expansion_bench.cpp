@@ -60,4 +60,22 @@ BENCHMARK(BM_ExpansionTyping)
     ->Args({1000, 100000})
     ->Args({10000, 100000})
     ->Unit(benchmark::kMicrosecond);
+
+// A long expansion text of placeholders that each change the length: the
+// year for "%Y", one "%" for "%%".
+void BM_FillManyPlaceholders(benchmark::State &state)
+{
+    std::string text;
+    for (int64_t i = 0; i < state.range(0); i++)
+        text += i % 2 ? "%Y" : "%%";
+    Vexlo *ctx = vx_new("", 0, SMART_EXPANSION);
+    for (auto _ : state) {
+        DString *filled = d_string_new(text.c_str());
+        vx_fill_placeholders(ctx, filled);
+        benchmark::DoNotOptimize(filled->length);
+        d_string_free(filled, true);
+    }
+    vx_free(ctx, 1);
+}
+BENCHMARK(BM_FillManyPlaceholders)->Arg(100000)->Arg(400000)->Unit(benchmark::kMillisecond);
 } // namespace

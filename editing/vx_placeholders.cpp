@@ -38,9 +38,13 @@ class Filler
 
     // Scans s once from the start. A snippet's text is scanned where it was
     // inserted, as part of s, so a placeholder may begin in the snippet and
-    // end after it.
+    // end after it. The bytes the scan has passed are final: they go to the
+    // result as it goes, so that a placeholder never moves the text after it.
     void fill(std::string &s)
     {
+        out_.clear();
+        out_.reserve(s.size());
+        kept_ = 0;
         size_t i = 0;
         while (i < s.size()) {
             while (!snippet_ends_.empty() && snippet_ends_.back() <= i)
@@ -51,42 +55,59 @@ class Filler
                 i++;
             } else if (starts_with(s, i, "%snippet:")) {
                 size_t close = s.find('%', i + 9);
-                if (close == std::string::npos) return; // the rest stays as it is
+                if (close == std::string::npos) break; // the rest stays as it is
                 if (snippet_ends_.size() >= max_snippet_depth || snippets_left_ == 0) {
                     i = close + 1;
                     continue;
                 }
                 snippets_left_--;
                 std::string included = snippet(s.substr(i + 9, close - (i + 9)));
-                size_t end = replace(s, i, close + 1 - i, included);
-                snippet_ends_.push_back(end); // scanning resumes at its start
+                include(s, i, close + 1, included);
+                i = 0; // scanning resumes at the snippet's start
             } else if (starts_with(s, i, "%clipboard")) {
                 std::string clip;
-                i = read_clipboard(clip) ? replace(s, i, 10, clip) : i + 1;
+                i = read_clipboard(clip) ? put(s, i, 10, clip) : i + 1;
             } else if (starts_with(s, i, "%replaced")) {
                 // The selected text goes in as it stands: it is never
                 // scanned for placeholders itself.
                 const char *replaced = ctx_->replaced_text ? ctx_->replaced_text : "";
-                i = replace(s, i, 9, replaced);
+                i = put(s, i, 9, replaced);
             } else if (i + 1 < s.size() && s[i + 1] != '\0' && strchr(date_letters, s[i + 1])) {
-                i = replace(s, i, 2, date_part(s[i + 1]));
+                i = put(s, i, 2, date_part(s[i + 1]));
             } else {
                 i++;
             }
         }
+        out_.append(s, kept_);
+        s.swap(out_);
     }
 
   private:
-    // Replaces `length` bytes at `at` and returns the position after the
-    // inserted text. The snippets being scanned grow or shrink with it; one
-    // whose end fell inside the replaced bytes now ends after the new text.
-    size_t replace(std::string &s, size_t at, size_t length, const std::string &with)
+    // Puts `with` in the result in place of `length` bytes of s at `at`, and
+    // returns the position after them. A snippet being scanned whose end fell
+    // inside those bytes now ends after them.
+    size_t put(const std::string &s, size_t at, size_t length, const std::string &with)
     {
-        s.replace(at, length, with);
-        size_t after = at + with.size();
+        out_.append(s, kept_, at - kept_);
+        out_ += with;
+        kept_ = at + length;
         for (size_t &end : snippet_ends_)
-            end = end >= at + length ? end - length + with.size() : after;
-        return after;
+            if (end < kept_) end = kept_;
+        return kept_;
+    }
+
+    // Replaces s up to `end` by a snippet's text, the bytes before `at` going
+    // to the result, so that the scan goes on at the snippet's start. This
+    // moves the rest of s, which the limit on snippets keeps affordable.
+    void include(std::string &s, size_t at, size_t end, const std::string &included)
+    {
+        out_.append(s, kept_, at - kept_);
+        s.replace(0, end, included);
+        kept_ = 0;
+        for (size_t &snippet_end : snippet_ends_)
+            snippet_end =
+                snippet_end >= end ? snippet_end - end + included.size() : included.size();
+        snippet_ends_.push_back(included.size());
     }
 
     // The expansion of the longest key that ends the name; none is empty.
@@ -120,6 +141,8 @@ class Filler
     Vexlo *ctx_;
     struct tm now_ = {};
     int snippets_left_ = max_snippets;
+    std::string out_; // the filled text so far
+    size_t kept_ = 0; // bytes of the text being scanned already in out_
     // Ends of the snippet texts around the scan position, innermost last:
     // their number is the nesting depth.
     std::vector<size_t> snippet_ends_;
