@@ -58,7 +58,10 @@ extern "C" bool nidx_db_has_version(sqlite3 *db, const char *version)
     sqlite3_bind_text(s.get(), 1, "version", -1, SQLITE_STATIC);
     if (s.step() != SQLITE_ROW) return false;
     const auto *value = reinterpret_cast<const char *>(sqlite3_column_text(s.get(), 0));
-    return value && strcmp(value, version) == 0;
+    // The whole value must match: a NUL inside it is no end.
+    const size_t length = strlen(version);
+    return value && static_cast<size_t>(sqlite3_column_bytes(s.get(), 0)) == length &&
+           memcmp(value, version, length) == 0;
 }
 
 extern "C" int nidx_db_close(sqlite3 *db)

@@ -94,6 +94,11 @@ TEST_F(IndexStore, CreationWritesTheVersion)
 
     EXPECT_FALSE(nidx_db_has_version(nullptr, "1.1"));
     EXPECT_FALSE(nidx_db_has_version(db, nullptr));
+    // A value that only begins with the version before a NUL is another one.
+    ASSERT_EQ(sqlite3_exec(db, "UPDATE METADATA SET value = '1.1' || char(0) || 'x';", nullptr,
+                           nullptr, nullptr),
+              SQLITE_OK);
+    EXPECT_FALSE(nidx_db_has_version(db, "1.1"));
     // METADATA without its version row is no index of this format either.
     ASSERT_EQ(sqlite3_exec(db, "DELETE FROM METADATA;", nullptr, nullptr, nullptr), SQLITE_OK);
     EXPECT_FALSE(nidx_db_has_version(db, "1.1"));
