@@ -110,9 +110,12 @@ range continue_list(Vexlo *ctx, const Line &line, range *edit, DString *new_text
 
     uint64_t options = ctx->options;
     bool blank_line = false;
+    // The line above is empty when a line end comes right before it, or when
+    // it is the text's first line ("\r\n" before the item).
+    const uint64_t above = l - line_end_before(t, l);
     if (l < 2 || !(options & SMART_ENTER_LIST_SAME))
         blank_line = options & SMART_ENTER_LIST_2X;
-    else if (line_end_before(t, l - line_end_before(t, l)) > 0) // the line above is empty
+    else if (above == 0 || line_end_before(t, above) > 0)
         blank_line = (options & SMART_ENTER_LIST_2X) || !vx_previous_line_not_list(ctx, l);
     if (blank_line) d_string_append_char(new_text, '\n');
 

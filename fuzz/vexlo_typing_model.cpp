@@ -397,7 +397,7 @@ range smart_return(Model &m, range &edit, std::string &nt, bool &open)
         bool blank_line = false;
         if (l < 2 || !m.on(SMART_ENTER_LIST_SAME)) {
             blank_line = m.on(SMART_ENTER_LIST_2X);
-        } else if (break_before(l - above) > 0) {
+        } else if (l == above || break_before(l - above) > 0) { // the line above is empty
             bool list_above = false;
             for (uint64_t start = l; start > 0;) {
                 start = m.line_start(start - 1);

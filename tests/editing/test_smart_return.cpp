@@ -84,6 +84,9 @@ const TypingCase kListCases[] = {
      "- one\r\r- two\n\n- ‸"},
     {"same_spacing_tight_cr_lf", "- one\r\n- two‸", kList | SMART_ENTER_LIST_SAME, kReturn,
      "- one\r\n- two\n- ‸"},
+    // An empty first line above the item, as "\n- two" has.
+    {"same_spacing_first_line_empty_cr_lf", "\r\n- two‸",
+     kList | SMART_ENTER_LIST_SAME | SMART_ENTER_LIST_2X, kReturn, "\r\n- two\n\n- ‸"},
     {"list_off", "- item‸", SMART_ENTER | SMART_ENTER_BLOCKQUOTE, kReturn, "- item\n‸"},
 };
 
