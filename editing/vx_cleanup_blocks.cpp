@@ -27,21 +27,37 @@ void report(int64_t *block_start, uint64_t *old_length, uint64_t *new_length, in
     if (new_length) *new_length = new_len;
 }
 
-// Rewrites a block of the copy through a text transform.
+// Rewrites a block of the copy through a text transform, leaving out the
+// first `lead` bytes.
 void rewrite_block(vexlo::copy_edits &edits, const token *block, int64_t *shift,
-                   void (*transform)(DString *))
+                   void (*transform)(DString *), uint64_t lead = 0)
 {
-    const uint64_t start = vx_shifted(block, *shift);
-    if (start + block->len > edits.length()) return;
+    const uint64_t start = vx_shifted(block, *shift) + lead;
+    const uint64_t length = block->len - lead;
+    if (start + length > edits.length()) return;
     DString *text = d_string_new("");
-    d_string_append_bytes(text, edits.text_at(start), block->len);
+    d_string_append_bytes(text, edits.text_at(start), length);
     transform(text);
     // A new length goes in as a splice does, which keeps the bytes up to the
     // first NUL among them.
-    edits.replace(start, block->len, std::string_view(text->text, text->length),
-                  text->length == block->len);
-    *shift += static_cast<int64_t>(text->length) - static_cast<int64_t>(block->len);
+    edits.replace(start, length, std::string_view(text->text, text->length),
+                  text->length == length);
+    *shift += static_cast<int64_t>(text->length) - static_cast<int64_t>(length);
     d_string_free(text, true);
+}
+
+// Spaces and tabs that open a block. A paragraph holds its line's
+// indentation when its line was never retyped (the last item of a nested
+// list): that indentation places the line, and a reflow must keep it.
+uint64_t leading_blanks(vexlo::copy_edits &edits, const token *block, int64_t shift)
+{
+    const uint64_t start = vx_shifted(block, shift);
+    if (start + block->len > edits.length()) return 0;
+    const char *text = edits.text_at(start);
+    uint64_t n = 0;
+    while (n < block->len && (text[n] == ' ' || text[n] == '\t'))
+        n++;
+    return n;
 }
 
 // Runs a chain walker over the blocks under the range.
@@ -153,7 +169,7 @@ void vx_reflow_paragraphs(cvl_engine *engine, token *chain, int64_t *shift)
     vexlo::copy_edits edits(engine->source);
     corvelle::walk_tokens(chain, [&](token *t) {
         if (t->type != TOKEN_BLOCK_PARA) return true;
-        rewrite_block(edits, t, shift, vx_reflow_text);
+        rewrite_block(edits, t, shift, vx_reflow_text, leading_blanks(edits, t, *shift));
         return false;
     });
 }

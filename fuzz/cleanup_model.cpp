@@ -748,7 +748,12 @@ std::string renumbered(const Vexlo *ctx, const std::string &text)
 void paragraphs(const std::string &text, const token *t, std::vector<Edit> &edits)
 {
     if (t->type == TOKEN_BLOCK_PARA) {
-        edits.push_back({t->start, t->len, reflow(text.substr(t->start, t->len))});
+        // The paragraph's own indentation stays: it places the paragraph.
+        size_t lead = 0;
+        while (lead < t->len && (text[t->start + lead] == ' ' || text[t->start + lead] == '\t'))
+            lead++;
+        edits.push_back(
+            {t->start + lead, t->len - lead, reflow(text.substr(t->start + lead, t->len - lead))});
         return;
     }
     for (const token *child = t->child; child; child = child->next)
