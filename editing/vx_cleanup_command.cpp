@@ -1,6 +1,7 @@
 // The clean-up command shell: clamp the range, widen it to whole lines, run
 // the kind on a private copy of the text and write the changed stretch back
 // with one vx_replace.
+#include "editing/vx_char_bounds.hpp"
 #include "editing/vx_cleanup.h"
 #include "editing/vx_command_replace.hpp"
 #include "editing/vx_count.h"
@@ -98,11 +99,15 @@ void vx_cleanup_command(Vexlo *ctx, uint64_t location, uint64_t length, int kind
         vx_command_replace(ctx, lines.location, lines.length, copy->text + result.location,
                            result.length);
         // Only the list workers move the kept selection; after a reflow or a
-        // shorter typography it may reach past the text, so it is cut there.
-        const uint64_t text_length = vx_text(ctx)->length;
-        if (selection.location > text_length) selection.location = text_length;
-        if (selection.length > text_length - selection.location)
-            selection.length = text_length - selection.location;
+        // shorter typography it may reach past the text, so it is cut there,
+        // or into a character, so it is widened to whole characters.
+        const DString *text = vx_text(ctx);
+        if (selection.location > text->length) selection.location = text->length;
+        if (selection.length > text->length - selection.location)
+            selection.length = text->length - selection.location;
+        const uint64_t end = vx_character_end(text, selection.location + selection.length);
+        selection.location = vx_character_start(text, selection.location);
+        selection.length = end - selection.location;
         ctx->last_selection = selection;
     }
     d_string_free(copy, true);

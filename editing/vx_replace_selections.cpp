@@ -2,35 +2,13 @@
 // that editing a later selection never moves an earlier one.
 #include <cstring>
 
+#include "editing/vx_char_bounds.hpp"
 #include "editing/vx_no_range.hpp"
 #include "editing/vx_replace.h"
 #include "editing/vx_selection_shift.hpp"
 
 namespace
 {
-bool continuation(const DString *text, uint64_t position)
-{
-    return position < text->length &&
-           (static_cast<unsigned char>(text->text[position]) & 0xC0) == 0x80;
-}
-
-// Start of the UTF-8 character in which position falls.
-uint64_t character_start(const DString *text, uint64_t position)
-{
-    while (position > 0 && continuation(text, position))
-        position--;
-    return position;
-}
-
-// End of the UTF-8 character in which position - 1 falls; position itself
-// when it lies between characters.
-uint64_t character_end(const DString *text, uint64_t position)
-{
-    while (continuation(text, position))
-        position++;
-    return position;
-}
-
 int64_t growth(const Vexlo *ctx, uint64_t length_before)
 {
     return static_cast<int64_t>(vx_byte_length(ctx) - length_before);
@@ -71,8 +49,8 @@ void delete_in_selections(Vexlo *ctx, bool backward)
         }
         // Whole characters go, never part of their UTF-8 bytes, also where
         // an earlier deletion left this selection inside a character.
-        start = character_start(text, start);
-        end = character_end(text, end);
+        start = vx_character_start(text, start);
+        end = vx_character_end(text, end);
         selection = range{start, end - start};
         uint64_t length_before = text->length;
         range result = vx_replace(ctx, selection.location, selection.length, "", 0);

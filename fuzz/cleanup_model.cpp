@@ -394,6 +394,26 @@ std::string show(range r)
            std::to_string(static_cast<int64_t>(r.length)) + ")";
 }
 
+// A selection the command keeps, over its result: cut to the text when it
+// shrank, and widened to whole characters.
+range kept_selection(range selection, const std::string &result)
+{
+    const uint64_t total = result.size();
+    if (selection.location > total) selection.location = total;
+    if (selection.length > total - selection.location)
+        selection.length = total - selection.location;
+    const auto inside = [&result](uint64_t at) {
+        return at < result.size() && (static_cast<unsigned char>(result[at]) & 0xC0) == 0x80;
+    };
+    uint64_t end = selection.location + selection.length;
+    while (inside(end))
+        end++;
+    while (selection.location > 0 && inside(selection.location))
+        selection.location--;
+    selection.length = end - selection.location;
+    return selection;
+}
+
 void expect(const Vexlo *ctx, const std::string &text, const std::string &expected, range selection)
 {
     const std::string actual = text_of(ctx);
@@ -921,9 +941,7 @@ void check_block_command(const std::string &text, uint64_t options, range chosen
         vx_free(ctx, 1);
         return;
     }
-    if (selection.location > expected.size()) selection.location = expected.size();
-    if (selection.length > expected.size() - selection.location)
-        selection.length = expected.size() - selection.location;
+    selection = kept_selection(selection, expected);
     if (sure)
         expect(ctx, text, expected, selection);
     else if (text_of(ctx) != expected)
@@ -1047,12 +1065,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *bytes, size_t size)
     if (op == kTypographyOp || op == kEntitiesOp) {
         now =
             op == kTypographyOp ? replaced(old_lines, kTypography) : replaced(old_lines, kEntities);
-        // The chosen range is kept, cut to the text when the lines shrank.
-        const uint64_t total = before.size() + now.size() + after.size();
-        selection = chosen;
-        if (selection.location > total) selection.location = total;
-        if (selection.length > total - selection.location)
-            selection.length = total - selection.location;
+        // The chosen range is kept.
+        selection = kept_selection(chosen, before + now + after);
     } else if (op == kIncrease || op == kDecrease) {
         now = change_levels(old_lines, op == kIncrease);
         selection = {lines.location, now.size()};

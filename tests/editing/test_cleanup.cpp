@@ -285,6 +285,15 @@ const RangeCommandCase cases[] = {
      {0, 0},
      "\"word\" 'x' wait... a---b c--d\n",
      {0, 0}},
+    // The selection keeps its offsets; where they now fall inside a
+    // character it takes the whole character.
+    {"selection widened to whole characters",
+     vx_cleanup_smart_typography,
+     0,
+     "a \xE2\x80\x93 b \xC3\xA9\xC3\xA9\n",
+     {10, 2},
+     "a -- b \xC3\xA9\xC3\xA9\n",
+     {9, 3}},
     {"typography only on the lines of the range",
      vx_cleanup_smart_typography,
      0,
