@@ -27,13 +27,13 @@ void report(int64_t *block_start, uint64_t *old_length, uint64_t *new_length, in
     if (new_length) *new_length = new_len;
 }
 
-// Rewrites a block of the copy through a text transform, leaving out the
-// first `lead` bytes.
+// Rewrites a block of the copy through a text transform, leaving out its
+// first `lead` and last `tail` bytes.
 void rewrite_block(vexlo::copy_edits &edits, const token *block, int64_t *shift,
-                   void (*transform)(DString *), uint64_t lead = 0)
+                   void (*transform)(DString *), uint64_t lead = 0, uint64_t tail = 0)
 {
     const uint64_t start = vx_shifted(block, *shift) + lead;
-    const uint64_t length = block->len - lead;
+    const uint64_t length = block->len - lead - tail;
     if (start + length > edits.length()) return;
     DString *text = d_string_new("");
     d_string_append_bytes(text, edits.text_at(start), length);
@@ -46,18 +46,31 @@ void rewrite_block(vexlo::copy_edits &edits, const token *block, int64_t *shift,
     d_string_free(text, true);
 }
 
-// Spaces and tabs that open a block. A paragraph holds its line's
-// indentation when its line was never retyped (the last item of a nested
-// list): that indentation places the line, and a reflow must keep it.
-uint64_t leading_blanks(vexlo::copy_edits &edits, const token *block, int64_t shift)
+// A paragraph may hold more than its lines: the indentation of a line never
+// retyped (the last item of a nested list), which places the line, and the
+// blank lines after it (those a definition without a term takes), which
+// part it from the next block. A reflow keeps both; these are their lengths.
+struct Margins {
+    uint64_t lead = 0, tail = 0;
+};
+
+Margins paragraph_margins(vexlo::copy_edits &edits, const token *block, int64_t shift)
 {
+    Margins m;
     const uint64_t start = vx_shifted(block, shift);
-    if (start + block->len > edits.length()) return 0;
-    const char *text = edits.text_at(start);
-    uint64_t n = 0;
-    while (n < block->len && (text[n] == ' ' || text[n] == '\t'))
-        n++;
-    return n;
+    if (start + block->len > edits.length()) return m;
+    const std::string_view text(edits.text_at(start), block->len);
+    const size_t last = text.find_last_not_of(" \t\r\n");
+    if (last == std::string_view::npos) return m;
+    m.lead = text.find_first_not_of(" \t");
+    // The last line keeps its own line end; the blank lines after it go.
+    size_t after = text.find_first_of("\r\n", last);
+    if (after == std::string_view::npos)
+        after = text.size();
+    else
+        after += text.compare(after, 2, "\r\n") == 0 ? 2 : 1;
+    m.tail = text.size() - after;
+    return m;
 }
 
 // Runs a chain walker over the blocks under the range.
@@ -169,7 +182,8 @@ void vx_reflow_paragraphs(cvl_engine *engine, token *chain, int64_t *shift)
     vexlo::copy_edits edits(engine->source);
     corvelle::walk_tokens(chain, [&](token *t) {
         if (t->type != TOKEN_BLOCK_PARA) return true;
-        rewrite_block(edits, t, shift, vx_reflow_text, leading_blanks(edits, t, *shift));
+        const Margins m = paragraph_margins(edits, t, *shift);
+        rewrite_block(edits, t, shift, vx_reflow_text, m.lead, m.tail);
         return false;
     });
 }

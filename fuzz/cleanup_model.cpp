@@ -768,12 +768,18 @@ std::string renumbered(const Vexlo *ctx, const std::string &text)
 void paragraphs(const std::string &text, const token *t, std::vector<Edit> &edits)
 {
     if (t->type == TOKEN_BLOCK_PARA) {
-        // The paragraph's own indentation stays: it places the paragraph.
-        size_t lead = 0;
-        while (lead < t->len && (text[t->start + lead] == ' ' || text[t->start + lead] == '\t'))
-            lead++;
-        edits.push_back(
-            {t->start + lead, t->len - lead, reflow(text.substr(t->start + lead, t->len - lead))});
+        // The paragraph's own indentation and the blank lines after its last
+        // line stay: they place it.
+        const std::string own = text.substr(t->start, t->len);
+        const size_t last = own.find_last_not_of(" \t\r\n");
+        if (last == std::string::npos) {
+            edits.push_back({t->start, t->len, reflow(own)});
+            return;
+        }
+        const size_t lead = own.find_first_not_of(" \t");
+        size_t end = own.find_first_of("\r\n", last);
+        end = end == std::string::npos ? own.size() : end + (own.compare(end, 2, "\r\n") ? 1 : 2);
+        edits.push_back({t->start + lead, end - lead, reflow(own.substr(lead, end - lead))});
         return;
     }
     for (const token *child = t->child; child; child = child->next)

@@ -206,6 +206,15 @@ const RangeCommandCase cases[] = {
      {0, 0},
      "- a\n\n    para more\n",
      {0, 0}},
+    // A definition without a term holds the blank line after it, which
+    // parts it from the next paragraph.
+    {"blank line a paragraph holds kept",
+     vx_cleanup_paragraphs,
+     0,
+     ": y\nw\n\nz\n",
+     {0, 0},
+     ": y w\n\nz\n",
+     {0, 0}},
     {"the marker's letters are the user's text",
      vx_cleanup_paragraphs,
      0,
