@@ -99,6 +99,8 @@ NESTED(brackets, "[", "]", 400);
 NESTED(links, "[", "](/u)", 400);
 NESTED(emphasis, "*a ", " a*", 400);
 NESTED(additions, "{++", "++}", 400);
+// Without metadata no variable makes a key of its text.
+NESTED(metadata_variables, "[%", "]", 400);
 // Inline notes are written from their list, so no depth limit holds their
 // nesting; each one's text holds all the notes inside it.
 NESTED(inline_footnotes, "[^", "]", 8000);

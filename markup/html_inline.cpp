@@ -8,6 +8,7 @@
 #include "markup/html_vocabulary.hpp"
 #include "markup/labels.h"
 #include "markup/metadata_settings.h"
+#include "markup/writer_tables.h"
 
 using namespace corvelle_html;
 
@@ -217,15 +218,22 @@ void write_code_span(DString *out, const char *source, token *t, cvl_writer_stat
     d_string_append(out, "</code>");
 }
 
+// The key is the variable's whole inner text, which holds every variable
+// nested in it: it is made only when there is metadata to look it up in, and
+// freed before the nested ones are written, so that nesting costs neither
+// the square of the text in time nor a copy of it per level in memory.
 void write_variable(DString *out, const char *source, token *t, cvl_writer_state *state)
 {
-    char *key = cvl_pair_inner_text(source, t);
-    const char *value = key ? cvl_metadata_lookup(state, key) : nullptr;
+    const char *value = nullptr;
+    if (cvl_meta_table_count(state->meta) > 0) {
+        char *key = cvl_pair_inner_text(source, t);
+        value = key ? cvl_metadata_lookup(state, key) : nullptr;
+        free(key);
+    }
     if (value)
         cvl_html_print_text(out, value, false, true);
     else
         write_children(out, source, t, state);
-    free(key);
 }
 
 void write_math_span(DString *out, const char *source, token *t, cvl_writer_state *state)
