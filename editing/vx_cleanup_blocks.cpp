@@ -63,7 +63,8 @@ Margins paragraph_margins(vexlo::copy_edits &edits, const token *block, int64_t 
     const size_t last = text.find_last_not_of(" \t\r\n");
     if (last == std::string_view::npos) return m;
     m.lead = text.find_first_not_of(" \t");
-    // The last line keeps its own line end; the blank lines after it go.
+    // The last line's own line end is reflowed with it; the blank lines
+    // after it are left out.
     size_t after = text.find_first_of("\r\n", last);
     if (after == std::string_view::npos)
         after = text.size();
