@@ -5,6 +5,7 @@
 #include "editing/vx_cleanup.h"
 #include "editing/vx_cleanup_support.hpp"
 #include "editing/vx_scan.h"
+#include "markup/scanners.h"
 
 namespace
 {
@@ -34,6 +35,14 @@ bool is_fence_line(std::string_view line)
     while (i < line.size() && (is_space_or_tab(line[i]) || line[i] == '\n' || line[i] == '\r'))
         i++;
     return i == line.size();
+}
+
+// A line that starts with an address ("https://...") is no key line, as
+// the engine reads it: it continues the value above.
+bool is_key_line(const char *at, std::string_view line)
+{
+    return vx_scan_meta_start(at) > 0 && line.find(':') != std::string_view::npos &&
+           cvl_scan_url(at) == 0;
 }
 
 std::string align_key_line(std::string_view line)
@@ -78,8 +87,7 @@ void vx_align_metadata(cvl_engine *engine, token *block, int64_t *length_change)
         const std::string_view line = text.substr(start, end - start);
         if (is_fence_line(line))
             aligned += line;
-        else if (vx_scan_meta_start(source->text + block->start + start) > 0 &&
-                 line.find(':') != std::string_view::npos)
+        else if (is_key_line(source->text + block->start + start, line))
             aligned += tidy_spaces(align_key_line(line));
         else
             aligned += tidy_spaces(align_other_line(line));
