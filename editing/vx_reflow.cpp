@@ -1,9 +1,11 @@
 // Reflow of paragraph text: line ends become spaces, except hard breaks (two
 // spaces or a backslash before the line end) and two spaces after a period.
 #include <string>
+#include <string_view>
 
 #include "editing/vx_cleanup.h"
 #include "editing/vx_cleanup_support.hpp"
+#include "editing/vx_text_lines.hpp"
 
 namespace
 {
@@ -18,6 +20,47 @@ Markers make_markers(char byte)
 {
     auto make = [byte](char letter) { return std::string{byte, letter, byte}; };
     return {make('H'), make('E'), make('S')};
+}
+
+// Runs of 8, then 4, then 2 spaces each become one space, as three passes
+// over the text would make them; a run of n spaces ends as this many.
+size_t collapsed_run(size_t n)
+{
+    for (size_t run : {8, 4, 2})
+        n = n / run + n % run;
+    return n;
+}
+
+// Collapses the runs of spaces, except the blanks that start a line after a
+// kept break: they place that line (its indentation keeps it a lazy line of
+// the paragraph, not a list item or a header of its own).
+void collapse_spaces(DString *text, const Markers &m)
+{
+    const std::string_view in(text->text, text->length);
+    std::string out;
+    out.reserve(in.size());
+    for (size_t i = 0; i < in.size();) {
+        const size_t kept_break =
+            in.compare(i, m.hard_break.size(), m.hard_break) == 0         ? m.hard_break.size()
+            : in.compare(i, m.escaped_break.size(), m.escaped_break) == 0 ? m.escaped_break.size()
+                                                                          : 0;
+        if (kept_break > 0) {
+            size_t end = i + kept_break;
+            while (end < in.size() && (in[end] == ' ' || in[end] == '\t'))
+                end++;
+            out.append(in, i, end - i);
+            i = end;
+        } else if (in[i] == ' ') {
+            size_t end = i;
+            while (end < in.size() && in[end] == ' ')
+                end++;
+            out.append(collapsed_run(end - i), ' ');
+            i = end;
+        } else {
+            out += in[i++];
+        }
+    }
+    vx_set_string(text, out);
 }
 } // namespace
 
@@ -40,8 +83,7 @@ void vx_reflow_text(DString *text)
         vx_replace_all(text, "\\\n", m.escaped_break.c_str());
         vx_replace_all(text, ". ", m.sentence.c_str());
         vx_replace_all(text, "\n", " ");
-        for (const char *run : {"        ", "    ", "  "})
-            vx_replace_all(text, run, " ");
+        collapse_spaces(text, m);
         vx_replace_all(text, m.hard_break.c_str(), "  \n");
         vx_replace_all(text, m.escaped_break.c_str(), "\\\n");
         vx_replace_all(text, m.sentence.c_str(), ". ");

@@ -22,6 +22,7 @@
 #include "editing/vx_convert.h"
 #include "editing/vx_dialect.hpp"
 #include "markup/core/d_string.h"
+#include "markup/scanners.h"
 #include "markup/token_types.h"
 
 #include "fuzz/vexlo_support.hpp"
@@ -443,6 +444,22 @@ std::string collapse_spaces(std::string text, std::initializer_list<size_t> runs
 // Line ends become spaces except hard breaks and two spaces after a period.
 // The paragraph's own last line end is set aside while joining, so that it
 // leaves no trailing space and a final hard break makes no blank line.
+// Runs of spaces collapse, except the blanks that start a line after a kept
+// break.
+std::string collapse_outside_indents(const std::string &text)
+{
+    std::string out;
+    for (size_t at = 0;;) {
+        const size_t kept = std::min(text.find(kHardBreak, at), text.find(kEscapedBreak, at));
+        if (kept == std::string::npos) return out + collapse_spaces(text.substr(at), {8, 4, 2});
+        out += collapse_spaces(text.substr(at, kept - at), {8, 4, 2});
+        at = kept + kHardBreak.size();
+        while (at < text.size() && blank(text[at]))
+            at++;
+        out += text.substr(kept, at - kept);
+    }
+}
+
 std::string reflow(std::string text)
 {
     if (text.empty()) return text;
@@ -455,7 +472,7 @@ std::string reflow(std::string text)
     text = replace_all(text, "  \n", kHardBreak);
     text = replace_all(text, "\\\n", kEscapedBreak);
     text = replace_all(text, ". ", kSentence);
-    text = collapse_spaces(replace_all(text, "\n", " "), {8, 4, 2});
+    text = collapse_outside_indents(replace_all(text, "\n", " "));
     text = replace_all(text, kHardBreak, "  \n");
     text = replace_all(text, kEscapedBreak, "\\\n");
     text = replace_all(text, kSentence, ". ");
@@ -524,13 +541,14 @@ size_t fence_dashes_end(const std::string &c)
     return i - dashes >= 3 ? i : 0;
 }
 
-// A metadata key line: a letter or digit, key characters, then ":". A fence
-// ended by a lone carriage return may stand before it on the same line.
+// A metadata key line: a letter or digit, key characters, then ":", and no
+// address, which the engine reads as a continuation line. A fence ended by a
+// lone carriage return may stand before it on the same line.
 bool key_line(const std::string &c)
 {
     size_t i = fence_dashes_end(c);
     i = i && i < c.size() && c[i] == '\r' ? i + 1 : 0;
-    if (i >= c.size() || !alphanumeric(c[i])) return false;
+    if (i >= c.size() || !alphanumeric(c[i]) || cvl_scan_url(c.c_str()) != 0) return false;
     for (i++;;) {
         if (i < c.size() && key_byte(c, i))
             i++;
