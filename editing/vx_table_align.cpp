@@ -16,6 +16,18 @@ bool is_line_end(char c)
 // a tab, line end or pipe stands there already) and one more tab for each
 // further pipe of the run; a space follows the run unless white space or the
 // end of the text does.
+// A first cell that is only a list marker ("-", "*", "+" or "1.") keeps
+// its pipe against it: with a tab between them the line would start a list
+// item and leave the table.
+bool after_lone_list_marker(const std::string &out)
+{
+    const size_t line_start = out.find_last_of("\r\n") + 1; // npos + 1 is 0
+    const std::string_view cell = std::string_view(out).substr(line_start);
+    if (cell == "-" || cell == "*" || cell == "+") return true;
+    const size_t digits = cell.find_first_not_of("0123456789");
+    return digits > 0 && digits != std::string_view::npos && cell.substr(digits) == ".";
+}
+
 std::string separate_cells(std::string_view text)
 {
     std::string out;
@@ -32,7 +44,8 @@ std::string separate_cells(std::string_view text)
             const char before = out.back();
             if (before == ' ')
                 out.back() = '\t';
-            else if (before != '\t' && !is_line_end(before) && before != '|')
+            else if (before != '\t' && !is_line_end(before) && before != '|' &&
+                     !after_lone_list_marker(out))
                 out.push_back('\t');
         }
         out.append(run_end - i - 1, '\t');

@@ -483,6 +483,20 @@ std::string reflow(std::string text)
 // Cells separated by tabs: a pipe run gets a tab before it (a space there
 // turns into it; a tab, line end or pipe stays), one more tab per further
 // pipe, and a space after it unless a blank or line end follows.
+// The line so far is only a list marker: a bullet, or digits and ".".
+bool lone_list_marker(const std::string &out)
+{
+    size_t start = out.size();
+    while (start > 0 && !line_end_byte(out[start - 1]))
+        start--;
+    const std::string line = out.substr(start);
+    if (line == "-" || line == "*" || line == "+") return true;
+    size_t digits = 0;
+    while (digits < line.size() && line[digits] >= '0' && line[digits] <= '9')
+        digits++;
+    return digits > 0 && line.substr(digits) == ".";
+}
+
 std::string align_table(std::string text)
 {
     if (text.empty()) return text;
@@ -503,7 +517,8 @@ std::string align_table(std::string text)
         if (i > 0) {
             if (out.back() == ' ')
                 out.back() = '\t';
-            else if (out.back() != '\t' && !line_end_byte(out.back()) && out.back() != '|')
+            else if (out.back() != '\t' && !line_end_byte(out.back()) && out.back() != '|' &&
+                     !lone_list_marker(out))
                 out += '\t';
         }
         out += std::string(end - i - 1, '\t') + std::string(end - i, '|');
