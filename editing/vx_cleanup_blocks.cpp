@@ -8,6 +8,9 @@
 #include "editing/vx_cleanup.h"
 #include "editing/vx_cleanup_support.hpp"
 #include "editing/vx_copy_edits.hpp"
+#include "markup/api.h"
+#include "markup/engine.h"
+#include "markup/extensions.h"
 #include "markup/token_types.h"
 #include "markup/token_walk.hpp"
 
@@ -72,6 +75,28 @@ Margins paragraph_margins(vexlo::copy_edits &edits, const token *block, int64_t 
         after += text.compare(after, 2, "\r\n") == 0 ? 2 : 1;
     m.tail = text.size() - after;
     return m;
+}
+
+// The text's first paragraph, its lines joined, could read as a metadata
+// block ("Meeting notes" over "Attendees: Ann" joins into a key line) and
+// leave the page. Then its first line keeps its line end: the new lead
+// reaches past it.
+uint64_t lead_keeping_the_page(const cvl_engine *engine, vexlo::copy_edits &edits,
+                               const token *block, int64_t shift, Margins m)
+{
+    if (vx_shifted(block, shift) != 0 ||
+        (engine->extensions & (EXT_COMPATIBILITY | EXT_SKIP_METADATA)))
+        return m.lead;
+    const std::string_view text(edits.text_at(0), block->len);
+    DString *joined = d_string_new("");
+    d_string_append_bytes(joined, text.data() + m.lead, text.size() - m.lead - m.tail);
+    vx_reflow_text(joined);
+    const bool metadata = cvl_text_has_metadata(joined->text, nullptr);
+    d_string_free(joined, true);
+    if (!metadata) return m.lead;
+    const size_t line_end = text.find_first_of("\r\n", m.lead);
+    if (line_end == std::string_view::npos) return m.lead;
+    return line_end + (text.compare(line_end, 2, "\r\n") == 0 ? 2 : 1);
 }
 
 // Runs a chain walker over the blocks under the range.
@@ -183,7 +208,8 @@ void vx_reflow_paragraphs(cvl_engine *engine, token *chain, int64_t *shift)
     vexlo::copy_edits edits(engine->source);
     corvelle::walk_tokens(chain, [&](token *t) {
         if (t->type != TOKEN_BLOCK_PARA) return true;
-        const Margins m = paragraph_margins(edits, t, *shift);
+        Margins m = paragraph_margins(edits, t, *shift);
+        m.lead = lead_keeping_the_page(engine, edits, t, *shift, m);
         rewrite_block(edits, t, shift, vx_reflow_text, m.lead, m.tail);
         return false;
     });

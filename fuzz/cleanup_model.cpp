@@ -21,6 +21,7 @@
 #include "editing/vx_cleanup.h"
 #include "editing/vx_convert.h"
 #include "editing/vx_dialect.hpp"
+#include "markup/api.h"
 #include "markup/core/d_string.h"
 #include "markup/scanners.h"
 #include "markup/token_types.h"
@@ -798,7 +799,9 @@ std::string renumbered(const Vexlo *ctx, const std::string &text)
     return out;
 }
 
-void paragraphs(const std::string &text, const token *t, std::vector<Edit> &edits)
+// The text's first paragraph keeps its first line end where its lines,
+// joined, would read as metadata; that case is left unchecked.
+void paragraphs(const std::string &text, const token *t, std::vector<Edit> &edits, bool &unsure)
 {
     if (t->type == TOKEN_BLOCK_PARA) {
         // The paragraph's own indentation and the blank lines after its last
@@ -812,11 +815,13 @@ void paragraphs(const std::string &text, const token *t, std::vector<Edit> &edit
         const size_t lead = own.find_first_not_of(" \t");
         size_t end = own.find_first_of("\r\n", last);
         end = end == std::string::npos ? own.size() : end + (own.compare(end, 2, "\r\n") ? 1 : 2);
-        edits.push_back({t->start + lead, end - lead, reflow(own.substr(lead, end - lead))});
+        const std::string joined = reflow(own.substr(lead, end - lead));
+        if (t->start == 0 && cvl_text_has_metadata(joined.c_str(), nullptr)) unsure = true;
+        edits.push_back({t->start + lead, end - lead, joined});
         return;
     }
     for (const token *child = t->child; child; child = child->next)
-        paragraphs(text, child, edits);
+        paragraphs(text, child, edits, unsure);
 }
 
 // The deepest list under the token that holds an item overlapping the range.
@@ -916,7 +921,7 @@ Step block_step(const Vexlo *ctx, const std::string &text, range r, int kind, ch
             if (kind == kListsKind)
                 renumber_one(text, b, step.edits, taken, step.unsure);
             else if (kind == kParagraphsKind)
-                paragraphs(text, b, step.edits);
+                paragraphs(text, b, step.edits, step.unsure);
             else if (b->type == TOKEN_BLOCK_TABLE)
                 step.edits.push_back(
                     {b->start, b->len, align_table(text.substr(b->start, b->len))});
@@ -958,6 +963,7 @@ void check_block_command(const std::string &text, uint64_t options, range chosen
     } else if (first.found && kind == kFullKind) {
         for (int next : {kParagraphsKind, kMetadataKind, kTablesKind}) {
             const Step step = block_step(ctx, expected, {start, end - start}, next, bullet);
+            model_unsure = model_unsure || step.unsure;
             widen(start, end, step);
             expected = applied(expected, step.edits);
         }

@@ -222,6 +222,15 @@ const RangeCommandCase cases[] = {
      {0, 0},
      "a\\\n    # b\n",
      {0, 0}},
+    // Joined, the text's first paragraph would read as a metadata block and
+    // leave the page: its first line keeps its line end.
+    {"first paragraph kept from turning into metadata",
+     vx_cleanup_paragraphs,
+     0,
+     "Meeting notes\nAttendees: Ann, Bob\nand Cy\n\nWe met.\n",
+     {0, 0},
+     "Meeting notes\nAttendees: Ann, Bob and Cy\n\nWe met.\n",
+     {0, 0}},
     // A definition without a term holds the blank line after it, which
     // parts it from the next paragraph.
     {"blank line a paragraph holds kept",
