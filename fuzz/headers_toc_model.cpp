@@ -16,6 +16,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <iterator>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -464,15 +465,30 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         html.pop_back();
 
     // Random labels draw from the seed plus the count of headers before
-    // that drew one; the table of contents numbers them the same way, or by
-    // position when the headers carry no ids.
+    // that drew one, and again from further seeds while an earlier count
+    // holds the value; the table of contents numbers them the same way, or
+    // by position when the headers carry no ids.
+    std::vector<int> ids;
+    std::set<int> taken;
+    const auto random_label = [&](unsigned index) {
+        const auto draw = [](unsigned s) { return cvl_rand_reseed_draw(s) % 32000 + 1; };
+        while (ids.size() <= index) {
+            const unsigned s = seed + static_cast<unsigned>(ids.size());
+            int id = draw(s);
+            for (unsigned n = 1; n < 64 && taken.count(id); n++)
+                id = draw(s + n * 1000003u);
+            ids.push_back(id);
+            taken.insert(id);
+        }
+        return ids[index];
+    };
     unsigned drawn = 0;
     for (size_t i = 0; i < m.headers.size(); i++) {
         Header &h = m.headers[i];
         std::string link = h.id;
         if ((extensions & EXT_RANDOM_LABELS) && !h.manual) {
             unsigned count = m.labels ? drawn++ : static_cast<unsigned>(i);
-            link = std::to_string(cvl_rand_reseed_draw(seed + count) % 32000 + 1);
+            link = std::to_string(random_label(count));
             h.alt.clear();
         }
         m.links.push_back(link);

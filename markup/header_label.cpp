@@ -5,7 +5,7 @@
 
 #include "markup/header_label.h"
 #include "markup/labels.h"
-#include "markup/random.h"
+#include "markup/random_ids.hpp"
 
 extern "C" char *cvl_header_label(const char *source, token *header, cvl_writer_state *state)
 {
@@ -13,11 +13,12 @@ extern "C" char *cvl_header_label(const char *source, token *header, cvl_writer_
     if (token *manual = cvl_header_manual_label(header, source))
         return cvl_label_from_token(source, manual);
     if (state && (state->extensions & EXT_RANDOM_LABELS)) {
-        int r = cvl_rand_reseed_draw(state->label_count + state->label_seed);
+        cvl_random_id_list *drawn = state->random_ids ? &state->random_ids->labels : nullptr;
+        const int id = corvelle::random_id(drawn, state->label_count, state->label_seed);
         state->label_count++;
-        // r % 32000 + 1 has at most five digits.
+        // At most five digits.
         char label[12];
-        snprintf(label, sizeof label, "%d", r % 32000 + 1);
+        snprintf(label, sizeof label, "%d", id);
         return strdup(label);
     }
     return cvl_label_from_token(source, header);

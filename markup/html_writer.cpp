@@ -13,7 +13,7 @@
 #include "markup/html_vocabulary.hpp"
 #include "markup/labels.h"
 #include "markup/line_indent.hpp"
-#include "markup/random.h"
+#include "markup/random_ids.hpp"
 
 namespace corvelle_html
 {
@@ -31,8 +31,8 @@ void write_children(DString *out, const char *source, token *t, cvl_writer_state
 int footnote_anchor(long n, const cvl_writer_state *state)
 {
     if (!(state->extensions & EXT_RANDOM_FOOT)) return static_cast<int>(n);
-    int r = cvl_rand_reseed_draw(static_cast<unsigned>(n + state->footnote_seed));
-    return r % 32000 + 1;
+    cvl_random_id_list *drawn = state->random_ids ? &state->random_ids->footnotes : nullptr;
+    return corvelle::random_id(drawn, static_cast<uint32_t>(n), state->footnote_seed);
 }
 
 // A work listed by [notcited] alone has no citation in the text to go back to.

@@ -5,6 +5,7 @@
 
 #include "markup/extensions.h"
 #include "markup/random.h"
+#include "markup/random_ids.hpp"
 #include "markup/writer_tables.hpp"
 
 namespace
@@ -90,6 +91,13 @@ cvl_writer_state *cvl_writer_state_create(cvl_engine *engine, short format)
     // first, so a given rand state reproduces both.
     if (state->extensions & EXT_RANDOM_FOOT) state->footnote_seed = draw_seed();
     if (state->extensions & EXT_RANDOM_LABELS) state->label_seed = draw_seed();
+    if (state->extensions & (EXT_RANDOM_FOOT | EXT_RANDOM_LABELS)) {
+        state->random_ids = new (std::nothrow) cvl_random_ids;
+        if (!state->random_ids) {
+            cvl_writer_state_destroy(state);
+            return nullptr;
+        }
+    }
 
     // Bottom to top: the earliest definition in the document wins a key.
     // Links and notes have up to two keys (clean form and label form).
@@ -126,6 +134,7 @@ void cvl_writer_state_destroy(cvl_writer_state *state)
     stack_free(state->abbreviations_used);
     destroy_inline_notes(state->abbreviations_inline);
 
+    delete state->random_ids;
     free(state->bibliography);
     d_string_free(state->column_aligns, true);
     corvelle::meta_table_destroy(state->meta);

@@ -23,6 +23,8 @@
 extern "C" {
 #endif
 
+struct cvl_random_ids;
+
 typedef struct cvl_writer_state {
     cvl_link_table *links;    /* reference links, header and caption labels */
     cvl_meta_table *meta;     /* metadata entries by key */
@@ -41,6 +43,9 @@ typedef struct cvl_writer_state {
     uint32_t footnote_seed;    /* base of random footnote identifiers */
     uint32_t label_seed;       /* base of random header labels */
     uint32_t label_count;      /* random header labels handed out */
+    /* The random labels and anchors drawn, so that none is given twice
+     * (owned; NULL without EXT_RANDOM_FOOT and EXT_RANDOM_LABELS). */
+    struct cvl_random_ids *random_ids;
 
     stack *citations_used;
     stack *citations_inline;

@@ -1,6 +1,9 @@
 // Links, images, autolinks and note references in HTML.
 #include <cstdio>
 #include <cstdlib>
+#include <map>
+#include <regex>
+#include <set>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -63,14 +66,10 @@ TEST(HtmlLinks, AddressesByTheirStart)
         bool address;
     };
     const address_case cases[] = {
-        {"<<http://a.b>>\n", true},
-        {"<a.b-c_d~e+f!g$h%i@ex.io>\n", true},
-        {"<mailto:x@ex.io>\n", true},
-        {"<ab:/x>\n", false},
-        {"<ab://>\n", false},
-        {"<1a://b>\n", false},
-        {"<mailto:>\n", false},
-        {"<a,b@ex.io>\n", false},
+        {"<<http://a.b>>\n", true},   {"<a.b-c_d~e+f!g$h%i@ex.io>\n", true},
+        {"<mailto:x@ex.io>\n", true}, {"<ab:/x>\n", false},
+        {"<ab://>\n", false},         {"<1a://b>\n", false},
+        {"<mailto:>\n", false},       {"<a,b@ex.io>\n", false},
     };
     for (const address_case &c : cases) {
         std::string page = render(c.note, EXT_NOTES);
@@ -245,6 +244,40 @@ TEST(HtmlLinks, FootnoteEndingInACaptionedTableLinksBack)
     EXPECT_NE(page.find("<p>Text. <a href=\"#fnref:1\""), std::string::npos) << page;
 }
 
+// Random identifiers fall in 1-32000, so among a few hundred two draws
+// would likely meet: no two headers or footnotes share one, and each
+// reference still names its own note's item.
+TEST(HtmlLinks, RandomIdsAreNeverHandedOutTwice)
+{
+    std::string note;
+    for (int i = 0; i < 300; i++)
+        note += "# H" + std::to_string(i) + "\n\np" + std::to_string(i) + "[^n" +
+                std::to_string(i) + "]\n\n[^n" + std::to_string(i) + "]: note " +
+                std::to_string(i) + "\n\n";
+    srand(4); // a seed under which plain draws meet
+    const std::string page = render(note.c_str(), EXT_NOTES | EXT_RANDOM_FOOT | EXT_RANDOM_LABELS);
+    std::set<std::string> headers, items;
+    const std::regex header("<h1 id=\"([0-9]+)\">"),
+        item("<li id=\"fn:([0-9]+)\">\n<p>note ([0-9]+)");
+    for (auto m = std::sregex_iterator(page.begin(), page.end(), header);
+         m != std::sregex_iterator(); ++m)
+        headers.insert((*m)[1]);
+    std::map<std::string, std::string> item_of_note;
+    for (auto m = std::sregex_iterator(page.begin(), page.end(), item); m != std::sregex_iterator();
+         ++m) {
+        items.insert((*m)[1]);
+        item_of_note[(*m)[2]] = (*m)[1];
+    }
+    EXPECT_EQ(headers.size(), 300u);
+    EXPECT_EQ(items.size(), 300u);
+    const std::regex reference("<p>p([0-9]+)<a href=\"#fn:([0-9]+)\"");
+    int references = 0;
+    for (auto m = std::sregex_iterator(page.begin(), page.end(), reference);
+         m != std::sregex_iterator(); ++m, ++references)
+        EXPECT_EQ(item_of_note[(*m)[1]], (*m)[2]) << (*m)[1];
+    EXPECT_EQ(references, 300);
+}
+
 TEST(HtmlLinks, NotesDefinedInTheReference)
 {
     std::string page =
@@ -273,11 +306,13 @@ TEST(HtmlLinks, NoteNestedInAnInlineNote)
     const nested_case cases[] = {
         {"A [^outer [^inner] text].\n", "<li id=\"fn:1\">\n<p>outer <a href=\"#fn:2\"",
          "<li id=\"fn:2\">\n<p>inner <a href=\"#fnref:2\""},
-        {"A [^outer [^b] text].\n\n[^b]: Defined.\n", "<li id=\"fn:1\">\n<p>outer <a href=\"#fn:2\"",
+        {"A [^outer [^b] text].\n\n[^b]: Defined.\n",
+         "<li id=\"fn:1\">\n<p>outer <a href=\"#fn:2\"",
          "<li id=\"fn:2\">\n<p>Defined. <a href=\"#fnref:2\""},
         {"A [?(T) term [?(U) inner]].\n", "<li id=\"gn:1\">\nT: <p>term <a href=\"#gn:2\"",
          "<li id=\"gn:2\">\nU: <p>inner <a href=\"#gnref:2\""},
-        {"A [?(T) term [?U]].\n\n[?U]: Defined.\n", "<li id=\"gn:1\">\nT: <p>term <a href=\"#gn:2\"",
+        {"A [?(T) term [?U]].\n\n[?U]: Defined.\n",
+         "<li id=\"gn:1\">\nT: <p>term <a href=\"#gn:2\"",
          "<li id=\"gn:2\">\nU: <p>Defined. <a href=\"#gnref:2\""},
     };
     for (const nested_case &c : cases) {
