@@ -18,14 +18,22 @@ bool is_line_end(char c)
 // end of the text does.
 // A first cell that is only a list marker ("-", "*", "+" or "1.") keeps
 // its pipe against it: with a tab between them the line would start a list
-// item and leave the table.
+// item and leave the table. Only the marker's own bytes are looked at, so a
+// row of many cells stays one pass.
 bool after_lone_list_marker(const std::string &out)
 {
-    const size_t line_start = out.find_last_of("\r\n") + 1; // npos + 1 is 0
-    const std::string_view cell = std::string_view(out).substr(line_start);
-    if (cell == "-" || cell == "*" || cell == "+") return true;
-    const size_t digits = cell.find_first_not_of("0123456789");
-    return digits > 0 && digits != std::string_view::npos && cell.substr(digits) == ".";
+    size_t start = out.size();
+    if (start == 0) return false;
+    const char last = out[--start];
+    if (last == '.') {
+        const size_t dot = start;
+        while (start > 0 && out[start - 1] >= '0' && out[start - 1] <= '9')
+            start--;
+        if (start == dot) return false;
+    } else if (last != '-' && last != '*' && last != '+') {
+        return false;
+    }
+    return start == 0 || is_line_end(out[start - 1]);
 }
 
 std::string separate_cells(std::string_view text)
