@@ -6,6 +6,7 @@
 #include <new>
 #include <string_view>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "markup/random.h"
@@ -13,6 +14,7 @@
 struct cvl_asset_table {
     std::vector<cvl_asset *> in_order;
     std::unordered_map<std::string_view, cvl_asset *> by_url; // views into each asset's url
+    std::unordered_set<std::string_view> names;               // views into each stored_name
 };
 
 cvl_asset *cvl_asset_create(const char *url)
@@ -56,6 +58,7 @@ bool cvl_asset_table_add(cvl_asset_table *table, cvl_asset *asset)
     try {
         if (!table->by_url.emplace(asset->url, asset).second) return false;
         table->in_order.push_back(asset);
+        if (asset->stored_name) table->names.emplace(asset->stored_name);
     } catch (const std::bad_alloc &) {
         fprintf(stderr, "Out of memory in the asset table.\n");
         exit(-1);
@@ -68,6 +71,11 @@ cvl_asset *cvl_asset_table_find(const cvl_asset_table *table, const char *url)
     if (!table || !url) return nullptr;
     auto found = table->by_url.find(url);
     return found == table->by_url.end() ? nullptr : found->second;
+}
+
+bool cvl_asset_table_has_name(const cvl_asset_table *table, const char *stored_name)
+{
+    return table && stored_name && table->names.count(stored_name) > 0;
 }
 
 size_t cvl_asset_table_count(const cvl_asset_table *table)

@@ -34,6 +34,8 @@ void cvl_asset_table_destroy(cvl_asset_table *table);
 bool cvl_asset_table_add(cvl_asset_table *table, cvl_asset *asset);
 /* The asset for exactly this url, or NULL. */
 cvl_asset *cvl_asset_table_find(const cvl_asset_table *table, const char *url);
+/* Whether an asset of the table is stored under this name. */
+bool cvl_asset_table_has_name(const cvl_asset_table *table, const char *stored_name);
 size_t cvl_asset_table_count(const cvl_asset_table *table);
 /* The index-th asset in insertion order, or NULL. */
 cvl_asset *cvl_asset_table_at(const cvl_asset_table *table, size_t index);

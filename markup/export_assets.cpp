@@ -1,20 +1,9 @@
 // The asset table of an export: each resource once, under a generated name.
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 
 #include "markup/export.h"
 #include "markup/random.h"
-
-namespace
-{
-bool name_taken(const cvl_asset_table *table, const char *name)
-{
-    for (size_t i = 0; i < cvl_asset_table_count(table); i++)
-        if (strcmp(cvl_asset_table_at(table, i)->stored_name, name) == 0) return true;
-    return false;
-}
-} // namespace
 
 extern "C" cvl_asset *cvl_asset_find(cvl_writer_state *state, const char *url)
 {
@@ -33,7 +22,7 @@ extern "C" void cvl_asset_store(cvl_writer_state *state, const char *url)
     // Names come from rand(), which random footnote ids reseed to the same
     // value at each use of a note: a name drawn again would let one
     // resource overwrite another in a package.
-    while (asset && name_taken(state->assets, asset->stored_name)) {
+    while (asset && cvl_asset_table_has_name(state->assets, asset->stored_name)) {
         free(asset->stored_name);
         if (!(asset->stored_name = cvl_uuid_new())) {
             cvl_asset_destroy(asset);
