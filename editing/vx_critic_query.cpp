@@ -62,18 +62,20 @@ bool vx_critic_span_for_range(const token *node, uint64_t location, uint64_t len
             }
             found = range_of(p);
         } else {
-            // The run must consist of changes only.
+            // The run must consist of changes only, its last token too: a
+            // bare "~>" or closer resolved on its own would be erased as
+            // stray and break the substitution around it.
             const token *t = p;
             while (t != q && t->child)
                 t = t->next;
-            if (t != q) break;
+            if (t != q || !q->child) break;
             found = range{p->start, end_of(q) - p->start};
         }
         break;
     }
     const bool answered = found.location != VX_NONE;
-    if (holder && (!answered || found.location > location ||
-                   location + length > vx_range_end(found)))
+    if (holder &&
+        (!answered || found.location > location || location + length > vx_range_end(found)))
         found = range_of(holder);
     if (found.location == VX_NONE) return false;
     if (out) *out = found;

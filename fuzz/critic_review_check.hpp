@@ -119,7 +119,7 @@ inline std::optional<range> change_under(const std::vector<Node> &level, uint64_
         }
         return range{p->start, p->len};
     }
-    for (size_t i = first; i < last; i++)
+    for (size_t i = first; i <= last; i++)
         if (level[i].children.empty()) return std::nullopt;
     return range{p->start, q->end() - p->start};
 }

@@ -49,6 +49,12 @@ TEST(CriticReview, AcceptAndRejectTheChangeUnderTheSelection)
         // nothing under the caret, or a run broken by a stray delimiter
         {accept, "a‸b {++c++}", "ab {++c++}"},
         {reject, "«{++a++}++}{--b--}»", "{++a++}++}{--b--}"},
+        // a run ending on a substitution's arrow or closer is not a run of
+        // changes, so the substitution around it is resolved whole
+        {accept, "{~~{++«b++}~>»c~~}", "c"},
+        {accept, "{~~a{--b--«}~»>c~~}", "c"},
+        {reject, "{~~a{==b==«}~»>c~~}", "ab"},
+        {accept, "{~~~>{++x{~«~y++}~~»}", "x{~~y"},
     };
     for (const auto &c : cases) {
         typing::Marked m = typing::parse(c.marked);
