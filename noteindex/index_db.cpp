@@ -130,7 +130,7 @@ extern "C" int nidx_delete_key(sqlite3 *db, const char *key)
     if (!db || !key) return -1;
     nidx::statement s(db, "DELETE FROM BINDEX WHERE key = ?1;");
     if (!s.ok()) {
-        fprintf(stderr, "sqlite3 error: %s\n\n", sqlite3_errmsg(db));
+        nidx::report_error(db);
         return s.prepare_result();
     }
     sqlite3_bind_text(s.get(), 1, key, -1, SQLITE_STATIC);

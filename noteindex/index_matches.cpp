@@ -39,18 +39,29 @@ extern "C" stack *nidx_matching_keys(sqlite3 *db, const char *query, size_t len,
     if (len == static_cast<size_t>(-1)) len = strlen(query);
     nidx::statement select(db, "SELECT key, blob FROM BINDEX;");
     if (!select.ok()) {
-        fprintf(stderr, "sqlite3 error: %s\n\n", sqlite3_errmsg(db));
+        nidx::report_error(db);
         return nullptr;
     }
     stack *keys = stack_new(0);
     if (!keys) return nullptr;
     nidx::prepared_query prepared(query, len, cfg);
-    while (select.step() == SQLITE_ROW)
+    int rc = SQLITE_OK;
+    bool complete = true;
+    while (complete && (rc = select.step()) == SQLITE_ROW)
         if (row_matches(select.get(), 1, prepared, len)) {
             char *key = copy_text(sqlite3_column_text(select.get(), 0));
-            if (!stack_push(keys, key)) free(key);
+            if (!stack_push(keys, key)) {
+                free(key);
+                complete = false;
+            }
         }
-    return keys;
+    // A list cut short by a failed step or by memory is no answer.
+    if (complete && rc == SQLITE_DONE) return keys;
+    if (complete) nidx::report_error(db);
+    for (size_t i = 0; i < keys->count; i++)
+        free(keys->items[i]);
+    stack_free(keys);
+    return nullptr;
 }
 
 extern "C" int nidx_update_matches(sqlite3 *db, const char *query, size_t len, bloom_config cfg)
@@ -58,7 +69,7 @@ extern "C" int nidx_update_matches(sqlite3 *db, const char *query, size_t len, b
     if (!db || !query) return -1;
     nidx::statement select(db, "SELECT blob, pk, match FROM BINDEX;");
     if (!select.ok()) {
-        fprintf(stderr, "sqlite3 error: %s\n\n", sqlite3_errmsg(db));
+        nidx::report_error(db);
         return select.prepare_result();
     }
     if (len == static_cast<size_t>(-1)) len = strlen(query);
@@ -78,12 +89,15 @@ extern "C" int nidx_update_matches(sqlite3 *db, const char *query, size_t len, b
 
     if (changes.empty()) return rc;
     nidx::statement update(db, "UPDATE BINDEX SET match = ?1 WHERE pk = ?2;");
-    if (!update.ok()) return rc;
+    if (!update.ok()) {
+        nidx::report_error(db);
+        return update.prepare_result();
+    }
+    int failure = SQLITE_OK;
     for (const auto &[pk, wanted] : changes) {
         sqlite3_bind_int(update.get(), 1, wanted);
         sqlite3_bind_int64(update.get(), 2, pk);
-        update.step();
-        update.reset();
+        nidx::step_in_walk(db, update, failure);
     }
-    return rc;
+    return failure == SQLITE_OK ? rc : failure;
 }

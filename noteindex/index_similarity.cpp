@@ -57,7 +57,7 @@ extern "C" int nidx_update_similarity(sqlite3 *db, const char *key)
     if (!active) return -1;
     nidx::statement select(db, "SELECT blob, pk FROM BINDEX;");
     if (!select.ok()) {
-        fprintf(stderr, "sqlite3 error: %s\n\n", sqlite3_errmsg(db));
+        nidx::report_error(db);
         return select.prepare_result();
     }
     // Every row is written, once the walk is over (see the match walk).
@@ -71,15 +71,18 @@ extern "C" int nidx_update_similarity(sqlite3 *db, const char *key)
     sqlite3_reset(select.get());
 
     nidx::statement update(db, "UPDATE BINDEX SET similarity = CAST(?1 AS REAL) WHERE pk = ?2;");
-    if (!update.ok()) return rc;
+    if (!update.ok()) {
+        nidx::report_error(db);
+        return update.prepare_result();
+    }
+    int failure = SQLITE_OK;
     for (const auto &[pk, similarity] : values) {
         if (similarity.empty()) continue;
         sqlite3_bind_text(update.get(), 1, similarity.c_str(), -1, SQLITE_STATIC);
         sqlite3_bind_int64(update.get(), 2, pk);
-        update.step();
-        update.reset();
+        nidx::step_in_walk(db, update, failure);
     }
-    return rc;
+    return failure == SQLITE_OK ? rc : failure;
 }
 
 extern "C" stack *nidx_similar_keys(sqlite3 *db, const char *key, double threshold)
@@ -89,26 +92,34 @@ extern "C" stack *nidx_similar_keys(sqlite3 *db, const char *key, double thresho
     if (!active) return nullptr;
     nidx::statement select(db, "SELECT key, blob FROM BINDEX;");
     if (!select.ok()) {
-        fprintf(stderr, "sqlite3 error: %s\n\n", sqlite3_errmsg(db));
+        nidx::report_error(db);
         return nullptr;
     }
     stack *entries = stack_new(0);
     if (!entries) return nullptr;
-    while (select.step() == SQLITE_ROW) {
+    int rc = SQLITE_OK;
+    bool complete = true;
+    while (complete && (rc = select.step()) == SQLITE_ROW) {
         const filter_ptr other = row_filter(select.get(), 1);
         const double d = bloom_dice(active.get(), other.get());
         if (!(d >= threshold)) continue;
         auto *e = static_cast<nidx_similar_entry *>(malloc(sizeof(nidx_similar_entry)));
-        if (!e) continue;
         const auto *k = reinterpret_cast<const char *>(sqlite3_column_text(select.get(), 0));
-        e->similarity = d;
-        e->key = k ? strdup(k) : nullptr;
-        if (!stack_push(entries, e)) {
-            free(e->key);
+        if (e) {
+            e->similarity = d;
+            e->key = k ? strdup(k) : nullptr;
+        }
+        if (!e || !stack_push(entries, e)) {
+            if (e) free(e->key);
             free(e);
+            complete = false;
         }
     }
-    return entries;
+    // A list cut short by a failed step or by memory is no answer.
+    if (complete && rc == SQLITE_DONE) return entries;
+    if (complete) nidx::report_error(db);
+    free_entries(entries);
+    return nullptr;
 }
 
 extern "C" int nidx_similarity_rank(sqlite3 *db, const char *key_a, const char *key_b)

@@ -3,6 +3,8 @@
 
 #include <sqlite3.h>
 
+#include <cstdio>
+
 namespace nidx
 {
 
@@ -33,5 +35,23 @@ class statement
     sqlite3_stmt *stmt_ = nullptr;
     int rc_;
 };
+
+inline void report_error(sqlite3 *db)
+{
+    fprintf(stderr, "sqlite3 error: %s\n\n", sqlite3_errmsg(db));
+}
+
+// Runs one write of a walk over the rows. A failing write does not stop the
+// walk, but the first failure is reported and kept as the walk's result, so
+// a walk that wrote nothing never answers done.
+inline void step_in_walk(sqlite3 *db, statement &write, int &failure)
+{
+    const int rc = write.step();
+    if (rc != SQLITE_DONE && failure == SQLITE_OK) {
+        failure = rc;
+        report_error(db);
+    }
+    write.reset();
+}
 
 } // namespace nidx

@@ -109,7 +109,14 @@ extern "C" DString *nidx_read_text_file(const char *path)
     size_t n;
     while ((n = fread(block, 1, sizeof block, file)) > 0)
         d_string_append_bytes(content, block, n);
+    // A read that failed part way (or a directory, which opens but cannot
+    // be read) would index a truncated note.
+    const bool failed = ferror(file);
     fclose(file);
+    if (failed) {
+        d_string_free(content, true);
+        return nullptr;
+    }
 
     const auto *b = reinterpret_cast<const unsigned char *>(content->text);
     const size_t len = content->length;

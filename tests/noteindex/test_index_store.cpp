@@ -157,6 +157,9 @@ TEST_F(IndexStore, BadArguments)
     EXPECT_EQ(nidx_index_text(db, "text", 4, nullptr, false, search_cfg), -1);
     EXPECT_EQ(nidx_index_text(nullptr, "text", 4, "k", false, search_cfg), -1);
     EXPECT_EQ(nidx_index_file(db, "/nonexistent/note.md", "k", nullptr, false, search_cfg), -1);
+    // a folder opens but cannot be read
+    const test_support::temp_folder folder;
+    EXPECT_EQ(nidx_index_file(db, folder.path().c_str(), "k", " x", false, search_cfg), -1);
     // More hashes than a stored filter may have: it could never be read back.
     bloom_config too_many_hashes = search_cfg;
     too_many_hashes.k = 65;
@@ -213,6 +216,53 @@ TEST_F(IndexStore, SimilarityUpdateReportsATableItCannotWalk)
     testing::internal::CaptureStderr();
     EXPECT_EQ(nidx_update_similarity(db, "a.md"), SQLITE_ERROR);
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "sqlite3 error: no such column: pk\n\n");
+}
+
+// Writes that fail inside a walk (here a trigger refuses one row) leave the
+// other rows written, and the walk answers with the first failure.
+TEST_F(IndexStore, WalksReportFailedWrites)
+{
+    index("a.md", "red");
+    index("b.md", "red green");
+    index("c.md", "blue");
+    const char *freeze = "CREATE TRIGGER frozen BEFORE UPDATE ON BINDEX WHEN OLD.key = 'b.md' "
+                         "BEGIN SELECT RAISE(ABORT, 'b.md is frozen'); END;";
+    ASSERT_EQ(sqlite3_exec(db, freeze, nullptr, nullptr, nullptr), SQLITE_OK);
+
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(nidx_update_matches(db, "", 0, search_cfg), SQLITE_CONSTRAINT);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "sqlite3 error: b.md is frozen\n\n");
+    EXPECT_EQ(matched(), (std::vector<std::string>{"a.md", "c.md"}));
+
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(nidx_update_similarity(db, "a.md"), SQLITE_CONSTRAINT);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "sqlite3 error: b.md is frozen\n\n");
+    EXPECT_EQ(similarity_of("a.md"), "1.000000");
+}
+
+// A listing whose walk fails part way gives no list rather than a short one.
+TEST_F(IndexStore, ListingsCutShortAreNoAnswer)
+{
+    for (int i = 0; i < 200; i++)
+        index("n" + std::to_string(i) + ".md", "red");
+    struct {
+        const char *operation;
+        std::function<stack *()> list;
+    } const cases[] = {
+        {"matching keys", [&] { return nidx_matching_keys(db, "", 0, search_cfg); }},
+        {"similar keys", [&] { return nidx_similar_keys(db, "n0.md", 0.0); }},
+    };
+    for (const auto &c : cases) {
+        // Interrupts the walk after some hundreds of virtual machine steps.
+        int steps = 0;
+        sqlite3_progress_handler(
+            db, 1, [](void *count) { return ++*static_cast<int *>(count) > 300 ? 1 : 0; }, &steps);
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(c.list(), nullptr) << c.operation;
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), "sqlite3 error: interrupted\n\n")
+            << c.operation;
+        sqlite3_progress_handler(db, 0, nullptr, nullptr);
+    }
 }
 
 TEST_F(IndexStore, IndexingAFileWithExtraText)
