@@ -64,13 +64,15 @@ TEST(FileRead, ReadsLargeFilesWhole)
 }
 
 // Only regular files: a device would grow the string for ever, a FIFO would
-// block until a writer comes, a folder has no text.
+// block until a writer comes, a folder has no text, and kernel files can be
+// endless though they pass for regular.
 TEST(FileRead, RefusesWhatIsNotARegularFile)
 {
     temp_folder dir;
     EXPECT_EQ(read_text(dir / "missing"), "<null>");
     EXPECT_EQ(read_text(dir.path()), "<null>");
     EXPECT_EQ(read_text("/dev/zero"), "<null>");
+    EXPECT_EQ(read_text("/proc/self/status"), "<null>");
     std::string fifo = dir / "fifo";
     ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
     EXPECT_EQ(read_text(fifo), "<null>");
@@ -83,7 +85,8 @@ TEST(StdinRead, ReadsEveryBlockAndClosesTheInput)
 {
     temp_folder dir;
     std::string path = dir / "input";
-    const std::string text = "\xEF\xBB\xBF" + std::string(5000, 'a') + "\0" + std::string(4000, 'b');
+    const std::string text =
+        "\xEF\xBB\xBF" + std::string(5000, 'a') + "\0" + std::string(4000, 'b');
     std::ofstream(path, std::ios::binary) << text;
     EXPECT_EXIT(
         {
