@@ -1,5 +1,6 @@
 // Export through the programming interface: parse afresh, write the tree in
 // the format, then package it or end it with one line feed.
+#include <cerrno>
 #include <cstdint>
 #include <cstdio>
 
@@ -140,9 +141,17 @@ void cvl_engine_export_file(cvl_engine *engine, short format, const char * /*dir
         d_string_free(written, true);
         return;
     }
-    fwrite(written->text, 1, written->length, file);
-    fputc('\n', file);
-    if (fclose(file) != 0) perror(path);
+    // A write that fails before the last flush works must still be told:
+    // the file then holds only part of the text.
+    const bool whole = fwrite(written->text, 1, written->length, file) == written->length &&
+                       fputc('\n', file) != EOF && fflush(file) == 0;
+    const int error = errno;
+    if (fclose(file) != 0) {
+        perror(path);
+    } else if (!whole) {
+        errno = error;
+        perror(path);
+    }
     d_string_free(written, true);
 }
 

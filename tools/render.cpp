@@ -50,7 +50,11 @@ int main(int argc, char **argv)
     free(folder);
     d_string_free(note, true);
     if (!html) return 1;
-    fwrite(html->text, 1, html->length, stdout);
+    const bool written = fwrite(html->text, 1, html->length, stdout) == html->length;
     d_string_free(html, true);
+    if (!written || fflush(stdout) != 0) {
+        perror("jotwell-render: standard output");
+        return 1;
+    }
     return 0;
 }

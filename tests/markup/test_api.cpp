@@ -129,6 +129,10 @@ TEST(ApiExport, UnwritablePathIsReportedAndNothingWritten)
     std::string err = testing::internal::GetCapturedStderr();
     EXPECT_EQ(err, path + ": No such file or directory\n");
     EXPECT_FALSE(std::filesystem::exists(path));
+
+    testing::internal::CaptureStderr();
+    cvl_text_convert_to_file(note, 0, OUT_HTML, 0, nullptr, "/dev/full");
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "/dev/full: No space left on device\n");
 }
 
 // Formats whose writers or packagers come with another part of the system
