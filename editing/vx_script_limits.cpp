@@ -1,6 +1,7 @@
 // Memory cap and instruction budget of a script run.
 #include "editing/vx_script_limits.hpp"
 
+#include <algorithm>
 #include <bit>
 #include <climits>
 #include <cstdlib>
@@ -45,18 +46,25 @@ void stop(vx_script_run *run, const char *message)
     if (run->main_thread) lua_sethook(run->main_thread, stop_hook, LUA_MASKCOUNT, 1);
 }
 
+// Charged steps can cost more than they say (a step of a table lookup may
+// walk a long collision chain), so the clock is read each time another
+// interval's worth has been charged, wherever it was charged.
 void count_instructions(vx_script_run *run, uint64_t count)
 {
     run->instructions += count;
-    if (run->instructions >= run->instruction_limit) stop(run, kInstructionLimitMessage);
+    run->since_clock += count;
+    if (run->instructions >= run->instruction_limit) {
+        stop(run, kInstructionLimitMessage);
+    } else if (run->since_clock >= kHookInterval) {
+        run->since_clock = 0;
+        if (vx_thread_cpu_clock::now() >= run->deadline) stop(run, kInstructionLimitMessage);
+    }
 }
 
 void stop_hook(lua_State *L, lua_Debug *)
 {
     vx_script_run *run = run_of(L);
     if (!run->stop_message) count_instructions(run, kHookInterval);
-    if (!run->stop_message && vx_thread_cpu_clock::now() >= run->deadline)
-        stop(run, kInstructionLimitMessage);
     if (!run->stop_message) return;
     // From now on every instruction of this thread raises, so an error
     // caught by a pcall is raised again right after it.
@@ -76,7 +84,12 @@ void *capped_alloc(void *ud, void *block, size_t osize, size_t nsize)
     // Each thread counts towards the hook on its own, so a coroutine that
     // ends before its first visit would go uncounted: charge a whole
     // interval when one is made (a new object's osize is its type).
-    if (!block && osize == LUA_TTHREAD && nsize) count_instructions(run, kHookInterval);
+    // Once the run is stopping no thread is made: each new one would start
+    // with an interval of its own before its hook raises the stop.
+    if (!block && osize == LUA_TTHREAD && nsize) {
+        if (run->stop_message) return nullptr;
+        count_instructions(run, kHookInterval);
+    }
     size_t old = block ? osize : 0;
     if (nsize == 0) {
         free(block);
@@ -116,7 +129,8 @@ void call_original(lua_State *L)
 }
 
 // string.rep copies its text n times even when there is nothing to copy, so
-// string.rep("", 2^62) would spin inside C, where no hook can stop it.
+// string.rep("", 2^62) would spin inside C, where no hook can stop it. Its
+// size check is made here, where the error gets the script's line.
 int string_rep(lua_State *L)
 {
     size_t length = 0, separator_length = 0;
@@ -127,6 +141,10 @@ int string_rep(lua_State *L)
         lua_pushliteral(L, "");
         return 1;
     }
+    const size_t piece = length + separator_length;
+    if (count > 0 &&
+        (piece < length || piece > static_cast<size_t>(INT_MAX) / static_cast<lua_Unsigned>(count)))
+        return luaL_error(L, "resulting string too large");
     call_original(L);
     return 1;
 }
@@ -144,6 +162,25 @@ lua_Integer table_length(lua_State *L)
     return luaL_len(L, 1);
 }
 
+// The order the guarded sort compares with: a comparison of two long
+// strings reads them inside C, so it is charged by their length, and then
+// the script's own order function or Lua's "<" decides.
+int charged_order(lua_State *L)
+{
+    uint64_t steps = 1;
+    if (lua_type(L, 1) == LUA_TSTRING && lua_type(L, 2) == LUA_TSTRING)
+        steps += std::min(lua_rawlen(L, 1), lua_rawlen(L, 2)) / kBytesPerInstruction;
+    vx_script_charge(L, steps);
+    if (lua_isnil(L, lua_upvalueindex(1))) {
+        lua_pushboolean(L, lua_compare(L, 1, 2, LUA_OPLT));
+        return 1;
+    }
+    lua_pushvalue(L, lua_upvalueindex(1));
+    lua_insert(L, 1);
+    lua_call(L, 2, 1);
+    return 1;
+}
+
 int table_sort(lua_State *L)
 {
     lua_Integer n = table_length(L);
@@ -153,6 +190,8 @@ int table_sort(lua_State *L)
         uint64_t count = static_cast<uint64_t>(n);
         vx_script_charge(L, count * std::bit_width(count));
     }
+    lua_settop(L, 2);
+    lua_pushcclosure(L, charged_order, 1);
     // An inconsistent order function makes Lua's sort raise an error of
     // its own, which is given the script's line here.
     push_original(L);

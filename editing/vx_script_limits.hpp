@@ -27,6 +27,7 @@ struct vx_script_run {
     size_t memory_limit = 0;
     uint64_t instructions = 0;
     uint64_t instruction_limit = 0;
+    uint64_t since_clock = 0; // instructions charged since the clock was read
     // Work that no count sees (a library function scanning a long text,
     // called in a loop) is stopped by the clock: past this time the budget
     // counts as spent.

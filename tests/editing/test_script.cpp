@@ -339,6 +339,22 @@ TEST(Script, RunawayScriptsStopAtTheirLimits)
         {"local co = coroutine.wrap(function() local t = {} while true do t[#t + 1] = {} end end)"
          " pcall(co) return 'carried on'",
          kMemoryLimit},
+        // Once the run is stopping no coroutine is made, so a tree of them
+        // cannot go on starting threads that have not yet seen the stop.
+        {"local function f() for i = 1, 2 do coroutine.resume(coroutine.create(f)) end end f()",
+         kInstructionLimit},
+        {"local function f() for i = 1, 2 do pcall(coroutine.wrap(f)) end end f()",
+         kInstructionLimit},
+        // Each lookup is charged as one step, but keys that differ only in
+        // bytes the string hash skips make every lookup walk a long chain:
+        // the clock is read wherever steps are charged.
+        {"local function key(n) local b = {} for i = 1, 64 do b[i] = 'a' end "
+         "local free = {} for i = 1, 64 do if i % 3 ~= 1 then free[#free + 1] = i end end "
+         "local j = 1 while n > 0 do b[free[j]] = string.char(97 + n % 16) n = n // 16 j = j + 1 "
+         "end local s = '' for i = 1, 64 do s = s .. b[i] end return s end "
+         "local t = {} for i = 1, 11000 do t[key(i)] = 'x' end "
+         "return #string.rep(key(11001), 100000):gsub(string.rep('.', 64), t)",
+         kInstructionLimit},
     };
     for (const auto &c : cases)
         EXPECT_EQ(run(ctx.get(), c.script), c.message) << c.script;
@@ -349,6 +365,8 @@ TEST(Script, RunawayScriptsStopAtTheirLimits)
     EXPECT_EQ(run(ctx.get(), "return string.rep('ab', 3, ',')"), "ab,ab,ab");
     EXPECT_EQ(run(ctx.get(), "return string.rep('', 3, ',')"), ",,");
     EXPECT_EQ(run(ctx.get(), "return string.rep('x', 0)"), "");
+    EXPECT_EQ(run(ctx.get(), "return string.rep('x', 1e10)"),
+              "[string \"return string.rep('x', 1e10)\"]:1: resulting string too large");
     EXPECT_EQ(run(ctx.get(), "return string.rep()"),
               "[string \"return string.rep()\"]:1: bad argument #1 to 'rep' (string expected, got "
               "no value)");
@@ -371,6 +389,9 @@ TEST(Script, TableWorkIsCharged)
         "for i = 1, 20 do table.sort(t) end return 'done'",
         "local t = {} for i = 1, 200000 do t[i] = i end "
         "for i = 1, 200 do table.insert(t, 1, 0) table.remove(t, 1) end return 'done'",
+        // Each comparison of two long strings reads them inside C.
+        "local s = string.rep('a', 1 << 20) local t = {} for i = 1, 2000 do t[i] = s end "
+        "table.sort(t) return 'done'",
     };
     for (const char *script : runaways)
         EXPECT_EQ(run(ctx.get(), script), kInstructionLimit) << script;
