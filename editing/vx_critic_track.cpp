@@ -105,6 +105,12 @@ range vx_critic_track_edit(Vexlo *ctx, range *edit, DString *new_text)
         return no_range;
     // A stray delimiter under the edit: it goes in untracked.
     if (any_child_overlaps(ctx->critic_tree, edit->location, edit->length)) return no_range;
+    // The same bytes again (a command that found nothing to do) are no
+    // change, and a substitution of them would break the line's markup.
+    const DString *text = vx_text(ctx);
+    if (edit->length > 0 && edit->length == new_text->length &&
+        memcmp(text->text + edit->location, new_text->text, new_text->length) == 0)
+        return no_range;
 
     if (edit->length > 0 && new_text->length > 0) return track_replacement(ctx, *edit, new_text);
     if (edit->length == 0 && new_text->length > 0) return track_insertion(ctx, *edit, new_text);

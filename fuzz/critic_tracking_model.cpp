@@ -271,8 +271,10 @@ struct Model {
             return kNone;
         }
         range edit = {location, length}, result = kNone;
+        // The same bytes again are no change and go in untracked.
+        const bool unchanged = length && text.compare(location, length, with) == 0;
         if (tracked && spans.state(location, length, with.size()) == -1 &&
-            !spans.first_overlapping(location, length)) {
+            !spans.first_overlapping(location, length) && !unchanged) {
             const std::string old = text.substr(location, length);
             if (length && !with.empty()) {
                 result = {location + length + with.size() + 5, 0};

@@ -217,6 +217,10 @@ TEST(Convert, HeaderLevelSelectionUnderChangeTracking)
         EXPECT_EQ(text_of(refused.get()), "{--x\n## a--}");
         EXPECT_EQ(vx_last_selected_range(refused.get()), no_range);
     }
+    // nothing to change: nothing is marked as changed
+    Context level_one = make_context("# Head\nbody\n", tracking);
+    vx_decrease_atx_level(level_one.get(), 0, 0);
+    EXPECT_EQ(text_of(level_one.get()), "# Head\nbody\n");
     Context tracked = make_context("## \xC3\xA9\n", tracking);
     vx_increase_atx_level(tracked.get(), 0, 0);
     const std::string text = text_of(tracked.get());

@@ -198,6 +198,7 @@ TEST(CriticTracking, TypingDeletingAndReplacing)
         {"{++x++‸}", {backspace}, "{++x++} [no selection]"},
         {"\\{++a‸", {"b"}, "\\{++a{++b‸++}{>>S<<}"},
         {"a«++}»", {backspace}, "a‸"}, // a stray delimiter goes untracked
+        {"a«b»c", {"b"}, "ab‸c"},         // the same text again is no change
     };
     for (const auto &c : cases) {
         Tracked t = tracked(c.marked);
