@@ -11,6 +11,7 @@
 #include <nlohmann/json.hpp>
 
 #include "editing/tst.h"
+#include "editing/vx_c_locale.hpp"
 #include "editing/vx_expansion.h"
 #include "markup/core/char_class.h"
 
@@ -70,7 +71,10 @@ void vx_load_expansions_string(Vexlo *ctx, const char *json)
     if (!ctx || !json) return;
     try {
         std::string_view text = without_byte_order_mark(json);
-        nlohmann::json document = nlohmann::json::parse(text.begin(), text.end(), nullptr, false);
+        nlohmann::json document = [&] {
+            const vx_c_locale_scope c_locale;
+            return nlohmann::json::parse(text.begin(), text.end(), nullptr, false);
+        }();
         if (document.is_discarded()) {
             fputs("Invalid JSON...\n", stderr);
             return;

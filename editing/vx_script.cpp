@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "editing/vx_c_locale.hpp"
 #include "editing/vx_script_limits.hpp"
 
 namespace
@@ -192,6 +193,7 @@ char *vx_run_script(Vexlo *ctx, const char *script, uint64_t replace_offset,
     limits.memory_limit = VX_SCRIPT_MEMORY_LIMIT;
     limits.instruction_limit = VX_SCRIPT_INSTRUCTION_LIMIT;
     limits.time_limit = std::chrono::milliseconds(VX_SCRIPT_TIME_LIMIT_MS);
+    const vx_c_locale_scope c_locale;
     lua_State *L = vx_script_state_new(&limits);
     if (!L) return nullptr;
     char *result = run(L, limits, ctx, script, replace_offset, replace_length);

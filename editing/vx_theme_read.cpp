@@ -7,6 +7,7 @@
 #include <cstring>
 #include <string_view>
 
+#include "editing/vx_c_locale.hpp"
 #include "editing/vx_theme.h"
 #include "editing/vx_theme_fields.hpp"
 #include "editing/vx_theme_json.hpp"
@@ -139,7 +140,10 @@ theme *vx_theme_from_string(const char *text, const char **names, uint16_t count
     std::string_view json_text(text);
     if (json_text.starts_with("\xEF\xBB\xBF")) json_text.remove_prefix(3);
     try {
-        json root = json::parse(json_text, nullptr, /*allow_exceptions=*/false);
+        json root = [&] {
+            const vx_c_locale_scope c_locale;
+            return json::parse(json_text, nullptr, /*allow_exceptions=*/false);
+        }();
         if (root.is_discarded()) {
             fputs("Invalid JSON...\n", stderr);
             return nullptr;

@@ -5,8 +5,6 @@
 #include <cstring>
 #include <string>
 
-#include <strings.h>
-
 #include "markup/core/char_class.h"
 #include "markup/definitions.h"
 #include "markup/export.h"
@@ -99,6 +97,19 @@ bool is_mailbox_char(char c)
            (c != '\0' && strchr("!$%+-./_~", c));
 }
 
+// "mailto:" in any mix of ASCII cases. strncasecmp would follow the locale,
+// where a Turkish "I" is no upper-case "i".
+bool starts_with_mailto(const char *s)
+{
+    static const char prefix[] = "mailto:";
+    for (size_t i = 0; i + 1 < sizeof prefix; i++) {
+        char c = s[i];
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+        if (c != prefix[i]) return false;
+    }
+    return true;
+}
+
 // An address starts with a scheme and "://" or with a mailbox and "@". Text
 // that starts neither way is no address, known without copying and scanning
 // the rest of the token: in inline notes nested in each other, an angle
@@ -110,7 +121,7 @@ bool starts_like_address(const char *s)
     while (char_is_alpha(static_cast<unsigned char>(s[n])))
         n++;
     if (n > 0 && strncmp(s + n, "://", 3) == 0) return true;
-    if (strncasecmp(s, "mailto:", 7) == 0) s += 7;
+    if (starts_with_mailto(s)) s += 7;
     n = 0;
     while (is_mailbox_char(s[n]))
         n++;
@@ -142,7 +153,7 @@ void write_autolink(DString *out, const char *source, token *t, cvl_writer_state
         return;
     }
     bool email = cvl_scan_email(address) > 0;
-    bool prefix = email && strncasecmp(address, "mailto:", 7) != 0;
+    bool prefix = email && !starts_with_mailto(address);
     d_string_append(out, "<a href=\"");
     if (prefix) cvl_html_print_text(out, "mailto:", true, false);
     cvl_html_print_text(out, address, email, false);

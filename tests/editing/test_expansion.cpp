@@ -13,6 +13,7 @@
 
 #include "editing/tst.h"
 #include "editing/vx_expansion.h"
+#include "tests/scoped_locale.hpp"
 #include "typing_support.hpp"
 
 namespace
@@ -163,6 +164,18 @@ TEST(ExpansionFile, LeadingByteOrderMarkIsSkipped)
     vx_load_expansions_string(
         ctx.get(), "\xEF\xBB\xBF{\"expansions\": [{\"key\": \"ab\", \"expansion\": \"x\"}]}");
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    EXPECT_STREQ(expansion_of(ctx.get(), "ab"), "x");
+}
+
+// A number elsewhere in the file is read as in the "C" locale, whatever the
+// application's (a decimal point of two bytes stopped the JSON reader).
+TEST(ExpansionFile, ReadAlikeInEveryLocale)
+{
+    const test_support::scoped_locale locale("ps_AF.UTF-8");
+    if (!locale.active()) GTEST_SKIP() << "the locale is not installed";
+    Context ctx = make_context("", kOn);
+    vx_load_expansions_string(
+        ctx.get(), R"({"version": 1.5, "expansions": [{"key": "ab", "expansion": "x"}]})");
     EXPECT_STREQ(expansion_of(ctx.get(), "ab"), "x");
 }
 

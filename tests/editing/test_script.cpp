@@ -11,6 +11,8 @@
 #include "editing/vx_expansion.h"
 #include "editing/vx_replace.h"
 #include "editing/vx_script.h"
+#include "tests/scoped_locale.hpp"
+#include "tests/taken_string.hpp"
 #include "vx_test_support.hpp"
 
 namespace
@@ -190,6 +192,35 @@ TEST(Script, TheLastValueIsTheResult)
         EXPECT_EQ(run(ctx.get(), c.script), c.result) << c.script;
     EXPECT_EQ(vx_run_script(nullptr, "return 1", 0, 0), nullptr);
     EXPECT_EQ(vx_run_script(ctx.get(), nullptr, 0, 0), nullptr);
+}
+
+// The application runs in the user's locale; a script reads and writes
+// numbers, and changes case, as in the "C" locale all the same.
+TEST(Script, RunsAlikeInEveryLocale)
+{
+    Context ctx = make_context("say btw now");
+    struct {
+        const char *locale;
+        const char *script;
+        const char *result;
+    } const cases[] = {
+        {"de_DE.UTF-8", "return 1 / 4", "0.25"},
+        {"de_DE.UTF-8", "return tonumber('2.5') + _VX_REPLACE_LEN", "5.5"},
+        {"de_DE.UTF-8", "return string.format('%.2f', 3.14159)", "3.14"},
+        {"tr_TR.UTF-8", "return string.upper('istanbul')", "ISTANBUL"},
+        {"tr_TR.ISO-8859-9", "return ('\xC3\x89t\xC3\xA9'):lower()", "\xC3\x89t\xC3\xA9"},
+        // a decimal point of two bytes
+        {"ps_AF.UTF-8", "return 1.5", "1.5"},
+    };
+    int tried = 0;
+    for (const auto &c : cases) {
+        const test_support::scoped_locale locale(c.locale);
+        if (!locale.active()) continue;
+        tried++;
+        EXPECT_EQ(test_support::take(vx_run_script(ctx.get(), c.script, 4, 3)), c.result)
+            << c.script << " in " << c.locale;
+    }
+    if (!tried) GTEST_SKIP() << "none of the locales is installed";
 }
 
 // The message of an error that a one-line script raises.

@@ -11,6 +11,7 @@
 
 #include "editing/vx_theme.h"
 #include "markup/token_types.h"
+#include "tests/scoped_locale.hpp"
 
 namespace
 {
@@ -196,6 +197,23 @@ TEST(Theme, RootKeysFillTheBaseStyleAndTheEditorValues)
 
     Theme given = parse(R"({"leftIndent": 20, "leftFirstIndent": 5})");
     EXPECT_FLOAT_EQ(vx_theme_first_indent(given.get(), 0), 5);
+}
+
+// The application runs in the user's locale: numbers are read alike in one
+// whose decimal point is a comma, or two bytes long.
+TEST(Theme, NumbersReadAlikeInEveryLocale)
+{
+    int tried = 0;
+    for (const char *name : {"de_DE.UTF-8", "ps_AF.UTF-8"}) {
+        const test_support::scoped_locale locale(name);
+        if (!locale.active()) continue;
+        tried++;
+        Theme t = parse(R"({"fontSize": 12.5, "lineHeight": 1.2})");
+        ASSERT_TRUE(t) << name;
+        EXPECT_FLOAT_EQ(vx_theme_font_size(t.get(), 0), 12.5f) << name;
+        EXPECT_FLOAT_EQ(vx_theme_line_height(t.get()), 1.2f) << name;
+    }
+    if (!tried) GTEST_SKIP() << "none of the locales is installed";
 }
 
 // Each editor colour key lands in its own field and its accessor reads that

@@ -13,6 +13,7 @@
 #include "markup/trie.h"
 #include "tests/markup/hand_tree_fixture.hpp"
 #include "tests/markup/html_fixture.hpp"
+#include "tests/scoped_locale.hpp"
 
 using namespace corvelle_test;
 
@@ -45,15 +46,21 @@ TEST(HtmlLinks, EmailAutolinkIsObfuscatedWebAddressIsNot)
 
 // The address scanner takes "mailto:" in any case; such an address gets no
 // second prefix.
+// In every locale: in a Turkish one, "I" is no upper-case "i".
 TEST(HtmlLinks, EmailAutolinkWithItsOwnPrefixInAnyCase)
 {
-    for (const char *address : {"mailto:me@ex.io", "MAILTO:me@ex.io", "Mailto:me@ex.io"}) {
-        cvl_rng_seed(2718);
-        std::string page = render(std::string("<") + address + ">\n");
-        cvl_rng_seed(2718);
-        std::string href = obfuscated(address);
-        std::string text = obfuscated(address);
-        EXPECT_EQ(page, "<p><a href=\"" + href + "\">" + text + "</a></p>") << address;
+    for (const char *locale_name : {"C", "tr_TR.UTF-8", "tr_TR.ISO-8859-9"}) {
+        const test_support::scoped_locale locale(locale_name);
+        if (!locale.active()) continue;
+        for (const char *address : {"mailto:me@ex.io", "MAILTO:me@ex.io", "Mailto:me@ex.io"}) {
+            cvl_rng_seed(2718);
+            std::string page = render(std::string("<") + address + ">\n");
+            cvl_rng_seed(2718);
+            std::string href = obfuscated(address);
+            std::string text = obfuscated(address);
+            EXPECT_EQ(page, "<p><a href=\"" + href + "\">" + text + "</a></p>")
+                << address << " in " << locale_name;
+        }
     }
 }
 

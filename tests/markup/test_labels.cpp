@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <clocale>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -10,6 +9,7 @@
 #include "markup/header_label.h"
 #include "markup/labels.h"
 #include "markup/writer_state.h"
+#include "tests/scoped_locale.hpp"
 
 namespace
 {
@@ -62,21 +62,16 @@ TEST(Label, LowersAsciiWhateverTheLocale)
     // The application runs in the user's locale; lowering stays that of the
     // "C" locale: a Turkish "I" still becomes "i", and no byte of a UTF-8
     // sequence is touched (a Latin-1 locale would lower 0xC3 to 0xE3).
-    const std::string saved = setlocale(LC_CTYPE, nullptr);
-#ifdef JW_TEST_LOCALES
-    setenv("LOCPATH", JW_TEST_LOCALES, 1); // the locale the build made
-#endif
     int tried = 0;
     for (const char *name : {"tr_TR.UTF-8", "tr_TR.ISO-8859-9", "de_DE.ISO-8859-1"}) {
-        if (!setlocale(LC_CTYPE, name)) continue;
+        const test_support::scoped_locale locale(name);
+        if (!locale.active()) continue;
         tried++;
         EXPECT_EQ(take(cvl_label_from_text("Section I: Intro")), "sectioni:intro") << name;
         EXPECT_EQ(take(cvl_text_clean("\xC3\x89" "COLE  Intro", true)),
                   "\xC3\x89" "cole intro")
             << name;
     }
-    setlocale(LC_CTYPE, saved.c_str());
-    unsetenv("LOCPATH");
     if (!tried) GTEST_SKIP() << "none of the locales is installed";
 }
 
