@@ -3,6 +3,7 @@
 // with one vx_replace.
 #include "editing/vx_char_bounds.hpp"
 #include "editing/vx_cleanup.h"
+#include "editing/vx_command_range.hpp"
 #include "editing/vx_command_replace.hpp"
 #include "editing/vx_count.h"
 #include "editing/vx_dialect.hpp"
@@ -81,10 +82,7 @@ void vx_cleanup_command(Vexlo *ctx, uint64_t location, uint64_t length, int kind
         return;
     }
     range clamped = vx_range_make(location, length);
-    if (!vx_clamp_range(ctx, &clamped)) {
-        vx_clear_last_ranges(ctx);
-        return;
-    }
+    if (!vexlo::take_command_range(ctx, &clamped)) return;
     range selection = clamped;
     range lines = vx_line_range(vx_text(ctx)->text, clamped.location, clamped.length);
 

@@ -1,5 +1,6 @@
 // Accepting, rejecting and stepping through tracked changes.
 #include "editing/vx_critic_review.h"
+#include "editing/vx_command_range.hpp"
 #include "editing/vx_command_replace.hpp"
 #include "editing/vx_critic.h"
 #include "editing/vx_no_range.hpp"
@@ -22,10 +23,7 @@ void resolve(Vexlo *ctx, uint64_t location, uint64_t length, void (*rule)(DStrin
 {
     if (!review_allowed(ctx)) return;
     range r = {location, length};
-    if (!vx_clamp_range(ctx, &r)) {
-        vx_clear_last_ranges(ctx);
-        return;
-    }
+    if (!vexlo::take_command_range(ctx, &r)) return;
     range change = vx_critic_change_range(ctx, r.location, r.length);
     if (change.location == VX_NONE) {
         vx_clear_last_ranges(ctx);

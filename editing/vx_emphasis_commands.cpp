@@ -1,6 +1,7 @@
 // The emphasis and strong commands over the selection list.
 #include <cstdlib>
 
+#include "editing/vx_command_range.hpp"
 #include "editing/vx_command_replace.hpp"
 #include "editing/vx_dialect.hpp"
 #include "editing/vx_emphasis.h"
@@ -31,6 +32,10 @@ void vx_add_strong(Vexlo *ctx)
 void vx_toggle_markers_at(Vexlo *ctx, uint16_t token_type, uint64_t location, uint64_t length)
 {
     if (!ctx || !ctx->text_holder) return;
+    range asked = {location, length};
+    if (!vexlo::take_command_range(ctx, &asked)) return;
+    location = asked.location;
+    length = asked.length;
     const char *marker = nullptr;
     bool strong = token_type == TOKEN_SPAN_STRONG;
     if (token_type == TOKEN_SPAN_EMPH)

@@ -2,6 +2,7 @@
 #include <string>
 
 #include "editing/vx_cleanup.h"
+#include "editing/vx_command_range.hpp"
 #include "editing/vx_command_replace.hpp"
 #include "editing/vx_convert.h"
 #include "editing/vx_count.h"
@@ -15,10 +16,7 @@ void paste_as(Vexlo *ctx, uint64_t location, uint64_t length, const DString *tex
 {
     if (!ctx || !text) return;
     range clamped = vx_range_make(location, length);
-    if (!vx_clamp_range(ctx, &clamped)) {
-        vx_clear_last_ranges(ctx);
-        return;
-    }
+    if (!vexlo::take_command_range(ctx, &clamped)) return;
     DString *copy = d_string_new("");
     d_string_append_bytes(copy, text->text, text->length);
     transform(ctx, copy);

@@ -205,6 +205,13 @@ TEST(Emphasis, NeedsMultiSelection)
     Context other = make_context("a word", commands);
     vx_toggle_markers_at(other.get(), 116, 2, 4);
     EXPECT_EQ(text_of(other.get()), "a word");
+    // A location past the text changes nothing; a length past it is cut.
+    vx_toggle_markers_at(other.get(), 115, 7, 0);
+    EXPECT_EQ(text_of(other.get()), "a word");
+    EXPECT_EQ(vx_last_selected_range(other.get()), no_range);
+    vx_toggle_markers_at(other.get(), 115, 2, 1000);
+    EXPECT_EQ(text_of(other.get()), "a *word*");
+    EXPECT_EQ(vx_last_selected_range(other.get()), vx_range_make(3, 4));
     vx_add_strong(nullptr);
     vx_add_emphasis(nullptr);
     vx_toggle_markers_at(nullptr, 115, 0, 0);

@@ -194,4 +194,39 @@ TEST(LineMoves, NeedsMultiSelection)
     vx_shift_right_range(nullptr, 0, 0);
 }
 
+// A range given by the caller is cut to the text (a length of -1 runs to its
+// end), as the same range over the text would be; one that starts past the
+// end changes nothing.
+TEST(LineMoves, RangesAreCutToTheText)
+{
+    using command = void (*)(Vexlo *, uint64_t, uint64_t);
+    const command moves[] = {vx_shift_left_range, vx_shift_right_range, vx_shift_up_range,
+                             vx_shift_down_range};
+    const std::string text = "ab\ncd";
+    const uint64_t end = text.size();
+    const range asked[][2] = {
+        // asked, and the same cut to the text
+        {{0, VX_NONE}, {0, end}},
+        {{3, end}, {3, end - 3}},
+        {{end, 1}, {end, 0}},
+        {{end - 1, 2}, {end - 1, 1}},
+    };
+    for (command move : moves)
+        for (const auto &[given, cut] : asked) {
+            Context cut_ctx = make_context(text, commands);
+            move(cut_ctx.get(), cut.location, cut.length);
+            Context ctx = make_context(text, commands);
+            move(ctx.get(), given.location, given.length);
+            EXPECT_EQ(text_of(ctx.get()), text_of(cut_ctx.get()));
+            EXPECT_EQ(vx_last_selected_range(ctx.get()), vx_last_selected_range(cut_ctx.get()));
+        }
+    for (command move : moves)
+        for (const std::string &past_end : {std::string(), text}) {
+            Context ctx = make_context(past_end, commands);
+            move(ctx.get(), past_end.size() + 1, 0);
+            EXPECT_EQ(text_of(ctx.get()), past_end);
+            EXPECT_EQ(vx_last_selected_range(ctx.get()), no_range);
+        }
+}
+
 } // namespace
