@@ -5,6 +5,7 @@
 #include <string>
 
 #include "markup/text_copy.hpp"
+#include "markup/token_walk.hpp"
 
 char *cvl_pair_inner_text(const char *source, token *pair)
 {
@@ -28,29 +29,41 @@ char *cvl_pair_inner_text_clean(const char *source, token *pair, bool lowercase)
     return cleaned;
 }
 
-void cvl_token_write_source(DString *out, const char *source, token *t)
+namespace
 {
-    if (!out || !source || !t) return;
+// Writes a token's source, or says that its children are to be written in
+// its place (an emphasis or strong span).
+bool write_or_descend(DString *out, const char *source, token *t)
+{
     switch (t->type) {
     case TOKEN_SPAN_EMPH:
     case TOKEN_SPAN_STRONG:
-        cvl_chain_write_source(out, source, t->child);
-        return;
+        return true;
     case TOKEN_MARK_EMPH_OPEN:
     case TOKEN_MARK_EMPH_CLOSE:
     case TOKEN_MARK_STRONG_OPEN:
     case TOKEN_MARK_STRONG_CLOSE:
     case TOKEN_BLOCK_EMPTY_LINE:
-        return;
+        return false;
     default:
         d_string_append_bytes(out, source + t->start, t->len);
+        return false;
     }
 }
+} // namespace
 
+void cvl_token_write_source(DString *out, const char *source, token *t)
+{
+    if (!out || !source || !t) return;
+    if (write_or_descend(out, source, t)) cvl_chain_write_source(out, source, t->child);
+}
+
+// Spans nest as deep as the text (an image's alt text can hold a hundred
+// thousand), so the walk keeps its path on the heap.
 void cvl_chain_write_source(DString *out, const char *source, token *first)
 {
-    for (token *t = first; t; t = t->next)
-        cvl_token_write_source(out, source, t);
+    if (!out || !source) return;
+    corvelle::walk_tokens(first, [&](token *t) { return write_or_descend(out, source, t); });
 }
 
 char *cvl_word_after_token(token *t, const char *source)

@@ -4,8 +4,6 @@
 // stands on line n, "T(...)" a block or kept line with its children.
 #include <gtest/gtest.h>
 
-#include <pthread.h>
-
 #include <cstdlib>
 #include <functional>
 #include <memory>
@@ -15,6 +13,7 @@
 #include "engine_fixture.hpp"
 #include "fuzz/token_tree_check.hpp"
 #include "markup/extensions.h"
+#include "tests/thread_with_stack.hpp"
 
 namespace
 {
@@ -178,23 +177,7 @@ TEST_F(BlockGrammar, ParserFreedMidwayFreesItsLines)
 // application's parses do.
 void run_with_large_stack(const std::function<void()> &job)
 {
-    pthread_attr_t attributes;
-    pthread_attr_init(&attributes);
-    pthread_attr_setstacksize(&attributes, 256u << 20);
-    pthread_t thread;
-    auto *copy = new std::function<void()>(job);
-    ASSERT_EQ(pthread_create(
-                  &thread, &attributes,
-                  [](void *arg) -> void * {
-                      auto *f = static_cast<std::function<void()> *>(arg);
-                      (*f)();
-                      delete f;
-                      return nullptr;
-                  },
-                  copy),
-              0);
-    pthread_join(thread, nullptr);
-    pthread_attr_destroy(&attributes);
+    test_support::run_with_stack(256u << 20, job);
 }
 
 TEST(BlockDepth, BlockquoteNested1000DeepLeavesItsInnermostContentUnparsed)

@@ -14,6 +14,7 @@
 #include "tests/markup/hand_tree_fixture.hpp"
 #include "tests/markup/html_fixture.hpp"
 #include "tests/scoped_locale.hpp"
+#include "tests/thread_with_stack.hpp"
 
 using namespace corvelle_test;
 
@@ -120,6 +121,27 @@ TEST(HtmlLinks, ValuesFromTheNoteAreEscapedInAttributes)
     EXPECT_NE(page.find("\t<meta name=\"author\" content=\"A &quot;B&quot;\"/>\n"),
               std::string::npos)
         << page;
+}
+
+// The alt text is the source of the image's text without its emphasis
+// markers, however deep the emphasis nests: on a worker's stack too.
+TEST(HtmlLinks, AltTextOfDeeplyNestedEmphasis)
+{
+    const size_t depth = 100000;
+    for (const std::string marker : {"*", "**", "_"}) {
+        std::string open, close, alt_open, alt_close;
+        for (size_t i = 0; i < depth; i++) {
+            open += marker + "a ";
+            close += " b" + marker;
+            alt_open += "a ";
+            alt_close += " b";
+        }
+        const std::string note = "A ![" + open + "x" + close + "](u) z\n";
+        std::string page;
+        test_support::run_with_stack(2u << 20, [&] { page = render(note); });
+        const std::string alt = " alt=\"" + alt_open + "x" + alt_close + "\"";
+        EXPECT_NE(page.find(alt), std::string::npos) << marker;
+    }
 }
 
 // Attribute names run up to and past the length the writer formats on the
