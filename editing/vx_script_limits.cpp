@@ -162,9 +162,11 @@ lua_Integer table_length(lua_State *L)
     return luaL_len(L, 1);
 }
 
-// The order the guarded sort compares with: a comparison of two long
-// strings reads them inside C, so it is charged by their length, and then
-// the script's own order function or Lua's "<" decides.
+// The order the guarded sort compares with when the script gives none, or
+// one written in C: a comparison of two long strings reads them inside C,
+// so it is charged by their length, and then Lua's "<" or the given
+// function decides. An order function written in Lua is counted by the hook
+// and is used as it is, which keeps sorts nested in it as deep as Lua's own.
 int charged_order(lua_State *L)
 {
     uint64_t steps = 1;
@@ -191,7 +193,7 @@ int table_sort(lua_State *L)
         vx_script_charge(L, count * std::bit_width(count));
     }
     lua_settop(L, 2);
-    lua_pushcclosure(L, charged_order, 1);
+    if (lua_isnil(L, 2) || lua_iscfunction(L, 2)) lua_pushcclosure(L, charged_order, 1);
     // An inconsistent order function makes Lua's sort raise an error of
     // its own, which is given the script's line here.
     push_original(L);

@@ -447,6 +447,10 @@ TEST(Script, TableWorkIsCharged)
         {"table.sort({2, 1}, 1)",
          script_error("table.sort({2, 1}, 1)", "bad argument #2 to 'sort' (function expected, "
                                                "got number)")},
+        // Sorts nested in an order function reach as deep as Lua's own.
+        {"local function f(d) if d > 0 then table.sort({2, 1}, function(a, b) f(d - 1) "
+         "return a < b end) end end return tostring(pcall(f, 95))",
+         "true"},
         // Raised inside the sort, where no line is known.
         {"table.sort({2, 'x'})", "attempt to compare string with number"},
         // The chunk's name is cut after 45 characters.
