@@ -15,6 +15,16 @@ inline bool take_command_range(Vexlo *ctx, range *r)
     vx_clear_last_ranges(ctx);
     return false;
 }
+
+// The same for a range given as its location and length, cut in place.
+inline bool take_command_range(Vexlo *ctx, uint64_t &location, uint64_t &length)
+{
+    range r = {location, length};
+    if (!take_command_range(ctx, &r)) return false;
+    location = r.location;
+    length = r.length;
+    return true;
+}
 } // namespace vexlo
 
 #endif

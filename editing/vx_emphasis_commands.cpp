@@ -31,11 +31,7 @@ void vx_add_strong(Vexlo *ctx)
 
 void vx_toggle_markers_at(Vexlo *ctx, uint16_t token_type, uint64_t location, uint64_t length)
 {
-    if (!ctx || !ctx->text_holder) return;
-    range asked = {location, length};
-    if (!vexlo::take_command_range(ctx, &asked)) return;
-    location = asked.location;
-    length = asked.length;
+    if (!ctx || !ctx->text_holder || !vexlo::take_command_range(ctx, location, length)) return;
     const char *marker = nullptr;
     bool strong = token_type == TOKEN_SPAN_STRONG;
     if (token_type == TOKEN_SPAN_EMPH)

@@ -61,20 +61,10 @@ uint64_t shifted_position(const char *text, range block, uint64_t position, line
     return new_line_start + made_length(make, text, line_start, position - line_start);
 }
 
-// A caller's range cut to the text, or refused when it starts past the end.
-bool take_range(Vexlo *ctx, uint64_t &location, uint64_t &length)
-{
-    range r = {location, length};
-    if (!vexlo::take_command_range(ctx, &r)) return false;
-    location = r.location;
-    length = r.length;
-    return true;
-}
-
 // Indent or outdent: the selection keeps its place in the text of its lines.
 void shift_lines(Vexlo *ctx, uint64_t location, uint64_t length, lines_text make)
 {
-    if (!ctx || !ctx->text_holder || !take_range(ctx, location, length)) return;
+    if (!ctx || !ctx->text_holder || !vexlo::take_command_range(ctx, location, length)) return;
     const char *text = text_of(ctx);
     range block = vx_line_range(text, location, length);
     uint64_t start = shifted_position(text, block, location, make);
@@ -157,7 +147,7 @@ void vx_shift_left_range(Vexlo *ctx, uint64_t location, uint64_t length)
 
 void vx_shift_up_range(Vexlo *ctx, uint64_t location, uint64_t length)
 {
-    if (!ctx || !ctx->text_holder || !take_range(ctx, location, length)) return;
+    if (!ctx || !ctx->text_holder || !vexlo::take_command_range(ctx, location, length)) return;
     const char *text = text_of(ctx);
     uint64_t first_line_start = vx_line_range(text, location, length).location;
     uint64_t replaced_location = 0;
@@ -170,7 +160,7 @@ void vx_shift_up_range(Vexlo *ctx, uint64_t location, uint64_t length)
 
 void vx_shift_down_range(Vexlo *ctx, uint64_t location, uint64_t length)
 {
-    if (!ctx || !ctx->text_holder || !take_range(ctx, location, length)) return;
+    if (!ctx || !ctx->text_holder || !vexlo::take_command_range(ctx, location, length)) return;
     const char *text = text_of(ctx);
     // The line that holds the selection's end (its last byte when that ends
     // a line): the end keeps its distance from that line's end.
