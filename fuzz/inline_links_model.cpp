@@ -432,8 +432,7 @@ struct Model : fuzz_support::InlineModel {
         size_t close = nodes[parens.children.back()].start;
         const char *s = src.c_str();
         size_t pos = open.start + open.len;
-        while (pos < close && blank(s[pos]))
-            pos++;
+        pos = std::min(pos + spaced_break(s + pos), close);
         size_t n = std::min(visible_run(s + pos), close - pos);
         if (n) {
             std::string d = src.substr(pos, n);
@@ -442,14 +441,12 @@ struct Model : fuzz_support::InlineModel {
             link.url = d;
             pos += n;
         }
-        while (pos < close && blank(s[pos]))
-            pos++;
+        pos = std::min(pos + spaced_break(s + pos), close);
         if (size_t t = title(s + pos)) {
             if (pos + t > close) throw Unchecked{};
             link.title = src.substr(pos + 1, t - 2);
             pos += t;
-            while (pos < close && blank(s[pos]))
-                pos++;
+            pos = std::min(pos + spaced_break(s + pos), close);
         }
         if (size_t a = attr_list(s + pos)) {
             if (pos + a > close) throw Unchecked{};

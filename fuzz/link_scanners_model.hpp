@@ -184,25 +184,45 @@ struct Attr {
     std::string key, value;
 };
 
+// A boolean attribute: its spaced break and word, or 0.
+inline size_t boolean_attribute(const char *s)
+{
+    size_t p = spaced_break(s);
+    for (const char *word : {"autoplay", "controls", "loop", "muted"}) {
+        size_t w = std::strlen(word);
+        if (strncasecmp(s + p, word, w) == 0) return p + w;
+    }
+    return 0;
+}
+
 // The attribute list parse: attributes up to the first place that holds
-// none; one double quote is taken off each end of a value.
+// neither an attribute nor a boolean one; boolean ones are passed over, a
+// value follows the blanks after "=" and loses its enclosing quotes.
 inline std::vector<Attr> parse_attributes(const std::string &text)
 {
     std::vector<Attr> out;
     const char *x = text.c_str();
     size_t p = 0;
-    while (x[p] && one_attribute(x + p)) {
+    while (x[p]) {
+        size_t n = one_attribute(x + p);
+        if (!n) {
+            size_t b = boolean_attribute(x + p);
+            if (!b) break;
+            p += b;
+            continue;
+        }
+        size_t end = p + n;
         p += spaced_break(x + p);
         size_t key = attr_name(x + p);
         Attr a{std::string(x + p, key), {}};
         p += key + 1;
-        size_t value = attr_value(x + p);
-        std::string v(x + p, value);
-        if (!v.empty() && v.front() == '"') v.erase(0, 1);
-        if (!v.empty() && v.back() == '"') v.pop_back();
+        p += blanks(x + p);
+        std::string v(x + p, end - p);
+        if (v.size() >= 2 && (v.front() == '"' || v.front() == '\'') && v.back() == v.front())
+            v = v.substr(1, v.size() - 2);
         a.value = v;
         out.push_back(a);
-        p += value;
+        p = end;
     }
     return out;
 }

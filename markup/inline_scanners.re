@@ -61,6 +61,17 @@ size_t cvl_scan_attr(const char *s)
     */
 }
 
+size_t cvl_scan_bool_attr(const char *s)
+{
+    if (!s)
+        return 0;
+    const char *YYCURSOR = s, *YYMARKER = s;
+    /*!re2c
+        bool_attr { return (size_t)(YYCURSOR - s); }
+        * { return 0; }
+    */
+}
+
 size_t cvl_scan_attr_list(const char *s)
 {
     if (!s)

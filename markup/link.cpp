@@ -4,11 +4,15 @@
 #include <cstring>
 #include <string>
 
+#include "markup/blanks.hpp"
 #include "markup/labels.h"
 #include "markup/scanners.h"
 #include "markup/text_copy.hpp"
 
-cvl_attr *cvl_attr_create(char *key, char *value)
+namespace
+{
+
+cvl_attr *attr_new(char *key, const char *value)
 {
     cvl_attr *attr = static_cast<cvl_attr *>(calloc(1, sizeof *attr));
     if (!attr) {
@@ -16,35 +20,56 @@ cvl_attr *cvl_attr_create(char *key, char *value)
         return nullptr;
     }
     attr->key = key;
-    if (value) {
-        size_t len = strlen(value);
-        if (len > 0 && value[len - 1] == '"') value[--len] = '\0';
-        attr->value = strdup(value[0] == '"' ? value + 1 : value);
-    }
+    if (value) attr->value = strdup(value);
     return attr;
 }
 
+} // namespace
+
+cvl_attr *cvl_attr_create(char *key, char *value)
+{
+    if (value) {
+        size_t len = strlen(value);
+        if (len > 0 && value[len - 1] == '"') value[--len] = '\0';
+        if (value[0] == '"') value++;
+    }
+    return attr_new(key, value);
+}
+
+// Each attribute is read within the bytes its scanner matched, so the blanks
+// the scanner allows after "=" and either kind of quote come out as the user
+// meant them; a boolean attribute ("loop") has no value to write and is
+// passed over, so the attributes after it are kept.
 cvl_attr *cvl_attr_list_parse(const char *text)
 {
     if (!text) return nullptr;
     cvl_attr *first = nullptr;
     cvl_attr **link = &first;
     size_t p = 0;
-    while (text[p] && cvl_scan_attr(text + p) > 0) {
+    while (text[p]) {
+        const size_t n = cvl_scan_attr(text + p);
+        if (n == 0) {
+            const size_t flag = cvl_scan_bool_attr(text + p);
+            if (flag == 0) break;
+            p += flag;
+            continue;
+        }
+        const size_t end = p + n;
         p += cvl_scan_spnl(text + p);
-        size_t key_len = cvl_scan_attr_name(text + p);
+        const size_t key_len = cvl_scan_attr_name(text + p);
         char *key = corvelle::heap_copy(std::string(text + p, key_len));
         p += key_len + 1; // the name and its "="
-        size_t value_len = cvl_scan_attr_value(text + p);
-        char *value = corvelle::heap_copy(std::string(text + p, value_len));
-        p += value_len;
-        cvl_attr *attr = nullptr;
-        if (key && value)
-            attr = cvl_attr_create(key, value); // takes key over, even when it fails
-        else
-            free(key);
-        free(value);
-        if (!attr) break;
+        while (corvelle::blank_at(text + p))
+            p += corvelle::blank_at(text + p);
+        std::string value(text + p, end - p);
+        if (value.size() >= 2 && (value[0] == '"' || value[0] == '\'') && value.back() == value[0])
+            value = value.substr(1, value.size() - 2);
+        p = end;
+        cvl_attr *attr = key ? attr_new(key, value.c_str()) : nullptr;
+        if (!attr || !attr->value) {
+            cvl_attr_list_destroy(attr);
+            break;
+        }
         *link = attr;
         link = &attr->next;
     }

@@ -14,11 +14,13 @@
 namespace
 {
 
+// The parts may stand apart by blanks (a no-break space among them) and one
+// line break, as the attributes after them may; a destination or title
+// after such a break is still read instead of being dropped with the link's
+// parenthesis.
 size_t skip_blanks(const char *source, size_t pos, size_t end)
 {
-    while (pos < end && (source[pos] == ' ' || source[pos] == '\t'))
-        pos++;
-    return pos;
+    return std::min(pos + cvl_scan_spnl(source + pos), end);
 }
 
 // The scanner reads a whole run of visible characters, which can reach far

@@ -17,8 +17,8 @@ extern "C" {
 #endif
 
 /* Block lines. */
-size_t cvl_scan_html_block(const char *s);      /* "<div ...>" of a block-level tag */
-size_t cvl_scan_html_line(const char *s);       /* one HTML tag, blanks, a line break */
+size_t cvl_scan_html_block(const char *s); /* "<div ...>" of a block-level tag */
+size_t cvl_scan_html_line(const char *s);  /* one HTML tag, blanks, a line break */
 /* The parts of an HTML comment, for a test that looks at many comments in one
  * text: "<!--" with the character after it; the run of comment characters,
  * each line break followed by one (a run stops at the first ">"); blanks and
@@ -51,6 +51,7 @@ size_t cvl_scan_spnl(const char *s); /* blanks with at most one line break */
 size_t cvl_scan_attr_name(const char *s);
 size_t cvl_scan_attr_value(const char *s);
 size_t cvl_scan_attr(const char *s);      /* one name=value with its leading space */
+size_t cvl_scan_bool_attr(const char *s); /* "loop" and the like with its leading space */
 size_t cvl_scan_attr_list(const char *s); /* attributes and boolean attributes */
 size_t cvl_scan_email(const char *s);
 size_t cvl_scan_url(const char *s);

@@ -18,7 +18,7 @@ std::vector<std::pair<std::string, std::string>> pairs_of(const cvl_attr *a)
     return out;
 }
 
-TEST(AttrList, ParsesInOrderAndStripsDoubleQuotes)
+TEST(AttrList, ParsesInOrderAndStripsQuotes)
 {
     using P = std::vector<std::pair<std::string, std::string>>;
     struct Case {
@@ -27,8 +27,13 @@ TEST(AttrList, ParsesInOrderAndStripsDoubleQuotes)
     } cases[] = {
         {" class=x id=\"y z\"", P{{"class", "x"}, {"id", "y z"}}},
         {"a=b", P{{"a", "b"}}},
-        {" w=1.5px\n h='2'", P{{"w", "1.5px"}, {"h", "'2'"}}}, // single quotes stay
-        {" a=b loop c=d", P{{"a", "b"}}},                      // a boolean attribute ends the list
+        {" w=1.5px\n h='2'", P{{"w", "1.5px"}, {"h", "2"}}},
+        {" k='say \"hi\"' j=\"it's\"", P{{"k", "say \"hi\""}, {"j", "it's"}}},
+        // Blanks after "=" belong to the attribute; its value follows them.
+        {" k= v j=\t\xC2\xA0\"w x\"", P{{"k", "v"}, {"j", "w x"}}},
+        // A boolean attribute has no value to write and is passed over.
+        {" a=b LOOP c=d muted", P{{"a", "b"}, {"c", "d"}}},
+        {" controls", P{}},
         {"", P{}},
         {" = x", P{}},
     };

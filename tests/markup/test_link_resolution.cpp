@@ -124,6 +124,26 @@ TEST(InlineLink, PartsStopAtTheClosingParenthesis)
     EXPECT_EQ(parts.attributes, "(null)");
 }
 
+// A no-break space or one line break parts the destination and the title
+// as a space does.
+TEST(InlineLink, PartsAfterASpacedBreak)
+{
+    struct Case {
+        const char *text, *url, *title;
+    } cases[] = {
+        {"[a](\xC2\xA0u)\n", "u", "(null)"},
+        {"[a](u\xC2\xA0\"t\")\n", "u", "t"},
+        {"[a](\nv)\n", "v", "(null)"},
+        {"[a](\r\n v\n \"t\")\n", "v", "t"},
+        {"[a](u\n\n\"t\")\n", "u", "(null)"}, // only one line break
+    };
+    for (const Case &c : cases) {
+        const link_parts parts = inline_link_parts(c.text, false);
+        EXPECT_EQ(parts.url, c.url) << c.text;
+        EXPECT_EQ(parts.title, c.title) << c.text;
+    }
+}
+
 // An empty title is a title: the attributes after it are still read.
 TEST(InlineLink, EmptyTitleBeforeAttributes)
 {
