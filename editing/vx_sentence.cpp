@@ -62,6 +62,11 @@ struct saved_highlight {
     token *cursor;
     unsigned char valid;
 };
+
+bool splits_inverted_mark(const char *text, uint64_t at)
+{
+    return at > 0 && text[at - 1] == '\xC2' && (text[at] == '\xA1' || text[at] == '\xBF');
+}
 } // namespace
 
 int vx_is_sentence_end(const char *p)
@@ -136,5 +141,9 @@ range vx_sentence_range(Vexlo *ctx, uint64_t location, uint64_t length)
         end++;
     while (start < end && is_blank_or_line_end(text[start]))
         start++;
+    // A boundary after an inverted mark's first byte is meant after the whole
+    // mark; a range that split it would let an edit cut the character.
+    if (splits_inverted_mark(text, start)) start++;
+    if (splits_inverted_mark(text, end)) end++;
     return {start, end - start};
 }

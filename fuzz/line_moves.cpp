@@ -359,6 +359,12 @@ range model_sentence(const std::string &text, uint64_t location, uint64_t length
         end++;
     while (start < end && (is_blank(t[start]) || is_line_end(t[start])))
         start++;
+    // A bound never falls inside an inverted mark.
+    auto inside_mark = [&](uint64_t i) {
+        return i > 0 && t[i - 1] == '\xC2' && (t[i] == '\xA1' || t[i] == '\xBF');
+    };
+    if (inside_mark(start)) start++;
+    if (inside_mark(end)) end++;
     return {start, end - start};
 }
 

@@ -44,6 +44,19 @@ TEST(SelectionGrowth, GrowsByUnitsAndShrinksBackToTheCaret)
     }
 }
 
+// A selection grown to a sentence that an inverted mark ends holds the whole
+// mark, so replacing it leaves no stray byte of it behind.
+TEST(SelectionGrowth, SentenceKeepsInvertedMarksWhole)
+{
+    Context ctx = make_context("Y entonces \xC2\xA1zas! se cay\xC3\xB3.", commands);
+    vx_set_selected_range(ctx.get(), 3, 0);
+    vx_increase_selection(ctx.get());
+    vx_increase_selection(ctx.get());
+    EXPECT_EQ(vx_last_selected_range(ctx.get()), vx_range_make(0, 13));
+    vx_replace_selections(ctx.get(), "X", 1);
+    EXPECT_EQ(text_of(ctx.get()), "Xzas! se cay\xC3\xB3.");
+}
+
 TEST(SelectionGrowth, LineShorterThanSentence)
 {
     // The line ends before the sentence: the line comes first.
@@ -135,8 +148,10 @@ TEST(SelectionGrowth, SentenceRange)
         {"abbreviation without a space", "e.g.x is here. Next", {6, 0}, {0, 14}},
         {"second sentence", "One. Two three? Four", {7, 0}, {5, 10}},
         {"runs of ends", "Wait... Really?! Yes", {10, 0}, {8, 8}},
-        {"after an inverted question mark", "Hola. \xC2\xBFQu\xC3\xA9 tal?", {14, 0}, {7, 10}},
-        {"inverted exclamation mark at the start", "\xC2\xA1Hola!", {4, 0}, {1, 6}},
+        // Bounds fall after a whole inverted mark, never inside it.
+        {"after an inverted question mark", "Hola. \xC2\xBFQu\xC3\xA9 tal?", {14, 0}, {8, 9}},
+        {"inverted exclamation mark at the start", "\xC2\xA1Hola!", {4, 0}, {2, 5}},
+        {"ending on an inverted mark", "a \xC2\xA1" "b", {0, 0}, {0, 4}},
         {"header marks stripped", "## Title here ##\n\nText.\n", {5, 0}, {3, 10}},
         {"empty header", "## ##\n", {3, 0}, {3, 0}},
         {"level six header", "###### Six\n", {8, 0}, {7, 3}},
