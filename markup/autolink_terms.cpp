@@ -13,6 +13,8 @@ namespace
 
 const uint16_t max_depth = 1000;
 
+// Emphasis and strong (115, 125) are what the emphasis pass has made of the
+// runs (124, 126) by the time terms are tagged.
 bool descends(uint16_t type)
 {
     switch (type) {
@@ -37,9 +39,11 @@ bool descends(uint16_t type)
     case 109:
     case 110:
     case 112:
+    case 115:
     case 118:
     case 119:
     case 124:
+    case 125:
     case 126:
     case 200:
     case 201:

@@ -199,10 +199,14 @@ void write_definition_list(DString *out, const char *source, token *t, cvl_write
     state->newline_run = 1;
 }
 
+// A fence line that closed the block carries the fence marker; a shorter
+// fence inside a longer one is content.
 bool is_closing_fence(const token *line)
 {
-    return line->type == TOKEN_LINE_FENCE_BACKTICK_3 || line->type == TOKEN_LINE_FENCE_BACKTICK_4 ||
-           line->type == TOKEN_LINE_FENCE_BACKTICK_5;
+    bool fence_line = line->type == TOKEN_LINE_FENCE_BACKTICK_3 ||
+                      line->type == TOKEN_LINE_FENCE_BACKTICK_4 ||
+                      line->type == TOKEN_LINE_FENCE_BACKTICK_5;
+    return fence_line && line->child && line->child->type == TOKEN_MARK_FENCE;
 }
 
 void collect_leaf_starts(const token *t, std::vector<size_t> &starts)

@@ -244,6 +244,20 @@ TEST(Autolink, ManyTermsOnOneLineAreEachTagged)
         100001);
 }
 
+// Emphasis and strong are walked like the paragraph around them: the first
+// use inside emphasis is the one expanded.
+TEST(Autolink, TermsInsideEmphasisAndStrong)
+{
+    EXPECT_NE(render("*HTML* and **HTML**\n\n[>HTML]: Hyper Text\n", EXT_NOTES)
+                  .find("<p><em>Hyper Text (<abbr title=\"Hyper Text\">HTML</abbr>)</em> and "
+                        "<strong><abbr title=\"Hyper Text\">HTML</abbr></strong></p>"),
+              std::string::npos);
+    EXPECT_NE(render("**Term** here\n\n[?Term]: a word\n", EXT_NOTES)
+                  .find("<strong><a href=\"#gn:1\" id=\"gnref:1\" title=\"see glossary\" "
+                        "class=\"glossary\">Term</a></strong>"),
+              std::string::npos);
+}
+
 TEST(Autolink, NothingUnderCompatibility)
 {
     std::vector<std::vector<int>> blocks;

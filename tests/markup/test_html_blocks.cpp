@@ -176,12 +176,14 @@ TEST(HtmlBlocks, FencedCodeFirstInAListItem)
 }
 
 // The level range of a table of contents comes from its mark wherever the
-// block stands: first in a list item (after the item's marker) or in a quote.
+// block stands: first in a list item (after the item's marker), in a quote,
+// or after one lead space.
 TEST(HtmlBlocks, TableOfContentsRangeInsideContainers)
 {
     const char *headers = "\n# H\n\n## I\n";
     for (const char *toc : {"{{TOC:2}}\n", "* {{TOC:2}}\n  b\n", "1. {{TOC:2}}\n   b\n",
-                            "> {{TOC:2}}\n", "- {{TOC:2-2}}\n  b\n"}) {
+                            "> {{TOC:2}}\n", "- {{TOC:2-2}}\n  b\n", " {{TOC:2}}\n",
+                            " {{TOC:2-3}}\n"}) {
         std::string page = render(std::string(toc) + headers);
         EXPECT_NE(
             page.find("<div class=\"TOC\">\n\n<ul>\n<li><a href=\"#i\">I</a></li>\n</ul>\n</div>"),
@@ -229,6 +231,10 @@ TEST(HtmlBlocks, BlockSourceIsCopiedByteForByte)
         {"<!--\n\xC2\xA0\tx\n-->\n", "<!--\n\xC2\xA0\tx\n-->\n"},
         {"<div>x</div>", "<div>x</div>"},
         {"```{=html}\n<i>a</i>\n<i>b</i>\n", "<i>a</i>\n<i>b</i>\n"},
+        // A shorter fence inside a longer one is content, last line or not.
+        {"````{=html}\n<a>\n```\n", "<a>\n```\n"},
+        {"`````{=html}\n<a>\n````\n", "<a>\n````\n"},
+        {"> ````{=html}\n> <a>\n> ```\n", "<blockquote>\n<a>\n```\n\n</blockquote>"},
     };
     expect_pages(cases);
 }
