@@ -184,6 +184,12 @@ BLOCKS(table_rows, 5000, [](int64_t i) {
     return i == 0 ? std::string("| a | b |\n|---|---|\n") : std::string("| *x* | y |\n");
 });
 BLOCKS(definition_list, 2000, [](int64_t) { return std::string("Term\n: definition\n\n"); });
+// Definitions without a term, whose content is parsed again and dissolved
+// into a paragraph: among many headers, and each holding a setext header.
+BLOCKS(termless_definitions_among_headers, 10000,
+       [](int64_t) { return std::string("# Section\n\n: a\n\n"); });
+BLOCKS(termless_definitions_of_setext_headers, 20000,
+       [](int64_t) { return std::string(": a\n    ---\n\n"); });
 // Paragraphs that open a comment and never close it, between lines of
 // blanks, which do not end a comment.
 BLOCKS(unclosed_comment_paragraphs, 8000,

@@ -4,7 +4,8 @@
 // tables of contents) stay whole.
 #include "markup/block_parser.h"
 
-#include <initializer_list>
+#include <cstring>
+#include <vector>
 
 #include "markup/blanks.hpp"
 #include "markup/line_indent.hpp"
@@ -81,18 +82,45 @@ void clean_table_line(token *block, token *line)
     token_add_child(block, line);
 }
 
-// Takes a block off the engine's lists of headers, tables and definition
-// blocks, which must never hold a token that has been freed.
+// The engine's list of blocks of this type, if it keeps one.
+stack *list_of(cvl_engine *engine, uint16_t type)
+{
+    if ((type >= TOKEN_BLOCK_H1 && type <= TOKEN_BLOCK_H6) || type == TOKEN_BLOCK_SETEXT_1 ||
+        type == TOKEN_BLOCK_SETEXT_2)
+        return engine->header_stack;
+    if (type == TOKEN_BLOCK_TABLE) return engine->table_stack;
+    if (type >= TOKEN_BLOCK_DEF_ABBREVIATION && type <= TOKEN_BLOCK_DEF_LINK)
+        return engine->definition_block_stack;
+    return nullptr;
+}
+
+// Takes a block off the engine's list of its kind, which must never hold a
+// token that has been freed. The block was pushed while the paragraph now
+// cleaned up was parsed, so the search runs back from the newest entry.
 void forget_block(cvl_engine *engine, const token *block)
 {
-    for (stack *blocks :
-         {engine->header_stack, engine->table_stack, engine->definition_block_stack}) {
-        if (blocks == nullptr) continue;
-        size_t kept = 0;
-        for (size_t i = 0; i < blocks->count; i++)
-            if (blocks->items[i] != block) blocks->items[kept++] = blocks->items[i];
-        blocks->count = kept;
+    stack *blocks = list_of(engine, block->type);
+    if (blocks == nullptr) return;
+    for (size_t i = blocks->count; i-- > 0;) {
+        if (blocks->items[i] != block) continue;
+        memmove(blocks->items + i, blocks->items + i + 1,
+                (blocks->count - i - 1) * sizeof *blocks->items);
+        blocks->count--;
+        return;
     }
+}
+
+// A definition whose content was parsed again into blocks may start with a
+// block (a setext header, say), which its clean-up dissolves and frees.
+// The newest goes first, so each is found at the end of its list.
+void forget_nested_first_blocks(cvl_engine *engine, token *lines)
+{
+    std::vector<const token *> firsts;
+    for (token *line = lines; line != nullptr; line = line->next)
+        if (line->type == TOKEN_BLOCK_DEFINITION && line->child != nullptr)
+            firsts.push_back(line->child);
+    for (auto first = firsts.rbegin(); first != firsts.rend(); ++first)
+        forget_block(engine, *first);
 }
 
 // A definition nested in a block (definitions without a term form a
@@ -103,13 +131,7 @@ void forget_block(cvl_engine *engine, const token *block)
 void clean_nested_definition(cvl_engine *engine, token *block, token *definition)
 {
     token *first = definition->child;
-    if (first != nullptr) {
-        // A definition whose content was parsed again into blocks may start
-        // with a block (a setext header, say): as a plain line it is
-        // dissolved and freed below.
-        if (first->type >= TOKEN_BLOCK_BLOCKQUOTE) forget_block(engine, first);
-        first->type = TOKEN_LINE_PLAIN;
-    }
+    if (first != nullptr) first->type = TOKEN_LINE_PLAIN; // dissolved and freed below
     cvl_block_flatten(engine, definition);
     first = definition->child;
     const char *source = engine->source != nullptr ? engine->source->text : nullptr;
@@ -139,6 +161,7 @@ void flatten_lines(cvl_engine *engine, token *block)
 
     token *line = block->child;
     block->child = nullptr;
+    forget_nested_first_blocks(engine, line);
 
     while (line != nullptr) {
         token *next = line->next;
