@@ -53,9 +53,32 @@ char *open_gap(DString *s, size_t pos, size_t n)
     return s->text + pos;
 }
 
+// Bytes may point into the string itself, which growing moves and opening a
+// gap shifts: such bytes are read from a copy.
+class outside_bytes
+{
+  public:
+    outside_bytes(const DString *s, const char *bytes, size_t n) : bytes_(bytes)
+    {
+        const auto at = reinterpret_cast<uintptr_t>(bytes);
+        const auto text = reinterpret_cast<uintptr_t>(s->text);
+        if (at >= text && at < text + s->capacity) {
+            copy_.assign(bytes, n);
+            bytes_ = copy_.data();
+        }
+    }
+    const char *get() const { return bytes_; }
+
+  private:
+    std::string copy_;
+    const char *bytes_;
+};
+
 void insert_exact(DString *s, size_t pos, const char *bytes, size_t n)
 {
-    if (n) memcpy(open_gap(s, pos, n), bytes, n);
+    if (n == 0) return;
+    const outside_bytes source(s, bytes, n);
+    memcpy(open_gap(s, pos, n), source.get(), n);
 }
 
 } // namespace
@@ -115,8 +138,9 @@ void d_string_append_bytes(DString *s, const char *bytes, size_t n)
     if (!s || !bytes) return;
     if (n == kWhole) n = strlen(bytes);
     if (n == 0) return;
+    const outside_bytes source(s, bytes, n);
     reserve_extra(s, n);
-    memcpy(s->text + s->length, bytes, n);
+    memcpy(s->text + s->length, source.get(), n);
     s->length += n;
     s->text[s->length] = '\0';
 }
@@ -173,8 +197,9 @@ void d_string_insert_bytes(DString *s, size_t pos, const char *bytes, size_t n)
     if (n == 0) return;
     // The copy stops at a NUL among the bytes; the rest of the gap stays NUL.
     size_t copied = strnlen(bytes, n);
+    const outside_bytes source(s, bytes, copied);
     char *gap = open_gap(s, pos, n);
-    memcpy(gap, bytes, copied);
+    memcpy(gap, source.get(), copied);
     memset(gap + copied, '\0', n - copied);
 }
 

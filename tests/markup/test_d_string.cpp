@@ -157,6 +157,38 @@ TEST(DString, FormatsBeforeTheStringChanges)
     }
 }
 
+// The same holds for the plain appends and inserts: the text read is the
+// one the call was given, whether the string grows or only shifts.
+TEST(DString, AppendsAndInsertsOfItsOwnText)
+{
+    for (size_t length : {6u, 700u}) {
+        std::string text;
+        for (size_t i = 0; i < length; i++)
+            text += static_cast<char>('a' + i % 6);
+        struct Case {
+            void (*edit)(DString *s);
+            std::string (*expected)(const std::string &t);
+        } cases[] = {
+            {[](DString *s) { d_string_append(s, s->text + 1); },
+             [](const std::string &t) { return t + t.substr(1); }},
+            {[](DString *s) { d_string_append_bytes(s, s->text, s->length); },
+             [](const std::string &t) { return t + t; }},
+            {[](DString *s) { d_string_insert(s, 1, s->text + 2); },
+             [](const std::string &t) { return t.substr(0, 1) + t.substr(2) + t.substr(1); }},
+            {[](DString *s) { d_string_prepend(s, s->text + 3); },
+             [](const std::string &t) { return t.substr(3) + t; }},
+            {[](DString *s) { d_string_insert_bytes(s, 0, s->text + 3, 3); },
+             [](const std::string &t) { return t.substr(3, 3) + t; }},
+        };
+        for (const Case &c : cases) {
+            Str s = make(text.c_str());
+            if (length < 100) d_string_reserve(s.get(), 4 * length); // no growth
+            c.edit(s.get());
+            EXPECT_EQ(contents(s.get()), c.expected(text)) << length;
+        }
+    }
+}
+
 TEST(DString, Inserts)
 {
     Str s = make("abc");
