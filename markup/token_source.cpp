@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "markup/blanks.hpp"
 #include "markup/text_copy.hpp"
 #include "markup/token_walk.hpp"
 
@@ -69,11 +70,12 @@ void cvl_chain_write_source(DString *out, const char *source, token *first)
 char *cvl_word_after_token(token *t, const char *source)
 {
     if (!t || !source) return nullptr;
+    // Blanks as the lexer reads them, a no-break space among them.
     const char *p = source + t->start + t->len;
-    while (*p == ' ' || *p == '\t')
-        p++;
+    while (size_t n = corvelle::blank_at(p))
+        p += n;
     const char *end = p;
-    while (*end && *end != ' ' && *end != '\t' && *end != '\n' && *end != '\r')
+    while (*end && !corvelle::blank_at(end) && *end != '\n' && *end != '\r')
         end++;
     if (end == p) return nullptr;
     return corvelle::heap_copy(std::string(p, end));

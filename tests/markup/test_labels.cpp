@@ -313,6 +313,8 @@ TEST(WordAfterToken, Table)
         {"[x]   ", 0, 3, "<null>"},
         {"[x]\nnext", 0, 3, "<null>"},
         {"[x]", 0, 3, "<null>"},
+        {"```\xC2\xA0python\xC2\xA0x", 0, 3, "python"}, // no-break spaces are blanks
+        {"```caf\xC3\xA9 x", 0, 3, "caf\xC3\xA9"},
     };
     for (const Case &c : cases) {
         token *t = token_create(TOKEN_SPAN_BRACKET, c.start, c.len);
