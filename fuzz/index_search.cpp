@@ -2,13 +2,14 @@
 // built from their own words. A small model splits each note into words and
 // tags, records its exact entries and builds the filter it must have; then:
 // the built filter equals the model's, bit for bit (also for a text cut
-// short); a word or tag the note holds, and with prefixes on every start of
-// a plain word, is always found; the evaluator agrees with a brute-force
-// evaluator over the filter's word answers and with the bare parser; the
-// store hands back the filters it was given and flags exactly the rows a
-// fresh evaluation matches, also after notes are replaced or deleted and
-// next to rows with damaged blobs; similarities are the Dice coefficients;
-// a note file in UTF-8 or UTF-16 reads back as its text.
+// short); a word or tag the note holds, and with prefixes on and stemming
+// off every start of a plain word, is always found; the evaluator agrees
+// with a brute-force evaluator over the filter's word answers and with the
+// bare parser; the store hands back the filters it was given and flags
+// exactly the rows a fresh evaluation matches, also after notes are replaced
+// or deleted and next to rows with damaged blobs; similarities are the Dice
+// coefficients; a note file in UTF-8 or UTF-16 reads back as its text, and
+// its extra text is indexed even after a NUL in the file.
 #include <fuzzer/FuzzedDataProvider.h>
 
 #include "noteindex/bloom.h"
@@ -101,6 +102,14 @@ std::vector<raw_token> split(const std::string &text, size_t len, bloom_config c
     return out;
 }
 
+// A tag's entry from its normalised text after the "#": its first character
+// alone when that is CJK.
+std::string tag_entry(const std::string &tag)
+{
+    const size_t cjk = cjk_length(tag, 0);
+    return (cjk ? tag.substr(0, cjk) : tag) + NIDX_TAG_SUFFIX;
+}
+
 // A note as the model indexes it: its exact entries and the filter they make.
 struct model_note {
     std::set<std::string> entries;
@@ -118,9 +127,17 @@ struct model_note {
     {
         const std::string t = normalized(token, stemmer, cfg);
         if (cfg.tags && !t.empty() && t[0] == '#') {
-            const size_t cjk = cjk_length(t, 1);
-            add((cjk ? t.substr(1, cjk) : t.substr(1)) + NIDX_TAG_SUFFIX);
+            add(tag_entry(t.substr(1)));
             return;
+        }
+        // A file tag that is stemmed or starts with CJK also gets the entry
+        // of its "#" form.
+        const std::string suffix = NIDX_TAG_SUFFIX;
+        if (cfg.tags && (stemmer || cjk_length(t, 0)) && t.size() >= suffix.size() &&
+            t.compare(t.size() - suffix.size(), suffix.size(), suffix) == 0) {
+            const std::string as_tag =
+                normalized("#" + t.substr(0, t.size() - suffix.size()), stemmer, cfg);
+            if (as_tag.size() > 1 && as_tag[0] == '#') add(tag_entry(as_tag.substr(1)));
         }
         size_t at = 0;
         for (size_t n; (n = cjk_length(t, at)) > 0; at += n)
@@ -154,16 +171,14 @@ bool same_filter(const bloom_filter *a, const bloom_filter *b)
            memcmp(a->bits, b->bits, bloom_byte_count(a)) == 0;
 }
 
-// The entries a query word or tag asks for (never stemmed).
+// The entries a query word or tag asks for: those of the word, or of "#"
+// and the word, in the note (stemmed when the index stems).
 std::vector<std::string> query_entries(const std::string &word, bool tag, bloom_config cfg)
 {
-    if (tag) {
-        const std::string t = normalized(word + NIDX_TAG_SUFFIX, nullptr, cfg);
-        if (t.empty()) return {};
-        const size_t cjk = cjk_length(t, 0);
-        return {cjk ? t.substr(0, cjk) + NIDX_TAG_SUFFIX : t};
-    }
-    const std::string t = normalized(word, nullptr, cfg);
+    nidx_stemmer stemmer{};
+    nidx_stemmer *stem = cfg.stem ? &stemmer : nullptr;
+    if (tag) return {tag_entry(normalized("#" + word, stem, cfg).substr(1))};
+    const std::string t = normalized(word, stem, cfg);
     std::vector<std::string> out;
     size_t at = 0;
     for (size_t n; (n = cjk_length(t, at)) > 0; at += n)
@@ -429,11 +444,12 @@ void check_store(store &st, const std::string &query, bloom_config cfg,
 
 // A note file holding the text as UTF-8 or UTF-16 with a byte-order mark
 // reads back as the same text, and indexing it with extra text builds the
-// filter of the text, a line feed and the extra text, whose blob written to
-// a file reads back as the same filter.
+// filter of the text up to any NUL, a line feed and the extra text, whose
+// blob written to a file reads back as the same filter.
 void check_file(const std::string &text, const std::string &extra, bloom_config cfg, int form)
 {
-    if (text.find('\0') != std::string::npos || nidx_utf8_invalid_at(text.c_str())) return;
+    if (nidx_utf8_invalid_at(text.c_str())) return;
+    if (text.find('\0') != std::string::npos) form = 0; // UTF-16 would drop the NUL
     std::string bytes = form == 0 ? "\xEF\xBB\xBF" : form == 1 ? "\xFF\xFE" : "\xFE\xFF";
     if (form == 0) bytes += text;
     for (size_t i = 0; form && i < text.size();) {
@@ -461,7 +477,7 @@ void check_file(const std::string &text, const std::string &extra, bloom_config 
     check(read && std::string(read->text, read->length) == text);
     d_string_free(read, true);
 
-    const std::string whole = text + "\n" + extra.c_str();
+    const std::string whole = text.c_str() + ("\n" + std::string(extra.c_str()));
     filter_ptr from_file(bloom_from_file(path.c_str(), extra.c_str(), cfg));
     filter_ptr from_text(bloom_from_text(whole.c_str(), whole.size(), cfg));
     check(same_filter(from_file.get(), from_text.get()));
@@ -530,10 +546,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *input, size_t size)
         built.emplace_back(bloom_from_text(texts.back().c_str(), texts.back().size(), cfg));
         check(same_filter(built.back().get(), models.back().filter.get()));
 
-        // Every word and tag of the note is found (queries are not stemmed).
+        // Every word and tag of the note is found.
         for (const raw_token &t : tokens) {
             pool.push_back(t.tag ? t.bytes.substr(1) : t.bytes);
-            if (cfg.stem) continue;
             check(note_has(models.back(), pool.back(), t.tag, cfg));
             const bool found = t.tag
                                    ? nidx_query_tag_matches(built.back().get(), t.bytes.data() + 1,
@@ -541,8 +556,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *input, size_t size)
                                    : nidx_query_word_matches(built.back().get(), t.bytes.data(),
                                                              t.bytes.size(), cfg);
             check(found);
-            // With prefixes on, so is every start of a plain word.
-            if (!cfg.partial || t.tag || normalized(t.bytes, nullptr, cfg).empty()) continue;
+            // With prefixes on (and no stemming), so is every start of a plain word.
+            if (cfg.stem || !cfg.partial || t.tag || normalized(t.bytes, nullptr, cfg).empty())
+                continue;
             bool plain = true;
             for (char c : t.bytes)
                 plain = plain && c > 0 && isalnum(static_cast<unsigned char>(c));

@@ -9,8 +9,8 @@
 // over notes that hold a random part of the query's words: through the bare
 // parser (whose words are tested when the reference tests them), a one-off
 // match, and a store search that reuses one parser for every note. An ASCII
-// word or tag is tested lower-cased and unstemmed, and is true when it is a
-// stop word and stop words are on.
+// word or tag is tested lower-cased and, when the index stems, stemmed (a tag
+// with its "#"), and is true when it is a stop word and stop words are on.
 #include <fuzzer/FuzzedDataProvider.h>
 #include <utf8proc.h>
 
@@ -416,9 +416,19 @@ std::string piece(FuzzedDataProvider &data)
 const std::set<std::string> stop_words(std::begin(fuzz_support::stop_words),
                                        std::end(fuzz_support::stop_words));
 
-// The test of an ASCII word or tag: its lower-case form (a tag's with the
-// suffix) is looked up, never stemmed; a stop word, with stop words on, is
-// true.
+// The stem of a lower-case word, or the word with stemming off.
+std::string stemmed(std::string word, bloom_config cfg)
+{
+    if (!cfg.stem || word.empty()) return word;
+    nidx_stemmer stemmer{};
+    word.resize(static_cast<size_t>(
+        nidx_stem(&stemmer, word.data(), static_cast<int>(word.size()) - 1) + 1));
+    return word;
+}
+
+// The test of an ASCII word or tag: its lower-case form, stemmed when the
+// index stems (a tag's with its "#", then followed by the suffix), is looked
+// up; a stop word, with stop words on, is true.
 std::optional<bool> ascii_word_test(const bloom_filter *f, const std::string &word, bool tag,
                                     bloom_config cfg)
 {
@@ -427,13 +437,17 @@ std::optional<bool> ascii_word_test(const bloom_filter *f, const std::string &wo
         if (static_cast<unsigned char>(c) >= 0x80) return std::nullopt;
         entry += static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
     }
-    if (tag) entry += NIDX_TAG_SUFFIX;
     // The stop-word length is that of the longest stop word it starts with.
     size_t longest = 0;
     for (const std::string &w : stop_words)
         if (entry.compare(0, w.size(), w) == 0) longest = std::max(longest, w.size());
     check(nidx_stopword_length(entry.c_str()) == longest);
-    if (cfg.stop && stop_words.count(entry)) return true;
+    if (tag)
+        entry = stemmed("#" + entry, cfg).substr(1) + NIDX_TAG_SUFFIX;
+    else if (cfg.stop && stop_words.count(entry))
+        return true;
+    else
+        entry = stemmed(entry, cfg);
     return bloom_check(f, entry.data(), entry.size());
 }
 

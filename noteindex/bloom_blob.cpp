@@ -4,6 +4,8 @@
 #include "noteindex/bloom.h"
 #include "noteindex/bloom_internal.hpp"
 
+#include "markup/regular_file.hpp"
+
 #include <cstdlib>
 #include <cstdio>
 #include <cstring>
@@ -103,7 +105,7 @@ extern "C" void bloom_write_file(const bloom_filter *filter, const char *path)
 extern "C" bloom_filter *bloom_read_file(const char *path)
 {
     if (!path) return nullptr;
-    FILE *file = fopen(path, "rb");
+    FILE *file = corvelle::open_regular(path);
     if (!file) return nullptr;
     std::vector<unsigned char> blob;
     unsigned char block[4096];

@@ -99,9 +99,11 @@ extern "C" void bloom_add(bloom_filter *filter, const void *bytes, size_t len)
 
 extern "C" bool bloom_check(const bloom_filter *filter, const void *bytes, size_t len)
 {
-    if (!filter || !bytes) return false;
-    if (len == static_cast<size_t>(-1)) len = strlen(static_cast<const char *>(bytes));
+    if (!filter) return false;
+    if (bytes && len == static_cast<size_t>(-1)) len = strlen(static_cast<const char *>(bytes));
+    // An empty entry is in every filter, whether or not it has bytes.
     if (len == 0) return true;
+    if (!bytes) return false;
     return nidx::has_entry(filter, nidx::entry_hashes(filter->seed1, filter->seed2, bytes, len));
 }
 

@@ -79,6 +79,9 @@ class hash_record final : public hashing_sink
     void take(const entry_hashes &h) override { hashes.push_back(h); }
 };
 
+// The entry of a tag, from its normalised text after the "#".
+std::string tag_entry(const char *tag);
+
 // Adds the entries of one token (normalised first).
 void add_token_entries(entry_sink &sink, const char *token, size_t len, nidx_stemmer *stemmer,
                        bloom_config cfg);

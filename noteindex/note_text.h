@@ -27,6 +27,8 @@ extern "C" {
 bloom_filter *bloom_from_text(const char *text, size_t len, bloom_config cfg);
 bloom_filter *bloom_from_file(const char *path, const char *extra_text, bloom_config cfg);
 
+/* The note file at path as UTF-8; NULL when it cannot be opened or is not a
+ * regular file. */
 DString *nidx_read_text_file(const char *path);
 DString *nidx_utf16_to_utf8(const DString *utf16, bool big_endian);
 const char *nidx_utf8_invalid_at(const char *text);

@@ -107,6 +107,9 @@ extern "C" bloom_filter *bloom_from_file(const char *path, const char *extra_tex
 {
     DString *text = nidx_read_text_file(path);
     if (!text) return nullptr;
+    // The tokenizer stops at the first NUL: the file's text ends there, so
+    // that the extra text (the note's file tags) is still indexed after it.
+    d_string_erase(text, strnlen(text->text, text->length), static_cast<size_t>(-1));
     d_string_append(text, "\n");
     if (extra_text && extra_text[0]) d_string_append(text, extra_text);
     bloom_filter *filter = bloom_from_text(text->text, text->length, cfg);

@@ -1,6 +1,7 @@
 // The word and tag tests of the query language.
 #include "noteindex/query_words.hpp"
 
+#include "noteindex/note_entries.hpp"
 #include "noteindex/note_text.h"
 #include "noteindex/query.h"
 
@@ -10,10 +11,12 @@
 namespace
 {
 
-// A query word is normalised like an indexed token, but never stemmed.
+// A query word is normalised, and stemmed when the index stems, as an
+// indexed token is: otherwise a stemmed index never finds the word.
 std::string normalized(const char *word, size_t len, bloom_config cfg)
 {
-    char *text = nidx_normalize_token(word, strnlen(word, len), nullptr, cfg);
+    nidx_stemmer stemmer{};
+    char *text = nidx_normalize_token(word, strnlen(word, len), cfg.stem ? &stemmer : nullptr, cfg);
     std::string result = text ? text : "";
     free(text);
     return result;
@@ -40,15 +43,13 @@ std::vector<std::string> nidx::word_entries(const char *word, size_t len, bloom_
     return entries;
 }
 
-// A tag whose first character is CJK is indexed by that character alone.
+// The entry the indexer makes for "#" and the word, stemmed with its "#".
 std::vector<std::string> nidx::tag_entries(const char *word, size_t len, bloom_config cfg)
 {
-    const std::string tag = std::string(word, strnlen(word, len)) + NIDX_TAG_SUFFIX;
+    const std::string tag = "#" + std::string(word, strnlen(word, len));
     const std::string t = normalized(tag.c_str(), tag.size(), cfg);
     if (t.empty()) return {};
-    const int cjk = nidx_cjk_char_length(t.c_str());
-    if (cjk > 0) return {t.substr(0, static_cast<size_t>(cjk)) + NIDX_TAG_SUFFIX};
-    return {t};
+    return {nidx::tag_entry(t.c_str() + 1)};
 }
 
 extern "C" bool nidx_query_word_matches(const bloom_filter *filter, const char *word, size_t len,

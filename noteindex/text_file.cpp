@@ -2,6 +2,8 @@
 // (with or without a mark) is converted.
 #include "noteindex/note_text.h"
 
+#include "markup/regular_file.hpp"
+
 #include <cstdio>
 #include <cstring>
 
@@ -98,7 +100,8 @@ extern "C" const char *nidx_utf8_invalid_at(const char *text)
 extern "C" DString *nidx_read_text_file(const char *path)
 {
     if (!path) return nullptr;
-    FILE *file = fopen(path, "r");
+    // Anything but a regular file (a FIFO, /dev/zero) would block or never end.
+    FILE *file = corvelle::open_regular(path);
     if (!file) return nullptr;
     DString *content = d_string_new(nullptr);
     if (!content) {
@@ -109,8 +112,7 @@ extern "C" DString *nidx_read_text_file(const char *path)
     size_t n;
     while ((n = fread(block, 1, sizeof block, file)) > 0)
         d_string_append_bytes(content, block, n);
-    // A read that failed part way (or a directory, which opens but cannot
-    // be read) would index a truncated note.
+    // A read that failed part way would index a truncated note.
     const bool failed = ferror(file);
     fclose(file);
     if (failed) {

@@ -55,6 +55,12 @@ char *fold_case(const char *token, size_t len)
     return copy_lowered_ascii(token, len);
 }
 
+bool ends_with_tag_suffix(const char *t)
+{
+    const size_t length = strlen(t), suffix = strlen(NIDX_TAG_SUFFIX);
+    return length >= suffix && strcmp(t + length - suffix, NIDX_TAG_SUFFIX) == 0;
+}
+
 } // namespace
 
 extern "C" char *nidx_normalize_token(const char *token, size_t len, nidx_stemmer *stemmer,
@@ -92,6 +98,14 @@ extern "C" char *nidx_tag_string(const char *text, size_t len)
     return out;
 }
 
+// A tag is one entry: the whole tag, or only its first character when that
+// is a CJK character.
+std::string nidx::tag_entry(const char *tag)
+{
+    const int cjk = nidx_cjk_char_length(tag);
+    return std::string(tag, cjk ? static_cast<size_t>(cjk) : strlen(tag)) + NIDX_TAG_SUFFIX;
+}
+
 void nidx::add_token_entries(entry_sink &sink, const char *token, size_t len, nidx_stemmer *stemmer,
                              bloom_config cfg)
 {
@@ -103,15 +117,23 @@ void nidx::add_token_entries(entry_sink &sink, const char *token, size_t len, ni
     const char *t = normalized;
 
     if (cfg.tags && t[0] == '#') {
-        // A tag is one entry: the whole tag, or only its first character when
-        // that is a CJK character.
-        const char *tag = t + 1;
-        const int cjk = nidx_cjk_char_length(tag);
-        const std::string entry =
-            std::string(tag, cjk ? static_cast<size_t>(cjk) : strlen(tag)) + NIDX_TAG_SUFFIX;
+        const std::string entry = tag_entry(t + 1);
         sink.add(entry.data(), entry.size());
         free(normalized);
         return;
+    }
+
+    // A file tag is appended as a word ending in the tag suffix. Its word
+    // entries hold the entry of the same tag written with "#" unless that
+    // tag is stemmed or keeps only its first CJK character: add it then.
+    if (cfg.tags && (stemmer || nidx_cjk_char_length(t) > 0) && ends_with_tag_suffix(t)) {
+        const std::string tag = "#" + std::string(t, strlen(t) - strlen(NIDX_TAG_SUFFIX));
+        char *as_tag = nidx_normalize_token(tag.data(), tag.size(), stemmer, cfg);
+        if (as_tag && as_tag[0] == '#' && as_tag[1]) {
+            const std::string entry = tag_entry(as_tag + 1);
+            sink.add(entry.data(), entry.size());
+        }
+        free(as_tag);
     }
 
     for (int cjk; (cjk = nidx_cjk_char_length(t)) > 0; t += cjk)

@@ -16,6 +16,8 @@
 #include <string>
 #include <vector>
 
+#include <sys/stat.h>
+
 namespace
 {
 
@@ -184,6 +186,9 @@ TEST(BloomFilter, EmptyEntriesAndZeroHashes)
     bloom_add(f.get(), "", static_cast<size_t>(-1));
     EXPECT_EQ(f->bits_set, 0u);
     EXPECT_TRUE(bloom_check(f.get(), "", 0));
+    EXPECT_TRUE(bloom_check(f.get(), nullptr, 0)); // no bytes are needed for no entry
+    EXPECT_FALSE(bloom_check(f.get(), nullptr, 4));
+    EXPECT_FALSE(bloom_check(f.get(), nullptr, static_cast<size_t>(-1)));
     EXPECT_FALSE(bloom_check(f.get(), "word", 4));
 
     filter_ptr none(bloom_new(64, 0, true, 1, 2));
@@ -332,6 +337,9 @@ TEST(BloomBlob, FileRoundTrip)
     EXPECT_EQ(bloom_read_file(path.c_str()), nullptr);
 
     EXPECT_EQ(bloom_read_file(dir.write("empty.bin", "").c_str()), nullptr);
+    const std::string fifo = dir / "fifo.bin"; // no writer: refused, not waited on
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    EXPECT_EQ(bloom_read_file(fifo.c_str()), nullptr);
 
     const std::string unwritable = dir / "missing/filter.bin";
     testing::internal::CaptureStderr();

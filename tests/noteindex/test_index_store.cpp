@@ -14,6 +14,9 @@
 #include <string>
 #include <vector>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace
 {
 
@@ -157,9 +160,14 @@ TEST_F(IndexStore, BadArguments)
     EXPECT_EQ(nidx_index_text(db, "text", 4, nullptr, false, search_cfg), -1);
     EXPECT_EQ(nidx_index_text(nullptr, "text", 4, "k", false, search_cfg), -1);
     EXPECT_EQ(nidx_index_file(db, "/nonexistent/note.md", "k", nullptr, false, search_cfg), -1);
-    // a folder opens but cannot be read
+    // Only regular files are read: a folder, a FIFO (no writer) or /dev/zero
+    // is refused at once.
     const test_support::temp_folder folder;
-    EXPECT_EQ(nidx_index_file(db, folder.path().c_str(), "k", " x", false, search_cfg), -1);
+    const std::string fifo = folder / "fifo.md", zero = folder / "zero.md";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    ASSERT_EQ(symlink("/dev/zero", zero.c_str()), 0);
+    for (const std::string &path : {folder.path(), fifo, zero})
+        EXPECT_EQ(nidx_index_file(db, path.c_str(), "k", " x", false, search_cfg), -1) << path;
     // More hashes than a stored filter may have: it could never be read back.
     bloom_config too_many_hashes = search_cfg;
     too_many_hashes.k = 65;

@@ -1,3 +1,4 @@
+#include "noteindex/bloom_filter_ptr.hpp"
 #include "noteindex/note_entries.hpp"
 #include "noteindex/note_text.h"
 #include "noteindex/query.h"
@@ -10,6 +11,9 @@
 #include <cstring>
 #include <string>
 #include <vector>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace
 {
@@ -67,6 +71,8 @@ TEST(Tokenizer, SearchSettingsTable)
         {"日本語abc", {"日", "本", "語", "a", "ab", "abc"}},
         {"abc日本", with_prefixes("abc日本")},
         {" MyTagZZTAGZ", with_prefixes("mytagzztagz")},
+        // A file tag starting with CJK also gets the entry of "#日本".
+        {" 日本ZZTAGZ", concat({{"日zztagz", "日", "本"}, with_prefixes("zztagz")})},
         {"don't stop", concat({with_prefixes("don"), {"t"}, with_prefixes("stop")})},
         {"x--y", {"x", "y"}},
         {"-x", {"x"}},
@@ -91,6 +97,7 @@ TEST(Tokenizer, SwitchesOff)
     bloom_config plain = search_cfg;
     plain.tags = false;
     EXPECT_EQ(entries_of("#tag", plain), with_prefixes("tag"));
+    EXPECT_EQ(entries_of("日本ZZTAGZ", plain), concat({{"日", "本"}, with_prefixes("zztagz")}));
     plain.partial = false;
     EXPECT_EQ(entries_of("Well-Known words", plain),
               (std::vector<std::string>{"well-known", "words"}));
@@ -305,6 +312,14 @@ class NoteFiles : public testing::Test
     }
 };
 
+std::string blob_of(const bloom_filter *f)
+{
+    DString *blob = bloom_serialize(f);
+    std::string out(blob->text, blob->length);
+    d_string_free(blob, true);
+    return out;
+}
+
 std::string utf16(const std::u16string &text, bool big_endian)
 {
     std::string out;
@@ -352,6 +367,31 @@ TEST_F(NoteFiles, FileTextAndExtraText)
     EXPECT_TRUE(bloom_check(f, "unicode", 7));
     bloom_free(f);
     EXPECT_EQ(bloom_from_file((dir / "missing").c_str(), nullptr, search_cfg), nullptr);
+}
+
+TEST_F(NoteFiles, ExtraTextCountsPastANul)
+{
+    // The file's text ends at its NUL; the file tags appended after it do not.
+    const std::string path = write("nul.md", std::string("alpha\0beta\n", 11));
+    const nidx::filter_ptr f(bloom_from_file(path.c_str(), " projectZZTAGZ", search_cfg));
+    const nidx::filter_ptr same(
+        bloom_from_text("alpha\n projectZZTAGZ", static_cast<size_t>(-1), search_cfg));
+    ASSERT_TRUE(f && same);
+    EXPECT_EQ(blob_of(f.get()), blob_of(same.get()));
+    EXPECT_EQ(nidx_query_match(f.get(), "#project", static_cast<size_t>(-1), search_cfg), 1);
+}
+
+TEST_F(NoteFiles, OnlyRegularFilesAreRead)
+{
+    const std::string fifo = dir / "fifo.md", zero = dir / "zero.md", null = dir / "null.md";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    ASSERT_EQ(symlink("/dev/zero", zero.c_str()), 0);
+    ASSERT_EQ(symlink("/dev/null", null.c_str()), 0);
+    // Each would index a device as a note, wait for a writer or never end.
+    for (const std::string &path : {null, fifo, zero, std::string("/proc/self/pagemap")}) {
+        EXPECT_EQ(nidx_read_text_file(path.c_str()), nullptr) << path;
+        EXPECT_EQ(bloom_from_file(path.c_str(), " tagZZTAGZ", search_cfg), nullptr) << path;
+    }
 }
 
 TEST(Utf16, Conversion)

@@ -276,17 +276,48 @@ TEST(QueryLanguage, WordTests)
     EXPECT_TRUE(nidx_query_word_matches(nullptr, nullptr, 1, search_cfg));
 }
 
-TEST(QueryLanguage, StopWordsAreTrueAndQueriesAreNotStemmed)
+TEST(QueryLanguage, StopWordsAreTrueAndStemmedIndexesStemTheirQueries)
 {
     bloom_config cfg = search_cfg;
     cfg.stop = true;
     cfg.stem = true;
-    cfg.partial = false;
-    bloom_filter *note = bloom_from_text("hopping ponies", static_cast<size_t>(-1), cfg);
-    EXPECT_EQ(nidx_query_match(note, "the hop", static_cast<size_t>(-1), cfg), 1);
-    EXPECT_EQ(nidx_query_match(note, "hopping", static_cast<size_t>(-1), cfg), 0);
-    EXPECT_EQ(nidx_query_match(note, "poni", static_cast<size_t>(-1), cfg), 1);
+    bloom_filter *note =
+        bloom_from_text("hopping ponies #happy #Running", static_cast<size_t>(-1), cfg);
+    // "the" is a stop word, so true; happy is only a tag, hopping only a word.
+    struct {
+        const char *query;
+        int result;
+    } const cases[] = {
+        {"the hop", 1}, {"hopping", 1},   {"Hopped", 1}, {"ponies", 1}, {"poni", 1},
+        {"#happy", 1},  {"tag:happy", 1}, {"#runs", 1},  {"happy", 0},  {"#hopping", 0},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(nidx_query_match(note, c.query, static_cast<size_t>(-1), cfg), c.result)
+            << c.query;
     bloom_free(note);
+}
+
+TEST(QueryLanguage, FileTagsAreFoundAsTags)
+{
+    // The note's text, then its file tags as the notebook appends them; a
+    // stemmed index stems them as it stems tags written in the text.
+    bloom_config stemmed = search_cfg;
+    stemmed.stem = true;
+    for (const bloom_config &cfg : {search_cfg, stemmed}) {
+        bloom_filter *note = bloom_from_text("Meeting notes\n 日本ZZTAGZ WorkZZTAGZ HappyZZTAGZ",
+                                             static_cast<size_t>(-1), cfg);
+        struct {
+            const char *query;
+            int result;
+        } const cases[] = {
+            {"#日", 1},    {"tag:日", 1}, {"#work", 1},    {"#happy", 1},
+            {"#本", 0},    {"#meeting", 0}, {"#hap", 0},
+        };
+        for (const auto &c : cases)
+            EXPECT_EQ(nidx_query_match(note, c.query, static_cast<size_t>(-1), cfg), c.result)
+                << c.query << " stem " << cfg.stem;
+        bloom_free(note);
+    }
 }
 
 } // namespace
