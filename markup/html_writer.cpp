@@ -242,7 +242,20 @@ void write_source_lines(DString *out, const char *source, const token *first, si
             size_t begin = line;
             while (begin < *next && corvelle::blank_at(source + begin))
                 begin += corvelle::blank_at(source + begin);
-            begin = begin == *next ? line : *next;
+            if (begin == *next) {
+                begin = line;
+            } else {
+                // After a quote's marker and its one space, the line's
+                // indentation is the block's own, which the clean-up took
+                // off the line's tokens.
+                begin = *next;
+                while (size_t n = corvelle::blank_before(source, begin, line))
+                    begin -= n;
+                if (begin < *next && source[begin - 1] == '>')
+                    begin += source[begin] == ' ' ? 1 : 0;
+                else
+                    begin = *next;
+            }
             d_string_append_bytes(out, source + begin, end - begin);
         }
         line = end;

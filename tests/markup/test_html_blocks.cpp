@@ -216,6 +216,12 @@ TEST(HtmlBlocks, HtmlBlocksInContainersLeaveTheMarkersOut)
         {"* <div>x</div>\n  y\n", "<ul>\n<li><div>x</div>\n  y\n</li>\n</ul>"},
         {"1. <!--\n    c\n    -->\n", "<ol>\n<li><!--\n    c\n    -->\n</li>\n</ol>"},
         {"> ```{=html}\n> <b>x</b>\n> ```\n", "<blockquote>\n<b>x</b>\n</blockquote>"},
+        // The indentation after a quote's marker and its space is the block's.
+        {"> <pre>\n> a\n>     b\n>\t\xC2\xA0" "c\n> </pre>\n",
+         "<blockquote>\n<pre>\na\n    b\n\t\xC2\xA0" "c\n</pre>\n</blockquote>"},
+        {"> > <pre>\n> >   a\n> > </pre>\n",
+         "<blockquote>\n<blockquote>\n<pre>\n  a\n</pre>\n</blockquote>\n</blockquote>"},
+        {"> - <div>\n>   x\n", "<blockquote>\n<ul>\n<li><div>\n  x\n</li>\n</ul>\n</blockquote>"},
     };
     expect_pages(cases);
 }
