@@ -25,15 +25,19 @@ void consume_markers(token *pair)
     if (opener->partner) opener->partner->type = TOKEN_CONSUMED;
 }
 
-// Links, notes and variables inside a bracket make it no implicit link.
+// Links, notes and variables inside a bracket make it no implicit link. A
+// term tagged where it was found in the text ("HTML" once an abbreviation
+// defines it) has no markers of its own and is no reference the author wrote.
 bool holds_nested_reference(token *bracket)
 {
     for (token *c = bracket->child; c; c = c->next) {
         switch (c->type) {
-        case TOKEN_SPAN_BRACKET:
         case TOKEN_SPAN_BRACKET_ABBREVIATION:
-        case TOKEN_SPAN_BRACKET_FOOTNOTE:
         case TOKEN_SPAN_BRACKET_GLOSSARY:
+            if (c->child) return true;
+            break;
+        case TOKEN_SPAN_BRACKET:
+        case TOKEN_SPAN_BRACKET_FOOTNOTE:
         case TOKEN_SPAN_BRACKET_CITATION:
         case TOKEN_SPAN_BRACKET_VARIABLE:
             return true;

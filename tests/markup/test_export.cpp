@@ -258,6 +258,31 @@ TEST(Autolink, TermsInsideEmphasisAndStrong)
               std::string::npos);
 }
 
+// A term tagged in a bracket's text is no reference of the author's: the
+// bracket still links to the header, definition or image it names.
+TEST(Autolink, TaggedTermsLeaveImplicitLinksWhole)
+{
+    const char *abbreviation = "[>HTML]: Hyper Text\n";
+    const struct {
+        const char *note, *html;
+    } cases[] = {
+        {"# Writing HTML\n\nSee [Writing HTML].\n",
+         "<p>See <a href=\"#writinghtml\">Writing Hyper Text (<abbr title=\"Hyper Text\">HTML"
+         "</abbr>)</a>.</p>"},
+        {"[intro html]: /u\n\n[Intro HTML]\n",
+         "<p><a href=\"/u\">Intro Hyper Text (<abbr title=\"Hyper Text\">HTML</abbr>)</a></p>"},
+        {"[logo html]: /x.png\n\nSee ![Logo HTML].\n",
+         "<p>See <img src=\"/x.png\" alt=\"Logo HTML\" id=\"logohtml\" />.</p>"},
+    };
+    for (const auto &c : cases) {
+        const std::string page = render(std::string(abbreviation) + c.note, EXT_NOTES);
+        EXPECT_NE(page.find(c.html), std::string::npos) << c.note << page;
+    }
+    // The author's own reference in a bracket still makes it no link.
+    EXPECT_NE(render("[>HTML]: Hyper\n[x [>HTML]]: /u\n\n[x [>HTML]]\n", EXT_NOTES).find("<p>[x "),
+              std::string::npos);
+}
+
 TEST(Autolink, NothingUnderCompatibility)
 {
     std::vector<std::vector<int>> blocks;
