@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "markup/core/char_class.h"
+#include "markup/core/cjk_blocks.hpp"
 #include "markup/core/unicode_letters.h"
 #include "markup/core/utf8_decode.hpp"
 #include "markup/export.h"
@@ -67,10 +68,12 @@ bool is_combining_mark(uint32_t cp)
 // Letters, digits, "_" and combining marks make words, and so do bytes that
 // are no valid UTF-8 (a doubtful boundary tags nothing). Other non-ASCII
 // characters (curly quotes, dashes, no-break spaces) end a word as ASCII
-// ones do.
+// ones do, and so do CJK characters: those scripts put no space between
+// words, so a term beside a particle ("日本は") is still a use of it.
 bool is_word_char(uint32_t cp)
 {
     if (cp == no_char) return true;
+    if (corvelle::is_cjk(cp)) return false;
     if (cp < 0x80) return char_is_alphanumeric(static_cast<unsigned char>(cp)) || cp == '_';
     return unicode_is_letter_7_0(cp) || is_combining_mark(cp);
 }

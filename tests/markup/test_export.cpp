@@ -207,6 +207,7 @@ TEST(Autolink, WordBoundariesBeyondAscii)
         {"AI\u2019s", 1},                           // typographic apostrophe
         {"AI\u00e9 and \u00e9AI and \u03b1AI.", 0}, // letters: e acute, alpha
         {"AI\u0301 and I\u0301AI.", 0},             // combining acute accents
+        {"AI\u306e AI\u3002 \u65e5AI", 3},           // CJK characters: no spaces to find
         // marks at the first and last code point of each combining block
         {"AI\u0300 AI\u036f AI\u1ab0 AI\u1aff AI\u1dc0 AI\u1dff AI\u20d0 AI\u20ff AI\ufe20 "
          "AI\ufe2f.",
