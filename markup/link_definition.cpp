@@ -107,17 +107,20 @@ void add_link_definition(cvl_engine *engine, token *label, token **cursor)
     bool has_attributes = false;
     bool make_link = true;
     if (*cursor && !is_line_end(*cursor)) {
+        size_t start = (*cursor)->start;
+        size_t n = cvl_scan_attr_list(source + start);
         if (engine->extensions & EXT_COMPATIBILITY) {
-            make_link = false; // plain Markdown knows no attributes
-        } else {
-            size_t start = (*cursor)->start;
-            size_t n = cvl_scan_attr_list(source + start);
-            if (n > 0) {
-                attributes.assign(source + start, n);
-                has_attributes = true;
-                while (*cursor && (*cursor)->start < start + n)
-                    *cursor = (*cursor)->next;
-            }
+            // Plain Markdown knows no attributes. Anything else after the
+            // destination (a title in parentheses, text after a title on the
+            // next line) is passed over as it is without the flag: the line
+            // was taken as a definition and writes nothing, so it must not
+            // lose its link too.
+            make_link = n == 0;
+        } else if (n > 0) {
+            attributes.assign(source + start, n);
+            has_attributes = true;
+            while (*cursor && (*cursor)->start < start + n)
+                *cursor = (*cursor)->next;
         }
     }
 

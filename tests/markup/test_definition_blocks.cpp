@@ -108,6 +108,11 @@ const link_case link_cases[] = {
      nullptr, nullptr, nullptr},
     {"plain_in_compatibility_mode", "[foo]: page.html\n", EXT_COMPATIBILITY, "page.html", nullptr,
      nullptr, nullptr},
+    // Other text after the destination costs no link in either mode.
+    {"parenthesised_title_in_compatibility_mode", "[foo]: /u (T)\n", EXT_COMPATIBILITY, "/u",
+     nullptr, nullptr, nullptr},
+    {"text_after_next_line_title_in_compatibility_mode", "[foo]: /u\n\"Q\" text\n",
+     EXT_COMPATIBILITY, "/u", "Q", nullptr, nullptr},
 };
 
 class LinkDefinition : public testing::TestWithParam<link_case>
