@@ -34,10 +34,13 @@ token *cvl_header_manual_label(token *header, const char *source)
     if (!t) return nullptr;
     if (t->type == TOKEN_SPAN_MANUAL_LABEL) return t;
     if (t->type != TOKEN_SPAN_BRACKET) return nullptr;
-    // An even run of brackets is a reference link ("[text][ref]").
+    // An even run of brackets is a reference link ("[text][ref]"), and an
+    // image's brackets open one as a link's do ("![alt][ref]").
     size_t run = 0;
-    for (token *b = t; b && b->type == TOKEN_SPAN_BRACKET; b = b->prev)
+    token *b = t;
+    for (; b && b->type == TOKEN_SPAN_BRACKET; b = b->prev)
         run++;
+    if (b && b->type == TOKEN_SPAN_BRACKET_IMAGE) run++;
     if (run % 2 == 0) return nullptr;
     t->type = TOKEN_SPAN_MANUAL_LABEL;
     return t;

@@ -181,6 +181,10 @@ token *make_header(const std::string &shape)
         case '[':
             t = make_pair(pos, 3, 1, 1);
             break;
+        case '!':
+            t = make_pair(pos, 4, 2, 1);
+            t->type = TOKEN_SPAN_BRACKET_IMAGE;
+            break;
         case 'L':
             t = token_create(TOKEN_MARK_LINE_END, pos, 1);
             break;
@@ -215,6 +219,9 @@ TEST(HeaderManualLabel, OddTrailingBracketRunIsALabel)
         {"t[ L", true},  // a trailing space and the line end are passed over
         {"t[ #L", true}, // so is a closing header marker
         {"t[ 6L", true}, // of any level
+        {"t![", false},  // Title ![alt][ref]: a reference image
+        {"t![[", true},  // Title ![alt][ref][a]
+        {"t! [", true},  // Title ![alt] [a]
         {"t[t", false},  // text after the bracket
         {"t", false},
     };
