@@ -72,7 +72,11 @@ token *cvl_table_caption_label(const char *source, token *table)
     if (!cvl_table_caption(source, table)) return nullptr;
     token *c1 = caption_paragraph(table)->child;
     token *c2 = c1->next;
-    return c2 && c2->type == TOKEN_SPAN_BRACKET ? c2 : c1;
+    if (c2 && c2->type == TOKEN_SPAN_BRACKET) return c2;
+    // A label after a gap is the label too: the paragraph is not written,
+    // so a label passed over would be lost.
+    token *c3 = c2 && !ends_paragraph(c2) ? c2->next : nullptr;
+    return c3 && c3->type == TOKEN_SPAN_BRACKET ? c3 : c1;
 }
 
 void cvl_table_alignment(const char *source, token *table, cvl_writer_state *state)

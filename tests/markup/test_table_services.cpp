@@ -23,9 +23,9 @@ const caption_case caption_cases[] = {
     {"bracket_alone", "[Results]\n", true, "[Results]"},
     {"bracket_with_label", "[Results][res]\n", true, "[res]"},
     {"bracket_at_text_end", "[Results]", true, "[Results]"},
-    {"label_after_a_space", "[Results] [res]\n", true, "[Results]"},
-    {"label_on_the_next_line", "[Results]\n[res]\n", true, "[Results]"},
-    {"label_after_a_tab", "[Results]\t[res]\n", true, "[Results]"},
+    {"label_after_a_space", "[Results] [res]\n", true, "[res]"},
+    {"label_on_the_next_line", "[Results]\n[res]\n", true, "[res]"},
+    {"label_after_a_tab", "[Results]\t[res]\n", true, "[res]"},
     // The writers pass over the caption paragraph, so one that holds more
     // than a caption and a label is no caption: its text would be lost.
     {"text_then_line_end", "[Results] more\n", false, nullptr},
