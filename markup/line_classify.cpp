@@ -2,6 +2,7 @@
 #include "markup/lines.h"
 
 #include "markup/extensions.h"
+#include "markup/metadata_line.hpp"
 #include "markup/scanners.h"
 
 namespace
@@ -75,8 +76,9 @@ struct classifier {
 
 uint16_t classifier::text_line()
 {
-    if (engine->allow_meta && !compatibility && cvl_scan_url(source_line_start()) == 0)
-        return cvl_scan_meta_line(source_line_start()) != 0 ? TOKEN_LINE_META : TOKEN_LINE_PLAIN;
+    if (engine->allow_meta && !compatibility &&
+        corvelle::starts_metadata_entry(source_line_start()))
+        return TOKEN_LINE_META;
     return TOKEN_LINE_PLAIN;
 }
 

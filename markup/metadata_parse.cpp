@@ -5,6 +5,7 @@
 
 #include "markup/engine.h"
 #include "markup/meta.h"
+#include "markup/metadata_line.hpp"
 #include "markup/scanners.h"
 
 namespace
@@ -43,7 +44,7 @@ class MetadataReader
             continue_value(start, end);
             return;
         case TOKEN_LINE_TABLE:
-            if (cvl_scan_meta_line(source_ + start))
+            if (corvelle::starts_metadata_entry(source_ + start))
                 start_entry(start, end);
             else
                 continue_value(start, end);

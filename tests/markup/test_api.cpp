@@ -225,6 +225,32 @@ TEST(ApiMetadata, QueriesReadTheBlock)
     EXPECT_EQ(take(cvl_text_metadata_keys(twice)), "title\ntitle\ntitle\n");
 }
 
+// Only a line that starts with a key starts an entry: an address holding "|"
+// and a dash line after a no-break space continue the value before them,
+// whatever the line after them holds, and the queries agree with the parse.
+TEST(ApiMetadata, OnlyKeyLinesStartEntries)
+{
+    const struct {
+        const char *text, *keys, *title;
+    } cases[] = {
+        {"Title: a\nhttps://x.io/css?f=A|B\n", "title\n", "a https://x.io/css?f=A|B"},
+        {"Title: a\n\xC2\xA0---\nk: v\n\nbody\n", "title\nk\n", "a \xC2\xA0---"},
+        {"Title: a\n\xC2\xA0---\nmore\n\nbody\n", "title\n", "a \xC2\xA0--- more"},
+    };
+    for (const auto &c : cases) {
+        EXPECT_EQ(take(cvl_text_metadata_keys(c.text)), c.keys) << c.text;
+        EXPECT_EQ(take(cvl_text_metadata_value(c.text, "title")), c.title) << c.text;
+    }
+    const char *dash_lines = "---\n\xC2\xA0---\nk: v\n\nbody\n";
+    cvl_engine *engine = cvl_engine_from_text(dash_lines, 0);
+    size_t end = 99;
+    EXPECT_FALSE(cvl_engine_has_metadata(engine, &end));
+    cvl_engine_parse_all(engine);
+    ASSERT_NE(engine->root->child, nullptr);
+    EXPECT_NE(engine->root->child->type, TOKEN_BLOCK_META);
+    cvl_engine_destroy(engine, true);
+}
+
 // A key line below a rule and a line that is no metadata (it starts with an
 // address) makes a metadata block further down, which is not the text's:
 // asking twice gives the same answer.
