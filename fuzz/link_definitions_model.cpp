@@ -332,9 +332,11 @@ Definition definition(Bytes &in, Model &m, unsigned k, const std::string &contai
         p = end + 1;
     }
     if (!line_end_at(s, blanks_at(s, p))) {
-        if (m.compatibility) return d;
         size_t a = attr_list(s.c_str() + p);
-        link.attributes = s.substr(p, a);
+        // Plain Markdown knows no attributes: they cost the link; other
+        // text after the destination is passed over in both modes.
+        if (m.compatibility && a) return d;
+        if (!m.compatibility) link.attributes = s.substr(p, a);
     }
     d.link = true;
     link.id = label("[" + d.inner + "]");

@@ -581,7 +581,7 @@ void table(Bytes &in, Doc &doc, bool last)
     std::string cap_line = "[" + cap_text + "]", label_source = cap_line;
     // The paragraph is the caption when the bracket is all it holds, with at
     // most a second bracket after it (directly, after a space or on the next
-    // line); a directly following bracket gives the id.
+    // line), which gives the id.
     bool captioning = true;
     switch (caption ? in.pick(5) : 0) {
     case 1:
@@ -590,6 +590,7 @@ void table(Bytes &in, Doc &doc, bool last)
         break;
     case 2:
         cap_line += " [L" + n + "]";
+        label_source = "[L" + n + "]";
         break;
     case 3:
         cap_line += " " + word(in);
@@ -597,6 +598,7 @@ void table(Bytes &in, Doc &doc, bool last)
         break;
     case 4:
         cap_line += doc.eol + "[L" + n + "]";
+        label_source = "[L" + n + "]";
         break;
     default:
         break;
