@@ -18,7 +18,7 @@ namespace
 // line break, as the attributes after them may; a destination or title
 // after such a break is still read instead of being dropped with the link's
 // parenthesis.
-size_t skip_blanks(const char *source, size_t pos, size_t end)
+size_t skip_spaced_break(const char *source, size_t pos, size_t end)
 {
     return std::min(pos + cvl_scan_spnl(source + pos), end);
 }
@@ -67,7 +67,7 @@ void cvl_inline_link_parts(token *pair, const char *source, char **url, char **t
     size_t pair_end = pair->start + pair->len;
     // The closing parenthesis bounds every part: nothing is read past it.
     size_t close = opener->partner ? opener->partner->start : pair_end;
-    size_t pos = skip_blanks(source, opener->start + opener->len, close);
+    size_t pos = skip_spaced_break(source, opener->start + opener->len, close);
 
     size_t after = pos;
     char *destination = cvl_link_destination(source, pos, close - pos, &after, false);
@@ -77,12 +77,12 @@ void cvl_inline_link_parts(token *pair, const char *source, char **url, char **t
         else
             free(destination);
     }
-    pos = skip_blanks(source, after, close);
+    pos = skip_spaced_break(source, after, close);
 
     size_t n = cvl_scan_title(source + pos);
     if (n >= 2 && pos + n <= close) {
         if (title) *title = corvelle::heap_copy(std::string(source + pos + 1, n - 2));
-        pos = skip_blanks(source, pos + n, close);
+        pos = skip_spaced_break(source, pos + n, close);
     }
 
     n = cvl_scan_attr_list(source + pos);
