@@ -67,6 +67,18 @@ void remove_all(DString *string, const std::vector<removal> &removals)
         if (!gone[i]) string->text[kept++] = string->text[from + i];
     d_string_erase(string, kept, to - kept);
 }
+
+// Bytes the writers copy as they stand hold no emphasis, though the parse
+// may find spans there: a link's destination and title, a reference link's
+// label, an automatic link or raw HTML. A "*" in them is part of an address,
+// key or attribute.
+bool copied_as_written(const token *t)
+{
+    if (t->type == TOKEN_SPAN_ANGLE) return true;
+    const bool after_link_text = t->prev && (t->prev->type == TOKEN_SPAN_BRACKET ||
+                                             t->prev->type == TOKEN_SPAN_BRACKET_IMAGE);
+    return after_link_text && (t->type == TOKEN_SPAN_PAREN || t->type == TOKEN_SPAN_BRACKET);
+}
 } // namespace
 
 void vx_strip_nested_markers(DString *string, token *chain, uint16_t token_type, int64_t *shift,
@@ -99,6 +111,7 @@ void vx_strip_nested_markers(DString *string, token *chain, uint16_t token_type,
             // A span of the kind that misses the range keeps its markers and
             // those of everything inside it.
             if (t->type == token_type && !overlaps(t)) return false;
+            if (copied_as_written(t)) return false;
             if (stripped(t)) {
                 const int64_t base = *shift - static_cast<int64_t>(location);
                 const uint64_t m = static_cast<uint64_t>(marker);

@@ -75,6 +75,35 @@ TEST(Emphasis, Emphasis)
         });
 }
 
+// Spans the parse finds where the writers copy bytes as they stand (an
+// address, a title, a reference label, raw HTML) are no emphasis: their
+// markers belong to the text and stay.
+TEST(Emphasis, AddressesAndHtmlKeepTheirMarkers)
+{
+    const struct {
+        const char *text, *emphasis;
+    } cases[] = {
+        {"[r](http://e.ex/a*b*c)", "*[r](http://e.ex/a*b*c)*"},
+        {"x ![i](a*b*c.png) y", "*x ![i](a*b*c.png) y*"},
+        {"[r](u \"a *b* c\")", "*[r](u \"a *b* c\")*"},
+        {"[r][a*b*c] x", "*[r][a*b*c] x*"},
+        {"x <a href=\"u*b*c\">t</a> y", "*x <a href=\"u*b*c\">t</a> y*"},
+        {"see <http://e.ex/*k*> now", "*see <http://e.ex/*k*> now*"},
+        {"x (a *b* c) y", "*x (a b c) y*"}, // plain parentheses hold emphasis
+        {"[a *b* c](u)", "*[a b c](u)*"},   // so does link text
+    };
+    for (const auto &c : cases) {
+        Context ctx = make_context(c.text, commands);
+        vx_set_selected_range(ctx.get(), 0, std::string(c.text).size());
+        vx_add_emphasis(ctx.get());
+        EXPECT_EQ(text_of(ctx.get()), c.emphasis) << c.text;
+    }
+    Context ctx = make_context("see [r](<http://e.ex/__k__>) now", commands);
+    vx_set_selected_range(ctx.get(), 0, 32);
+    vx_add_strong(ctx.get());
+    EXPECT_EQ(text_of(ctx.get()), "**see [r](<http://e.ex/__k__>) now**");
+}
+
 TEST(Emphasis, MarkersPerBlock)
 {
     run_cases(
