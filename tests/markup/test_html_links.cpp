@@ -418,6 +418,25 @@ TEST(HtmlLinks, ReferencesWriteTheirDefinition)
         EXPECT_EQ(render(c.note, c.extensions), c.expected) << c.note;
 }
 
+// A note's first line holds its label: an indented line after it that would
+// make a setext header or a definition list of the two continues the note's
+// paragraph, so the note resolves and keeps its text.
+TEST(HtmlLinks, NoteWhoseSecondLineLooksLikeAHeaderUnderline)
+{
+    const struct {
+        const char *note, *text;
+    } cases[] = {
+        {"See [^n].\n\n[^n]: Alpha\n    : Beta\n", "<p>Alpha\n: Beta <a href=\"#fnref:1\""},
+        {"See [^n].\n\n[^n]: Alpha\n    ===\n", "<p>Alpha\n=== <a href=\"#fnref:1\""},
+        {"See [?g].\n\n[?g]: Alpha\n    ---\n", "g: <p>Alpha\n&#8212; <a href=\"#gnref:1\""},
+        {"> See [^n].\n>\n> [^n]: a\n>     ===\n", "<p>a\n === <a href=\"#fnref:1\""},
+    };
+    for (const auto &c : cases) {
+        const std::string page = render(c.note, EXT_NOTES | EXT_SMART);
+        EXPECT_NE(page.find(c.text), std::string::npos) << c.note << page;
+    }
+}
+
 // Every definition line of a list item or block quote makes its record and
 // writes nothing, as at the top level: an item of its first line alone too.
 // The records are those of the top level.
