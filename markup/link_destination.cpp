@@ -4,7 +4,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <string_view>
 
+#include "markup/blanks.hpp"
 #include "markup/definitions.h"
 #include "markup/extensions.h"
 #include "markup/labels.h"
@@ -17,10 +19,22 @@ namespace
 // The parts may stand apart by blanks (a no-break space among them) and one
 // line break, as the attributes after them may; a destination or title
 // after such a break is still read instead of being dropped with the link's
-// parenthesis.
-size_t skip_spaced_break(const char *source, size_t pos, size_t end)
+// parenthesis. In a block quote the line after the break starts with the
+// quote's markers, which are no tokens of the link: its parts go on at the
+// line's first token.
+size_t skip_spaced_break(const token *pair, const char *source, size_t pos, size_t end)
 {
-    return std::min(pos + cvl_scan_spnl(source + pos), end);
+    const size_t next = std::min(pos + cvl_scan_spnl(source + pos), end);
+    const std::string_view gap(source + pos, next - pos);
+    if (gap.find_first_of("\r\n") == std::string_view::npos) return next;
+    for (const token *t = pair->child; t; t = t->next) {
+        if (t->start < next) continue;
+        size_t at = next;
+        while (at < t->start && (source[at] == '>' || corvelle::blank_at(source + at)))
+            at += source[at] == '>' ? 1 : corvelle::blank_at(source + at);
+        return at == t->start && at < end ? at : next;
+    }
+    return next;
 }
 
 // The scanner reads a whole run of visible characters, which can reach far
@@ -67,7 +81,7 @@ void cvl_inline_link_parts(token *pair, const char *source, char **url, char **t
     size_t pair_end = pair->start + pair->len;
     // The closing parenthesis bounds every part: nothing is read past it.
     size_t close = opener->partner ? opener->partner->start : pair_end;
-    size_t pos = skip_spaced_break(source, opener->start + opener->len, close);
+    size_t pos = skip_spaced_break(pair, source, opener->start + opener->len, close);
 
     size_t after = pos;
     char *destination = cvl_link_destination(source, pos, close - pos, &after, false);
@@ -77,12 +91,12 @@ void cvl_inline_link_parts(token *pair, const char *source, char **url, char **t
         else
             free(destination);
     }
-    pos = skip_spaced_break(source, after, close);
+    pos = skip_spaced_break(pair, source, after, close);
 
     size_t n = cvl_scan_title(source + pos);
     if (n >= 2 && pos + n <= close) {
         if (title) *title = corvelle::heap_copy(std::string(source + pos + 1, n - 2));
-        pos = skip_spaced_break(source, pos + n, close);
+        pos = skip_spaced_break(pair, source, pos + n, close);
     }
 
     n = cvl_scan_attr_list(source + pos);

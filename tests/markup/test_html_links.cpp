@@ -418,6 +418,24 @@ TEST(HtmlLinks, ReferencesWriteTheirDefinition)
         EXPECT_EQ(render(c.note, c.extensions), c.expected) << c.note;
 }
 
+// An inline link continued on the next line of a block quote reads its
+// parts after the quote's markers, as it does outside a quote.
+TEST(HtmlLinks, InlineLinkPartsAcrossQuotedLines)
+{
+    const struct {
+        const char *note, *html;
+    } cases[] = {
+        {"> [a](\n> /u)\n", "<blockquote>\n<p><a href=\"/u\">a</a></p>\n</blockquote>"},
+        {"> [a](/u\n> \"t1\")\n",
+         "<blockquote>\n<p><a href=\"/u\" title=\"t1\">a</a></p>\n</blockquote>"},
+        {"> > [a](/u \"t\"\n> > id=x1)\n",
+         "<blockquote>\n<blockquote>\n<p><a href=\"/u\" title=\"t\" id=\"x1\">a</a></p>\n"
+         "</blockquote>\n</blockquote>"},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(render(c.note), c.html) << c.note;
+}
+
 // A note's first line holds its label: an indented line after it that would
 // make a setext header or a definition list of the two continues the note's
 // paragraph, so the note resolves and keeps its text.
