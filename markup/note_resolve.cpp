@@ -9,6 +9,7 @@
 #include "markup/definitions.h"
 #include "markup/labels.h"
 #include "markup/text_copy.hpp"
+#include "markup/uncovered_bytes.hpp"
 #include "markup/writer_tables.h"
 
 namespace
@@ -69,12 +70,29 @@ token *first_paren_child(token *reference)
     return nullptr;
 }
 
+// A reference's inner text, with the bytes no token covers read as spaces:
+// on a block quote's later lines the markers are no part of the key.
 std::string inner_text(const char *source, token *reference)
 {
     char *inner = cvl_pair_inner_text(source, reference);
     std::string text = inner ? inner : "";
     free(inner);
+    if (!text.empty()) {
+        const token *closer = reference->child->partner;
+        const size_t skip = closer ? closer->len : reference->child->len;
+        corvelle::uncovered_bytes(reference).blank(text, reference->start + skip);
+    }
     return text;
+}
+
+// An inline note's term, read as its reference's key is.
+void clean_term(const char *source, cvl_note *note, const token *term)
+{
+    const token *opener = term->child, *closer = opener ? opener->partner : nullptr;
+    if (!note || !closer) return;
+    const size_t start = opener->start + opener->len;
+    free(note->clean_form);
+    note->clean_form = cvl_covered_range_clean(source, term, start, closer->start - start, false);
 }
 
 std::string source_text(const char *source, token *t)
@@ -168,6 +186,7 @@ void cvl_resolve_glossary(const char *source, cvl_writer_state *state, token *re
     consume_markers(reference);
     if (!term) return;
     cvl_note *note = cvl_note_create(source, term, term->next, false);
+    clean_term(source, note, term);
     *number = adopt_inline(state->glossary_used, state->glossary_inline, note);
 }
 
@@ -179,8 +198,8 @@ void cvl_resolve_abbreviation(const char *source, cvl_writer_state *state, token
     if (!source || !state || !reference) return;
     long defined = -1;
     if (!none_defined(state->abbreviations_by_key)) {
-        std::string key = reference->child ? inner_text(source, reference)
-                                           : ">" + source_text(source, reference);
+        std::string key =
+            reference->child ? inner_text(source, reference) : ">" + source_text(source, reference);
         defined = cvl_abbreviation_number(state, key.empty() ? "" : key.c_str() + 1);
     }
     if (defined != -1) {
@@ -193,6 +212,7 @@ void cvl_resolve_abbreviation(const char *source, cvl_writer_state *state, token
     if (!abbreviation) return;
     cvl_note *note = cvl_note_create(source, abbreviation, abbreviation->next, false);
     if (!note) return;
+    clean_term(source, note, abbreviation);
     // The abbreviation is the text in parentheses, the expansion what
     // follows up to the closing marker.
     free(note->label_form);

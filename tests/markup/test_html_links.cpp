@@ -436,6 +436,23 @@ TEST(HtmlLinks, InlineLinkPartsAcrossQuotedLines)
         EXPECT_EQ(render(c.note), c.html) << c.note;
 }
 
+// A reference or inline note continued on the next line of a block quote
+// reads its key and term without the quote's markers.
+TEST(HtmlLinks, NoteKeysAndTermsAcrossQuotedLines)
+{
+    const struct {
+        const char *note, *html;
+    } cases[] = {
+        {"> [?(Big\n> Term) its text]\n", "class=\"glossary\">Big Term</a>"},
+        {"> x[>(AB\n> C) exp]\n", "<abbr title=\"exp\">AB C</abbr>"},
+        {"[>HT ML]: hyper\n\n> see [>HT\n> ML] now\n", "hyper (<abbr title=\"hyper\">HT"},
+    };
+    for (const auto &c : cases) {
+        const std::string page = render(c.note, EXT_NOTES);
+        EXPECT_NE(page.find(c.html), std::string::npos) << c.note << page;
+    }
+}
+
 // A note's first line holds its label: an indented line after it that would
 // make a setext header or a definition list of the two continues the note's
 // paragraph, so the note resolves and keeps its text.
