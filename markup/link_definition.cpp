@@ -10,6 +10,7 @@
 #include "markup/labels.h"
 #include "markup/scanners.h"
 #include "markup/text_copy.hpp"
+#include "markup/uncovered_bytes.hpp"
 
 namespace
 {
@@ -64,7 +65,7 @@ char *read_title(token **cursor, const char *source)
         pair = take_quote_pair(cursor);
         if (!pair) *cursor = remembered;
     }
-    return pair ? cvl_pair_inner_text(source, pair) : nullptr;
+    return pair ? corvelle::heap_copy(corvelle::covered_inner_text(source, pair)) : nullptr;
 }
 
 // With EXT_NOTES a footnote, glossary or citation label makes a note whose

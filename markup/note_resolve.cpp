@@ -70,21 +70,6 @@ token *first_paren_child(token *reference)
     return nullptr;
 }
 
-// A reference's inner text, with the bytes no token covers read as spaces:
-// on a block quote's later lines the markers are no part of the key.
-std::string inner_text(const char *source, token *reference)
-{
-    char *inner = cvl_pair_inner_text(source, reference);
-    std::string text = inner ? inner : "";
-    free(inner);
-    if (!text.empty()) {
-        const token *closer = reference->child->partner;
-        const size_t skip = closer ? closer->len : reference->child->len;
-        corvelle::uncovered_bytes(reference).blank(text, reference->start + skip);
-    }
-    return text;
-}
-
 // An inline note's term, read as its reference's key is.
 void clean_term(const char *source, cvl_note *note, const token *term)
 {
@@ -117,9 +102,10 @@ void cvl_resolve_footnote(const char *source, cvl_writer_state *state, token *re
     if (!number) return;
     *number = -1;
     if (!source || !state || !reference || !reference->child) return;
-    long defined = none_defined(state->footnotes_by_key)
-                       ? -1
-                       : cvl_footnote_number(state, inner_text(source, reference).c_str());
+    long defined =
+        none_defined(state->footnotes_by_key)
+            ? -1
+            : cvl_footnote_number(state, corvelle::covered_inner_text(source, reference).c_str());
     if (defined != -1) {
         *number = as_short(defined);
         return;
@@ -139,9 +125,10 @@ void cvl_resolve_citation(const char *source, cvl_writer_state *state, token *re
     if (!number) return;
     *number = -1;
     if (!source || !state || !reference || !reference->child) return;
-    long defined = none_defined(state->citations_by_key)
-                       ? -1
-                       : cvl_citation_number(state, inner_text(source, reference).c_str());
+    long defined =
+        none_defined(state->citations_by_key)
+            ? -1
+            : cvl_citation_number(state, corvelle::covered_inner_text(source, reference).c_str());
     if (defined != -1) {
         *number = as_short(defined);
         return;
@@ -166,7 +153,7 @@ void cvl_resolve_glossary(const char *source, cvl_writer_state *state, token *re
     if (!none_defined(state->glossary_by_key)) {
         std::string key;
         if (reference->child) {
-            key = inner_text(source, reference);
+            key = corvelle::covered_inner_text(source, reference);
             if (!key.empty()) key.erase(0, 1); // the "?"
         } else {
             key = source_text(source, reference); // a term tagged by automatic linking
@@ -198,8 +185,8 @@ void cvl_resolve_abbreviation(const char *source, cvl_writer_state *state, token
     if (!source || !state || !reference) return;
     long defined = -1;
     if (!none_defined(state->abbreviations_by_key)) {
-        std::string key =
-            reference->child ? inner_text(source, reference) : ">" + source_text(source, reference);
+        std::string key = reference->child ? corvelle::covered_inner_text(source, reference)
+                                           : ">" + source_text(source, reference);
         defined = cvl_abbreviation_number(state, key.empty() ? "" : key.c_str() + 1);
     }
     if (defined != -1) {

@@ -2,7 +2,10 @@
 #include "markup/uncovered_bytes.hpp"
 
 #include <algorithm>
+#include <cstdlib>
 #include <iterator>
+
+#include "markup/labels.h"
 
 namespace corvelle
 {
@@ -47,6 +50,19 @@ void uncovered_bytes::blank(std::string &text, size_t from) const
     for (const gap &g : gaps_)
         for (size_t at = std::max(g.start, from); at < std::min(g.end, to); at++)
             text[at - from] = ' ';
+}
+
+std::string covered_inner_text(const char *source, const token *pair)
+{
+    char *inner = cvl_pair_inner_text(source, const_cast<token *>(pair));
+    std::string text = inner ? inner : "";
+    free(inner);
+    if (!text.empty()) {
+        const token *closer = pair->child->partner;
+        const size_t skip = closer ? closer->len : pair->child->len;
+        uncovered_bytes(pair).blank(text, pair->start + skip);
+    }
+    return text;
 }
 
 } // namespace corvelle

@@ -33,4 +33,9 @@ class uncovered_bytes
     std::vector<gap> gaps_; // in order, apart
 };
 
+// A pair's inner text (as the inner-text rule cuts it) with the bytes no
+// token covers read as spaces: on a block quote's later lines its markers
+// are no part of a key, term or title.
+std::string covered_inner_text(const char *source, const token *pair);
+
 } // namespace corvelle

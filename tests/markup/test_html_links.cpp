@@ -436,9 +436,10 @@ TEST(HtmlLinks, InlineLinkPartsAcrossQuotedLines)
         EXPECT_EQ(render(c.note), c.html) << c.note;
 }
 
-// A reference or inline note continued on the next line of a block quote
-// reads its key and term without the quote's markers.
-TEST(HtmlLinks, NoteKeysAndTermsAcrossQuotedLines)
+// A reference, an inline note or a definition's title continued on the next
+// line of a block quote reads its key, term or title without the quote's
+// markers.
+TEST(HtmlLinks, KeysTermsAndTitlesAcrossQuotedLines)
 {
     const struct {
         const char *note, *html;
@@ -446,6 +447,7 @@ TEST(HtmlLinks, NoteKeysAndTermsAcrossQuotedLines)
         {"> [?(Big\n> Term) its text]\n", "class=\"glossary\">Big Term</a>"},
         {"> x[>(AB\n> C) exp]\n", "<abbr title=\"exp\">AB C</abbr>"},
         {"[>HT ML]: hyper\n\n> see [>HT\n> ML] now\n", "hyper (<abbr title=\"hyper\">HT"},
+        {"> [a]: /u \"w1\n> w2\"\n\n[a]\n", "<a href=\"/u\" title=\"w1\n  w2\">a</a>"},
     };
     for (const auto &c : cases) {
         const std::string page = render(c.note, EXT_NOTES);
