@@ -12,6 +12,8 @@
 #include "markup/html_vocabulary.hpp"
 #include "markup/labels.h"
 #include "markup/scanners.h"
+#include "markup/text_copy.hpp"
+#include "markup/uncovered_bytes.hpp"
 
 using namespace corvelle_html;
 
@@ -145,9 +147,14 @@ void write_autolink(DString *out, const char *source, token *t, cvl_writer_state
         // The brackets pair at the first ">", but a quoted attribute value
         // may hold one: a token shorter than the tag it starts is only part
         // of it, and copying it would leave the page inside an open value.
-        const size_t tag = cvl_scan_html_tag(source + t->start);
+        // A tag continued on a block quote's next line is read and written
+        // without the quote's markers.
+        std::string tag_text = corvelle::range_text(source, t->start, t->len);
+        corvelle::uncovered_bytes(t).blank(tag_text, t->start);
+        const bool covered = tag_text.compare(0, std::string::npos, source + t->start, t->len) == 0;
+        const size_t tag = cvl_scan_html_tag(covered ? source + t->start : tag_text.c_str());
         if (tag && tag <= t->len)
-            append_source(out, source, t);
+            d_string_append_bytes(out, tag_text.data(), tag_text.size());
         else
             write_children(out, source, t, state);
         return;

@@ -436,10 +436,10 @@ TEST(HtmlLinks, InlineLinkPartsAcrossQuotedLines)
         EXPECT_EQ(render(c.note), c.html) << c.note;
 }
 
-// A reference, an inline note or a definition's title continued on the next
-// line of a block quote reads its key, term or title without the quote's
+// A reference, an inline note, a definition's title or an HTML tag
+// continued on the next line of a block quote is read without the quote's
 // markers.
-TEST(HtmlLinks, KeysTermsAndTitlesAcrossQuotedLines)
+TEST(HtmlLinks, ContinuedOnQuotedLines)
 {
     const struct {
         const char *note, *html;
@@ -448,6 +448,7 @@ TEST(HtmlLinks, KeysTermsAndTitlesAcrossQuotedLines)
         {"> x[>(AB\n> C) exp]\n", "<abbr title=\"exp\">AB C</abbr>"},
         {"[>HT ML]: hyper\n\n> see [>HT\n> ML] now\n", "hyper (<abbr title=\"hyper\">HT"},
         {"> [a]: /u \"w1\n> w2\"\n\n[a]\n", "<a href=\"/u\" title=\"w1\n  w2\">a</a>"},
+        {"> x <a\n> href=\"/u\">w4</a>\n", "<p>x <a\n  href=\"/u\">w4</a></p>"},
     };
     for (const auto &c : cases) {
         const std::string page = render(c.note, EXT_NOTES);
