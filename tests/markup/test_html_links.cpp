@@ -5,6 +5,7 @@
 #include <regex>
 #include <set>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -436,24 +437,33 @@ TEST(HtmlLinks, InlineLinkPartsAcrossQuotedLines)
         EXPECT_EQ(render(c.note), c.html) << c.note;
 }
 
+// A note and a part its page must hold.
+struct page_part {
+    const char *note, *part;
+};
+
+void expect_parts(unsigned long extensions, const std::vector<page_part> &cases)
+{
+    for (const page_part &c : cases) {
+        const std::string page = render(c.note, extensions);
+        EXPECT_NE(page.find(c.part), std::string::npos) << c.note << page;
+    }
+}
+
 // A reference, an inline note, a definition's title or an HTML tag
 // continued on the next line of a block quote is read without the quote's
 // markers.
 TEST(HtmlLinks, ContinuedOnQuotedLines)
 {
-    const struct {
-        const char *note, *html;
-    } cases[] = {
-        {"> [?(Big\n> Term) its text]\n", "class=\"glossary\">Big Term</a>"},
-        {"> x[>(AB\n> C) exp]\n", "<abbr title=\"exp\">AB C</abbr>"},
-        {"[>HT ML]: hyper\n\n> see [>HT\n> ML] now\n", "hyper (<abbr title=\"hyper\">HT"},
-        {"> [a]: /u \"w1\n> w2\"\n\n[a]\n", "<a href=\"/u\" title=\"w1\n  w2\">a</a>"},
-        {"> x <a\n> href=\"/u\">w4</a>\n", "<p>x <a\n  href=\"/u\">w4</a></p>"},
-    };
-    for (const auto &c : cases) {
-        const std::string page = render(c.note, EXT_NOTES);
-        EXPECT_NE(page.find(c.html), std::string::npos) << c.note << page;
-    }
+    expect_parts(
+        EXT_NOTES,
+        {
+            {"> [?(Big\n> Term) its text]\n", "class=\"glossary\">Big Term</a>"},
+            {"> x[>(AB\n> C) exp]\n", "<abbr title=\"exp\">AB C</abbr>"},
+            {"[>HT ML]: hyper\n\n> see [>HT\n> ML] now\n", "hyper (<abbr title=\"hyper\">HT"},
+            {"> [a]: /u \"w1\n> w2\"\n\n[a]\n", "<a href=\"/u\" title=\"w1\n  w2\">a</a>"},
+            {"> x <a\n> href=\"/u\">w4</a>\n", "<p>x <a\n  href=\"/u\">w4</a></p>"},
+        });
 }
 
 // A note's first line holds its label: an indented line after it that would
@@ -461,18 +471,14 @@ TEST(HtmlLinks, ContinuedOnQuotedLines)
 // paragraph, so the note resolves and keeps its text.
 TEST(HtmlLinks, NoteWhoseSecondLineLooksLikeAHeaderUnderline)
 {
-    const struct {
-        const char *note, *text;
-    } cases[] = {
-        {"See [^n].\n\n[^n]: Alpha\n    : Beta\n", "<p>Alpha\n: Beta <a href=\"#fnref:1\""},
-        {"See [^n].\n\n[^n]: Alpha\n    ===\n", "<p>Alpha\n=== <a href=\"#fnref:1\""},
-        {"See [?g].\n\n[?g]: Alpha\n    ---\n", "g: <p>Alpha\n&#8212; <a href=\"#gnref:1\""},
-        {"> See [^n].\n>\n> [^n]: a\n>     ===\n", "<p>a\n === <a href=\"#fnref:1\""},
-    };
-    for (const auto &c : cases) {
-        const std::string page = render(c.note, EXT_NOTES | EXT_SMART);
-        EXPECT_NE(page.find(c.text), std::string::npos) << c.note << page;
-    }
+    expect_parts(
+        EXT_NOTES | EXT_SMART,
+        {
+            {"See [^n].\n\n[^n]: Alpha\n    : Beta\n", "<p>Alpha\n: Beta <a href=\"#fnref:1\""},
+            {"See [^n].\n\n[^n]: Alpha\n    ===\n", "<p>Alpha\n=== <a href=\"#fnref:1\""},
+            {"See [?g].\n\n[?g]: Alpha\n    ---\n", "g: <p>Alpha\n&#8212; <a href=\"#gnref:1\""},
+            {"> See [^n].\n>\n> [^n]: a\n>     ===\n", "<p>a\n === <a href=\"#fnref:1\""},
+        });
 }
 
 // Every definition line of a list item or block quote makes its record and
