@@ -54,8 +54,7 @@ void make_abbreviation(const char *source, cvl_note *note, const token *label, t
 token *definition_label(token *first, const char *source)
 {
     token *label = first && first->type == TOKEN_BLOCK_PARA ? first->child : first;
-    if (label && label->type == TOKEN_TEXT && label->next && label->len > 0 &&
-        strspn(source + label->start, " ") >= label->len) {
+    if (label && label->next && corvelle::is_lead_space(label, source)) {
         label->type = TOKEN_CONSUMED;
         label = label->next;
     }

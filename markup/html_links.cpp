@@ -149,12 +149,16 @@ void write_autolink(DString *out, const char *source, token *t, cvl_writer_state
         // of it, and copying it would leave the page inside an open value.
         // A tag continued on a block quote's next line is read and written
         // without the quote's markers.
-        std::string tag_text = corvelle::range_text(source, t->start, t->len);
-        corvelle::uncovered_bytes(t).blank(tag_text, t->start);
-        const bool covered = tag_text.compare(0, std::string::npos, source + t->start, t->len) == 0;
-        const size_t tag = cvl_scan_html_tag(covered ? source + t->start : tag_text.c_str());
+        const corvelle::uncovered_bytes gaps(t);
+        std::string tag_text;
+        if (!gaps.none()) {
+            tag_text = corvelle::range_text(source, t->start, t->len);
+            gaps.blank(tag_text, t->start);
+        }
+        const char *tag_start = gaps.none() ? source + t->start : tag_text.c_str();
+        const size_t tag = cvl_scan_html_tag(tag_start);
         if (tag && tag <= t->len)
-            d_string_append_bytes(out, tag_text.data(), tag_text.size());
+            d_string_append_bytes(out, tag_start, t->len);
         else
             write_children(out, source, t, state);
         return;

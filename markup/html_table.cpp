@@ -1,6 +1,5 @@
 // HTML tables and the table of contents.
 #include <cstdlib>
-#include <cstring>
 #include <vector>
 
 #include "markup/definitions.h"
@@ -116,10 +115,7 @@ void write_toc(DString *out, const char *source, token *t, cvl_writer_state *sta
     // The digits are read from the mark itself: the line may be indented.
     token *line = corvelle::block_first_line(t);
     token *mark = line ? (line->child ? line->child : line) : nullptr;
-    // One lead space stays a text token of its own before the mark.
-    if (mark && mark->type == TOKEN_TEXT && mark->next && mark->len > 0 &&
-        strspn(source + mark->start, " ") >= mark->len)
-        mark = mark->next;
+    if (mark && mark->next && corvelle::is_lead_space(mark, source)) mark = mark->next;
     if (mark && mark->type == TOKEN_MARK_TOC_LEVEL) {
         min_level = max_level = static_cast<short>(source[mark->start + 6] - '0');
     } else if (mark && mark->type == TOKEN_MARK_TOC_RANGE) {

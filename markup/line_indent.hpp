@@ -4,6 +4,7 @@
 #pragma once
 
 #include <stdint.h>
+#include <string.h>
 
 #include "markup/token.h"
 
@@ -26,6 +27,13 @@ inline token *block_first_line(const token *block)
            (line->type == TOKEN_MARK_LIST_BULLET || line->type == TOKEN_MARK_LIST_ENUMERATOR))
         line = line->next;
     return line;
+}
+
+// A text token of lead spaces alone: the classifier passes over one lead
+// space, which stays a token of its own before the line's first mark.
+inline bool is_lead_space(const token *t, const char *source)
+{
+    return t->type == TOKEN_TEXT && t->len > 0 && strspn(source + t->start, " ") >= t->len;
 }
 
 } // namespace corvelle

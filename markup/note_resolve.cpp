@@ -73,11 +73,9 @@ token *first_paren_child(token *reference)
 // An inline note's term, read as its reference's key is.
 void clean_term(const char *source, cvl_note *note, const token *term)
 {
-    const token *opener = term->child, *closer = opener ? opener->partner : nullptr;
-    if (!note || !closer) return;
-    const size_t start = opener->start + opener->len;
+    if (!note) return;
     free(note->clean_form);
-    note->clean_form = cvl_covered_range_clean(source, term, start, closer->start - start, false);
+    note->clean_form = cvl_text_clean(corvelle::covered_inner_text(source, term).c_str(), false);
 }
 
 std::string source_text(const char *source, token *t)

@@ -20,6 +20,7 @@ class uncovered_bytes
     explicit uncovered_bytes(const token *tree);
 
     bool holds(size_t offset) const;
+    bool none() const { return gaps_.empty(); }
     // Turns the uncovered bytes of text, a copy of the source from offset
     // from on, into spaces.
     void blank(std::string &text, size_t from) const;
