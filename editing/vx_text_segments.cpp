@@ -59,8 +59,11 @@ range content_of(const token *block, block_kind kind, const char *text)
     const token *first = block->child;
     uint64_t start = block->start;
     if (first) {
+        // A heading that opens a list item or quote has that item's marker
+        // before its own "#" marker.
         const token *marker = first;
-        while (marker->next && vx_is_indentation(marker, text + marker->start))
+        while (marker->next && (vx_is_indentation(marker, text + marker->start) ||
+                                (kind == block_kind::heading && is_leading_marker(marker))))
             marker = marker->next;
         if (kind == block_kind::heading || is_leading_marker(marker))
             start = marker->start + marker->len;

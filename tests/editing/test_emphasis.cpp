@@ -134,6 +134,20 @@ TEST(Emphasis, MarkersPerBlock)
             {"indented list items", "  - a\n  - b\n", {0, 12}, "  - *a*\n  - *b*\n", {3, 11}},
             {"item indented by one space", " 1. a\n", {0, 6}, " 1. *a*\n", {2, 4}},
             {"indented heading", " # h\n", {0, 5}, " # *h*\n", {2, 3}},
+            // A heading that opens an item keeps the item's marker and its
+            // own "#" outside.
+            {"heading in a list item", "- # h\n", {0, 6}, "- # *h*\n", {1, 5}},
+            {"heading in a nested item", "  - # h\n", {0, 8}, "  - # *h*\n", {3, 5}},
+            {"heading with a closing run in an enumerated item",
+             "1. ## Title ##\n",
+             {0, 15},
+             "1. ## *Title* ##\n",
+             {1, 14}},
+            {"heading then a paragraph in one item",
+             "- ## h\n\n  text\n",
+             {0, 15},
+             "- ## *h*\n\n  *text*\n",
+             {1, 16}},
             // A "#" that ends the title's word is no closing run.
             {"heading ending in a hash", "# C#\n", {0, 5}, "# *C#*\n", {1, 4}},
             {"heading with a hash word and a closing run",
