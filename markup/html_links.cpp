@@ -276,14 +276,13 @@ void write_citation(DString *out, const char *source, token *bracket, token *cit
     std::string locator;
     bool printed = true;
     if (bracket) {
-        char *inner = cvl_pair_inner_text(source, bracket);
-        char *label = cvl_label_from_text(inner ? inner : "");
+        const std::string inner = corvelle::covered_inner_text(source, bracket);
+        char *label = cvl_label_from_text(inner.c_str());
         if (label && strcmp(label, "notcited") == 0)
             printed = false;
-        else if (inner)
+        else
             locator = inner;
         free(label);
-        free(inner);
     }
     short number = -1;
     cvl_resolve_citation(source, state, citation, &number);

@@ -108,8 +108,15 @@ void add_link_definition(cvl_engine *engine, token *label, token **cursor)
     bool has_attributes = false;
     bool make_link = true;
     if (*cursor && !is_line_end(*cursor)) {
-        size_t start = (*cursor)->start;
-        size_t n = cvl_scan_attr_list(source + start);
+        // Attributes continued on a block quote's next line are read
+        // without the quote's markers.
+        const size_t start = (*cursor)->start;
+        const token *last = *cursor;
+        while (last->next)
+            last = last->next;
+        std::string rest = corvelle::range_text(source, start, last->start + last->len - start);
+        corvelle::uncovered_bytes::of_chain(*cursor).blank(rest, start);
+        const size_t n = cvl_scan_attr_list(rest.c_str());
         if (engine->extensions & EXT_COMPATIBILITY) {
             // Plain Markdown knows no attributes. Anything else after the
             // destination (a title in parentheses, text after a title on the
@@ -118,7 +125,7 @@ void add_link_definition(cvl_engine *engine, token *label, token **cursor)
             // lose its link too.
             make_link = n == 0;
         } else if (n > 0) {
-            attributes.assign(source + start, n);
+            attributes.assign(rest, 0, n);
             has_attributes = true;
             while (*cursor && (*cursor)->start < start + n)
                 *cursor = (*cursor)->next;

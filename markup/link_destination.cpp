@@ -12,6 +12,7 @@
 #include "markup/labels.h"
 #include "markup/scanners.h"
 #include "markup/text_copy.hpp"
+#include "markup/uncovered_bytes.hpp"
 
 namespace
 {
@@ -20,21 +21,25 @@ namespace
 // line break, as the attributes after them may; a destination or title
 // after such a break is still read instead of being dropped with the link's
 // parenthesis. In a block quote the line after the break starts with the
-// quote's markers, which are no tokens of the link: its parts go on at the
-// line's first token.
+// quote's markers, which are no tokens of the link, and the blanks a
+// container leaves on the line may be tokens of their own: its parts go on
+// after both.
 size_t skip_spaced_break(const token *pair, const char *source, size_t pos, size_t end)
 {
     const size_t next = std::min(pos + cvl_scan_spnl(source + pos), end);
     const std::string_view gap(source + pos, next - pos);
     if (gap.find_first_of("\r\n") == std::string_view::npos) return next;
-    for (const token *t = pair->child; t; t = t->next) {
-        if (t->start < next) continue;
-        size_t at = next;
-        while (at < t->start && (source[at] == '>' || corvelle::blank_at(source + at)))
-            at += source[at] == '>' ? 1 : corvelle::blank_at(source + at);
-        return at == t->start && at < end ? at : next;
+    const corvelle::uncovered_bytes gaps(pair);
+    size_t at = next;
+    while (at < end) {
+        if (gaps.holds(at))
+            at++;
+        else if (size_t n = corvelle::blank_at(source + at))
+            at += n;
+        else
+            break;
     }
-    return next;
+    return at < end ? at : next;
 }
 
 // The scanner reads a whole run of visible characters, which can reach far
@@ -99,9 +104,13 @@ void cvl_inline_link_parts(token *pair, const char *source, char **url, char **t
         pos = skip_spaced_break(pair, source, pos + n, close);
     }
 
-    n = cvl_scan_attr_list(source + pos);
-    if (n > 0 && pos + n <= close && attributes)
-        *attributes = corvelle::heap_copy(std::string(source + pos, n));
+    // Attributes continued on a block quote's next line are read without
+    // the quote's markers.
+    std::string rest = corvelle::range_text(source, pos, close - pos);
+    corvelle::uncovered_bytes(pair).blank(rest, pos);
+    n = cvl_scan_attr_list(rest.c_str());
+    if (n > 0 && n <= rest.size() && attributes)
+        *attributes = corvelle::heap_copy(rest.substr(0, n));
 }
 
 cvl_link *cvl_inline_link_create(cvl_writer_state *state, token *pair, const char *source)

@@ -1,9 +1,11 @@
 // Brackets that stand for links: inline, explicit reference "[text][ref]"
 // and implicit reference "[ref]".
 #include <cstdlib>
+#include <string>
 
 #include "markup/definitions.h"
 #include "markup/labels.h"
+#include "markup/uncovered_bytes.hpp"
 #include "markup/writer_tables.h"
 
 namespace
@@ -88,22 +90,20 @@ void cvl_resolve_link(const char *source, cvl_writer_state *state, token *bracke
         }
     }
 
-    char *key = nullptr;
+    // On a block quote's later lines the quote's markers are no part of a
+    // key.
+    std::string key;
     uint16_t served = 0;
     if (next && next->type == TOKEN_SPAN_BRACKET) {
-        key = cvl_pair_inner_text(source, next);
-        if (key && key[0] == '\0') { // "[text][]": the text is the key
-            free(key);
-            key = cvl_pair_inner_text(source, bracket);
-        }
+        key = corvelle::covered_inner_text(source, next);
+        if (key.empty()) key = corvelle::covered_inner_text(source, bracket); // "[text][]"
         served = 1;
     } else {
         if (holds_nested_reference(bracket)) return;
-        key = cvl_pair_inner_text(source, bracket);
+        key = corvelle::covered_inner_text(source, bracket);
     }
 
-    heap_text owned_key(key);
-    cvl_link *found = cvl_link_lookup(state, owned_key.text);
+    cvl_link *found = cvl_link_lookup(state, key.c_str());
     if (!found) return;
     consume_markers(bracket);
     *link = found;

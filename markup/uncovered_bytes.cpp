@@ -24,6 +24,15 @@ uncovered_bytes::uncovered_bytes(const token *tree)
     collect(tree, 0, covered);
 }
 
+uncovered_bytes uncovered_bytes::of_chain(const token *first)
+{
+    uncovered_bytes gaps(nullptr);
+    size_t covered = first ? first->start : 0;
+    for (const token *t = first; t; t = t->next)
+        gaps.collect(t, 0, covered);
+    return gaps;
+}
+
 void uncovered_bytes::collect(const token *t, unsigned depth, size_t &covered)
 {
     if (t->child) {

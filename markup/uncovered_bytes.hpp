@@ -18,6 +18,8 @@ class uncovered_bytes
 {
   public:
     explicit uncovered_bytes(const token *tree);
+    // Those of a chain of tokens, from first to the chain's end.
+    static uncovered_bytes of_chain(const token *first);
 
     bool holds(size_t offset) const;
     bool none() const { return gaps_.empty(); }

@@ -432,6 +432,10 @@ TEST(HtmlLinks, InlineLinkPartsAcrossQuotedLines)
         {"> > [a](/u \"t\"\n> > id=x1)\n",
          "<blockquote>\n<blockquote>\n<p><a href=\"/u\" title=\"t\" id=\"x1\">a</a></p>\n"
          "</blockquote>\n</blockquote>"},
+        // Blanks the quote leaves on the next line, and attributes there.
+        {"> [a](\n>     /u)\n", "<blockquote>\n<p><a href=\"/u\">a</a></p>\n</blockquote>"},
+        {"> [a](/u class=c\n> id=d)\n",
+         "<blockquote>\n<p><a href=\"/u\" class=\"c\" id=\"d\">a</a></p>\n</blockquote>"},
     };
     for (const auto &c : cases)
         EXPECT_EQ(render(c.note), c.html) << c.note;
@@ -463,6 +467,11 @@ TEST(HtmlLinks, ContinuedOnQuotedLines)
             {"[>HT ML]: hyper\n\n> see [>HT\n> ML] now\n", "hyper (<abbr title=\"hyper\">HT"},
             {"> [a]: /u \"w1\n> w2\"\n\n[a]\n", "<a href=\"/u\" title=\"w1\n  w2\">a</a>"},
             {"> x <a\n> href=\"/u\">w4</a>\n", "<p>x <a\n  href=\"/u\">w4</a></p>"},
+            {"> 1. x [a](/u\n>     \"t\")\n", "<a href=\"/u\" title=\"t\">a</a>"},
+            {"> [a][L]\n>\n> [L]: /u class=c\n> id=d\n", "<a href=\"/u\" class=\"c\" id=\"d\">a</a>"},
+            // A key across quoted lines is the key written without markers.
+            {"> see [foo\n> bar]\n\n[foo > bar]: /x\n[foo bar]: /y\n", "<a href=\"/y\">foo"},
+            {"> [p. 2\n> ff][#k]\n\n[#k]: Book.\n", "(p. 2\n  ff, 1)"},
         });
 }
 
