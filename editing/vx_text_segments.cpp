@@ -97,7 +97,8 @@ void trim(const char *text, range &r)
 
 // Bytes of a block that none of its children covers hold none of its text:
 // the quote markers that begin its later lines inside a block quote. The
-// part's ends move onto the children, so that no marker ends up inside.
+// part's ends move onto the children, so that no marker ends up inside;
+// blank lines the block ends with hold such markers too ("> : b\n>\n").
 void keep_to_children(const token *block, range &part)
 {
     if (!block->child) return;
@@ -105,7 +106,7 @@ void keep_to_children(const token *block, range &part)
     uint64_t start = to, end = from;
     for (const token *c = block->child; c; c = c->next) {
         const uint64_t c_end = c->start + c->len;
-        if (c_end <= from || c->start >= to) continue;
+        if (c_end <= from || c->start >= to || c->type == TOKEN_BLOCK_BLANK_LINES) continue;
         start = std::min(start, std::max<uint64_t>(c->start, from));
         end = std::max(end, std::min(c_end, to));
     }

@@ -125,6 +125,14 @@ TEST(Emphasis, MarkersPerBlock)
              {2, 4},
              "> *a*\n> b\n",
              {3, 3}},
+            // Nor the marker of a quoted blank line that ends a definition.
+            {"quoted definition before a blank line",
+             "> a\n> : b\n>\n> c\n",
+             {0, 16},
+             "> *a*\n> : *b*\n>\n> *c*\n",
+             {1, 19}},
+            // (a paragraph whose colon is its text)
+            {"quoted termless definition", "> : b\n>\n> c\n", {0, 12}, "> *: b*\n>\n> *c*\n", {1, 13}},
             {"item in a quote, its later line",
              "> - a\n>   b\n",
              {6, 5},
