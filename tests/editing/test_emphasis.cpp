@@ -132,7 +132,11 @@ TEST(Emphasis, MarkersPerBlock)
              "> *a*\n> : *b*\n>\n> *c*\n",
              {1, 19}},
             // (a paragraph whose colon is its text)
-            {"quoted termless definition", "> : b\n>\n> c\n", {0, 12}, "> *: b*\n>\n> *c*\n", {1, 13}},
+            {"quoted termless definition",
+             "> : b\n>\n> c\n",
+             {0, 12},
+             "> *: b*\n>\n> *c*\n",
+             {1, 13}},
             {"item in a quote, its later line",
              "> - a\n>   b\n",
              {6, 5},
