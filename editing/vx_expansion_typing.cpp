@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "editing/tst.h"
+#include "editing/vx_char_bounds.hpp"
 #include "editing/vx_expansion.h"
 #include "editing/vx_script.h"
 #include "editing/vx_typing.hpp"
@@ -27,6 +28,15 @@ size_t first_character_length(const DString *text)
     while (n < text->length && (static_cast<unsigned char>(text->text[n]) & 0xC0) == 0x80)
         n++;
     return n;
+}
+
+// The edit's bytes are one whole character; a single byte counts as one
+// whatever it is.
+bool covers_one_character(const DString *text, range edit)
+{
+    if (edit.length == 1) return true;
+    return edit.length > 1 && !vx_is_continuation_at(text, edit.location) &&
+           vx_character_end(text, edit.location + 1) == vx_range_end(edit);
 }
 
 void end_run(Vexlo *ctx)
@@ -106,14 +116,15 @@ range vx_check_expansion(Vexlo *ctx, range *edit, DString *new_text)
     bool one_character =
         new_text->length > 0 && first_character_length(new_text) == new_text->length;
 
-    if (n == 1) {
-        // Backspace right before the caret keeps the run going.
-        if (new_text->length == 0 && ctx->last_selection.location == p + 1) return no_range;
-        end_run(ctx);
-        return no_range;
-    }
-    if (n > 1) {
-        // Typing over a selection starts a run that remembers the selection.
+    if (n > 0) {
+        if (new_text->length == 0 && covers_one_character(ctx->text_holder->text, *edit)) {
+            // Backspace right before the caret keeps the run going, also over
+            // a character of several bytes; any other such deletion ends it.
+            if (ctx->last_selection.location != p + n) end_run(ctx);
+            return no_range;
+        }
+        // Typing over a selection starts a run that remembers the selection,
+        // also when a single letter was selected.
         if (new_text->length > 0 && !one_character) {
             end_run(ctx);
             return no_range;
@@ -186,17 +197,19 @@ range vx_expand_at(Vexlo *ctx, range *edit, DString *new_text)
     uint64_t key_location = start + offset;
     *edit = range{key_location, caret + edit->length - key_location};
 
-    // A script's result stands for the script; a kept delimiter follows it
-    // and is no part of the program.
+    // A script's result stands for the script. A kept delimiter follows the
+    // filled expansion: it is no part of the program, of a placeholder or of
+    // a caret mark.
     vexlo::empty_text(new_text);
     if (is_script(expansion))
         append_script_result(ctx, expansion, *edit, new_text);
     else
         d_string_append(new_text, expansion);
-    if (delimited && (ctx->options & PRESERVE_DELIMITER)) d_string_append_char(new_text, typed);
     vx_fill_placeholders(ctx, new_text);
     const char *mark = strstr(new_text->text, "%|");
-    if (mark) return range{key_location + static_cast<uint64_t>(mark - new_text->text), 2};
+    const uint64_t mark_offset = mark ? static_cast<uint64_t>(mark - new_text->text) : 0;
+    if (delimited && (ctx->options & PRESERVE_DELIMITER)) d_string_append_char(new_text, typed);
+    if (mark) return range{key_location + mark_offset, 2};
     return range{key_location + new_text->length, 0};
 }
 

@@ -1,8 +1,10 @@
 // Smart pairs: auto-closing brackets and quotes.
 #include <cstring>
 
+#include "editing/vx_char_bounds.hpp"
 #include "editing/vx_pairs.h"
 #include "editing/vx_typing.hpp"
+#include "editing/word_scanners.h"
 #include "markup/core/char_class.h"
 
 namespace
@@ -42,13 +44,21 @@ bool pair_around(const Vexlo *ctx, const char *text, uint64_t caret)
     return closer != 0 && byte_at(text, caret) == closer;
 }
 
+// The character that ends at position is a letter, of any script: names
+// such as "José" take a possessive too.
+bool letter_ends_at(const DString *text, uint64_t position)
+{
+    uint64_t start = vx_character_start(text, position - 1);
+    return vx_scan_word_unicode(text->text + start) >= position - start;
+}
+
 // Typing a space or tab, or the "s" of a possessive, right after an
 // auto-inserted pair replaces the closer.
-bool replaces_closer(const char *text, uint64_t p, unsigned char c)
+bool replaces_closer(const DString *text, uint64_t p, unsigned char c)
 {
     if (c == ' ' || c == '\t') return true;
-    return (c == 's' || c == 'S') && p > 1 && text[p - 1] == '\'' &&
-           char_is_alpha(byte_at(text, p - 2));
+    return (c == 's' || c == 'S') && p > 1 && text->text[p - 1] == '\'' &&
+           letter_ends_at(text, p - 1);
 }
 
 range settle(Vexlo *ctx, range result, bool pending)
@@ -112,7 +122,7 @@ range vx_smart_pairs_handle(Vexlo *ctx, range *edit, DString *new_text)
             }
             if (p > 0 && byte_at(text, p - 1) == c) return settle(ctx, no_range, false);
         }
-        if (pair_around(ctx, text, p) && replaces_closer(text, p, c)) {
+        if (pair_around(ctx, text, p) && replaces_closer(ctx->text_holder->text, p, c)) {
             *edit = range{p, 1};
             return settle(ctx, no_range, false);
         }

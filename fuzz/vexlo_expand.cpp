@@ -258,14 +258,15 @@ struct Model {
             }
             expansion = *result;
         }
-        if (delimited && preserve) expansion += c;
         std::optional<std::string> filled = fill(expansion);
         if (!filled) {
             lost = true;
             return std::nullopt;
         }
+        // The kept delimiter comes after the placeholders and the mark.
+        size_t mark = filled->find("%|");
         *typed = *filled;
-        size_t mark = typed->find("%|");
+        if (delimited && preserve) *typed += c;
         if (mark != std::string::npos) return range{at + mark, 2};
         return range{at + typed->size(), 0};
     }
@@ -274,12 +275,15 @@ struct Model {
     {
         uint64_t p = edit->location;
         uint64_t n = edit->length;
-        if (n == 1) {
-            if (typed->empty() && last_selection.location == p + 1) return std::nullopt;
-            end_run();
+        // A deletion of one byte, or of one whole character of several:
+        // Backspace right before the caret keeps the run, any other ends it.
+        if (n > 0 && typed->empty() && (n == 1 || one_character(text.substr(p, n)))) {
+            if (last_selection.location != p + n) end_run();
             return std::nullopt;
         }
-        if (n > 1) {
+        // One character typed over a selection of any length, a single
+        // byte too.
+        if (n > 0) {
             if (!typed->empty() && !one_character(*typed)) {
                 end_run();
                 return std::nullopt;
@@ -446,10 +450,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *bytes, size_t size)
         range requested = selection;
         const vx_history_entry *current = vx_undo_stack_pointer(ctx);
         switch (data.ConsumeIntegralInRange(0, 11)) {
-        case 0: { // Backspace
+        case 0: { // Backspace, over one byte or, as the editor's, one character
             if (requested.length == 0) {
                 if (requested.location == 0) continue;
-                requested = range{requested.location - 1, 1};
+                uint64_t start = requested.location - 1;
+                if (data.ConsumeBool())
+                    while (start > 0 && boundary(model.text, start) != start)
+                        start--;
+                requested = range{start, requested.location - start};
             }
             expected = model.replace(requested, "", true);
             result = vx_delete_range(ctx, requested.location, requested.length);

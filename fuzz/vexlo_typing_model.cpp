@@ -12,6 +12,7 @@
 // leave open are not compared; the model then takes the context's state over
 // and the history starts afresh.
 #include <fuzzer/FuzzedDataProvider.h>
+#include <utf8proc.h>
 
 #include <algorithm>
 #include <cstdint>
@@ -26,6 +27,7 @@
 #include "editing/vx_pairs.h"
 #include "editing/vx_replace.h"
 #include "editing/vx_scan.h"
+#include "markup/core/unicode_letters.h"
 
 #include "fuzz/vexlo_support.hpp"
 
@@ -95,9 +97,18 @@ std::string pieces(FuzzedDataProvider &data, size_t most)
     return text;
 }
 
-bool is_ascii_letter(unsigned char c)
+// The character that ends at end is a whole letter, of any script.
+bool letter_ends_at(const std::string &text, uint64_t end)
 {
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+    uint64_t start = end - 1;
+    while (start > 0 && (static_cast<unsigned char>(text[start]) & 0xC0) == 0x80)
+        start--;
+    utf8proc_int32_t cp = -1;
+    const auto *bytes = reinterpret_cast<const utf8proc_uint8_t *>(text.data() + start);
+    utf8proc_ssize_t read =
+        utf8proc_iterate(bytes, static_cast<utf8proc_ssize_t>(end - start), &cp);
+    return read == static_cast<utf8proc_ssize_t>(end - start) &&
+           unicode_is_letter_7_0(static_cast<uint32_t>(cp));
 }
 
 bool is_ascii_punctuation(unsigned char c)
@@ -230,7 +241,7 @@ range pairs_handler(Model &m, range &edit, std::string &nt, bool &open)
         }
         bool replaces = c == ' ' || c == '\t' ||
                         ((c == 's' || c == 'S') && p > 1 && m.at(p - 1) == '\'' &&
-                         is_ascii_letter(m.at(p - 2)));
+                         letter_ends_at(m.text, p - 1));
         if (replaces && m.pending != m.pair_around(p)) open = true;
         if (replaces && m.pending) {
             edit = range{p, 1};

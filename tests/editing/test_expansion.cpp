@@ -73,9 +73,17 @@ const ExpansionCase kTypingCases[] = {
     {"delimiter_kept", "‸", kDelimited | PRESERVE_DELIMITER, {"t", "e", "h", " "}, "the ‸"},
     {"punctuation_delimits", "‸", kDelimited | PRESERVE_DELIMITER, {"t", "e", "h", ","},
      "the,‸"},
+    // A kept delimiter forms no placeholder or caret mark with the expansion.
+    {"kept_percent_after_percent", "‸", kDelimited | PRESERVE_DELIMITER, {"p", "c", "t", "%"},
+     "50%%‸"},
+    {"kept_bar_after_percent", "‸", kDelimited | PRESERVE_DELIMITER, {"p", "c", "t", "|", "y"},
+     "50%|y‸"},
     {"longer_key_wins_delimited", "‸", kDelimited, {"c", "a", "b", " "}, "long‸"},
     {"delimiter_alone", "‸", kDelimited, {" "}, " ‸"},
     {"replaces_selection", "a «word» b", kOn, {"["}, "a [word]‸ b"},
+    // A selected letter of one byte is a selection like any other.
+    {"replaces_one_letter_selection", "x «a» y", kOn, {"["}, "x [a]‸ y"},
+    {"run_begins_over_one_letter", "x «a» y", kOn, {"t", "e", "h"}, "x the‸ y"},
     {"selected_text_stays_literal", "«%Y %replaced»", kOn, {"["}, "[%Y %replaced]‸"},
     {"first_mark_selected", "‸", kOn, {"f", "n"}, "f(«%|», %|)"},
     {"tab_to_second_mark", "‸", kOn | SMART_TAB_MARK, {"f", "n", "\t", "a"}, "f(%|, a‸)"},
@@ -125,6 +133,43 @@ TEST(ExpansionRuns, EditsOtherThanTypingEndTheRun)
         vx_load_expansions_file(ctx.get(), JW_TEST_DATA "/typing_expansions.json");
         for (const edit &e : c.edits)
             vx_replace(ctx.get(), e.location, e.length, e.text, strlen(e.text));
+        EXPECT_EQ(text_of(ctx.get()), c.expected) << c.what;
+    }
+}
+
+// Backspace and Delete take a whole character, of one byte or of several:
+// Backspace keeps the run going, Delete away from the caret ends it, and
+// neither leaves the character behind as a selection typed over.
+TEST(ExpansionRuns, DeletingOneCharacterOfSeveralBytes)
+{
+    const std::string forward_delete = "\x7f";
+    const struct {
+        const char *what;
+        const char *start;
+        std::vector<std::string> keys;
+        const char *expected;
+    } cases[] = {
+        {"a key typed around a Backspace", "x‸", {"t", "é", backspace, "e", "h"}, "xthe"},
+        {"the same with one byte", "x‸", {"t", "a", backspace, "e", "h"}, "xthe"},
+        {"a Backspace before a wrapping key", "x‸", {"é", backspace, "["}, "x[]"},
+        {"a Delete before a wrapping key", "x‸é", {"a", forward_delete, "["}, "xa[]"},
+        {"the same with one byte", "x‸b", {"a", forward_delete, "["}, "xa[]"},
+    };
+    for (const auto &c : cases) {
+        typing::Marked start = typing::parse(c.start);
+        Context ctx = make_context(start.text, kOn);
+        vx_load_expansions_file(ctx.get(), JW_TEST_DATA "/typing_expansions.json");
+        uint64_t caret = start.selection.location;
+        for (const std::string &key : c.keys) {
+            vx_set_selected_range(ctx.get(), caret, 0);
+            if (key == backspace)
+                vx_delete_backward(ctx.get());
+            else if (key == forward_delete)
+                vx_delete_forward(ctx.get());
+            else
+                vx_replace(ctx.get(), caret, 0, key.data(), key.size());
+            caret = vx_last_selected_range(ctx.get()).location;
+        }
         EXPECT_EQ(text_of(ctx.get()), c.expected) << c.what;
     }
 }
