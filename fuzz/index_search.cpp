@@ -1,15 +1,18 @@
 // Indexes a few notes under random settings and searches them with queries
 // built from their own words. A small model splits each note into words and
-// tags, records its exact entries and builds the filter it must have; then:
-// the built filter equals the model's, bit for bit (also for a text cut
-// short); a word or tag the note holds, and with prefixes on and stemming
-// off every start of a plain word, is always found; the evaluator agrees
-// with a brute-force evaluator over the filter's word answers and with the
-// bare parser; the store hands back the filters it was given and flags
-// exactly the rows a fresh evaluation matches, also after notes are replaced
-// or deleted and next to rows with damaged blobs; similarities are the Dice
-// coefficients; a note file in UTF-8 or UTF-16 reads back as its text, and
-// its extra text is indexed even after a NUL in the file.
+// tags, records its exact entries (with those of the words a query reads in
+// a word or tag that the query scanner cuts where the tokenizer does not)
+// and builds the filter it must have; then: the built filter equals the
+// model's, bit for bit (also for a text cut short); a word or tag the note
+// holds, each word a query reads in it when the scanner cuts it, and with
+// prefixes on and stemming off every start of a plain word, is always
+// found; the evaluator agrees with a brute-force evaluator over the
+// filter's word answers and with the bare parser; the store hands back the
+// filters it was given and flags exactly the rows a fresh evaluation
+// matches, also after notes are replaced or deleted and next to rows with
+// damaged blobs; similarities are the Dice coefficients; a note file in
+// UTF-8 or UTF-16 reads back as its text, and its extra text is indexed
+// even after a NUL in the file.
 #include <fuzzer/FuzzedDataProvider.h>
 
 #include "noteindex/bloom.h"
@@ -110,6 +113,58 @@ std::string tag_entry(const std::string &tag)
     return (cjk ? tag.substr(0, cjk) : tag) + NIDX_TAG_SUFFIX;
 }
 
+// The query's words as the scanner reads them alone: empty unless all are WORDs.
+std::vector<std::string> lexed_words(const std::string &text)
+{
+    std::vector<std::string> words;
+    nidx_token *chain = nidx_query_lex(text.c_str(), text.size());
+    if (!chain) return words;
+    for (const nidx_token *t = chain->next; t; t = t->next) {
+        if (t->type != NIDX_QUERY_WORD) {
+            words.clear();
+            break;
+        }
+        words.push_back(text.substr(t->start, t->len));
+    }
+    nidx_token_chain_free(chain);
+    return words;
+}
+
+// The WORDs the scanner reads in a text; keywords are left out.
+std::vector<std::string> scanned_words(const std::string &text)
+{
+    std::vector<std::string> words;
+    nidx_token *chain = nidx_query_lex(text.c_str(), text.size());
+    for (const nidx_token *t = chain ? chain->next : nullptr; t; t = t->next)
+        if (t->type == NIDX_QUERY_WORD) words.push_back(text.substr(t->start, t->len));
+    nidx_token_chain_free(chain);
+    return words;
+}
+
+// Whether the scanner cuts a word's text (a tag's after the "#") where the
+// tokenizer does not: past its leading CJK characters, at a character from
+// U+0080 up that the scanner does not keep inside a word.
+bool scanner_cuts(const std::string &text)
+{
+    size_t at = 0;
+    for (size_t n; (n = cjk_length(text, at)) > 0;)
+        at += n;
+    while (at < text.size()) {
+        if (static_cast<unsigned char>(text[at]) < 0x80) {
+            at++;
+            continue;
+        }
+        utf8proc_int32_t cp;
+        const auto n =
+            utf8proc_iterate(reinterpret_cast<const utf8proc_uint8_t *>(&text[at]), -1, &cp);
+        if (n <= 0) return true; // malformed: the scanner skips the byte
+        const std::string c = text.substr(at, static_cast<size_t>(n));
+        if (lexed_words("x" + c) != std::vector<std::string>{"x" + c}) return true;
+        at += static_cast<size_t>(n);
+    }
+    return false;
+}
+
 // A note as the model indexes it: its exact entries and the filter they make.
 struct model_note {
     std::set<std::string> entries;
@@ -123,7 +178,22 @@ struct model_note {
         bloom_add(filter.get(), entry.data(), entry.size());
     }
 
+    // The token's own entries, then, when the scanner cuts it, those of each
+    // word a query reads in it: the first of a tag as the tag.
     void add_token(const std::string &token, nidx_stemmer *stemmer, bloom_config cfg)
+    {
+        add_normalized(token, stemmer, cfg);
+        const bool tag = cfg.tags && token[0] == '#';
+        const std::string text = token.substr(tag ? 1 : 0);
+        if (!scanner_cuts(text)) return;
+        bool first = tag;
+        for (const std::string &w : scanned_words(text)) {
+            add_normalized((first ? "#" : "") + w, stemmer, cfg);
+            first = false;
+        }
+    }
+
+    void add_normalized(const std::string &token, nidx_stemmer *stemmer, bloom_config cfg)
     {
         const std::string t = normalized(token, stemmer, cfg);
         if (cfg.tags && !t.empty() && t[0] == '#') {
@@ -185,23 +255,6 @@ std::vector<std::string> query_entries(const std::string &word, bool tag, bloom_
         out.push_back(t.substr(at, n));
     if (at < t.size()) out.push_back(t.substr(at));
     return out;
-}
-
-// The query's words as the scanner reads them alone: empty unless all are WORDs.
-std::vector<std::string> lexed_words(const std::string &text)
-{
-    std::vector<std::string> words;
-    nidx_token *chain = nidx_query_lex(text.c_str(), text.size());
-    if (!chain) return words;
-    for (const nidx_token *t = chain->next; t; t = t->next) {
-        if (t->type != NIDX_QUERY_WORD) {
-            words.clear();
-            break;
-        }
-        words.push_back(text.substr(t->start, t->len));
-    }
-    nidx_token_chain_free(chain);
-    return words;
 }
 
 // A query built from the grammar's well-formed sentences, with its meaning.
@@ -556,6 +609,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *input, size_t size)
                                    : nidx_query_word_matches(built.back().get(), t.bytes.data(),
                                                              t.bytes.size(), cfg);
             check(found);
+            // So is every word a query reads in a token that the scanner cuts.
+            const std::string text = t.tag ? t.bytes.substr(1) : t.bytes;
+            if (scanner_cuts(text)) {
+                bool first = t.tag;
+                const bloom_filter *f = built.back().get();
+                for (const std::string &w : scanned_words(text)) {
+                    check(note_has(models.back(), w, first, cfg));
+                    check(first ? nidx_query_tag_matches(f, w.data(), w.size(), cfg)
+                                : nidx_query_word_matches(f, w.data(), w.size(), cfg));
+                    first = false;
+                }
+            }
             // With prefixes on (and no stemming), so is every start of a plain word.
             if (cfg.stem || !cfg.partial || t.tag || normalized(t.bytes, nullptr, cfg).empty())
                 continue;

@@ -2,14 +2,15 @@
 // model follows the steps of the 1980 stemming algorithm one by one, with
 // the reference program's three departures (words of one or two letters
 // stay, "bli" becomes "ble", "logi" becomes "log"). Words are random
-// letters (now and then a digit, "-" or a byte from 0x80 up) or a short root
-// with English suffixes, so that every rule of every step is reached. For
-// each word: the consonant test at every position, the stem (one stemmer
-// reused for all words, the word in a buffer of its own length), and the
-// longest stop word that starts it. Then normalisation: a token of mixed
-// case, accented letters and "-" is folded, dropped when it is a whole stop
-// word (stop words on) and stemmed when a stemmer is given; a text of such
-// tokens builds the same filter as adding the model's forms one by one.
+// letters (now and then a digit, "-", a byte from 0x80 up or a whole
+// character) or a short root with English suffixes, so that every rule of
+// every step is reached. For each word: the consonant test at every
+// position, the stem (one stemmer reused for all words, the word in a buffer
+// of its own length; whole characters stay whole), and the longest stop
+// word that starts it. Then normalisation: a token of mixed case, accented
+// letters and "-" is folded, dropped when it is a whole stop word (stop
+// words on) and stemmed when a stemmer is given; a text of such tokens
+// builds the same filter as adding the model's forms one by one.
 #include <fuzzer/FuzzedDataProvider.h>
 
 #include "noteindex/bloom.h"
@@ -77,7 +78,11 @@ struct Porter {
             if (!cons(i)) return true;
         return false;
     }
-    bool double_consonant(int i) const { return i >= 1 && b[i] == b[i - 1] && cons(i); }
+    // A doubled letter; never the two equal last bytes of one character.
+    bool double_consonant(int i) const
+    {
+        return i >= 1 && static_cast<unsigned char>(b[i]) < 0x80 && b[i] == b[i - 1] && cons(i);
+    }
     bool cvc(int i) const
     {
         return i >= 2 && cons(i) && !cons(i - 1) && cons(i - 2) && b[i] != 'w' && b[i] != 'x' &&
@@ -218,6 +223,10 @@ const char *const suffixes[] = {
     "ll",      "le",      "ee",      "yi",     "ey",      "ly",    "ying",
 };
 
+// The other parts of random words: single bytes, and characters whose last
+// two bytes are equal.
+const char *const others[] = {"-", "0", "7", "\x80", "\xc3", "\xa9", "\xff", "人", "😘"};
+
 char letter(FuzzedDataProvider &in)
 {
     static const char letters[] = "abcdefghijklmnopqrstuvwxyzaeiouyyselt";
@@ -231,8 +240,7 @@ std::string word(FuzzedDataProvider &in, bool letters_only)
         const size_t n = in.ConsumeIntegralInRange<size_t>(0, 14);
         for (size_t i = 0; i < n; i++) {
             if (!letters_only && in.ConsumeIntegralInRange(0, 15) == 0) {
-                static const char others[] = "-07\x80\xc3\xa9\xff";
-                w += others[in.ConsumeIntegralInRange<size_t>(0, sizeof others - 2)];
+                w += others[in.ConsumeIntegralInRange<size_t>(0, std::size(others) - 1)];
             } else {
                 w += letter(in);
             }
@@ -334,7 +342,10 @@ void check_word(nidx_stemmer *s, const std::string &w)
 
     const int last = nidx_stem(s, buf.data(), static_cast<int>(w.size()) - 1);
     check(last >= -1 && last < static_cast<int>(w.size()));
-    check(std::string(buf.data(), static_cast<size_t>(last + 1)) == model_stem(w));
+    const std::string stem(buf.data(), static_cast<size_t>(last + 1));
+    check(stem == model_stem(w));
+    // Stemming well-formed UTF-8 never cuts a character.
+    check(nidx_utf8_invalid_at(w.c_str()) || !nidx_utf8_invalid_at(stem.c_str()));
 
     check(nidx_stopword_length(w.c_str()) == stop_length(w));
 }

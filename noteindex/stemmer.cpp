@@ -55,7 +55,13 @@ struct porter {
         return false;
     }
 
-    bool double_consonant(int i) const { return i >= 1 && z.b[i] == z.b[i - 1] && cons(i); }
+    // Two equal ASCII letters: two equal bytes from 0x80 up may be the end of
+    // one character, which dropping the second would cut in two.
+    bool double_consonant(int i) const
+    {
+        return i >= 1 && static_cast<unsigned char>(z.b[i]) < 0x80 && z.b[i] == z.b[i - 1] &&
+               cons(i);
+    }
 
     // consonant-vowel-consonant ending at i, the last not w, x or y.
     bool cvc(int i) const

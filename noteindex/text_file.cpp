@@ -1,9 +1,11 @@
 // Reading a note file as UTF-8: a UTF-8 byte-order mark is dropped, UTF-16
-// (with or without a mark) is converted.
+// (with or without a mark) is converted, and the bytes of any other text
+// that are not UTF-8 are read as Windows-1252.
 #include "noteindex/note_text.h"
 
 #include "markup/regular_file.hpp"
 
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 
@@ -36,6 +38,49 @@ DString *replace_with_utf8(DString *utf16, bool big_endian)
 bool continuation(unsigned char c)
 {
     return c >= 0x80 && c <= 0xBF;
+}
+
+// UTF-16 little-endian shows a high byte of 0 in the units of line feeds,
+// spaces and every other character up to U+00FF; text in a one-byte
+// encoding has no NUL at all.
+bool looks_like_utf16le(const DString *s)
+{
+    if (s->length % 2 != 0) return false;
+    for (size_t i = 1; i < s->length; i += 2)
+        if (s->text[i] == '\0') return true;
+    return false;
+}
+
+// Windows-1252 from 0x80 to 0x9F; its five unassigned bytes keep their
+// Latin-1 meaning. From 0xA0 up both are Latin-1.
+constexpr uint16_t windows_1252[32] = {
+    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
+    0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
+    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
+
+// Keeps every well-formed UTF-8 sequence and reads each other byte as
+// Windows-1252, so that a Latin-1 or Windows-1252 note and a UTF-8 note
+// with a stray Latin-1 byte both read as their text. NUL bytes stay.
+DString *replace_with_windows_1252(DString *content)
+{
+    DString *out = d_string_new(nullptr);
+    if (out) {
+        const char *p = content->text, *end = p + content->length;
+        while (p < end) {
+            const char *bad = nidx_utf8_invalid_at(p);
+            const char *stop = bad ? bad : p + strlen(p);
+            d_string_append_bytes(out, p, static_cast<size_t>(stop - p));
+            if (stop == end) break;
+            const auto c = static_cast<unsigned char>(*stop);
+            if (c == 0)
+                d_string_append_bytes(out, stop, 1);
+            else
+                append_code_point(out, c < 0xA0 ? windows_1252[c - 0x80] : c);
+            p = stop + 1;
+        }
+    }
+    d_string_free(content, true);
+    return out;
 }
 
 } // namespace
@@ -136,5 +181,6 @@ extern "C" DString *nidx_read_text_file(const char *path)
     }
     if (len > 0 && b[0] == 0) return replace_with_utf8(content, true);
     if (!nidx_utf8_invalid_at(content->text)) return content;
-    return replace_with_utf8(content, false);
+    if (looks_like_utf16le(content)) return replace_with_utf8(content, false);
+    return replace_with_windows_1252(content);
 }

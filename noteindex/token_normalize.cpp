@@ -1,8 +1,10 @@
 // One token to its filter entries: Unicode folding or ASCII lower-casing,
-// stop words, stemming, then tags, CJK characters and prefixes.
+// stop words, stemming, then tags, CJK characters and prefixes, and the
+// entries of the words a query reads in the token.
 #include "noteindex/bloom_internal.hpp"
 #include "noteindex/murmur3_prefixes.hpp"
 #include "noteindex/note_entries.hpp"
+#include "noteindex/query.h"
 #include "noteindex/stopwords.h"
 #include "noteindex/unicode_classes.hpp"
 
@@ -106,18 +108,20 @@ std::string nidx::tag_entry(const char *tag)
     return std::string(tag, cjk ? static_cast<size_t>(cjk) : strlen(tag)) + NIDX_TAG_SUFFIX;
 }
 
-void nidx::add_token_entries(entry_sink &sink, const char *token, size_t len, nidx_stemmer *stemmer,
-                             bloom_config cfg)
+namespace
 {
-    if (!token) return;
-    if (len == static_cast<size_t>(-1)) len = strlen(token);
-    if (len == 0) return;
+
+// The entries of one token: its tag, or its leading CJK characters and the
+// rest of the word with its prefixes.
+void add_normalized_entries(nidx::entry_sink &sink, const char *token, size_t len,
+                            nidx_stemmer *stemmer, bloom_config cfg)
+{
     char *normalized = nidx_normalize_token(token, len, stemmer, cfg);
     if (!normalized) return;
     const char *t = normalized;
 
     if (cfg.tags && t[0] == '#') {
-        const std::string entry = tag_entry(t + 1);
+        const std::string entry = nidx::tag_entry(t + 1);
         sink.add(entry.data(), entry.size());
         free(normalized);
         return;
@@ -130,7 +134,7 @@ void nidx::add_token_entries(entry_sink &sink, const char *token, size_t len, ni
         const std::string tag = "#" + std::string(t, strlen(t) - strlen(NIDX_TAG_SUFFIX));
         char *as_tag = nidx_normalize_token(tag.data(), tag.size(), stemmer, cfg);
         if (as_tag && as_tag[0] == '#' && as_tag[1]) {
-            const std::string entry = tag_entry(as_tag + 1);
+            const std::string entry = nidx::tag_entry(as_tag + 1);
             sink.add(entry.data(), entry.size());
         }
         free(as_tag);
@@ -143,6 +147,58 @@ void nidx::add_token_entries(entry_sink &sink, const char *token, size_t len, ni
     if (cfg.partial && rest > 0) sink.add_prefixes_once(t, rest);
     if (rest > 0) sink.add(t, rest);
     free(normalized);
+}
+
+// Whether the query scanner cuts the text where the tokenizer does not: at a
+// character from U+0080 up that is no letter, or at a CJK character after
+// the leading ones, which are entries of their own already.
+bool query_cuts(const char *text)
+{
+    const char *p = text;
+    for (int cjk; (cjk = nidx_cjk_char_length(p)) > 0;)
+        p += cjk;
+    while (*p) {
+        if (static_cast<unsigned char>(*p) < 0x80) {
+            p++;
+            continue;
+        }
+        const nidx::utf8_char c = nidx::decode_utf8(p);
+        if (c.length == 0 || !nidx::is_query_word_char(c.code_point)) return true;
+        p += c.length;
+    }
+    return false;
+}
+
+// A query reads such a character as a word of its own and the letters
+// beside it as other words, so that a note holding "“Hello”" or "a—b" is
+// found by its own text only when those words are entries too: add them
+// as the query asks for them, the first of a tag as the tag.
+void add_query_words(nidx::entry_sink &sink, const char *token, size_t len, nidx_stemmer *stemmer,
+                     bloom_config cfg)
+{
+    const size_t skip = cfg.tags && token[0] == '#' ? 1 : 0;
+    const std::string text(token + skip, strnlen(token, len) - skip);
+    if (!query_cuts(text.c_str())) return;
+    nidx_scan_state scan{text.c_str(), text.c_str(), text.c_str()};
+    bool tag = skip > 0;
+    for (int code; (code = nidx_query_scan(&scan, text.c_str() + text.size())) != NIDX_QUERY_END;) {
+        if (code != NIDX_QUERY_WORD) continue; // a keyword is never asked for as a word
+        const std::string word = (tag ? "#" : "") + std::string(scan.start, scan.cursor);
+        tag = false;
+        add_normalized_entries(sink, word.data(), word.size(), stemmer, cfg);
+    }
+}
+
+} // namespace
+
+void nidx::add_token_entries(entry_sink &sink, const char *token, size_t len, nidx_stemmer *stemmer,
+                             bloom_config cfg)
+{
+    if (!token) return;
+    if (len == static_cast<size_t>(-1)) len = strlen(token);
+    if (len == 0) return;
+    add_normalized_entries(sink, token, len, stemmer, cfg);
+    if (has_non_ascii(token, len)) add_query_words(sink, token, len, stemmer, cfg);
 }
 
 void nidx::hashing_sink::add(const char *bytes, size_t len)

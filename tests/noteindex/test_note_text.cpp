@@ -69,7 +69,10 @@ TEST(Tokenizer, SearchSettingsTable)
         {"#Project", {"projectzztagz"}},
         {"#日本", {"日zztagz"}},
         {"日本語abc", {"日", "本", "語", "a", "ab", "abc"}},
-        {"abc日本", with_prefixes("abc日本")},
+        // Besides the word, the words a query reads in it, each with its prefixes.
+        {"abc日本", concat({with_prefixes("abc日本"), with_prefixes("abc"), {"日", "本"}})},
+        {"a—b", concat({with_prefixes("a—b"), {"a"}, with_prefixes("—"), {"b"}})},
+        {"#John’s", concat({{"john’szztagz", "johnzztagz"}, with_prefixes("’"), {"s"}})},
         {" MyTagZZTAGZ", with_prefixes("mytagzztagz")},
         // A file tag starting with CJK also gets the entry of "#日本".
         {" 日本ZZTAGZ", concat({{"日zztagz", "日", "本"}, with_prefixes("zztagz")})},
@@ -342,6 +345,14 @@ TEST_F(NoteFiles, DecodingMatrix)
         {"utf16be-bom", "\xfe\xff" + utf16(u"Ünïcödé 中", true), "Ünïcödé 中"},
         {"utf16be", utf16(u"Note 中", true), "Note 中"},
         {"utf16le", utf16(u"Ünïcödé", false), "Ünïcödé"},
+        {"utf16le-cjk", utf16(u"中文\n", false), "中文\n"},
+        // Neither UTF-8 nor UTF-16: Latin-1 or Windows-1252, whose bytes
+        // from 0x80 to 0x9F are mostly punctuation.
+        {"latin1", "Meeting notes\nCaf\xe9 with Ann\n", "Meeting notes\nCafé with Ann\n"},
+        {"windows-1252", "We\x92ll \x93meet\x94 \x80\x81\xff", "We’ll “meet” €\u0081ÿ"},
+        // A stray byte in UTF-8 leaves the rest as it is.
+        {"utf8-stray-byte", std::string(401, 'x') + "Ünïcödé\ncaf\xe9\n",
+         std::string(401, 'x') + "Ünïcödé\ncafé\n"},
         // Starts with ASCII, so it passes as UTF-8 and ends at its first NUL.
         {"utf16le-ascii", utf16(u"AB", false), std::string("A\0B\0", 4)},
         {"empty", "", ""},

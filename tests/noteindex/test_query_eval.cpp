@@ -264,7 +264,7 @@ TEST(QueryLanguage, WordTests)
         {"한국어", 1},
         {"국어", 1},
         {"일본", 0},                 // Hangul, like all CJK text, by character
-        {"a—b", 0},                  // indexed as one word, asked as three
+        {"a—b", 1},                  // asked as three words, indexed as one and as those three
         {"x\u1112\u1161\u11ABy", 1}, // decomposed Hangul after a letter: one word, as indexed
     };
     for (const auto &c : cases)
@@ -274,6 +274,48 @@ TEST(QueryLanguage, WordTests)
 
     EXPECT_TRUE(nidx_query_word_matches(nullptr, "x", 0, search_cfg));
     EXPECT_TRUE(nidx_query_word_matches(nullptr, nullptr, 1, search_cfg));
+}
+
+TEST(QueryLanguage, WordsBesideNonLettersAreFoundByTheNotesOwnText)
+{
+    // The query scanner reads every character from U+0080 up that is no
+    // letter as a word of its own: a note is found by its own text and by
+    // each word (or tag) of it as the scanner reads them.
+    struct {
+        const char *note;
+        std::vector<std::string> queries; // besides the note's text and its words
+    } const cases[] = {
+        {"She said “Hello”.", {"hello", "“Hello”"}},
+        {"l’amour toujours", {"amour", "l’amour"}},
+        {"«\u00A0Bonjour\u00A0»", {"bonjour", "BONJOUR"}},
+        {"well—done", {"done", "well—done"}},
+        {"10\u00A0km", {"km", "10"}},
+        {"¿Qué pasa?", {"que", "QUE pasa"}},
+        {"🎉party", {"party"}},
+        {"abc日本", {"日本", "abc"}},
+        {"#John’s plan", {"#john", "tag:John", "#John’s"}},
+    };
+    bloom_config unstemmed_whole = search_cfg, stemmed_whole = search_cfg;
+    unstemmed_whole.partial = stemmed_whole.partial = false;
+    stemmed_whole.stem = stemmed_whole.stop = true;
+    for (const bloom_config &cfg : {search_cfg, unstemmed_whole, stemmed_whole}) {
+        for (const auto &c : cases) {
+            bloom_filter *note = bloom_from_text(c.note, static_cast<size_t>(-1), cfg);
+            std::vector<std::string> queries = c.queries;
+            queries.emplace_back(c.note);
+            // Each word the scanner reads, a tag's with its "#".
+            nidx_token *chain = nidx_query_lex(c.note, static_cast<size_t>(-1));
+            for (const nidx_token *t = chain->next; t; t = t->next)
+                if (t->type == NIDX_QUERY_WORD)
+                    queries.push_back((t->prev->type == NIDX_QUERY_TAG ? "#" : "") +
+                                      std::string(c.note + t->start, t->len));
+            nidx_token_chain_free(chain);
+            for (const std::string &q : queries)
+                EXPECT_EQ(nidx_query_match(note, q.c_str(), q.size(), cfg), 1)
+                    << c.note << " / " << q << " partial " << cfg.partial << " stem " << cfg.stem;
+            bloom_free(note);
+        }
+    }
 }
 
 TEST(QueryLanguage, StopWordsAreTrueAndStemmedIndexesStemTheirQueries)
