@@ -3,9 +3,10 @@
 // both or neither, smart typography (dashes), plain Markdown. Each further
 // byte picks one piece: the markers of additions, deletions, comments,
 // highlights and substitutions with their "~>", markers whose first byte is
-// escaped, letters, spaces, star runs with a space on one side (so that no
-// run needs the weighing of runs inside words), backtick runs, tabs, line
-// ends (LF or CR LF, with or without one space of indentation), hard
+// escaped, letters, a letter and a hyphen (hyphens before a closer),
+// spaces, star runs with a space on one side (so that no run needs the
+// weighing of runs inside words), backtick runs, tabs, line ends (LF or
+// CR LF, with or without one space of indentation), hard
 // breaks, blank lines, ATX headers and block quotes (each line starts with
 // a letter, so that every other line stays paragraph text), and long runs
 // of one marker.
@@ -38,10 +39,10 @@ namespace
 {
 
 const char *const pieces[] = {
-    "{++",  "++}", "{--",   "--}",   "{>>",   "<<}",   "{~~",   "~>",      "~~}",
-    "{==",  "==}", "\\{++", "\\{--", "\\{>>", "\\{==", "\\++}", "\\--}",   "\\==}",
-    "\\~>", "a",   "b",     " ",     " *",    "* ",    " **",   "** ",     "`",
-    "``",   "\t",  "\nq",   "\n q",  "\r\nq", "  \nq", "\n\nq", "\n\n# q", "\n\n> q",
+    "{++",  "++}",   "{--",   "--}",   "{>>",     "<<}",     "{~~",   "~>",    "~~}",  "{==",
+    "==}",  "\\{++", "\\{--", "\\{>>", "\\{==",   "\\++}",   "\\--}", "\\==}", "\\~>", "a",
+    "b",    " ",     " *",    "* ",    " **",     "** ",     "`",     "``",    "\t",   "\nq",
+    "\n q", "\r\nq", "  \nq", "\n\nq", "\n\n# q", "\n\n> q", "b-",
 };
 
 // Long pieces: over a thousand waiting openers in one paragraph, or changes
@@ -55,6 +56,7 @@ const std::string long_pieces[] = {fuzz_support::repeated("{++"), fuzz_support::
 struct Key {
     const char *text;
     int type;
+    size_t taken = 0; // bytes of text the token takes when fewer than all
 };
 const Key keys[] = {
     {"{++", TOKEN_CRITIC_ADD_OPEN},
@@ -71,6 +73,9 @@ const Key keys[] = {
     {"---", TOKEN_MARK_DASH_EM},
     {"--", TOKEN_MARK_DASH_EN},
     {"-", TOKEN_MARK_DASH_EN},
+    // Hyphens before a deletion closer leave it its dashes.
+    {"---}", TOKEN_MARK_DASH_EN, 1},
+    {"----}", TOKEN_MARK_DASH_EN, 2},
     {"+", TOKEN_MARK_PLUS},
     {"=", TOKEN_MARK_EQUALS},
     {">", TOKEN_MARK_ANGLE_RIGHT},
@@ -152,16 +157,17 @@ struct Model : fuzz_support::InlineModel {
             len = n >= 4 ? 4 : n;
             return n >= 4 ? TOKEN_MARK_SPACES_4 : TOKEN_MARK_SPACES_SHORT;
         }
-        int type = 0;
-        len = 0;
+        const Key *best = nullptr;
+        size_t matched = 0;
         for (const Key &k : keys) {
             size_t n = std::strlen(k.text);
-            if (n > len && src.compare(i, n, k.text) == 0) {
-                len = n;
-                type = k.type;
+            if (n > matched && src.compare(i, n, k.text) == 0) {
+                matched = n;
+                best = &k;
             }
         }
-        return type;
+        len = best && best->taken ? best->taken : matched;
+        return best ? best->type : 0;
     }
 
     // Blank lines end blocks; a header ends with its line.

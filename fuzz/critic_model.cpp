@@ -38,6 +38,7 @@ const Key keys[] = {
     {"{>>", CRITIC_COMMENT_OPEN}, {"<<}", CRITIC_COMMENT_CLOSE},  {"\\{", CRITIC_TEXT},
     {"\\}", CRITIC_TEXT},         {"\\+", CRITIC_TEXT},           {"\\-", CRITIC_TEXT},
     {"\\~", CRITIC_TEXT},         {"\\>", CRITIC_TEXT},           {"\\=", CRITIC_TEXT},
+    {"\\\\", CRITIC_TEXT},        {"\\<", CRITIC_TEXT},
 };
 
 const char *const pieces[] = {

@@ -15,8 +15,7 @@
 // and no space before a line end, a closing tag or a line break.
 // Header labels are off, and there are no tables of contents, which link to
 // the labels all the same: a label is taken from the header's whole source,
-// markers and removed text included. The editing library is compared where
-// its scanner and the engine's find the same markers.
+// markers and removed text included.
 // Input: a flags byte (smart typography, notes), then the generator's picks.
 #include <cstdint>
 #include <regex>
@@ -199,7 +198,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         const std::string resolved_text = resolved(text, accept);
         check(page(text, extensions | (accept ? EXT_CRITIC_ACCEPT : EXT_CRITIC_REJECT)) ==
               page(resolved_text, extensions));
-        if (!critic_review_check::scanners_agree(text)) continue;
         check(reviewed_one_by_one(text, accept) == resolved_text);
         check(reviewed_whole(text, accept) == resolved_text);
     }

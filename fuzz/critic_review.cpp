@@ -1,7 +1,6 @@
 // Review of CriticMarkup changes in the editing library against the markup
 // engine, over texts built from markers, escapes and a few letters:
-// - both find the same markers and pair them alike, where their scanners
-//   agree (they differ only after a backslash);
+// - both find the same markers and pair them alike;
 // - accepting or rejecting under a range replaces the change under it (the
 //   innermost change holding the range, or the run of changes it overlaps)
 //   by the engine's resolution of that change, leaves the text outside it
@@ -175,17 +174,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *bytes, size_t size)
     if (length == 255) length = VX_NONE;
     const std::string text = text_from(data);
 
-    // The trees are compared only where the scanners agree.
-    const bool agree = critic_review_check::scanners_agree(text);
-    const std::vector<Node> tree = agree ? critic_review_check::engine_tree(text)
-                                         : std::vector<Node>{};
-    if (agree) check(tree == critic_review_check::editor_tree(text));
-    if (agree) check_whole(text, tree, options, accept);
+    const std::vector<Node> tree = critic_review_check::engine_tree(text);
+    check(tree == critic_review_check::editor_tree(text));
+    check_whole(text, tree, options, accept);
 
     Vexlo *ctx = vx_new(text.data(), text.size(), options);
     vx_set_cvl_extensions(ctx, extensions);
     vx_set_cvl_language(ctx, language);
-    if (agree) check_steps(ctx, tree, location, length);
+    check_steps(ctx, tree, location, length);
     critic_review_check::review(ctx, location, length, accept);
     if (export_too) check_export(ctx, location, length);
     vx_free(ctx, 1);

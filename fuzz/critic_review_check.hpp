@@ -82,15 +82,6 @@ inline std::vector<Node> editor_tree(const std::string &text)
     return nodes;
 }
 
-// The two scanners differ only in what a backslash protects: the editor's
-// skips any byte after it, the engine's only the seven escapes. A byte
-// after a backslash starts a marker or an escape only when it is "<" or a
-// backslash, so elsewhere both find the same markers.
-inline bool scanners_agree(const std::string &text)
-{
-    return text.find("\\<") == std::string::npos && text.find("\\\\") == std::string::npos;
-}
-
 inline bool overlaps(const Node &n, uint64_t location, uint64_t length)
 {
     return n.start < location + length && location < n.end();
@@ -163,13 +154,10 @@ inline bool review(Vexlo *ctx, uint64_t location, uint64_t length, bool accept)
     const bool usable =
         (ctx->options & SMART_MULTI_SELECTION) && vx_clamp_range(ctx, &clamped);
     std::optional<range> change;
-    if (usable && scanners_agree(before)) {
+    if (usable) {
         change = change_under(engine_tree(before), clamped.location, clamped.length);
         const range found = vx_critic_change_range(ctx, clamped.location, clamped.length);
         check(change ? vx_range_equal(found, *change) : vx_range_equal(found, no_range));
-    } else if (usable) {
-        const range found = vx_critic_change_range(ctx, clamped.location, clamped.length);
-        if (!vx_range_equal(found, no_range)) change = found;
     }
 
     (accept ? vx_critic_accept : vx_critic_reject)(ctx, location, length);

@@ -15,6 +15,9 @@ struct Key {
 };
 
 // "\{" twice is harmless: a repeated key only rewrites its match type.
+// Two backslashes and "\<" are escapes as the lexer reads them: the pair
+// keeps its second backslash from escaping the next byte, and "\<<}" closes
+// no comment.
 const Key critic_keys[] = {
     {"{++", CRITIC_ADD_OPEN},     {"++}", CRITIC_ADD_CLOSE},      {"{--", CRITIC_DEL_OPEN},
     {"--}", CRITIC_DEL_CLOSE},    {"{~~", CRITIC_SUB_OPEN},       {"~>", CRITIC_SUB_ARROW},
@@ -22,7 +25,7 @@ const Key critic_keys[] = {
     {"{>>", CRITIC_COMMENT_OPEN}, {"<<}", CRITIC_COMMENT_CLOSE},  {"\\{", CRITIC_TEXT},
     {"\\}", CRITIC_TEXT},         {"\\{", CRITIC_TEXT},           {"\\+", CRITIC_TEXT},
     {"\\-", CRITIC_TEXT},         {"\\~", CRITIC_TEXT},           {"\\>", CRITIC_TEXT},
-    {"\\=", CRITIC_TEXT},
+    {"\\=", CRITIC_TEXT},         {"\\\\", CRITIC_TEXT},          {"\\<", CRITIC_TEXT},
 };
 
 struct Rule {

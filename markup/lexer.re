@@ -195,6 +195,9 @@ int cvl_lex_next(cvl_scanner *s, const char *end)
         "\""                             { TOKEN(TOKEN_MARK_QUOTE_DOUBLE); }
         "-" | "--"                       { TOKEN(TOKEN_MARK_DASH_EN); }
         "---"                            { TOKEN(TOKEN_MARK_DASH_EM); }
+        // Deleted text that ends in hyphens must leave the closer its two
+        // dashes: the match counts the closer, so it outruns "---".
+        "-"{1,2} / "--}"                 { TOKEN(TOKEN_MARK_DASH_EN); }
         "-->"                            { TOKEN(TOKEN_MARK_HTML_COMMENT_CLOSE); }
         "<!--"                           { TOKEN(TOKEN_MARK_HTML_COMMENT_OPEN); }
         "..." | "." sp "." sp "."        { TOKEN(TOKEN_MARK_ELLIPSIS); }

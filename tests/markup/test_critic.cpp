@@ -61,6 +61,15 @@ const Resolved resolved_cases[] = {
     {"escaped_arrow", "a\\~>b", "a\\~>b", "a\\~>b"},
     {"escaped_closer_sign", "{++a\\++}b", "{++a\\++}b", "{++a\\++}b"},
     {"escape_inside_addition", "{++\\{x++}", "\\{x", ""},
+    // A backslash pair is one escape, as the lexer reads it, so the backslash
+    // after it protects nothing; "\<" is an escape too.
+    {"backslash_pair_ends_addition", "See {++C:\\\\++} here", "See C:\\\\ here", "See  here"},
+    {"backslash_pair_before_opener", "x \\\\{++a++} y", "x \\\\a y", "x \\\\ y"},
+    {"backslash_pairs_in_substitution", "Path {~~C:\\\\~>D:\\\\~~} end", "Path D:\\\\ end",
+     "Path C:\\\\ end"},
+    {"backslash_runs_pair_from_the_left", "\\\\\\{++a++} \\\\\\\\{++b++}",
+     "\\\\\\{++a++} \\\\\\\\b", "\\\\\\{++a++} \\\\\\\\"},
+    {"escaped_angle_in_comment", "a {>>use \\<<} op<<} b", "a  b", "a  b"},
 };
 
 class CriticResolve : public testing::TestWithParam<Resolved>

@@ -218,4 +218,17 @@ TEST(HtmlInline, CriticChangesAreListedForTheEngine)
     EXPECT_EQ(changes, 2u); // highlights are not changes
 }
 
+TEST(HtmlInline, DeletionEndingInHyphensKeepsItsCloser)
+{
+    for (size_t k = 0; k <= 6; k++) {
+        const std::string hyphens(k, '-');
+        EXPECT_EQ(render("a {--x" + hyphens + "--} b\n", EXT_CRITIC),
+                  "<p>a <del>x" + hyphens + "</del> b</p>")
+            << k << " hyphens";
+    }
+    // A tracked deletion of a hyphen, as the editor writes it.
+    EXPECT_EQ(render("a well{-----}{>>stamp<<}known b\n", EXT_CRITIC | EXT_SMART),
+              "<p>a well<del>-</del><span class=\"critic comment\">stamp</span>known b</p>");
+}
+
 } // namespace
