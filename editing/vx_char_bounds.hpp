@@ -7,10 +7,14 @@
 
 #include "markup/core/d_string.h"
 
+inline bool vx_is_continuation_byte(char byte)
+{
+    return (static_cast<unsigned char>(byte) & 0xC0) == 0x80;
+}
+
 inline bool vx_is_continuation_at(const DString *text, uint64_t position)
 {
-    return position < text->length &&
-           (static_cast<unsigned char>(text->text[position]) & 0xC0) == 0x80;
+    return position < text->length && vx_is_continuation_byte(text->text[position]);
 }
 
 // Start of the character in which position falls.

@@ -150,11 +150,12 @@ void vx_set_clean(Vexlo *ctx);
 uint64_t vx_get_options(const Vexlo *ctx);
 /* Stores the word, keeping the current SMART_RECORD_HISTORY bit. With
  * SMART_COUNT the text is recounted at once; without it the four counts
- * become 0. */
+ * become 0. Turning SMART_TRACK_CHANGES on rebuilds the CriticMarkup tree. */
 void vx_set_options(Vexlo *ctx, uint64_t options);
 /* True when every bit of the mask is set. */
 bool vx_options_enabled(const Vexlo *ctx, uint64_t mask);
-/* These three change the word only: no recount. */
+/* These three change the word without a recount; turning
+ * SMART_TRACK_CHANGES on rebuilds the CriticMarkup tree. */
 void vx_enable_options(Vexlo *ctx, uint64_t mask);
 void vx_disable_options(Vexlo *ctx, uint64_t mask);
 void vx_toggle_options(Vexlo *ctx, uint64_t mask);

@@ -5,10 +5,13 @@
 
 #include <cstdlib>
 
+#include "editing/vx_char_bounds.hpp"
+
 namespace
 {
 
-constexpr uint64_t kDiffThreshold = 50; // both sides longer: store a diff of the edit
+constexpr uint64_t kDiffThreshold = 50;   // both sides longer: store a diff of the edit
+constexpr uint64_t kLongestCharacter = 4; // bytes of a UTF-8 sequence
 
 // Coalescing class of the first byte of an edit: the lowest level that
 // merges it into the run before.
@@ -79,11 +82,27 @@ dmp_patch *diff_patches(uint64_t location, const char *old_text, uint64_t old_le
     return dmp_patch_list_compact(patch);
 }
 
+// Whether one side of a patch, its old bytes (DMP_DIFF_DELETE) or its new
+// ones (DMP_DIFF_INSERT), holds at most one character: a keystroke, however
+// many bytes its UTF-8 sequence takes.
+bool at_most_one_character(const dmp_patch *patch, int side)
+{
+    uint64_t starts = 0;
+    for (const dmp_diff *d = patch->diffs; d; d = d->next)
+        if (d->op == side || d->op == DMP_DIFF_EQUAL)
+            for (const char *c = d->text; *c; c++)
+                if (!vx_is_continuation_byte(*c)) starts++;
+    return starts <= 1;
+}
+
 bool may_merge(const Vexlo *ctx, const vx_history_entry *p)
 {
     const dmp_patch *f = p->patches;
     const vx_history_entry *v = p->previous;
-    if (!f || f->next || f->length1 > 1 || f->length2 > 1 || !f->diffs) return false;
+    if (!f || f->next || f->length1 > kLongestCharacter || f->length2 > kLongestCharacter ||
+        !f->diffs || !at_most_one_character(f, DMP_DIFF_DELETE) ||
+        !at_most_one_character(f, DMP_DIFF_INSERT))
+        return false;
     if (!v || !v->patches || v->kind != p->kind) return false;
     // An undo of history mode stays an entry of its own: merged, the undo
     // links of one of the two would be lost, and a later redo would drop both.
@@ -96,7 +115,12 @@ bool may_merge(const Vexlo *ctx, const vx_history_entry *p)
         return false;
     uint64_t end = last->start1 + last->length2;
     if (f->start1 == end) return true;
-    return first->op == DMP_DIFF_DELETE && (f->start1 + 1 == end || f->start1 == end + 1);
+    // A deletion of the character before that point, or of the one after the
+    // character there. Edits are recorded before they change the text, so
+    // the text is the one the run left.
+    return first->op == DMP_DIFF_DELETE &&
+           (f->start1 + f->length1 == end ||
+            f->start1 == vx_character_end(ctx->text_holder->text, end + 1));
 }
 
 // Removes an entry from the middle of the list after its patches moved to

@@ -45,15 +45,14 @@ uint64_t made_length(lines_text make, const char *text, uint64_t offset, uint64_
 
 // Where a position of the block goes when make rewrites the block: past what
 // was added or removed at the line starts before it. A line starts at the
-// block's start and after every line feed that is neither its first nor its
-// last byte; a position inside removed indentation goes to its line's start,
-// a caret at a line's start goes past an added tab.
+// block's start and after every line feed that is not its last byte; a
+// position inside removed indentation goes to its line's start, a caret at a
+// line's start goes past an added tab.
 uint64_t shifted_position(const char *text, range block, uint64_t position, lines_text make)
 {
     uint64_t line_start = position;
     while (line_start > block.location &&
-           !(line_start >= block.location + 2 && line_start < end_of(block) &&
-             text[line_start - 1] == '\n'))
+           !(line_start < end_of(block) && text[line_start - 1] == '\n'))
         line_start--;
     uint64_t new_line_start = block.location;
     if (line_start > block.location)

@@ -17,10 +17,11 @@ char *copy_of(const std::string &s)
 }
 
 // Line starts within the range: its start, and after every line feed that
-// is neither its first nor its last byte.
+// is not its last byte. The range starts at a line start, so a line feed as
+// its first byte ends an empty first line.
 bool starts_line(const char *bytes, uint64_t i, uint64_t length)
 {
-    return i == 0 || (i >= 2 && i < length && bytes[i - 1] == '\n');
+    return i == 0 || (i < length && bytes[i - 1] == '\n');
 }
 
 uint64_t end_of(range r)

@@ -2,6 +2,21 @@
 #include "editing/vx_context.h"
 #include "editing/vx_count.h"
 
+namespace
+{
+// Stores the option word. Tracking switched on reads the CriticMarkup tree
+// at once: without it the gate would let the next edit into a change already
+// in the text, and accepting the changes would then lose that edit.
+void store_options(Vexlo *ctx, uint64_t options)
+{
+    const bool tracking_starts =
+        (options & SMART_TRACK_CHANGES) && !(ctx->options & SMART_TRACK_CHANGES);
+    ctx->options = options;
+    if (tracking_starts && ctx->pipeline.rebuild_critic_tree)
+        ctx->pipeline.rebuild_critic_tree(ctx);
+}
+} // namespace
+
 uint64_t vx_get_options(const Vexlo *ctx)
 {
     return ctx ? ctx->options : 0;
@@ -12,7 +27,7 @@ void vx_set_options(Vexlo *ctx, uint64_t options)
     if (!ctx) return;
     // Whether edits are recorded for undo is fixed when the context is made.
     options = (options & ~SMART_RECORD_HISTORY) | (ctx->options & SMART_RECORD_HISTORY);
-    ctx->options = options;
+    store_options(ctx, options);
     if (options & SMART_COUNT) {
         vx_recount(ctx);
     } else {
@@ -30,7 +45,7 @@ bool vx_options_enabled(const Vexlo *ctx, uint64_t mask)
 
 void vx_enable_options(Vexlo *ctx, uint64_t mask)
 {
-    if (ctx) ctx->options |= mask;
+    if (ctx) store_options(ctx, ctx->options | mask);
 }
 
 void vx_disable_options(Vexlo *ctx, uint64_t mask)
@@ -40,5 +55,5 @@ void vx_disable_options(Vexlo *ctx, uint64_t mask)
 
 void vx_toggle_options(Vexlo *ctx, uint64_t mask)
 {
-    if (ctx) ctx->options ^= mask;
+    if (ctx) store_options(ctx, ctx->options ^ mask);
 }

@@ -5,6 +5,7 @@
 
 #include "editing/vx_cleanup.h"
 #include "editing/vx_cleanup_support.hpp"
+#include "editing/vx_scan.h"
 #include "editing/vx_text_lines.hpp"
 
 namespace
@@ -62,6 +63,20 @@ void collapse_spaces(DString *text, const Markers &m)
     }
     vx_set_string(text, out);
 }
+
+// Takes the quote markers off the start of every line after the first: the
+// lines join into the first, whose markers stay. The whole run goes, however
+// it is spaced, as the "> > " of a nested quote.
+void strip_joined_quote_markers(DString *text)
+{
+    std::string out;
+    out.reserve(text->length);
+    for (size_t i = 0; i < text->length; i++) {
+        out += text->text[i];
+        if (text->text[i] == '\n') i += vx_scan_quote_markers(text->text + i + 1);
+    }
+    vx_set_string(text, out);
+}
 } // namespace
 
 void vx_reflow_text(DString *text)
@@ -77,8 +92,7 @@ void vx_reflow_text(DString *text)
         const bool ends_with_line_feed = text->length > 0 && text->text[text->length - 1] == '\n';
         if (ends_with_line_feed) d_string_erase(text, text->length - 1, 1);
 
-        for (const char *quote : {"\n>>>>>>>>", "\n>>>>", "\n>>", "\n>"})
-            vx_replace_all(text, quote, "\n");
+        strip_joined_quote_markers(text);
         vx_replace_all(text, "  \n", m.hard_break.c_str());
         vx_replace_all(text, "\\\n", m.escaped_break.c_str());
         vx_replace_all(text, ". ", m.sentence.c_str());

@@ -228,14 +228,11 @@ std::string strip_list_marker(const Line &line, bool text_ends_here)
     return c.substr(0, indent_of(c)) + c.substr(i);
 }
 
-// Up to three leading spaces stay; then the run of (0 to 3 spaces, ">")
-// goes, up to its last ">".
-std::string strip_quote_markers(const std::string &c)
+// The end of the run of (0 to 3 spaces, ">") from at: after its last ">",
+// or at itself when there is none.
+size_t quote_markers_end(const std::string &c, size_t at)
 {
-    size_t spaces = 0;
-    while (spaces < 3 && spaces < c.size() && c[spaces] == ' ')
-        spaces++;
-    size_t end = spaces, at = spaces;
+    size_t end = at;
     for (;;) {
         size_t k = 0;
         while (k < 3 && at + k < c.size() && c[at + k] == ' ')
@@ -244,7 +241,16 @@ std::string strip_quote_markers(const std::string &c)
         at += k + 1;
         end = at;
     }
-    return c.substr(0, spaces) + c.substr(end);
+    return end;
+}
+
+// Up to three leading spaces stay; then the run of quote markers goes.
+std::string strip_quote_markers(const std::string &c)
+{
+    size_t spaces = 0;
+    while (spaces < 3 && spaces < c.size() && c[spaces] == ' ')
+        spaces++;
+    return c.substr(0, spaces) + c.substr(quote_markers_end(c, spaces));
 }
 
 std::string strip_markers(const std::string &text)
@@ -468,8 +474,13 @@ std::string reflow(std::string text)
     text = replace_all(text, "\r\n", "\n");
     const bool final_line_feed = text.back() == '\n';
     if (final_line_feed) text.pop_back();
-    for (const char *quote : {"\n>>>>>>>>", "\n>>>>", "\n>>", "\n>"})
-        text = replace_all(text, quote, "\n");
+    // Every line after the first loses its whole run of quote markers.
+    std::string unquoted;
+    for (size_t i = 0; i < text.size(); i++) {
+        unquoted += text[i];
+        if (text[i] == '\n') i = quote_markers_end(text, i + 1) - 1;
+    }
+    text = unquoted;
     text = replace_all(text, "  \n", kHardBreak);
     text = replace_all(text, "\\\n", kEscapedBreak);
     text = replace_all(text, ". ", kSentence);

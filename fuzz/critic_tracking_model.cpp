@@ -2,9 +2,9 @@
 // built from CriticMarkup delimiters, their loose characters, escapes,
 // letters and a two-byte character, it types, pastes, replaces selections,
 // deletes forward and back, runs the comment and highlight commands, and
-// now and then makes an edit with tracking switched off (the span tree then
-// stays as it was), over one to three selections at random places, often at
-// the edges of delimiters.
+// now and then makes an edit with tracking switched off (switching it back
+// on reads the span tree again), over one to three selections at random
+// places, often at the edges of delimiters.
 // The model finds the delimiters, pairs each closer with the nearest open
 // opener of its kind (dropping the candidates above it), and from that tree
 // decides the gate (refused over a change's delimiters, inside deletions,
@@ -239,9 +239,9 @@ struct Spans {
 
 struct Model {
     std::string text;
-    // The text the span tree was last built from: only an edit with change
-    // tracking on, undo and redo rebuild it, so an untracked edit leaves the
-    // gate looking at old places.
+    // The text the span tree was last built from: an edit with change
+    // tracking on, undo, redo and switching tracking on rebuild it; an
+    // untracked edit leaves it until then.
     std::string tree_text;
     std::string stamp; // empty: no stamps
     range last_selection = kNone, edit_before = kNone, edit_after = kNone;
@@ -529,6 +529,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *bytes, size_t size)
             vx_replace(ctx, selection.location, selection.length, typed.data(), typed.size());
             vx_enable_options(ctx, SMART_TRACK_CHANGES);
             model.replace(selection.location, selection.length, typed, false);
+            model.tree_text = model.text;
             list_check = false;
             break;
         }

@@ -24,9 +24,10 @@ using fuzz_support::boundary;
 using fuzz_support::text_of;
 
 constexpr range kNone{VX_NONE, VX_NONE};
-constexpr uint64_t kLong = 50;   // both sides longer: the edit is stored as a diff
-constexpr size_t kContext = 15;  // leading context the stored diff keeps
-constexpr size_t kDescribe = 60; // bytes of an entry's change the description shows
+constexpr uint64_t kLong = 50;            // both sides longer: the edit is stored as a diff
+constexpr size_t kContext = 15;           // leading context the stored diff keeps
+constexpr size_t kDescribe = 60;          // bytes of an entry's change the description shows
+constexpr uint64_t kLongestCharacter = 4; // bytes of a UTF-8 sequence
 
 [[noreturn]] void fail(const char *what)
 {
@@ -77,6 +78,18 @@ int coalesce_class(const std::string &text)
         (c >= 0x7B && c <= 0x7E))
         return 2;
     return 0;
+}
+
+// Characters on one side of a patch: the old bytes (delete) or the new ones
+// (insert), equalities on both. A keystroke is one, whatever its length.
+size_t characters(const Patch &p, int side)
+{
+    size_t n = 0;
+    for (const Diff &d : p.diffs)
+        if (d.op == side || d.op == DMP_DIFF_EQUAL)
+            n += static_cast<size_t>(std::count_if(d.text.begin(), d.text.end(),
+                                                   [](char c) { return !continuation(c); }));
+    return n;
 }
 
 bool intersects(range a, range b)
@@ -155,7 +168,10 @@ struct Model {
         const Entry &e = list[p], &v = list[p - 1];
         if (e.patches.size() != 1) return false;
         const Patch &f = e.patches[0];
-        if (f.length1 > 1 || f.length2 > 1 || f.diffs.empty()) return false;
+        if (f.length1 > kLongestCharacter || f.length2 > kLongestCharacter ||
+            characters(f, DMP_DIFF_DELETE) > 1 || characters(f, DMP_DIFF_INSERT) > 1 ||
+            f.diffs.empty())
+            return false;
         if (v.patches.empty() || v.kind != e.kind) return false;
         // An undo of history mode keeps its links, so linked entries stay apart.
         if (v.undoes >= 0 || v.undone_by >= 0 || e.undoes >= 0 || e.undone_by >= 0) return false;
@@ -167,7 +183,12 @@ struct Model {
         if (!same_op) return false;
         const uint64_t end = last.start1 + last.length2;
         if (f.start1 == end) return true;
-        return first.op == DMP_DIFF_DELETE && (f.start1 + 1 == end || f.start1 == end + 1);
+        // Deleting the character before that point, or the one after the
+        // character there (in the text before the edit, the one recorded).
+        uint64_t next = end + 1;
+        while (next < text.size() && continuation(text[next]))
+            next++;
+        return first.op == DMP_DIFF_DELETE && (f.start1 + f.length1 == end || f.start1 == next);
     }
 
     void coalesce()

@@ -371,10 +371,11 @@ range model_sentence(const std::string &text, uint64_t location, uint64_t length
 // ---- Line texts. ----
 
 // Places in the range where a line starts: its start, and after every line
-// feed that is neither its first nor its last byte.
+// feed that is not its last byte (one that is its first byte ends an empty
+// first line).
 bool starts_line(const std::string &block, size_t i)
 {
-    return i == 0 || (i >= 2 && i < block.size() && block[i - 1] == '\n');
+    return i == 0 || (i < block.size() && block[i - 1] == '\n');
 }
 
 // The indented or outdented block, with where each old position of the block

@@ -283,9 +283,11 @@ TEST(CriticTracking, StampGoesThroughThePlaceholderFillerWithItsNestingBound)
     EXPECT_LE(m[1].length(), 8) << "a snippet that includes itself stops at the nesting bound";
 }
 
-// Edits made while tracking is off leave the span tree where the changes
-// were; once tracking is on again, a deletion next to where a change stood
-// must not take the bytes now there for that change's delimiters.
+// Edits made with tracking cleared in the option word itself (not through the
+// setters, which read the tree again when tracking comes back on) leave the
+// span tree where the changes were; once tracking is on again, a deletion
+// next to where a change stood must not take the bytes now there for that
+// change's delimiters.
 TEST(CriticTracking, StaleTreeNeverSwallowsText)
 {
     struct {
@@ -303,25 +305,64 @@ TEST(CriticTracking, StaleTreeNeverSwallowsText)
     for (const auto &c : cases) {
         Context ctx = make_context(c.text, tracking);
         vx_set_critic_stamp_format(ctx.get(), nullptr);
-        vx_disable_options(ctx.get(), tracking);
+        ctx->options &= ~tracking;
         vx_replace(ctx.get(), c.plain_edit.location, c.plain_edit.length, c.plain_text, VX_NONE);
-        vx_enable_options(ctx.get(), tracking);
+        ctx->options |= tracking;
         vx_delete_range(ctx.get(), c.deleted, 1);
         EXPECT_EQ(text_of(ctx.get()), c.expected) << c.text;
     }
 }
 
-// Switched on after creation, tracking has no tree until the first edit
-// rebuilds it: that edit passes the gate and is tracked like plain text.
-TEST(CriticTracking, SwitchedOnLaterTheFirstEditSeesNoChanges)
+// Edits made while tracking is off move the changes; once tracking is on
+// again, the gate and the tracked edits find them where they now stand.
+TEST(CriticTracking, EditsMadeWhileTrackingIsOffAreSeenOnceItIsOn)
 {
-    Context ctx = make_context("{--ab--}", 0);
-    vx_set_critic_stamp_format(ctx.get(), nullptr);
-    vx_enable_options(ctx.get(), tracking);
-    ASSERT_EQ(ctx->critic_tree, nullptr);
-    vx_replace(ctx.get(), 4, 0, "x", 1);
-    EXPECT_EQ(text_of(ctx.get()), "{--a{++x++}b--}");
-    EXPECT_EQ(vx_replace(ctx.get(), 3, 0, "y", 1), no_range) << "the rebuilt tree gates again";
+    struct {
+        const char *text;
+        range plain_edit; // made with tracking off
+        const char *plain_text;
+        range edit; // then made with tracking on
+        const char *typed;
+        const char *expected;
+    } const cases[] = {
+        // Where {--x--} stood is now plain text: the typing is tracked.
+        {"{--x--}abc", {0, 0}, "ZZZ", {1, 0}, "Y", "Z{++Y++}ZZ{--x--}abc"},
+        // The byte before the deleted one closes {--x--}: the deletion joins it.
+        {"ab {--x--}cd", {0, 3}, "", {7, 1}, "", "{--xc--}d"},
+    };
+    for (const auto &c : cases) {
+        Context ctx = make_context(c.text, tracking);
+        vx_set_critic_stamp_format(ctx.get(), nullptr);
+        vx_disable_options(ctx.get(), tracking);
+        vx_replace(ctx.get(), c.plain_edit.location, c.plain_edit.length, c.plain_text, VX_NONE);
+        vx_enable_options(ctx.get(), tracking);
+        vx_replace(ctx.get(), c.edit.location, c.edit.length, c.typed, VX_NONE);
+        EXPECT_EQ(text_of(ctx.get()), c.expected) << c.text;
+    }
+}
+
+// However tracking is switched on, the span tree is read at once, so the
+// first edit already sees the changes in the text: typing inside a deletion
+// is refused, as it is with tracking on from the start.
+TEST(CriticTracking, SwitchedOnLaterTheFirstEditSeesTheChanges)
+{
+    struct {
+        const char *what;
+        void (*switch_on)(Vexlo *);
+    } const cases[] = {
+        {"toggled", [](Vexlo *ctx) { vx_toggle_options(ctx, tracking); }},
+        {"enabled", [](Vexlo *ctx) { vx_enable_options(ctx, tracking); }},
+        {"set", [](Vexlo *ctx) { vx_set_options(ctx, vx_get_options(ctx) | tracking); }},
+    };
+    for (const auto &c : cases) {
+        Context ctx = make_context("Keep {--old--} end", 0);
+        vx_set_critic_stamp_format(ctx.get(), nullptr);
+        c.switch_on(ctx.get());
+        EXPECT_EQ(vx_replace(ctx.get(), 9, 0, "NEW", 3), no_range) << c.what;
+        EXPECT_EQ(text_of(ctx.get()), "Keep {--old--} end") << c.what;
+        EXPECT_EQ(vx_replace(ctx.get(), 18, 0, "!", 1), vx_range_make(22, 0)) << c.what;
+        EXPECT_EQ(text_of(ctx.get()), "Keep {--old--} end{++!++}") << c.what;
+    }
 }
 
 TEST(CriticTracking, UndoRebuildsTheTree)

@@ -10,6 +10,7 @@
 
 #include <cstdlib>
 #include <random>
+#include <string>
 #include <vector>
 
 using testing::internal::CaptureStderr;
@@ -116,6 +117,59 @@ TEST(History, LevelsAndClasses)
         Context ctx = history_context("", c.level);
         type(ctx.get(), 0, c.typed);
         EXPECT_EQ(entry_count(ctx.get()), c.entries) << c.level << " " << c.typed;
+    }
+}
+
+// A keystroke is one character however many bytes it takes: letters of any
+// script run together, and so do deletions one character at a time.
+TEST(History, CoalescingCountsCharactersNotBytes)
+{
+    struct {
+        int level;
+        std::vector<std::string> keys;
+        size_t entries;
+    } const typing[] = {
+        {1, {"a", "b", "c"}, 1},
+        {1, {"日", "本", "語"}, 1},
+        {1, {"h", "é", "l", "l", "o"}, 1},
+        {255, {"c", "a", "f", "é", "s"}, 1},
+        {1, {"a", "日本"}, 2}, // two characters at once are no keystroke
+        {1, {"é", ".", "é"}, 2},
+    };
+    for (const auto &c : typing) {
+        Context ctx = history_context("", c.level);
+        std::string typed;
+        for (const std::string &key : c.keys) {
+            vx_replace(ctx.get(), typed.size(), 0, key.data(), key.size());
+            typed += key;
+        }
+        EXPECT_EQ(entry_count(ctx.get()), c.entries) << typed;
+        for (size_t i = 0; i < c.entries; i++)
+            EXPECT_TRUE(vx_undo(ctx.get())) << typed;
+        EXPECT_EQ(text_of(ctx.get()), "") << typed;
+    }
+
+    struct {
+        const char *text;
+        std::vector<range> deleted; // in order
+        const char *result;
+        size_t entries;
+    } const deleting[] = {
+        {"日本語", {{6, 3}, {3, 3}, {0, 3}}, "", 1}, // backward
+        {"日本語", {{0, 3}, {0, 3}, {0, 3}}, "", 1}, // forward
+        {"x日y", {{0, 1}, {3, 1}}, "日", 1},         // one character after
+        {"日x本", {{0, 3}, {1, 3}}, "x", 1},
+        {"日本語", {{6, 3}, {0, 3}}, "本", 2}, // not next to each other
+    };
+    for (const auto &c : deleting) {
+        Context ctx = history_context(c.text, 1);
+        for (range r : c.deleted)
+            vx_replace(ctx.get(), r.location, r.length, "", 0);
+        EXPECT_EQ(text_of(ctx.get()), c.result) << c.text;
+        EXPECT_EQ(entry_count(ctx.get()), c.entries) << c.text;
+        for (size_t i = 0; i < c.entries; i++)
+            EXPECT_TRUE(vx_undo(ctx.get())) << c.text;
+        EXPECT_EQ(text_of(ctx.get()), c.text) << c.text;
     }
 }
 

@@ -23,7 +23,8 @@ TEST(LineMoves, IndentAndOutdentTexts)
     EXPECT_EQ(take(vx_indent_lines("a\nb\n", 0, 4)), "\ta\n\tb\n");
     EXPECT_EQ(take(vx_indent_lines("xa\nb\ny", 1, 4)), "\ta\n\tb\n");
     EXPECT_EQ(take(vx_indent_text("a\n\nb")), "\ta\n\t\n\tb");
-    EXPECT_EQ(take(vx_indent_text("\na")), "\t\na"); // nothing after a first line feed
+    EXPECT_EQ(take(vx_indent_text("\na")), "\t\n\ta"); // an empty first line is a line too
+    EXPECT_EQ(take(vx_outdent_text("\n\ta")), "\na");
     EXPECT_EQ(take(vx_indent_text("")), "\t");
     EXPECT_EQ(take(vx_outdent_text("      a\n\tb\n  c\n")), "  a\nb\nc\n");
     EXPECT_EQ(take(vx_outdent_text("\t\tx\n\t  y")), "\tx\n  y");
@@ -88,7 +89,11 @@ TEST(LineMoves, Commands)
         {"last line down", vx_shift_down, "a\nb\n", {3, 0}, "a\n\nb\n", {4, 0}},
         {"indent", vx_shift_right, "ab\ncd\n", {1, 3}, "\tab\n\tcd\n", {2, 4}},
         {"indent a caret", vx_shift_right, "ab", {1, 0}, "\tab", {2, 0}},
+        {"indent from an empty first line", vx_shift_right, "\nb\n", {0, 2}, "\t\n\tb\n", {1, 3}},
+        {"indent from an empty line", vx_shift_right, "x\n\nb\nc\n", {2, 4},
+         "x\n\t\n\tb\n\tc\n", {3, 6}},
         {"outdent", vx_shift_left, "    ab\n\tcd\n", {5, 5}, "ab\ncd\n", {1, 4}},
+        {"outdent from an empty first line", vx_shift_left, "\n\tb\n", {0, 3}, "\nb\n", {0, 2}},
         {"outdent from inside the indentation", vx_shift_left, "    ab", {2, 0}, "ab", {0, 0}},
         {"outdent to inside the last line's indentation", vx_shift_left, "ab\n    cd\n", {1, 5},
          "ab\ncd\n", {1, 2}},
