@@ -8,11 +8,13 @@
 #include "editing/vx_cleanup.h"
 #include "editing/vx_cleanup_support.hpp"
 #include "editing/vx_copy_edits.hpp"
+#include "editing/vx_text_lines.hpp"
 #include "markup/api.h"
 #include "markup/engine.h"
 #include "markup/extensions.h"
 #include "markup/token_types.h"
 #include "markup/token_walk.hpp"
+#include "markup/uncovered_bytes.hpp"
 
 namespace
 {
@@ -32,8 +34,9 @@ void report(int64_t *block_start, uint64_t *old_length, uint64_t *new_length, in
 
 // Rewrites a block of the copy through a text transform, leaving out its
 // first `lead` and last `tail` bytes.
+template <typename Transform>
 void rewrite_block(vexlo::copy_edits &edits, const token *block, int64_t *shift,
-                   void (*transform)(DString *), uint64_t lead = 0, uint64_t tail = 0)
+                   Transform transform, uint64_t lead = 0, uint64_t tail = 0)
 {
     const uint64_t start = vx_shifted(block, *shift) + lead;
     const uint64_t length = block->len - lead - tail;
@@ -50,22 +53,31 @@ void rewrite_block(vexlo::copy_edits &edits, const token *block, int64_t *shift,
 }
 
 // A paragraph may hold more than its lines: the indentation of a line never
-// retyped (the last item of a nested list), which places the line, and the
-// blank lines after it (those a definition without a term takes), which
-// part it from the next block. A reflow keeps both; these are their lengths.
+// retyped (the last item of a nested list), which places the line, the
+// markers of the containers it lies in, and the blank lines after it (those
+// a definition without a term takes), which part it from the next block. A
+// reflow keeps them; these are their lengths. The markers are the bytes none
+// of the paragraph's tokens covers.
 struct Margins {
     uint64_t lead = 0, tail = 0;
 };
 
-Margins paragraph_margins(vexlo::copy_edits &edits, const token *block, int64_t shift)
+Margins paragraph_margins(vexlo::copy_edits &edits, const token *block, int64_t shift,
+                          const corvelle::uncovered_bytes &markers)
 {
     Margins m;
     const uint64_t start = vx_shifted(block, shift);
     if (start + block->len > edits.length()) return m;
     const std::string_view text(edits.text_at(start), block->len);
-    const size_t last = text.find_last_not_of(" \t\r\n");
-    if (last == std::string_view::npos) return m;
-    m.lead = text.find_first_not_of(" \t");
+    const auto is_margin = [&](size_t i, std::string_view blanks) {
+        return blanks.find(text[i]) != std::string_view::npos || markers.holds(block->start + i);
+    };
+    size_t last = text.size();
+    while (last > 0 && is_margin(last - 1, " \t\r\n"))
+        last--;
+    if (last == 0) return m;
+    while (m.lead < last && is_margin(m.lead, " \t"))
+        m.lead++;
     // The last line's own line end is reflowed with it; the blank lines
     // after it are left out.
     size_t after = text.find_first_of("\r\n", last);
@@ -75,6 +87,31 @@ Margins paragraph_margins(vexlo::copy_edits &edits, const token *block, int64_t 
         after += text.compare(after, 2, "\r\n") == 0 ? 2 : 1;
     m.tail = text.size() - after;
     return m;
+}
+
+// The quote markers at the start of the paragraph's later lines, with the
+// indentation of the containers around them, go where the line joins the
+// one before: the lines join into the first, whose markers stay. A line
+// after a hard break stays a line of its own and keeps them; indentation
+// alone is reflowed as any blank. from is the original offset of the text's
+// first byte.
+void drop_joined_quote_markers(DString *text, const corvelle::uncovered_bytes &markers,
+                               uint64_t from)
+{
+    const std::string_view in(text->text, text->length);
+    std::string out;
+    out.reserve(in.size());
+    for (size_t i = 0; i < in.size(); i++) {
+        out += in[i];
+        if (in[i] != '\n') continue;
+        const std::string_view line = in.substr(0, i > 0 && in[i - 1] == '\r' ? i - 1 : i);
+        if (line.ends_with("  ") || line.ends_with('\\')) continue;
+        size_t end = i + 1;
+        while (end < in.size() && markers.holds(from + end))
+            end++;
+        if (in.substr(i + 1, end - i - 1).find('>') != std::string_view::npos) i = end - 1;
+    }
+    vx_set_string(text, out);
 }
 
 // The text's first paragraph, its lines joined, could read as a metadata
@@ -208,9 +245,16 @@ void vx_reflow_paragraphs(cvl_engine *engine, token *chain, int64_t *shift)
     vexlo::copy_edits edits(engine->source);
     corvelle::walk_tokens(chain, [&](token *t) {
         if (t->type != TOKEN_BLOCK_PARA) return true;
-        Margins m = paragraph_margins(edits, t, *shift);
+        const corvelle::uncovered_bytes markers(t);
+        Margins m = paragraph_margins(edits, t, *shift, markers);
         m.lead = lead_keeping_the_page(engine, edits, t, *shift, m);
-        rewrite_block(edits, t, shift, vx_reflow_text, m.lead, m.tail);
+        rewrite_block(
+            edits, t, shift,
+            [&](DString *text) {
+                drop_joined_quote_markers(text, markers, t->start + m.lead);
+                vx_reflow_text(text);
+            },
+            m.lead, m.tail);
         return false;
     });
 }
