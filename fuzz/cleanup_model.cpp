@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <initializer_list>
 #include <string>
 #include <vector>
@@ -810,23 +811,61 @@ std::string renumbered(const Vexlo *ctx, const std::string &text)
     return out;
 }
 
+// Marks the bytes of the paragraph that its leaf tokens cover.
+void mark_covered(const token *t, uint64_t base, std::vector<bool> &covered)
+{
+    if (t->child) {
+        for (const token *child = t->child; child; child = child->next)
+            mark_covered(child, base, covered);
+        return;
+    }
+    for (uint64_t i = t->start; i < t->start + t->len && i - base < covered.size(); i++)
+        covered[i - base] = true;
+}
+
 // The text's first paragraph keeps its first line end where its lines,
 // joined, would read as metadata; that case is left unchecked.
 void paragraphs(const std::string &text, const token *t, std::vector<Edit> &edits, bool &unsure)
 {
     if (t->type == TOKEN_BLOCK_PARA) {
-        // The paragraph's own indentation and the blank lines after its last
-        // line stay: they place it.
+        // The paragraph's own indentation, the markers of its containers (the
+        // bytes no token covers) and the blank lines after its last line
+        // stay: they place it.
         const std::string own = text.substr(t->start, t->len);
-        const size_t last = own.find_last_not_of(" \t\r\n");
-        if (last == std::string::npos) {
+        std::vector<bool> covered(own.size(), false);
+        mark_covered(t, t->start, covered);
+        const auto margin = [&](size_t i, const char *blanks) {
+            return !covered[i] || strchr(blanks, own[i]) != nullptr;
+        };
+        size_t last = own.size();
+        while (last > 0 && margin(last - 1, " \t\r\n"))
+            last--;
+        if (last == 0) {
             edits.push_back({t->start, t->len, reflow(own)});
             return;
         }
-        const size_t lead = own.find_first_not_of(" \t");
-        size_t end = own.find_first_of("\r\n", last);
+        size_t lead = 0;
+        while (lead < last && margin(lead, " \t"))
+            lead++;
+        size_t end = own.find_first_of("\r\n", last - 1);
         end = end == std::string::npos ? own.size() : end + (own.compare(end, 2, "\r\n") ? 1 : 2);
-        const std::string joined = reflow(own.substr(lead, end - lead));
+        // A joined line loses the uncovered run before it when that holds a
+        // quote marker; a line after a hard break keeps it.
+        std::string lines;
+        for (size_t i = lead; i < end; i++) {
+            lines += own[i];
+            if (own[i] != '\n') continue;
+            const std::string before = lines.substr(0, lines.size() - 1);
+            const std::string line = !before.empty() && before.back() == '\r'
+                                         ? before.substr(0, before.size() - 1)
+                                         : before;
+            if (line.ends_with("  ") || line.ends_with('\\')) continue;
+            size_t run = i + 1;
+            while (run < end && !covered[run])
+                run++;
+            if (own.substr(i + 1, run - i - 1).find('>') != std::string::npos) i = run - 1;
+        }
+        const std::string joined = reflow(lines);
         if (t->start == 0 && cvl_text_has_metadata(joined.c_str(), nullptr)) unsure = true;
         edits.push_back({t->start + lead, end - lead, joined});
         return;
