@@ -599,7 +599,10 @@ struct Model : fuzz_support::InlineModel {
                 fuzz_support::append_escaped(out, c);
             out += "</a>";
         } else if (html_tag_at(span.start)) {
-            out += src.substr(span.start, span.len);
+            // Written as it stands, the bytes the paragraph leaves out (a
+            // quote's markers on a later line) as spaces.
+            for (size_t i = span.start; i < span.start + span.len; i++)
+                out += stripped[i] ? ' ' : src[i];
         } else {
             write_chain(out, span.children);
         }

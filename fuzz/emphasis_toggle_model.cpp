@@ -153,13 +153,17 @@ class parsed
             const token *first = t->child;
             uint64_t start = t->start;
             if (first) {
-                // Indentation before a block's marker stays outside with it.
+                // Indentation before a block's marker stays outside with it,
+                // and so does the item's marker before a heading's own.
+                const auto leading_marker = [](const token *m) {
+                    return m->type == TOKEN_MARK_BLOCKQUOTE || m->type == TOKEN_MARK_LIST_BULLET ||
+                           m->type == TOKEN_MARK_LIST_ENUMERATOR;
+                };
                 const token *marker = first;
-                while (marker->next && blank_only(marker))
+                while (marker->next &&
+                       (blank_only(marker) || (is_heading && leading_marker(marker))))
                     marker = marker->next;
-                bool leading = marker->type == TOKEN_MARK_BLOCKQUOTE ||
-                               marker->type == TOKEN_MARK_LIST_BULLET ||
-                               marker->type == TOKEN_MARK_LIST_ENUMERATOR;
+                bool leading = leading_marker(marker);
                 start = is_heading || leading ? marker->start + marker->len : first->start;
             }
             // The ":" that starts a definition stays outside, as a list
