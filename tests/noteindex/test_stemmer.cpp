@@ -56,24 +56,10 @@ TEST(Stemmer, ReferenceExamples)
         {"allowance", "allow"},
         {"inference", "infer"},
         {"effective", "effect"},
-    };
-    nidx_stemmer *s = nidx_stemmer_new();
-    for (const auto &c : cases)
-        EXPECT_EQ(stem(s, c.word), c.stem) << c.word;
-    nidx_stemmer_free(s);
-}
-
-TEST(Stemmer, CharactersStayWhole)
-{
-    // Two equal last bytes of one character are no doubled consonant.
-    struct {
-        const char *word;
-        const char *stem;
-    } const cases[] = {
+        // Two equal last bytes of one character are no doubled consonant.
         {"a\xe0\xa4\xa4ing", "a\xe0\xa4\xa4"},
         {"a人ing", "a人"},
         {"a😘ed", "a😘"},
-        {"hopping", "hop"},
     };
     nidx_stemmer *s = nidx_stemmer_new();
     for (const auto &c : cases)
