@@ -12,7 +12,6 @@
 #include "markup/html_vocabulary.hpp"
 #include "markup/labels.h"
 #include "markup/scanners.h"
-#include "markup/text_copy.hpp"
 #include "markup/uncovered_bytes.hpp"
 
 using namespace corvelle_html;
@@ -150,11 +149,7 @@ void write_autolink(DString *out, const char *source, token *t, cvl_writer_state
         // A tag continued on a block quote's next line is read and written
         // without the quote's markers.
         const corvelle::uncovered_bytes gaps(t);
-        std::string tag_text;
-        if (!gaps.none()) {
-            tag_text = corvelle::range_text(source, t->start, t->len);
-            gaps.blank(tag_text, t->start);
-        }
+        const std::string tag_text = gaps.none() ? "" : gaps.blanked(source, t->start, t->len);
         const char *tag_start = gaps.none() ? source + t->start : tag_text.c_str();
         const size_t tag = cvl_scan_html_tag(tag_start);
         if (tag && tag <= t->len)

@@ -114,8 +114,8 @@ void add_link_definition(cvl_engine *engine, token *label, token **cursor)
         const token *last = *cursor;
         while (last->next)
             last = last->next;
-        std::string rest = corvelle::range_text(source, start, last->start + last->len - start);
-        corvelle::uncovered_bytes::of_chain(*cursor).blank(rest, start);
+        const std::string rest = corvelle::uncovered_bytes::of_chain(*cursor).blanked(
+            source, start, last->start + last->len - start);
         const size_t n = cvl_scan_attr_list(rest.c_str());
         if (engine->extensions & EXT_COMPATIBILITY) {
             // Plain Markdown knows no attributes. Anything else after the

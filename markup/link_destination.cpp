@@ -24,15 +24,15 @@ namespace
 // quote's markers, which are no tokens of the link, and the blanks a
 // container leaves on the line may be tokens of their own: its parts go on
 // after both.
-size_t skip_spaced_break(const token *pair, const char *source, size_t pos, size_t end)
+size_t skip_spaced_break(const corvelle::uncovered_bytes &markers, const char *source, size_t pos,
+                         size_t end)
 {
     const size_t next = std::min(pos + cvl_scan_spnl(source + pos), end);
     const std::string_view gap(source + pos, next - pos);
     if (gap.find_first_of("\r\n") == std::string_view::npos) return next;
-    const corvelle::uncovered_bytes gaps(pair);
     size_t at = next;
     while (at < end) {
-        if (gaps.holds(at))
+        if (markers.holds(at))
             at++;
         else if (size_t n = corvelle::blank_at(source + at))
             at += n;
@@ -86,7 +86,12 @@ void cvl_inline_link_parts(token *pair, const char *source, char **url, char **t
     size_t pair_end = pair->start + pair->len;
     // The closing parenthesis bounds every part: nothing is read past it.
     size_t close = opener->partner ? opener->partner->start : pair_end;
-    size_t pos = skip_spaced_break(pair, source, opener->start + opener->len, close);
+    // Only parts that go on past a line break can meet a container's markers.
+    size_t pos = opener->start + opener->len;
+    const std::string_view parts(source + pos, close > pos ? close - pos : 0);
+    const bool one_line = parts.find_first_of("\r\n") == std::string_view::npos;
+    const corvelle::uncovered_bytes markers(one_line ? nullptr : pair);
+    pos = skip_spaced_break(markers, source, pos, close);
 
     size_t after = pos;
     char *destination = cvl_link_destination(source, pos, close - pos, &after, false);
@@ -96,18 +101,17 @@ void cvl_inline_link_parts(token *pair, const char *source, char **url, char **t
         else
             free(destination);
     }
-    pos = skip_spaced_break(pair, source, after, close);
+    pos = skip_spaced_break(markers, source, after, close);
 
     size_t n = cvl_scan_title(source + pos);
     if (n >= 2 && pos + n <= close) {
         if (title) *title = corvelle::heap_copy(std::string(source + pos + 1, n - 2));
-        pos = skip_spaced_break(pair, source, pos + n, close);
+        pos = skip_spaced_break(markers, source, pos + n, close);
     }
 
     // Attributes continued on a block quote's next line are read without
     // the quote's markers.
-    std::string rest = corvelle::range_text(source, pos, close - pos);
-    corvelle::uncovered_bytes(pair).blank(rest, pos);
+    const std::string rest = markers.blanked(source, pos, close - pos);
     n = cvl_scan_attr_list(rest.c_str());
     if (n > 0 && n <= rest.size() && attributes)
         *attributes = corvelle::heap_copy(rest.substr(0, n));

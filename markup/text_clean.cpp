@@ -65,7 +65,6 @@ char *cvl_covered_range_clean(const char *source, const token *tree, size_t star
                               bool lowercase)
 {
     if (!source) return nullptr;
-    std::string text = corvelle::range_text(source, start, len);
-    corvelle::uncovered_bytes(tree).blank(text, start);
+    const std::string text = corvelle::uncovered_bytes(tree).blanked(source, start, len);
     return corvelle::heap_copy(clean(text.c_str(), lowercase));
 }

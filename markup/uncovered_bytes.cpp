@@ -6,6 +6,7 @@
 #include <iterator>
 
 #include "markup/labels.h"
+#include "markup/text_copy.hpp"
 
 namespace corvelle
 {
@@ -59,6 +60,13 @@ void uncovered_bytes::blank(std::string &text, size_t from) const
     for (const gap &g : gaps_)
         for (size_t at = std::max(g.start, from); at < std::min(g.end, to); at++)
             text[at - from] = ' ';
+}
+
+std::string uncovered_bytes::blanked(const char *source, size_t start, size_t len) const
+{
+    std::string text = range_text(source, start, len);
+    blank(text, start);
+    return text;
 }
 
 std::string covered_inner_text(const char *source, const token *pair)

@@ -26,6 +26,9 @@ class uncovered_bytes
     // Turns the uncovered bytes of text, a copy of the source from offset
     // from on, into spaces.
     void blank(std::string &text, size_t from) const;
+    // A copy of len bytes of the source from start, its uncovered bytes as
+    // spaces.
+    std::string blanked(const char *source, size_t start, size_t len) const;
 
   private:
     struct gap {
