@@ -79,6 +79,23 @@ void keep_utf8_whole(Diffs &diffs)
     for (size_t r = 0; r < runs.size(); r++) {
         Run &run = runs[r];
         std::string &before = equalities[r], &after = equalities[r + 1];
+        // A lone insertion or deletion that ends with the character cut
+        // before it slides left over that character, as the merge clean-up
+        // slides edits: it stays a pure edit, rather than one that deletes
+        // and inserts again a neighbour nobody changed (which would undo a
+        // concurrent change to that neighbour when a patch is applied).
+        if (run.deleted.empty() != run.inserted.empty()) {
+            std::string &edit = run.deleted.empty() ? run.inserted : run.deleted;
+            size_t n = starts_inside_char(edit) ? trailing_partial(before) : 0;
+            if (n && n <= edit.size() &&
+                edit.compare(edit.size() - n, n, before, before.size() - n, n) == 0) {
+                std::string part = before.substr(before.size() - n);
+                before.erase(before.size() - n);
+                after.insert(0, part);
+                edit.erase(edit.size() - n);
+                edit.insert(0, part);
+            }
+        }
         if (starts_inside_char(run.deleted) || starts_inside_char(run.inserted)) {
             size_t n = trailing_partial(before);
             std::string part = before.substr(before.size() - n);

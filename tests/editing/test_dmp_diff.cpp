@@ -86,9 +86,12 @@ TEST(DmpDiff, ShortcutsAndExamples)
         // A common continuation byte at the end (é C3 A9 and ĩ C4 A9).
         {"x\xC3\xA9", "x\xC4\xA9", {{E, "x"}, {D, "\xC3\xA9"}, {I, "\xC4\xA9"}, {E, ""}}},
         // A deletion that starts with the highest continuation byte (ÿ is C3 BF).
-        {"a\xC3\xBF\xC3\xA9",
-         "a\xC3\xA9",
-         {{E, "a"}, {D, "\xC3\xBF\xC3\xA9"}, {I, "\xC3\xA9"}, {E, ""}}},
+        {"a\xC3\xBF\xC3\xA9", "a\xC3\xA9", {{E, "a"}, {D, "\xC3\xBF"}, {E, "\xC3\xA9"}}},
+        // A lone edit beside a character sharing its lead bytes stays a pure
+        // edit of whole characters: が (E3 81 8C) before と (E3 81 A8), а б (D0 B0, D0 B1).
+        {"ありがとう", "ありとう", {{E, "あり"}, {D, "が"}, {E, "とう"}}},
+        {"ありとう", "ありがとう", {{E, "あり"}, {I, "が"}, {E, "とう"}}},
+        {"аб", "ааб", {{E, "а"}, {I, "а"}, {E, "б"}}},
     };
     for (const Case &c : cases)
         EXPECT_EQ(diff(c.a, c.b), c.expected) << c.a << " -> " << c.b;

@@ -124,6 +124,17 @@ TEST(DmpPatch, ApplyNeverCutsACharacter)
     }
 }
 
+TEST(DmpPatch, ApplyKeepsAChangeBesideADeletedCharacter)
+{
+    // The file on disk lost が; the editor changed the next character と to ど.
+    // Both changes are kept, as they are for text of single bytes.
+    Options o = options();
+    o->match_threshold = 0.1f;
+    unsigned char applied = 0;
+    EXPECT_EQ(patched("ありがとう", "ありとう", "ありがどう", &applied, o.get()), "ありどう");
+    EXPECT_EQ(applied, 1);
+}
+
 TEST(DmpPatch, LongPatchesAreSplitAndApplied)
 {
     std::string a, b;
