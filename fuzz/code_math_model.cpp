@@ -26,6 +26,7 @@
 #include <cstring>
 #include <iterator>
 #include <string>
+#include <strings.h>
 #include <vector>
 
 #include "markup/engine.h"
@@ -40,11 +41,11 @@ namespace
 using fuzz_support::CONSUMED;
 
 const char *const pieces[] = {
-    "`",     "``",  "$",     "$$",      "\\\\(",    "\\\\)", "\\\\[", "\\\\]", "\\",
-    "(",     ")",   "<",     ">",       "a",        " ",     "  ",    "&",     "http://x.y",
-    "b",     "/",   ":",     "   ",     "`a`",      "$a$",   "<b>",   "\"",    "\t",
-    "&amp;", "&a;", ";",     "{=html}", "{=latex}", "\nq",   "\n q",  "\n  q", "<!--",
-    "-->",   "'",   "m@x.y", "\n$$",    "\n$",
+    "`",     "``",    "$",   "$$",    "\\\\(",   "\\\\)",    "\\\\[", "\\\\]", "\\",
+    "(",     ")",     "<",   ">",     "a",       " ",        "  ",    "&",     "http://x.y",
+    "b",     "/",     ":",   "   ",   "`a`",     "$a$",      "<b>",   "\"",    "\t",
+    "&amp;", "&AMP;", "&a;", ";",     "{=html}", "{=latex}", "\nq",   "\n q",  "\n  q",
+    "<!--",  "-->",   "'",   "m@x.y", "\n$$",    "\n$",
 };
 
 // Where the paragraph stands: at top level, in a bulleted or numbered list
@@ -127,7 +128,7 @@ struct Model : fuzz_support::InlineModel {
             len = 1;
             return TOKEN_MARK_ANGLE_RIGHT;
         case '&': {
-            if (src.compare(i, 5, "&amp;") == 0) {
+            if (strncasecmp(src.c_str() + i, "&amp;", 5) == 0) {
                 len = 5;
                 return TOKEN_MARK_AMPERSAND_ENTITY;
             }
@@ -411,9 +412,6 @@ struct Model : fuzz_support::InlineModel {
             case TOKEN_MARK_AMPERSAND:
                 out += "&amp;";
                 break;
-            case TOKEN_MARK_AMPERSAND_ENTITY:
-                out += "&amp;amp;";
-                break;
             case TOKEN_MARK_QUOTE_DOUBLE:
                 out += "&quot;";
                 break;
@@ -423,6 +421,7 @@ struct Model : fuzz_support::InlineModel {
             case TOKEN_MARK_HTML_COMMENT_CLOSE:
                 out += "--&gt;";
                 break;
+            case TOKEN_MARK_AMPERSAND_ENTITY: // shown as typed, in any letter case
             case TOKEN_MARK_HTML_ENTITY:
                 out += "&amp;" + src.substr(n.start + 1, n.len - 1);
                 break;

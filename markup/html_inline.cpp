@@ -462,9 +462,6 @@ extern "C" void cvl_html_export_code_token(DString *out, const char *source, tok
     case 149:
         d_string_append(out, "&amp;");
         break;
-    case 150:
-        d_string_append(out, "&amp;amp;");
-        break;
     case 159:
         d_string_append(out, "&quot;");
         break;
@@ -475,6 +472,7 @@ extern "C" void cvl_html_export_code_token(DString *out, const char *source, tok
         if (!dropped) cvl_html_print_char(out, static_cast<signed char>(escaped), false, false);
         break;
     }
+    case 150: // "&amp;" in any letter case, shown as typed
     case TOKEN_MARK_HTML_ENTITY:
         d_string_append(out, "&amp;");
         if (t->len > 1) d_string_append_bytes(out, source + t->start + 1, t->len - 1);

@@ -74,6 +74,9 @@ const inline_case inline_cases[] = {
     // Code spans: edge blanks dropped, metacharacters escaped, entities literal.
     {"A `` code & <b> &amp; &copy; `` end\n", 0,
      "<p>A <code>code &amp; &lt;b&gt; &amp;amp; &amp;copy;</code> end</p>"},
+    {"`&AMP; &Amp;` and $&aMp;$\n\n```\n&AMP;\n```\n", 0,
+     "<p><code>&amp;AMP; &amp;Amp;</code> and <span class=\"math\">\\(&amp;aMp;\\)</span></p>\n\n"
+     "<pre><code>&amp;AMP;\n</code></pre>"},
     // A raw tail copies the span unchanged for HTML and drops it elsewhere.
     {"A ` x `{=html} and `y`{=latex}.\n", 0, "<p>A  x  and .</p>"},
     {"Math $x$ and $$y$$ and \\\\(z\\\\) and a lone $ sign.\n", 0,
