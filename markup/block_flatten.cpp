@@ -194,14 +194,6 @@ void flatten_lines(cvl_engine *engine, token *block)
     }
 }
 
-// Lines of the paragraph before a definition: a plain line, and the lines
-// that continued it, indented and table lines among them.
-bool is_term_line(uint16_t type)
-{
-    return (type >= TOKEN_LINE_CONTINUATION && type <= TOKEN_LINE_TABLE_SEPARATOR) ||
-           type == TOKEN_LINE_HTML_COMMENT_END;
-}
-
 void drop_trailing_empty_lines(token *block)
 {
     while (block->child != nullptr && block->child->tail->type == TOKEN_LINE_EMPTY)
@@ -240,7 +232,7 @@ void cvl_definition_list_clean(cvl_engine *engine, token *block)
     for (token *child = block->child; child != nullptr; child = child->next) {
         // Every line of the paragraph is a term: left a line, one that had
         // continued it would never be written.
-        if (is_term_line(child->type)) {
+        if (corvelle::continues_paragraph(child->type)) {
             drop_leading_indents(child, true);
             child->type = TOKEN_BLOCK_TERM;
         } else if (child->type == TOKEN_BLOCK_DEFINITION) {

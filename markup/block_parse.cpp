@@ -204,15 +204,19 @@ void cvl_definition_parse(cvl_engine *engine, token *block)
     if (engine == nullptr || block == nullptr || block->child == nullptr) return;
     cvl_block_strip_indent(engine, block);
     block->child->type = TOKEN_LINE_PLAIN;
-    // A note's first line holds its label. A line after it that would make
-    // the two a setext header or a definition list continues its paragraph
-    // instead: the note's definition looks for the label in a paragraph, and
-    // found none, so the note and its text were lost.
-    if (token *second = block->child->next;
-        second != nullptr && block->type != TOKEN_BLOCK_DEFINITION &&
-        (second->type == TOKEN_LINE_SETEXT_1 || second->type == TOKEN_LINE_SETEXT_2 ||
-         second->type == TOKEN_LINE_DEFINITION))
-        second->type = TOKEN_LINE_CONTINUATION;
+    // A note's first line holds its label. A line of its first paragraph
+    // that would make the paragraph a setext header or a definition list
+    // continues it instead: the note's definition looks for the label in a
+    // paragraph, and found none, so the note and its text were lost.
+    if (block->type != TOKEN_BLOCK_DEFINITION) {
+        for (token *line = block->child->next; line != nullptr; line = line->next) {
+            if (line->type == TOKEN_LINE_SETEXT_1 || line->type == TOKEN_LINE_SETEXT_2 ||
+                line->type == TOKEN_LINE_DEFINITION)
+                line->type = TOKEN_LINE_CONTINUATION;
+            else if (!corvelle::continues_paragraph(line->type))
+                break;
+        }
+    }
     if (block->type == TOKEN_BLOCK_DEFINITION) {
         corvelle::drop_indent_before(block->child, source_text(engine), TOKEN_MARK_COLON);
         token_drop_first_child(block->child); // the colon

@@ -1,6 +1,7 @@
 // Internal to the re-parses of quotes, list items and definitions: the short
 // indentation that the line classifier passes over before a line's marker,
-// and the list item's marker that its first block starts with.
+// the list item's marker that its first block starts with, and the lines
+// that continue a paragraph.
 #pragma once
 
 #include <stdint.h>
@@ -34,6 +35,14 @@ inline token *block_first_line(const token *block)
 inline bool is_lead_space(const token *t, const char *source)
 {
     return t->type == TOKEN_TEXT && t->len > 0 && strspn(source + t->start, " ") >= t->len;
+}
+
+// Line types that continue a paragraph once it has begun: a plain line, and
+// indented, table and lone comment-end lines.
+inline bool continues_paragraph(uint16_t type)
+{
+    return (type >= TOKEN_LINE_CONTINUATION && type <= TOKEN_LINE_TABLE_SEPARATOR) ||
+           type == TOKEN_LINE_HTML_COMMENT_END;
 }
 
 } // namespace corvelle

@@ -475,10 +475,10 @@ TEST(HtmlLinks, ContinuedOnQuotedLines)
         });
 }
 
-// A note's first line holds its label: an indented line after it that would
-// make a setext header or a definition list of the two continues the note's
-// paragraph, so the note resolves and keeps its text.
-TEST(HtmlLinks, NoteWhoseSecondLineLooksLikeAHeaderUnderline)
+// A note's first line holds its label: an indented line of its first
+// paragraph that would make a setext header or a definition list of it
+// continues the paragraph, so the note resolves and keeps its text.
+TEST(HtmlLinks, NoteWhoseLaterLineLooksLikeAHeaderUnderline)
 {
     expect_parts(
         EXT_NOTES | EXT_SMART,
@@ -487,6 +487,12 @@ TEST(HtmlLinks, NoteWhoseSecondLineLooksLikeAHeaderUnderline)
             {"See [^n].\n\n[^n]: Alpha\n    ===\n", "<p>Alpha\n=== <a href=\"#fnref:1\""},
             {"See [?g].\n\n[?g]: Alpha\n    ---\n", "g: <p>Alpha\n&#8212; <a href=\"#gnref:1\""},
             {"> See [^n].\n>\n> [^n]: a\n>     ===\n", "<p>a\n === <a href=\"#fnref:1\""},
+            {"See [^n].\n\n[^n]: Alpha\n    Beta\n    ===\n", "<p>Alpha\nBeta\n=== <a href=\"#fnref:1\""},
+            {"See [^n].\n\n[^n]: Alpha\n    : b\n    : c\n", "<p>Alpha\n: b\n: c <a href=\"#fnref:1\""},
+            {"See [^n].\n\n[^n]: \n    Alpha\n    ===\n", "<p>\nAlpha\n=== <a href=\"#fnref:1\""},
+            {"See [?g].\n\n[?g]: Alpha\n    Word\n    : meaning\n",
+             "g: <p>Alpha\nWord\n: meaning <a href=\"#gnref:1\""},
+            {"1. See [^n].\n\n   [^n]: a\n       b\n       ===\n", "<p>a\nb\n=== <a href=\"#fnref:1\""},
         });
 }
 
