@@ -3,14 +3,17 @@
 // bytes, only to run the code). Checked: reading the text's head finds the
 // entries a whole parse finds; a value set reads back cleaned; the list of
 // keys changes only by the new key; other keys keep their values; the text
-// after the block stays; setting again changes nothing; an engine reused
-// across queries and edits agrees with fresh ones. Texts sit in buffers of
-// their exact size, so that the sanitizer sees any read past their end.
+// after the block stays; a blank value on the first line gets a "---" line
+// before it and the body's page stays; setting again changes nothing; an
+// engine reused across queries and edits agrees with fresh ones. Texts sit
+// in buffers of their exact size, so that the sanitizer sees any read past
+// their end.
 //
 // Input: a flags byte (bits 0-1 extension bits, bit 2 raw keys and
 // values); two (key, value) pairs, each part a length byte and its bytes;
 // the rest is the text.
 #include <algorithm>
+#include <cctype>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -183,6 +186,29 @@ bool visible(const std::string &value)
     return rest.find_first_not_of(" \t") != std::string::npos;
 }
 
+// A key as a metadata line reads it: a letter or digit, then letters,
+// digits, "_", ".", "-" and blanks.
+bool metadata_key(const std::string &key)
+{
+    if (key.empty() || !isalnum(static_cast<unsigned char>(key[0]))) return false;
+    for (size_t i = 1; i < key.size(); i++) {
+        if (key.compare(i, 2, "\xC2\xA0") == 0)
+            i++;
+        else if (!isalnum(static_cast<unsigned char>(key[i])) && !strchr("_ \t.-", key[i]))
+            return false;
+    }
+    return true;
+}
+
+// Whether the first line of the text is a key with nothing after its colon.
+bool bare_key_line(const std::string &text)
+{
+    std::string line = text.substr(0, text.find_first_of("\r\n"));
+    size_t colon = line.find(':');
+    return colon != std::string::npos && metadata_key(line.substr(0, colon)) &&
+           !visible(line.substr(colon + 1));
+}
+
 bool starts_blank(const std::string &value)
 {
     return !value.empty() && (value[0] == ' ' || value[0] == '\t');
@@ -199,6 +225,11 @@ bool ends_in_backslash(const std::string &text, size_t block_end)
 std::string set_in_text(const std::string &text, const std::string &key, const std::string &value)
 {
     return *take(cvl_text_set_metadata_value(text.c_str(), key.c_str(), value.c_str()));
+}
+
+std::string page_of(const std::string &text)
+{
+    return *take(cvl_text_convert(text.c_str(), EXT_SNIPPET, OUT_HTML, 0));
 }
 
 // The head read agrees with a whole parse, and the value query with the
@@ -294,8 +325,10 @@ void check_edit(const std::string &text, const std::string &key, const std::stri
            "no value differs from an empty one");
 
     metadata_view before = view_of(text);
-    if (!before.has)
-        expect(edited == key + ":\t" + value + "\n\n" + text, "new block not put at the top");
+    // A new block whose line would read as plain text opens with a rule.
+    std::string line = key + ":\t" + value + "\n";
+    if (bare_key_line(line)) line = "---\n" + line;
+    if (!before.has) expect(edited == line + "\n" + text, "new block not put at the top");
     if (!checked) return;
 
     std::string k = label(key);
@@ -303,7 +336,7 @@ void check_edit(const std::string &text, const std::string &key, const std::stri
     for (const entry &e : before.entries)
         if (!target && e.start < before.end && e.key == k) target = &e;
     bool first_line = !before.has || (target && target->start == 0);
-    if (!visible(value) && first_line) return;
+    bool opened = first_line && !visible(value);
     if (before.has && !target && ends_in_backslash(text, before.end)) return;
 
     metadata_view after = view_of(edited);
@@ -314,10 +347,17 @@ void check_edit(const std::string &text, const std::string &key, const std::stri
     expect(value_in(edited, key) == cleaned(value), "value set does not read back");
     if (before.has) check_other_keys(text, edited, k, target != nullptr, before, after);
 
+    // The rule shows nothing: the body reads as it does under any other
+    // value that means nothing as a setting (a variable would show it).
+    if (opened && text.find("[%") == std::string::npos)
+        expect(page_of(edited) == page_of(set_in_text(text, key, "x")), "the body's page changed");
+
     if (starts_blank(value)) return;
     expect(set_in_text(edited, key, value) == edited, "setting again changed the text");
-    expect(set_in_text(edited, key, next_value) == set_in_text(text, key, next_value),
-           "setting twice differs from setting once");
+    // The rule stays when a visible value follows.
+    std::string once = set_in_text(text, key, next_value);
+    if (opened && visible(next_value)) once = "---\n" + once;
+    expect(set_in_text(edited, key, next_value) == once, "setting twice differs from setting once");
 }
 
 // One engine through queries, a parse and edits agrees with fresh ones.

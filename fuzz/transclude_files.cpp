@@ -265,7 +265,9 @@ void check_header_footer(const std::string &text)
     size_t end = metadata_end(text);
     if (end) {
         char *header = cvl_text_metadata_value(text.c_str(), "cvlheader");
-        if (header) expected.insert(end, "\n\n" + std::string(header));
+        // A line right after the block starts a line of its own.
+        bool line_follows = end < text.size() && text[end] != '\n' && text[end] != '\r';
+        if (header) expected.insert(end, "\n\n" + std::string(header) + (line_follows ? "\n" : ""));
         free(header);
     }
     expect(std::string(source->text, source->length) == expected, "header not after the metadata block");

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "markup/api.h"
+#include "markup/core/char_class.h"
 #include "markup/transclude.h"
 
 extern "C" {
@@ -15,7 +16,11 @@ void cvl_insert_header_file(DString *source)
     if (!cvl_dstring_has_metadata(source, &end)) return;
     char *header = cvl_dstring_metadata_value(source, "cvlheader");
     if (!header) return;
-    d_string_insert(source, end, ("\n\n" + std::string(header)).c_str());
+    std::string inserted = "\n\n" + std::string(header);
+    // The value has no line end of its own: a line right after the block
+    // would run on into it.
+    if (!char_is_line_ending(source->text[end])) inserted += '\n';
+    d_string_insert(source, end, inserted.c_str());
     free(header);
 }
 

@@ -105,6 +105,10 @@ void cvl_engine_set_metadata_value(cvl_engine *engine, const char *key, const ch
         line += has_block ? "\n" : "\n\n";
         d_string_insert(source, has_block ? end : 0, line.c_str());
     }
+    // A first line that is a key with nothing after it reads as plain text
+    // and turns the whole block into text; a "---" line before it opens the
+    // block all the same.
+    if (cvl_scan_meta_key_line(source->text) != 0) d_string_insert(source, 0, "---\n");
     // The entries' offsets describe the text before the edit.
     cvl_engine_retire_metadata(engine);
 }

@@ -307,7 +307,7 @@ TEST(ApiMetadata, SetValueTable)
         {"Author: Me\ntitle: Old\n\nBody", "Title", "New", "Author: Me\ntitle: New\n\nBody"},
         {"Title: a\ntitle: b\n\nBody", "TITLE", "N", "Title: N\ntitle: b\n\nBody"},
         {"title:   Old\n  more\nAuthor: Me\n\nB", "Title", "New", "title:   New\nAuthor: Me\n\nB"},
-        {"Title: Old\n\nBody", "title", nullptr, "Title: \n\nBody"},
+        {"Title: Old\n\nBody", "title", nullptr, "---\nTitle: \n\nBody"},
         // A new key goes to the end of the block.
         {"Title: T\n\nBody", "Date", "Today", "Title: T\nDate:\tToday\n\nBody"},
         // No block: a new one at the top, with a blank line.
@@ -346,6 +346,42 @@ TEST(ApiMetadata, SetValueTable)
         DString *mine = d_string_new(c.text);
         cvl_dstring_set_metadata_value(mine, c.key, c.value);
         EXPECT_EQ(take(mine), c.expected) << c.text;
+    }
+}
+
+// A key with nothing after it on the text's first line would read as plain
+// text and take every entry of the block with it: a "---" line before it
+// keeps the block, and the page shows neither.
+TEST(ApiMetadata, BlankValueOnTheFirstLineKeepsTheBlock)
+{
+    const struct {
+        const char *text, *key, *value, *expected, *keys, *read;
+    } cases[] = {
+        {"Tags: work\nTitle: Plan\n\nBody\n", "tags", "", "---\nTags: \nTitle: Plan\n\nBody\n",
+         "tags\ntitle\n", ""},
+        {"Tags: work\nTitle: Plan\n\nBody\n", "tags", nullptr, "---\nTags: \nTitle: Plan\n\nBody\n",
+         "tags\ntitle\n", ""},
+        {"Tags: work\nTitle: Plan\n\nBody\n", "tags", " \t",
+         "---\nTags:  \t\nTitle: Plan\n\nBody\n", "tags\ntitle\n", ""},
+        {"Tags: work\n---\n\nBody\n", "tags", "", "---\nTags: \n---\n\nBody\n", "tags\n", ""},
+        // A new block at the top of a text without one.
+        {"Body\n", "Tags", "", "---\nTags:\t\n\nBody\n", "tags\n", ""},
+        {"Body\n", "Tags", "\xC2\xA0", "---\nTags:\t\xC2\xA0\n\nBody\n", "tags\n", "\xC2\xA0"},
+        // The block opens with a rule already, or the entry is not the first.
+        {"---\nTags: work\n\nBody\n", "tags", "", "---\nTags: \n\nBody\n", "tags\n", ""},
+        {"Title: Plan\nTags: work\n\nBody\n", "tags", "", "Title: Plan\nTags: \n\nBody\n",
+         "title\ntags\n", ""},
+    };
+    for (const auto &c : cases) {
+        std::string edited = take(cvl_text_set_metadata_value(c.text, c.key, c.value));
+        EXPECT_EQ(edited, c.expected) << c.text;
+        DString *mine = d_string_new(c.text);
+        cvl_dstring_set_metadata_value(mine, c.key, c.value);
+        EXPECT_EQ(take(mine), c.expected) << c.text;
+        EXPECT_EQ(take(cvl_text_metadata_keys(edited.c_str())), c.keys) << c.text;
+        EXPECT_EQ(take(cvl_text_metadata_value(edited.c_str(), c.key)), c.read) << c.text;
+        EXPECT_EQ(take(cvl_text_convert(edited.c_str(), EXT_SNIPPET, OUT_HTML, 0)), "<p>Body</p>\n")
+            << c.text;
     }
 }
 

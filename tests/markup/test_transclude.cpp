@@ -230,4 +230,34 @@ TEST(HeaderFooter, InsertsTheMetadataTexts)
     cvl_append_footer_file(nullptr);
 }
 
+// The header value has no line end of its own: a line right after the block
+// starts a line of its own after it, and the page keeps that line's block.
+TEST(HeaderFooter, HeaderEndsBeforeTheLineAfterTheBlock)
+{
+    const struct {
+        const char *text, *prepared, *html;
+    } cases[] = {
+        {"Title: x\nCVL Header: H\n# Heading\n\nText\n",
+         "Title: x\nCVL Header: H\n\n\nH\n# Heading\n\nText\n",
+         "<p>H</p>\n\n<h1 id=\"heading\">Heading</h1>\n\n<p>Text</p>\n"},
+        {"Title: x\ncvlheader: H\n- a\n", "Title: x\ncvlheader: H\n\n\nH\n- a\n",
+         "<p>H</p>\n\n<ul>\n<li>a</li>\n</ul>\n"},
+        {"---\ntitle: Plan\ncvlheader: Draft\n---\n# Plan\n",
+         "---\ntitle: Plan\ncvlheader: Draft\n---\n\n\nDraft\n# Plan\n",
+         "<p>Draft</p>\n\n<h1 id=\"plan\">Plan</h1>\n"},
+        {"cvlheader: H\r\n# Heading", "cvlheader: H\r\n\n\nH\n# Heading",
+         "<p>H</p>\n\n<h1 id=\"heading\">Heading</h1>\n"},
+        // A blank line after the block, or none at all, needs no line end.
+        {"cvlheader: H\n\nBody", "cvlheader: H\n\n\nH\nBody", "<p>H\nBody</p>\n"},
+        {"cvlheader: H\n", "cvlheader: H\n\n\nH", "<p>H</p>\n"},
+    };
+    for (const auto &c : cases) {
+        std::string text = prepared(c.text, cvl_insert_header_file);
+        EXPECT_EQ(text, c.prepared) << c.text;
+        char *html = cvl_text_convert(text.c_str(), EXT_SNIPPET, OUT_HTML, 0);
+        EXPECT_STREQ(html, c.html) << c.text;
+        free(html);
+    }
+}
+
 } // namespace
