@@ -440,7 +440,7 @@ std::string mark(char letter)
     return {'\xFF', letter, '\xFF'};
 }
 const std::string kHardBreak = mark('H'), kEscapedBreak = mark('E'), kSentence = mark('S'),
-                  kEscapedPipe = mark('P');
+                  kEscapedPipe = mark('P'), kEscapedSpace = mark('B');
 
 std::string collapse_spaces(std::string text, std::initializer_list<size_t> runs)
 {
@@ -494,16 +494,27 @@ std::string reflow(std::string text)
 }
 
 // Cells separated by tabs: a pipe run gets a tab before it (a space there
-// turns into it; a tab, line end or pipe stays), one more tab per further
-// pipe, and a space after it unless a blank or line end follows.
-// The line so far is only a list marker: a bullet, or digits and ".".
-bool lone_list_marker(const std::string &out)
+// turns into it; a tab or pipe stays), one more tab per further pipe, and a
+// space after it unless a blank or line end follows. A run after nothing
+// but blanks on its line, or blanks and a lone block marker, gets no tab.
+// An escaped space stays as it is.
+// The line so far, past its leading spaces.
+std::string line_so_far(const std::string &out)
 {
     size_t start = out.size();
     while (start > 0 && !line_end_byte(out[start - 1]))
         start--;
-    const std::string line = out.substr(start);
+    while (start < out.size() && out[start] == ' ')
+        start++;
+    return out.substr(start);
+}
+
+// A bullet, digits and ".", or one to six "#".
+bool lone_block_marker(const std::string &line)
+{
     if (line == "-" || line == "*" || line == "+") return true;
+    if (!line.empty() && line.size() <= 6 && line.find_first_not_of('#') == std::string::npos)
+        return true;
     size_t digits = 0;
     while (digits < line.size() && line[digits] >= '0' && line[digits] <= '9')
         digits++;
@@ -516,6 +527,7 @@ std::string align_table(std::string text)
     const bool crlf = text.find("\r\n") != std::string::npos;
     text = replace_all(text, "\r\n", "\n");
     text = replace_all(text, "\\|", kEscapedPipe);
+    text = replace_all(text, "\\ ", kEscapedSpace);
     text = collapse_spaces(replace_all(text, "\t", " "), {16, 8, 4, 2});
     text = replace_all(replace_all(text, " \n", "\n"), "\n", "  \n");
     std::string out;
@@ -527,19 +539,20 @@ std::string align_table(std::string text)
         size_t end = i;
         while (end < text.size() && text[end] == '|')
             end++;
-        if (i > 0) {
+        const std::string line = line_so_far(out);
+        if (!line.empty() && !lone_block_marker(line)) {
             if (out.back() == ' ')
                 out.back() = '\t';
-            else if (out.back() != '\t' && !line_end_byte(out.back()) && out.back() != '|' &&
-                     !lone_list_marker(out))
+            else if (out.back() != '\t' && out.back() != '|')
                 out += '\t';
+            out += std::string(end - i - 1, '\t');
         }
-        out += std::string(end - i - 1, '\t') + std::string(end - i, '|');
+        out += std::string(end - i, '|');
         if (end < text.size() && !blank(text[end]) && !line_end_byte(text[end])) out += ' ';
         i = end;
     }
-    out = replace_all(replace_all(out, "   \n", "  \n"), "\n\t|", "\n|");
-    if (!out.empty() && out[0] == '\t') out.erase(0, 1);
+    out = replace_all(out, kEscapedSpace, "\\ ");
+    out = replace_all(out, "   \n", "  \n");
     out = replace_all(out, kEscapedPipe, "\\|");
     return crlf ? replace_all(out, "\n", "\r\n") : out;
 }

@@ -371,8 +371,10 @@ struct Doc {
                 last.src.pop_back(), last.html.pop_back();
         }
         // The indentation before the first bar is dropped with its token; a
-        // single space at the start of the text would be text.
-        line = std::string(text.empty() ? 0 : in.pick(4), ' ') + (leading_bar ? "|" : "");
+        // single space at the start of the text is text, dropped only before
+        // a bar.
+        line = std::string(text.empty() && !leading_bar ? 0 : in.pick(4), ' ') +
+               (leading_bar ? "|" : "");
         out += "<tr>\n";
         for (const Cell &cell : cells_out) {
             line += cell.src + std::string(cell.bars, '|');

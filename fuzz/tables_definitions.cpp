@@ -110,10 +110,12 @@ std::vector<Item> normalised(const std::vector<Item> &items)
 // The cells of a table line as the row split makes them.
 std::vector<Cell> split_cells(std::vector<Item> items, bool lone_space_is_text)
 {
-    // Leading spaces are an indentation token, which the clean-up drops.
+    // Leading spaces are an indentation token, which the clean-up drops; a
+    // lone space that is text goes too when a bar run follows it.
     if (!items.empty() && items.front().kind == Item::blanks &&
         items.front().src.find_first_not_of(' ') == std::string::npos &&
-        (items.front().src.size() > 1 || !lone_space_is_text))
+        (items.front().src.size() > 1 || !lone_space_is_text ||
+         (items.size() > 1 && items[1].kind == Item::bars)))
         items.erase(items.begin());
     if (!items.empty() && items.back().kind == Item::blanks) {
         std::string &s = items.back().src;
@@ -505,7 +507,7 @@ Table table_lines(Bytes &in, Doc &doc, bool nested)
     size_t at = 0;
     while (at < sep_source.size() && sep_source[at] == ' ')
         at++;
-    if (at == 1 && doc.lone_space_is_text()) at = 0;
+    if (at == 1 && doc.lone_space_is_text() && sep_source[at] != '|') at = 0;
     while (at < sep_source.size() && sep_source[at] == '|')
         at++;
     for (const Cell &cell : cells) {

@@ -73,8 +73,12 @@ void move_children_up(token *block, token *line)
     if (children != nullptr) token_add_child(block, children);
 }
 
-void clean_table_line(token *block, token *line)
+void clean_table_line(token *block, token *line, const char *source)
 {
+    // A one-space indent on the text's first line is a text token of its own,
+    // not the short indentation dropped from every line, and would open an
+    // empty first cell.
+    corvelle::drop_indent_before(line, source, TOKEN_MARK_PIPE);
     if (line->type == TOKEN_LINE_TABLE ||
         (line->type == TOKEN_LINE_TABLE_SEPARATOR && block->type == TOKEN_BLOCK_TABLE_BODY))
         line->type = TOKEN_BLOCK_TABLE_ROW;
@@ -174,7 +178,8 @@ void flatten_lines(cvl_engine *engine, token *block)
         if (setext && (type == TOKEN_LINE_SETEXT_1 || type == TOKEN_LINE_SETEXT_2)) {
             token_destroy(line);
         } else if (table_part && (type == TOKEN_LINE_TABLE || type == TOKEN_LINE_TABLE_SEPARATOR)) {
-            clean_table_line(block, line);
+            clean_table_line(block, line,
+                             engine->source != nullptr ? engine->source->text : nullptr);
         } else if (type == TOKEN_BLOCK_DEFINITION) {
             clean_nested_definition(engine, block, line);
         } else if (dissolves(type)) {

@@ -3,11 +3,14 @@
 // undo step, and inert without SMART_MULTI_SELECTION.
 #include "editing/vx_cleanup.h"
 #include "editing/vx_history.h"
+#include "markup/api.h"
 #include "range_command_case.hpp"
 #include "vx_test_support.hpp"
 
 #include <gtest/gtest.h>
 
+#include <cctype>
+#include <cstdlib>
 #include <string>
 
 namespace
@@ -496,6 +499,53 @@ TEST(Cleanup, TableTextAlignment)
         vx_align_table_text(s);
         EXPECT_EQ(std::string(s->text, s->length), r.out) << r.in;
         d_string_free(s, true);
+    }
+}
+
+// Alignment changes only white space: every row stays a row of the same
+// table, so the page is the same up to the blanks in its cells.
+TEST(Cleanup, TableAlignmentKeepsEveryRowInTheTable)
+{
+    const struct {
+        std::string in, out;
+    } rows[] = {
+        // A tab after a lone list marker or hashes would start a list item
+        // or header; seven hashes start none.
+        {"a|b|c\n-|-|-\n-||x\n", "a\t| b\t| c  \n-| -\t| -  \n-|| x  \n"},
+        {"a|b|c\n-|-|-\n1.||x\n", "a\t| b\t| c  \n-| -\t| -  \n1.|| x  \n"},
+        {"a|b|c\n-|-|-\n+||x\n", "a\t| b\t| c  \n-| -\t| -  \n+|| x  \n"},
+        {"a|b\n-|-\n -|x\n", "a\t| b  \n-| -  \n -| x  \n"},
+        {"a|b\n-|-\n  1.|x\n", "a\t| b  \n-| -  \n 1.| x  \n"},
+        {"a|b\n-|-\n#|x\n", "a\t| b  \n-| -  \n#| x  \n"},
+        {"a|b\n-|-\n######|x\n", "a\t| b  \n-| -  \n######| x  \n"},
+        {"a|b\n-|-\n#######|x\n", "a\t| b  \n-| -  \n#######\t| x  \n"},
+        {"#|b\n-|-\n", "#| b  \n-| -  \n"},
+        // Tabs at the start of a row would indent it into code; its blanks
+        // stay, or the indented second row would become the separator.
+        {"a|b\n-|-\n   |x\n", "a\t| b  \n-| -  \n  | x  \n"},
+        {"   |a|b\n|-|-\n|x|y\n", "  | a\t| b  \n| -\t| -  \n| x\t| y  \n"},
+        {" |a|b\n|-|-\n|x|y\n", " | a\t| b  \n| -\t| -  \n| x\t| y  \n"},
+        {"a|b|c\n-|-|-\n ||x\n", "a\t| b\t| c  \n-| -\t| -  \n || x  \n"},
+        {"|||a\n-|-|-\n|||x\n", "||| a  \n-| -\t| -  \n||| x  \n"},
+        {"a|b\n  |-|-\n-|-\n", "a\t| b  \n | -\t| -  \n-| -  \n"},
+        // An escaped space is a no-break space; a backslash and a tab are text.
+        {"a|b\n-|-\na\\ |b\n", "a\t| b  \n-| -  \na\\ \t| b  \n"},
+        {"a|b\n-|-\na\\\t|b\n", "a\t| b  \n-| -  \na\\\t| b  \n"},
+    };
+    const auto page = [](const std::string &text, unsigned long extensions) {
+        char *html = cvl_text_convert(text.c_str(), extensions, OUT_HTML, 0);
+        std::string out;
+        for (const char *c = html; *c; c++)
+            if (!isspace(static_cast<unsigned char>(*c))) out.push_back(*c);
+        free(html);
+        return out;
+    };
+    for (const auto &r : rows) {
+        Context ctx = make_context(r.in, kCommands);
+        vx_cleanup_tables(ctx.get(), 0, r.in.size());
+        const std::string aligned = text_of(ctx.get());
+        EXPECT_EQ(aligned, r.out) << r.in;
+        EXPECT_EQ(page(aligned, ctx->cvl_extensions), page(r.in, ctx->cvl_extensions)) << r.in;
     }
 }
 

@@ -469,6 +469,20 @@ TEST(TableRows, RunAfterTheLastSeparatorIsACell)
     }
 }
 
+TEST(TableRows, AShortIndentOpensNoCell)
+{
+    // One space before the text's first line is a text token of its own, not
+    // the indentation token of a later line; either way it opens no empty
+    // first cell, so the columns and their alignment stay those of the rows.
+    const char *tree = "80(81(200(202 201(219) 202 201(219) 214) 10(202 201(219 154 156 219) 202 "
+                       "201(219 156 154 219) 202 214)) 82(200(202 201(219) 202 201(219) 202 214)))";
+    expect_top_trees({
+        {"| a | b\n| :-- | --: |\n| c | d |\n", 0, tree},
+        {" | a | b\n| :-- | --: |\n| c | d |\n", 0, tree},
+        {"  | a | b\n| :-- | --: |\n| c | d |\n", 0, tree},
+    });
+}
+
 TEST(NestedLines, BlockScannersReadWhatTheMarkersLeave)
 {
     // A quote's or list item's lines are classified again once their markers
