@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "markup/core/char_class.h"
 #include "markup/definition_blocks.h"
 #include "markup/definitions.h"
 #include "markup/extensions.h"
@@ -10,6 +11,23 @@
 
 namespace
 {
+
+// The key of a header named by its own text, without the line end that
+// closes it. A setext header has no opening mark: its key is its whole
+// text, the quote markers on its later lines read as spaces. An ATX header
+// is one line, read after its first token: its opening mark, or the item's
+// marker first in a list item, where "# Title" is the key references find
+// (the label keeps the item's marker).
+char *header_clean_form(const char *source, token *header)
+{
+    size_t end = header->start + header->len;
+    if (end > header->start && char_is_line_ending(static_cast<unsigned char>(source[end - 1])))
+        end--;
+    if (header->type == TOKEN_BLOCK_SETEXT_1 || header->type == TOKEN_BLOCK_SETEXT_2)
+        return cvl_covered_range_clean(source, header, header->start, end - header->start, true);
+    const size_t start = header->child ? header->child->start + header->child->len : header->start;
+    return cvl_range_clean(source, start, end > start ? end - start : 0, true);
+}
 
 // A link named by the label token, to "#" and the token's label.
 void push_anchor_link(cvl_engine *engine, token *label)
@@ -21,6 +39,10 @@ void push_anchor_link(cvl_engine *engine, token *label)
     free(anchor);
     cvl_link *link = cvl_link_create(source, label, destination.c_str(), nullptr, nullptr,
                                      CVL_LINK_HEADER_OR_CAPTION);
+    if (link && cvl_header_level(label) > 0) {
+        free(link->clean_form);
+        link->clean_form = header_clean_form(source, label);
+    }
     if (link && !stack_push(engine->link_stack, link)) cvl_link_destroy(link);
 }
 

@@ -265,6 +265,36 @@ TEST(HtmlBlocks, HeaderTextWrittenTwiceKeepsItsLastRange)
     EXPECT_EQ(page.html.substr(text_start, text_len), "Head");
 }
 
+// A reference names a header by its whole text: a setext header's first
+// word is no marker to pass over, a quote's markers are no part of it, and
+// an ATX header's last character stays when no line end follows it. A key
+// that names only the tail links nowhere, and hides no later header's.
+TEST(HtmlBlocks, ReferencesNameHeadersByTheirWholeText)
+{
+    const page_case cases[] = {
+        {"Foo\nBar\n===\n\n# Bar\n\n[Bar]\n",
+         "<h1 id=\"foobar\">Foo\nBar</h1>\n\n<h1 id=\"bar\">Bar</h1>\n\n"
+         "<p><a href=\"#bar\">Bar</a></p>"},
+        {"*Foo* Bar\n---\n\n[Bar]\n", "<h2 id=\"foobar\"><em>Foo</em> Bar</h2>\n\n<p>[Bar]</p>"},
+        {"*Foo* Bar\n---\n\n[*Foo* Bar]\n", "<h2 id=\"foobar\"><em>Foo</em> Bar</h2>\n\n"
+                                            "<p><a href=\"#foobar\"><em>Foo</em> Bar</a></p>"},
+        {"Foo Bar\n===\n\n[foo bar]\n",
+         "<h1 id=\"foobar\">Foo Bar</h1>\n\n<p><a href=\"#foobar\">foo bar</a></p>"},
+        {"> Foo Bar\n> ---\n\n[ar] [Foo Bar]\n",
+         "<blockquote>\n<h2 id=\"foobar\">Foo Bar</h2>\n</blockquote>\n\n"
+         "<p>[ar] <a href=\"#foobar\">Foo Bar</a></p>"},
+        {"> Multi\n> line\n> ===\n\n[ti > line] [multi line]\n",
+         "<blockquote>\n<h1 id=\"multiline\">Multi\nline</h1>\n</blockquote>\n\n"
+         "<p>[ti &gt; line] <a href=\"#multiline\">multi line</a></p>"},
+        {"> # Intro A\n\n[# Intro A] [Intro A]\n",
+         "<blockquote>\n<h1 id=\"introa\">Intro A</h1>\n</blockquote>\n\n"
+         "<p><a href=\"#introa\"># Intro A</a> <a href=\"#introa\">Intro A</a></p>"},
+        {"[Las] [Last]\n\n# Last",
+         "<p>[Las] <a href=\"#last\">Last</a></p>\n\n<h1 id=\"last\">Last</h1>"},
+    };
+    expect_pages(cases);
+}
+
 } // namespace
 
 // Definitions without a term form a paragraph that keeps every byte of their
