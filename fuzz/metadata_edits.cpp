@@ -325,16 +325,21 @@ void check_edit(const std::string &text, const std::string &key, const std::stri
            "no value differs from an empty one");
 
     metadata_view before = view_of(text);
+    std::string k = label(key);
+    const entry *target = nullptr;
+    for (const entry &e : before.entries)
+        if (!target && e.start < before.end && e.key == k) target = &e;
+    // A key no metadata line can hold is replaced, never added.
+    if (!target && !metadata_key(key.substr(0, key.find('\0')))) {
+        expect(edited == text, "a key no line can hold was added");
+        return;
+    }
     // A new block whose line would read as plain text opens with a rule.
     std::string line = key + ":\t" + value + "\n";
     if (bare_key_line(line)) line = "---\n" + line;
     if (!before.has) expect(edited == line + "\n" + text, "new block not put at the top");
     if (!checked) return;
 
-    std::string k = label(key);
-    const entry *target = nullptr;
-    for (const entry &e : before.entries)
-        if (!target && e.start < before.end && e.key == k) target = &e;
     bool first_line = !before.has || (target && target->start == 0);
     bool opened = first_line && !visible(value);
     if (before.has && !target && ends_in_backslash(text, before.end)) return;

@@ -64,7 +64,10 @@ char *cvl_engine_metadata_keys(cvl_engine *engine);
 char *cvl_text_metadata_keys(const char *text);
 char *cvl_dstring_metadata_keys(DString *text);
 /* Sets the key's value in the source text (adds the key, or a metadata block,
- * when missing); a NULL value leaves the key with an empty value. */
+ * when missing); a NULL value leaves the key with an empty value. A missing
+ * key that no metadata line can hold (empty, or not a letter or digit
+ * followed by letters, digits, "_", ".", "-" and blanks) is not added: its
+ * line would continue the value before it. */
 void cvl_engine_set_metadata_value(cvl_engine *engine, const char *key, const char *value);
 void cvl_dstring_set_metadata_value(DString *text, const char *key, const char *value);
 char *cvl_text_set_metadata_value(const char *text, const char *key, const char *value);

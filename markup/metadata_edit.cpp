@@ -95,6 +95,7 @@ void cvl_engine_set_metadata_value(cvl_engine *engine, const char *key, const ch
         size_t next = index + 1 < in_block ? entry_start(entries, index + 1) : end;
         replace_value(source, entry_start(entries, index), next, value);
     } else {
+        if (*key == '\0' || cvl_scan_meta_key(key) != strlen(key)) return;
         std::string line;
         // A block that ends the text without a line end still gets its new
         // line on a line of its own.

@@ -340,6 +340,12 @@ TEST(ApiMetadata, SetValueTable)
         {"---\nTitle: x\n---\nNote: b\nmore\n\nBody", "note", "V",
          "---\nTitle: x\nnote:\tV\n---\nNote: b\nmore\n\nBody"},
         {"Title: x\n---\nA: b\n\nBody", "Title", "V", "Title: V\n---\nA: b\n\nBody"},
+        // A key no metadata line can hold is not added: its line would
+        // continue the value before it.
+        {"Title: T\n\nBody", "Date (UTC)", "V", "Title: T\n\nBody"},
+        {"Title: T\n\nBody", "caf\xC3\xA9", "V", "Title: T\n\nBody"},
+        {"Body", "#tag", "V", "Body"},
+        {"Title: T\n\nBody", "", "V", "Title: T\n\nBody"},
     };
     for (const auto &c : cases) {
         EXPECT_EQ(take(cvl_text_set_metadata_value(c.text, c.key, c.value)), c.expected) << c.text;
