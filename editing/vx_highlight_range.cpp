@@ -35,9 +35,16 @@ bool is_line_end(const token *t)
     return t->type >= TOKEN_MARK_LINE_BREAK && t->type <= TOKEN_MARK_LINE_END;
 }
 
-bool is_setext(const token *t)
+// A setext header, or a block quote ending in one: the quote ends before
+// the header's underline as the header does.
+bool ends_in_setext(const token *t)
 {
-    return t->type == TOKEN_BLOCK_SETEXT_1 || t->type == TOKEN_BLOCK_SETEXT_2;
+    while (t && t->type == TOKEN_BLOCK_BLOCKQUOTE) {
+        t = t->child;
+        while (t && t->next)
+            t = t->next;
+    }
+    return t && (t->type == TOKEN_BLOCK_SETEXT_1 || t->type == TOKEN_BLOCK_SETEXT_2);
 }
 
 // The position after the line end of the display copy's line holding at: a
@@ -194,7 +201,8 @@ range vx_highlight_range_for_edit(Vexlo *ctx, uint64_t location, uint64_t old_le
     int64_t end = static_cast<int64_t>(end_of(last)) + growth -
                   static_cast<int64_t>(trailing_blank_line_ends(last, location + old_length));
     if (end < start) return whole_text;
-    if (is_setext(last)) end = static_cast<int64_t>(end_of_line(ctx, static_cast<uint64_t>(end)));
+    if (ends_in_setext(last))
+        end = static_cast<int64_t>(end_of_line(ctx, static_cast<uint64_t>(end)));
     range answer = {static_cast<uint64_t>(start), static_cast<uint64_t>(end - start)};
     // A fence opened or closed near the edit can change everything after it.
     if (vx_display_range_has_fence(ctx, answer.location, answer.length)) return whole_text;

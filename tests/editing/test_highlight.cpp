@@ -396,6 +396,13 @@ TEST(HighlightTree, RealParsesAtBlockEdgesAndDeletions)
         EXPECT_EQ(HostHighlighter("A\r===\r\r| a | b |\n|---|---|\n").type(1, 0, "x"),
                   vx_range_make(0, 7));
         EXPECT_EQ(HostHighlighter("A\r\n===\r\n\r\nB\n===\n").type(1, 0, "x"), vx_range_make(0, 9));
+        // So does a block quote that ends in a setext header, nested or not.
+        EXPECT_EQ(HostHighlighter("> Title\n> ---\n\npara\n").type(4, 0, "x"), vx_range_make(0, 15));
+        EXPECT_EQ(HostHighlighter("> > Title\n> > ---\n\npara\n").type(5, 0, "x"),
+                  vx_range_make(0, 19));
+        EXPECT_EQ(HostHighlighter("intro\n\n> Title\n> ===\n").type(10, 1, ""), vx_range_make(7, 13));
+        EXPECT_EQ(HostHighlighter("> Title\r\n> ---\r\n\r\npara\r\n").type(4, 0, "x"),
+                  vx_range_make(0, 17));
     }
     {
         // A paragraph followed by a blank line and indented code.
