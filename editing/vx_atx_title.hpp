@@ -8,12 +8,14 @@ namespace vexlo
 
 // The length of an ATX header's title without its closing run of "#". The
 // run stands apart from the title after a space or tab, or is all the title
-// holds: "C#" is a word, not a run. Trailing blanks are the caller's.
+// holds: "C#" is a word, not a run. A run of seven or more is title text,
+// as the page shows it. Trailing blanks are the caller's.
 inline size_t atx_title_without_closing_run(const char *title, size_t length)
 {
     size_t kept = length;
     while (kept > 0 && title[kept - 1] == '#')
         kept--;
+    if (length - kept > 6) return length;
     if (kept == 0 || title[kept - 1] == ' ' || title[kept - 1] == '\t') return kept;
     return length;
 }

@@ -1,5 +1,6 @@
 // Alignment of the metadata block: "key:", a tab and the value on key lines,
 // a tab before continuation lines, two spaces before every line end.
+#include <cstring>
 #include <string>
 
 #include "editing/vx_cleanup.h"
@@ -21,20 +22,13 @@ size_t skip_spaces_and_tabs(std::string_view s, size_t i)
     return i;
 }
 
-// The "---" lines that open and close a metadata block stay as they are: a
-// tab or trailing spaces would stop them being read as fences.
-bool is_fence_line(std::string_view line)
+// The "-" rules that open and close a metadata block ("---", and "--" as
+// the engine reads it too) stay as they are: a tab or trailing spaces would
+// stop them being read as fences.
+bool is_fence_line(const char *at)
 {
-    size_t i = 0;
-    while (i < line.size() && i < 3 && line[i] == ' ')
-        i++;
-    const size_t dashes = i;
-    while (i < line.size() && line[i] == '-')
-        i++;
-    if (i - dashes < 3) return false;
-    while (i < line.size() && (is_space_or_tab(line[i]) || line[i] == '\n' || line[i] == '\r'))
-        i++;
-    return i == line.size();
+    const size_t indent = strspn(at, " ");
+    return indent <= 3 && at[indent] == '-' && cvl_scan_rule(at) > 0;
 }
 
 // A line that starts with an address ("https://...") is no key line, as
@@ -85,9 +79,10 @@ void vx_align_metadata(cvl_engine *engine, token *block, int64_t *length_change)
         size_t end = text.find('\n', start);
         end = end == std::string_view::npos ? text.size() : end + 1;
         const std::string_view line = text.substr(start, end - start);
-        if (is_fence_line(line))
+        const char *at = source->text + block->start + start;
+        if (is_fence_line(at))
             aligned += line;
-        else if (is_key_line(source->text + block->start + start, line))
+        else if (is_key_line(at, line))
             aligned += tidy_spaces(align_key_line(line));
         else
             aligned += tidy_spaces(align_other_line(line));

@@ -579,7 +579,7 @@ size_t fence_dashes_end(const std::string &c)
     const size_t dashes = i;
     while (i < c.size() && c[i] == '-')
         i++;
-    return i - dashes >= 3 ? i : 0;
+    return i - dashes >= 2 ? i : 0;
 }
 
 // A metadata key line: a letter or digit, key characters, then ":", and no

@@ -190,11 +190,11 @@ class parsed
                 e--;
             if (is_heading) {
                 // A closing "#" run stays outside; a "#" ending a word ("C#")
-                // is no closing run.
+                // or a run of seven or more is no closing run.
                 uint64_t kept = e;
                 while (kept > s && text_[kept - 1] == '#')
                     kept--;
-                if (kept == s || is_blank(text_[kept - 1])) e = kept;
+                if (e - kept <= 6 && (kept == s || is_blank(text_[kept - 1]))) e = kept;
                 while (e > s && is_blank_or_line_end(text_[e - 1]))
                     e--;
             }

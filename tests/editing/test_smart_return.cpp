@@ -99,6 +99,8 @@ const TypingCase kHeaderCases[] = {
      "## Title ##\n\n‸"},
     {"hash_ending_a_word_kept", "## Learn C#‸", kHeader | SMART_ENTER_HEADER_HASH, kReturn,
      "## Learn C# ##\n\n‸"},
+    {"seven_hashes_kept", "# Title #######‸", kHeader | SMART_ENTER_HEADER_HASH, kReturn,
+     "# Title ####### #\n\n‸"},
     {"empty_header_cleared", "x\n## ‸", kHeader, kReturn, "x\n‸"},
     {"title_case", "## the lord of the rings‸", kHeader | SMART_ENTER_HEADER_TC, kReturn,
      "## The Lord of the Rings\n\n‸"},
