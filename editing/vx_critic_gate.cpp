@@ -8,14 +8,6 @@ using vexlo_critic::overlaps;
 
 namespace
 {
-const token *first_overlapping_child(const token *parent, uint64_t location, uint64_t length)
-{
-    if (!parent) return nullptr;
-    for (const token *c = parent->child; c; c = c->next)
-        if (overlaps(c, location, length)) return c;
-    return nullptr;
-}
-
 bool overlaps_delimiters(const token *span, uint64_t location, uint64_t length)
 {
     return overlaps(opener_of(span), location, length) ||
@@ -40,9 +32,15 @@ int vx_critic_edit_state(Vexlo *ctx, uint64_t location, uint64_t length, const c
     (void)text;
     if (!ctx) return -1;
     if ((length == 0 && text_length == 0) || !(ctx->options & SMART_TRACK_CHANGES)) return 1;
-    const token *span = first_overlapping_child(ctx->critic_tree, location, length);
-    if (!span || !span->child) return -1;
-    if (overlaps_delimiters(span, location, length)) return 0;
+    // Every change under the range counts, not only the first child: a stray
+    // delimiter in front must not let the edit cut the change after it.
+    const token *span = nullptr;
+    for (const token *c = ctx->critic_tree ? ctx->critic_tree->child : nullptr; c; c = c->next) {
+        if (!c->child || !overlaps(c, location, length)) continue;
+        if (overlaps_delimiters(c, location, length)) return 0;
+        if (!span) span = c;
+    }
+    if (!span) return -1;
     switch (span->type) {
     case VX_CRITIC_ADDITION:
     case VX_CRITIC_COMMENT:

@@ -179,12 +179,18 @@ struct Spans {
     int state(uint64_t location, uint64_t length, uint64_t new_length) const
     {
         if (length == 0 && new_length == 0) return 1;
-        const auto first = first_overlapping(location, length);
-        if (!first || node(*first).children.empty()) return -1;
+        // Every span under the range counts; stray delimiters none.
+        std::optional<int> first;
+        for (int id : top) {
+            const auto &n = node(id);
+            if (n.children.empty() || !overlaps(id, location, length)) continue;
+            if (overlaps(n.children.front(), location, length) ||
+                overlaps(n.children.back(), location, length))
+                return 0;
+            if (!first) first = id;
+        }
+        if (!first) return -1;
         const auto &span = node(*first);
-        if (overlaps(span.children.front(), location, length) ||
-            overlaps(span.children.back(), location, length))
-            return 0;
         switch (span.type) {
         case VX_CRITIC_ADDITION:
         case VX_CRITIC_COMMENT:

@@ -3,6 +3,7 @@
 // commands.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <regex>
 #include <string>
 #include <thread>
@@ -151,7 +152,8 @@ TEST(CriticGate, EditStateInsideEachKindOfSpan)
         {"{~~old~>n‸ew~~}", 1}, {"{~~old~‸>new~~}", 0}, {"{~~old‸~>new~~}", 0},
         {"{‸++ab++}", 0},       {"{++ab+‸+}", 0},       {"‸{++ab++}", -1},
         {"{++ab++}‸", -1},      {"{++ab++}a‸", -1},     {"x++‸}", -1},
-        {"«a{++b»++}", 0},      {"{++«a»b++}", 1},
+        {"«a{++b»++}", 0},      {"{++«a»b++}", 1},      {"«~> {--o»ld--}", 0},
+        {"«~> »{--old--}", -1}, {"«~> {--old--}»", 0},
     };
     for (const auto &c : cases) {
         typing::Marked m = typing::parse(c.marked);
@@ -203,6 +205,36 @@ TEST(CriticTracking, TypingDeletingAndReplacing)
     for (const auto &c : cases) {
         Tracked t = tracked(c.marked);
         EXPECT_EQ(type_keys(t, c.keys), c.expected) << c.marked;
+    }
+}
+
+// A stray delimiter in front of a change does not hide it from the gate: an
+// edit that runs on over the change is refused, as it is without the stray;
+// over strays alone it goes in untracked.
+TEST(CriticTracking, StrayDelimiterDoesNotHideTheChangeAfterIt)
+{
+    const char *stray = "a ~> b {--old--} c";
+    struct {
+        const char *text;
+        uint64_t location, length;
+        const char *with;
+        const char *expected;
+        range result;
+    } const cases[] = {
+        {stray, 2, 14, "", stray, no_range},
+        {stray, 2, 9, "", stray, no_range},
+        {stray, 2, 14, "n", stray, no_range},
+        {"a  b {--old--} c", 2, 12, "n", "a  b {--old--} c", no_range},
+        {"i++} {==key==} end", 1, 12, "X", "i++} {==key==} end", no_range},
+        {"i++} {++new++} end", 1, 8, "X", "i++} {++new++} end", no_range},
+        {stray, 2, 3, "", "a b {--old--} c", {2, 0}},
+    };
+    for (const auto &c : cases) {
+        Context ctx = make_context(c.text, tracking | SMART_RECORD_HISTORY);
+        const range result =
+            vx_replace(ctx.get(), c.location, c.length, c.with, std::strlen(c.with));
+        EXPECT_EQ(text_of(ctx.get()), c.expected) << c.text << " " << c.location;
+        EXPECT_EQ(result, c.result) << c.text << " " << c.location;
     }
 }
 
@@ -445,6 +477,15 @@ TEST(CriticCommands, CommentAndHighlight)
          {"x {--ab--}", {{0, 1}, {4, 1}}, tracking},
          "{==x==}{>>S<<} {--ab--}",
          {14, 0}},
+        // A stray "~>" first does not let either command cut the deletion.
+        {vx_critic_comment,
+         {"a ~> b {--old--} c", {{2, 9}}, tracking},
+         "a ~> b {--old--} c",
+         no_range},
+        {vx_critic_highlight,
+         {"a ~> b {--old--} c", {{2, 9}}, tracking},
+         "a ~> b {--old--} c",
+         no_range},
     };
     for (const auto &c : cases) {
         range caret;
