@@ -206,10 +206,17 @@ range vx_expand_at(Vexlo *ctx, range *edit, DString *new_text)
     else
         d_string_append(new_text, expansion);
     vx_fill_placeholders(ctx, new_text);
-    const char *mark = strstr(new_text->text, "%|");
-    const uint64_t mark_offset = mark ? static_cast<uint64_t>(mark - new_text->text) : 0;
-    if (delimited && (ctx->options & PRESERVE_DELIMITER)) d_string_append_char(new_text, typed);
-    if (mark) return range{key_location + mark_offset, 2};
+    const bool kept = delimited && (ctx->options & PRESERVE_DELIMITER);
+    if (const char *mark = strstr(new_text->text, "%|")) {
+        // The mark is selected for what comes next; the delimiter just
+        // stands after the expansion.
+        const range selected = {key_location + static_cast<uint64_t>(mark - new_text->text), 2};
+        if (kept) d_string_append_char(new_text, typed);
+        return selected;
+    }
+    // The delimiter is typed after the expansion as it would be after the
+    // word itself: it may close a pair, continue a list or open a cell.
+    if (kept) return vexlo::type_after_expansion(ctx, edit, new_text, typed);
     return range{key_location + new_text->length, 0};
 }
 

@@ -1,12 +1,16 @@
 // vx_replace: every change of a context's text passes through here, in a
 // fixed order of steps, so that typing handlers, change tracking, display
 // copy, undo history and counts all see the same edit.
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <iterator>
+#include <string>
 
 #include "editing/vx_count.h"
 #include "editing/vx_no_range.hpp"
 #include "editing/vx_replace.h"
+#include "editing/vx_typing.hpp"
 
 namespace
 {
@@ -37,8 +41,9 @@ unsigned char typed_byte(const char *text, uint64_t text_length)
 }
 
 // The typing handlers in their fixed order, each tried only while no
-// earlier one has acted and only when its option is on.
-range run_typing_handlers(Vexlo *ctx, range *edit, DString *new_text)
+// earlier one has acted and only when its option is on; those before first
+// are left out.
+range run_typing_handlers(Vexlo *ctx, range *edit, DString *new_text, size_t first = 0)
 {
     const vx_pipeline &steps = ctx->pipeline;
     uint64_t options = ctx->options;
@@ -53,10 +58,9 @@ range run_typing_handlers(Vexlo *ctx, range *edit, DString *new_text)
         {(options & SMART_ENTER) != 0, steps.smart_return},
     };
     range result = no_range;
-    for (const auto &h : handlers) {
-        if (acted(result)) break;
-        if (h.enabled && h.handler) result = h.handler(ctx, edit, new_text);
-    }
+    for (size_t i = first; i < std::size(handlers) && !acted(result); i++)
+        if (handlers[i].enabled && handlers[i].handler)
+            result = handlers[i].handler(ctx, edit, new_text);
     return result;
 }
 
@@ -156,4 +160,38 @@ range vx_replace(Vexlo *ctx, uint64_t location, uint64_t length, const char *tex
     ctx->dirty = 1;
     d_string_free(new_text, true);
     return finish(ctx, typed, result);
+}
+
+range vexlo::type_after_expansion(Vexlo *ctx, range *edit, DString *new_text, char typed)
+{
+    DString *key_text = d_string_new(nullptr);
+    if (!key_text) {
+        d_string_append_char(new_text, typed);
+        return range{edit->location + new_text->length, 0};
+    }
+    d_string_append_char(key_text, typed);
+
+    // The handlers after the expansion's (all but the first) read the text
+    // as the expansion leaves it, with the key typed at the caret after it.
+    const DString *text = ctx->text_holder->text;
+    const range expanded = {edit->location, new_text->length};
+    const std::string replaced(text->text + edit->location, edit->length);
+    vx_text_apply_edit(ctx, edit->location, edit->length, new_text->text, new_text->length);
+    const uint64_t caret = vx_range_end(expanded);
+    range key = {caret, 0};
+    range result = run_typing_handlers(ctx, &key, key_text, 1);
+    if (!acted(result)) result = range{caret + key_text->length, 0};
+
+    // One edit, so that one undo takes back the expansion and the key: from
+    // the first byte either changes to the last, in the text before both.
+    const uint64_t start = std::min(expanded.location, key.location);
+    const uint64_t end = std::max(caret, vx_range_end(key));
+    vexlo::empty_text(new_text);
+    d_string_append_bytes(new_text, text->text + start, key.location - start);
+    d_string_append_bytes(new_text, key_text->text, key_text->length);
+    d_string_append_bytes(new_text, text->text + vx_range_end(key), end - vx_range_end(key));
+    vx_text_apply_edit(ctx, expanded.location, expanded.length, replaced.data(), replaced.size());
+    *edit = range{start, end - expanded.length + replaced.size() - start};
+    d_string_free(key_text, true);
+    return result;
 }

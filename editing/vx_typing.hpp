@@ -38,6 +38,12 @@ inline void empty_text(DString *text)
 {
     d_string_erase(text, 0, static_cast<size_t>(-1));
 }
+
+// The byte typed after an expansion that the edit and new text hold, not
+// yet applied: the typing handlers after the expansion's get it at the caret
+// the expansion leaves, and the edit and new text grow to take in what they
+// do. Returns the selection to leave.
+range type_after_expansion(Vexlo *ctx, range *edit, DString *new_text, char typed);
 } // namespace vexlo
 
 #endif

@@ -4,7 +4,8 @@
 // settings switched at random, and checks every step against a plain model
 // of the expansion handler: the trigger table, which key expands and where
 // (never after a caret move, in a paste, or without its delimiter when one
-// is required; before the pairs handler), what the placeholders and scripts
+// is required; before the pairs handler, a kept delimiter then typed after
+// the expansion in the same step), what the placeholders and scripts
 // become, the selection left (the first caret mark), that the text outside
 // the key is untouched, that Tab selects the next mark, and that one undo
 // gives back the text and the selection from before a step and redo makes
@@ -128,6 +129,8 @@ struct Model {
     std::vector<Step> undone;
     // Set when a step leaves what the model can tell.
     bool lost = false;
+    // The delimiter an expansion kept, to be typed after it.
+    std::optional<char> kept;
 
     const Key *longest_suffix(const std::string &s) const
     {
@@ -263,11 +266,16 @@ struct Model {
             lost = true;
             return std::nullopt;
         }
-        // The kept delimiter comes after the placeholders and the mark.
+        // The kept delimiter comes after the placeholders and the mark: with
+        // a mark it stands after the expansion, otherwise it is typed after
+        // it, through the handlers after the expansion's.
         size_t mark = filled->find("%|");
         *typed = *filled;
-        if (delimited && preserve) *typed += c;
-        if (mark != std::string::npos) return range{at + mark, 2};
+        if (mark != std::string::npos) {
+            if (delimited && preserve) *typed += c;
+            return range{at + mark, 2};
+        }
+        if (delimited && preserve) kept = c;
         return range{at + typed->size(), 0};
     }
 
@@ -333,15 +341,28 @@ struct Model {
     // handler may have acted.
     std::optional<range> replace(range selection, std::string typed, bool handlers)
     {
+        const std::string before = text;
         range edit = selection;
+        uint64_t typed_at = selection.location;
+        kept.reset();
         std::optional<range> result = check_expansion(&edit, &typed);
+        if (kept) {
+            // The kept delimiter, typed at the caret the expansion leaves:
+            // both go in as one step.
+            if (handlers && pairs) return std::nullopt;
+            text.replace(edit.location, edit.length, typed);
+            typed_at = edit.location + typed.size();
+            edit = range{typed_at, 0};
+            typed = std::string(1, *kept);
+            result.reset();
+        }
         if (!result && handlers && pairs) return std::nullopt;
         if (!result && handlers && tab_mark) result = tab_to_mark(&edit, &typed);
         std::optional<range> selection_after = result;
-        if (!result) result = range{selection.location + typed.size(), 0};
-        std::string before = text;
+        if (!result) result = range{typed_at + typed.size(), 0};
+        if (kept) selection_after = result;
         text.replace(edit.location, edit.length, typed);
-        if (edit.length > 0 || !typed.empty())
+        if (kept || edit.length > 0 || !typed.empty())
             record(
                 Step{before, text, selection, selection_after.value_or(range{VX_NONE, VX_NONE})});
         last_selection = *result;

@@ -71,7 +71,8 @@ const char *const kPieces[] = {
     "###### ", "####### ", "#", "#\t", "| ", "|", " | ", "a | b", "> ", ">", "> > ", ">> ",
     "   > ", "  ", "    ", "\t", " ", "\n", "\n\n", "\r\n", "\r", "word", "the end of it",
     "[Link text]", "[x", "]", "%|", "(", ")", "'", "\"", ".", "\u00e9", "\u00c9t\u00e9",
-    "stra\u00dfe", "\xc3", "  \n", "s", "a", "#x", " #", "##",
+    "stra\u00dfe", "\xc3", "  \n", "s", "a", "#x", " #", "##", "e\u0308", "\u0308",
+    "\u0938\u0940\u0924\u093e",
 };
 // Bytes a random pair string is made of.
 const char kPairBytes[] = "()[]{}<>\"'*`|#-.>s ";
@@ -97,18 +98,33 @@ std::string pieces(FuzzedDataProvider &data, size_t most)
     return text;
 }
 
-// The character that ends at end is a whole letter, of any script.
+// The whole character that ends at end; -1 when its bytes are no character.
+utf8proc_int32_t character_ending_at(const std::string &text, uint64_t end, uint64_t *start)
+{
+    *start = end - 1;
+    while (*start > 0 && (static_cast<unsigned char>(text[*start]) & 0xC0) == 0x80)
+        --*start;
+    utf8proc_int32_t cp = -1;
+    const auto *bytes = reinterpret_cast<const utf8proc_uint8_t *>(text.data() + *start);
+    utf8proc_ssize_t read =
+        utf8proc_iterate(bytes, static_cast<utf8proc_ssize_t>(end - *start), &cp);
+    return read == static_cast<utf8proc_ssize_t>(end - *start) ? cp : -1;
+}
+
+// The character that ends at end is a whole letter, of any script; combining
+// marks (Mn, Mc, Me) count with the character before them.
 bool letter_ends_at(const std::string &text, uint64_t end)
 {
-    uint64_t start = end - 1;
-    while (start > 0 && (static_cast<unsigned char>(text[start]) & 0xC0) == 0x80)
-        start--;
-    utf8proc_int32_t cp = -1;
-    const auto *bytes = reinterpret_cast<const utf8proc_uint8_t *>(text.data() + start);
-    utf8proc_ssize_t read =
-        utf8proc_iterate(bytes, static_cast<utf8proc_ssize_t>(end - start), &cp);
-    return read == static_cast<utf8proc_ssize_t>(end - start) &&
-           unicode_is_letter_7_0(static_cast<uint32_t>(cp));
+    uint64_t start = 0;
+    utf8proc_int32_t cp = character_ending_at(text, end, &start);
+    for (;;) {
+        const utf8proc_category_t category = cp < 0 ? UTF8PROC_CATEGORY_CN : utf8proc_category(cp);
+        const bool mark = category == UTF8PROC_CATEGORY_MN || category == UTF8PROC_CATEGORY_MC ||
+                          category == UTF8PROC_CATEGORY_ME;
+        if (!mark || start == 0) break;
+        cp = character_ending_at(text, start, &start);
+    }
+    return cp >= 0 && unicode_is_letter_7_0(static_cast<uint32_t>(cp));
 }
 
 bool is_ascii_punctuation(unsigned char c)

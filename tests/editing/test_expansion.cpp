@@ -13,6 +13,8 @@
 
 #include "editing/tst.h"
 #include "editing/vx_expansion.h"
+#include "editing/vx_history.h"
+#include "editing/vx_pairs.h"
 #include "tests/scoped_locale.hpp"
 #include "typing_support.hpp"
 
@@ -108,6 +110,51 @@ TEST(ExpansionSelections, EveryCaretExpands)
     EXPECT_EQ(text_of(ctx.get()), "athe bthe");
     EXPECT_EQ(ctx->selections->ranges[0], vx_range_make(4, 0));
     EXPECT_EQ(ctx->selections->ranges[1], vx_range_make(9, 0));
+}
+
+// With the editor's typing options and pairs, a kept delimiter is typed after
+// the expansion as it would be after the word itself: it closes a pair,
+// continues a list or quote, ends a header or opens a table cell. One undo
+// takes back the delimiter and the expansion together.
+TEST(ExpansionDelimiters, TypedAfterTheExpansion)
+{
+    const uint64_t editor = SMART_PAIRS | SMART_PERIOD | SMART_EXPANSION | REQUIRE_DELIMITER |
+                            PRESERVE_DELIMITER | SMART_ENTER | SMART_ENTER_LIST |
+                            SMART_ENTER_BLOCKQUOTE | SMART_ENTER_HEADER | SMART_ENTER_HEADER_HASH |
+                            SMART_ENTER_TABLE | SMART_RECORD_HISTORY;
+    const struct {
+        std::string start;
+        std::vector<std::string> keys;
+        std::string expected;
+    } cases[] = {
+        {"‸", {"t", "e", "h", " "}, "the ‸"},
+        {"‸", {"(", "t", "e", "h", ")"}, "(the)‸"},
+        {"‸", {"(", "t", "e", "h", " "}, "(the ‸)"},
+        {"‸", {"\"", "t", "e", "h", "\""}, "\"the\"‸"},
+        {"‸", {"*", "t", "e", "h", "*"}, "*the*‸"},
+        {"‸", {"t", "e", "h", "("}, "the(‸)"},
+        {"- ‸", {"t", "e", "h", "\n"}, "- the\n- ‸"},
+        {"> ‸", {"t", "e", "h", "\n"}, "> the\n> ‸"},
+        {"# ‸", {"t", "e", "h", "\n"}, "# the #\n\n‸"},
+        {"| a | ‸", {"t", "e", "h", "\t"}, "| a | the\t| ‸"},
+        // A caret mark stays selected, the delimiter just behind the expansion.
+        {"‸", {"f", "n", "("}, "f(«%|», %|)("},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.expected);
+        typing::Marked start = typing::parse(c.start);
+        Context ctx = make_context(start.text, editor);
+        vx_assign_smart_pairs(ctx.get(), "<>\"\"{}[]()**``");
+        vx_load_expansions_file(ctx.get(), JW_TEST_DATA "/typing_expansions.json");
+        const std::vector<std::string> before_delimiter(c.keys.begin(), c.keys.end() - 1);
+        range selection = start.selection;
+        for (const std::string &key : before_delimiter)
+            selection = typing::press(ctx.get(), selection, key);
+        const std::string undone = text_of(ctx.get());
+        EXPECT_EQ(typing::type_keys(ctx.get(), selection, {c.keys.back()}), c.expected);
+        ASSERT_TRUE(vx_undo(ctx.get()));
+        EXPECT_EQ(text_of(ctx.get()), undone);
+    }
 }
 
 // A deletion away from the caret and a paste over a selection end the run
