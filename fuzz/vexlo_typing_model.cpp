@@ -337,9 +337,12 @@ std::string header_tidy(const std::string &typed, uint64_t options, bool &open)
     std::string trimmed = typed;
     trim_end(trimmed, " \t");
     if (options & SMART_ENTER_HEADER_HASH) {
-        // a closing run follows a blank or is the whole title: "C#" stays
+        // a closing run follows a blank or is the whole title: "C#" stays,
+        // and so does a run of seven or more, which is title text
         size_t run = trimmed.find_last_not_of('#');
-        if (run == std::string::npos || trimmed[run] == ' ' || trimmed[run] == '\t')
+        const size_t hashes = trimmed.size() - (run == std::string::npos ? 0 : run + 1);
+        if (hashes <= 6 &&
+            (run == std::string::npos || trimmed[run] == ' ' || trimmed[run] == '\t'))
             trimmed.erase(run + 1);
         trim_end(trimmed, " \t");
     }
