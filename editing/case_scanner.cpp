@@ -1,8 +1,9 @@
 #include "editing/case_scanner.h"
 
 #include "editing/ascii_case.hpp"
-#include "markup/core/utf8_decode.hpp"
+#include "editing/combining_marks.hpp"
 #include "markup/core/unicode_letters.h"
+#include "markup/core/utf8_decode.hpp"
 
 #include <cstring>
 #include <string_view>
@@ -73,13 +74,26 @@ bool is_east_asian_letter(uint32_t cp)
     return false;
 }
 
-// Byte length of the non-ASCII letter at p, 0 when there is none.
+// Byte length of the non-ASCII letter at p with the combining marks after it,
+// 0 when there is none. An ASCII letter followed by marks counts as one: it
+// is the decomposed form of a non-ASCII letter ("e" and U+0301 for U+00E9),
+// and a word must not split, nor change its class, at the accent.
 size_t non_ascii_letter(const char *p)
 {
+    if (is_letter(at(p))) {
+        size_t marks = vexlo::combining_marks(p + 1);
+        return marks ? 1 + marks : 0;
+    }
     corvelle::decoded_char c = corvelle::utf8_decode(p);
     if (c.length < 2 || c.code_point > 0x2FFFF) return 0;
     if (!unicode_is_letter_7_0(c.code_point) || is_east_asian_letter(c.code_point)) return 0;
-    return c.length;
+    return c.length + vexlo::combining_marks(p + c.length);
+}
+
+// An ASCII letter that no combining mark follows.
+bool is_plain_letter(const char *p)
+{
+    return is_letter(at(p)) && !non_ascii_letter(p);
 }
 
 size_t code_point_at(const char *p, uint32_t cp)
@@ -220,7 +234,8 @@ bool is_small_word(std::string_view word)
 }
 
 // Whether what follows a small word ends the title, so that the small word is
-// written capitalised.
+// written capitalised. An accented letter after it counts as non-ASCII in
+// either form.
 bool ends_title(const char *q)
 {
     byte b = at(q);
@@ -235,15 +250,15 @@ bool ends_title(const char *q)
         size_t c = closer(q + i);
         if (c && is_blank(at(q + i + c))) {
             const char *s = q + i + c + skip_blanks(q + i + c);
-            if (at(s) == 0 || is_letter(at(s)) || at(s) == ':') return true;
+            if (at(s) == 0 || is_plain_letter(s) || at(s) == ':') return true;
         }
         if (!is_punct(at(q + i))) break;
     }
 
-    if ((b == '!' || b == ';' || b == '?') && (is_letter(at(q + 1)) || at(q + 1) == ':'))
+    if ((b == '!' || b == ';' || b == '?') && (is_plain_letter(q + 1) || at(q + 1) == ':'))
         return true;
 
-    if (b == '-' && is_letter(at(q + 1))) {
+    if (b == '-' && is_plain_letter(q + 1)) {
         const char *r = q + 2;
         while (is_lower(at(r)) || at(r) == '\'' || is_bracket(at(r)))
             r++;
@@ -251,7 +266,7 @@ bool ends_title(const char *q)
         if (at(r) == 0) return true;
     }
 
-    return b == ':' && !is_letter(at(q + 1));
+    return b == ':' && !is_plain_letter(q + 1);
 }
 
 // One character of word punctuation at p: its byte length, 0 for none.
@@ -266,7 +281,7 @@ size_t word_punctuation(const char *p)
 const char *word_end(const char *p)
 {
     for (;;) {
-        if (is_letter(at(p))) {
+        if (is_plain_letter(p)) {
             p++;
         } else if (at(p) == '\'' || is_bracket(at(p))) {
             p++;
@@ -353,12 +368,12 @@ struct token {
 const char *letter_run(const char *p, bool *ascii, bool *non_ascii)
 {
     for (;;) {
-        if (is_letter(at(p))) {
-            *ascii = true;
-            p++;
-        } else if (size_t n = non_ascii_letter(p)) {
+        if (size_t n = non_ascii_letter(p)) {
             *non_ascii = true;
             p += n;
+        } else if (is_letter(at(p))) {
+            *ascii = true;
+            p++;
         } else {
             return p;
         }
@@ -368,7 +383,7 @@ const char *letter_run(const char *p, bool *ascii, bool *non_ascii)
 token scan_ascii_word(const char *p)
 {
     const char *letters_end = p;
-    while (is_letter(at(letters_end)))
+    while (is_plain_letter(letters_end))
         letters_end++;
     std::string_view letters(p, static_cast<size_t>(letters_end - p));
 
@@ -433,7 +448,7 @@ token scan_token(const char *p)
         return {CASE_END, p + 1, p + 1};
     }
     if (b < 0x20 || b == 0x7F) return {CASE_END, p + 1, p + 1};
-    if (is_letter(b)) return scan_ascii_word(p);
+    if (is_plain_letter(p)) return scan_ascii_word(p);
     if (is_digit(b)) {
         const char *e = p + 1;
         while (is_letter(at(e)) || is_digit(at(e)))
@@ -453,7 +468,8 @@ token scan_token(const char *p)
         return one(CASE_PUNCTUATION);
     }
 
-    // Non-ASCII: a closing quote before blanks, a word, or a character to skip.
+    // Non-ASCII or an accented ASCII letter: a closing quote before blanks, a
+    // word, or a character to skip.
     if (size_t n = closer(p)) {
         if (is_blank(at(p + n))) {
             const char *e = p + n + skip_blanks(p + n);

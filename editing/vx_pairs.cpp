@@ -1,14 +1,12 @@
 // Smart pairs: auto-closing brackets and quotes.
-#include <utf8proc.h>
-
 #include <cstring>
 
+#include "editing/combining_marks.hpp"
 #include "editing/vx_char_bounds.hpp"
 #include "editing/vx_pairs.h"
 #include "editing/vx_typing.hpp"
 #include "editing/word_scanners.h"
 #include "markup/core/char_class.h"
-#include "markup/core/utf8_decode.hpp"
 
 namespace
 {
@@ -47,24 +45,13 @@ bool pair_around(const Vexlo *ctx, const char *text, uint64_t caret)
     return closer != 0 && byte_at(text, caret) == closer;
 }
 
-// A mark that combines with the character before it (Mn, Mc, Me).
-bool is_combining_mark(const char *text)
-{
-    const corvelle::decoded_char c = corvelle::utf8_decode(text);
-    if (c.length == 0) return false;
-    const utf8proc_category_t category =
-        utf8proc_category(static_cast<utf8proc_int32_t>(c.code_point));
-    return category == UTF8PROC_CATEGORY_MN || category == UTF8PROC_CATEGORY_MC ||
-           category == UTF8PROC_CATEGORY_ME;
-}
-
 // The character that ends at position is a letter, of any script: names
 // such as "José" take a possessive too, also when the accent is a combining
 // mark after the letter or the name ends in a vowel sign.
 bool letter_ends_at(const DString *text, uint64_t position)
 {
     uint64_t start = vx_character_start(text, position - 1);
-    while (start > 0 && is_combining_mark(text->text + start)) {
+    while (start > 0 && vexlo::combining_marks(text->text + start) > 0) {
         position = start;
         start = vx_character_start(text, start - 1);
     }

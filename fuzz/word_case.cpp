@@ -205,10 +205,34 @@ bool non_ascii_letter(uint32_t cp)
     return true;
 }
 
+// Length of the combining marks (general category M) at i.
+size_t marks_at(const std::string &s, size_t i)
+{
+    size_t n = 0;
+    for (decoded d; (d = decode(s, i + n)).length > 1; n += d.length) {
+        utf8proc_category_t c = utf8proc_category(static_cast<utf8proc_int32_t>(d.cp));
+        if (c != UTF8PROC_CATEGORY_MN && c != UTF8PROC_CATEGORY_MC && c != UTF8PROC_CATEGORY_ME)
+            break;
+    }
+    return n;
+}
+
+// A non-ASCII letter, or an ASCII letter with combining marks after it (a
+// decomposed accented letter), with the marks that follow it.
 size_t non_ascii_letter_at(const std::string &s, size_t i)
 {
+    if (letter(at(s, i))) {
+        size_t marks = marks_at(s, i + 1);
+        return marks ? 1 + marks : 0;
+    }
     decoded d = decode(s, i);
-    return d.length > 1 && non_ascii_letter(d.cp) ? d.length : 0;
+    return d.length > 1 && non_ascii_letter(d.cp) ? d.length + marks_at(s, i + d.length) : 0;
+}
+
+// An ASCII letter that no combining mark follows.
+bool plain_letter_at(const std::string &s, size_t i)
+{
+    return letter(at(s, i)) && !non_ascii_letter_at(s, i);
 }
 
 bool small_word(std::string_view w)
@@ -276,9 +300,9 @@ int ascii_word_class(const std::string &w)
 // it that would go on with the word.
 bool whole_ascii_word(const std::string &s, size_t from, size_t to)
 {
-    if (!letter(at(s, from))) return false;
+    if (!plain_letter_at(s, from)) return false;
     for (size_t i = from; i < to;) {
-        if (letter(at(s, i)) || at(s, i) == '\'' || bracket(at(s, i))) {
+        if (plain_letter_at(s, i) || at(s, i) == '\'' || bracket(at(s, i))) {
             i++;
         } else if (size_t n = is_cp(s, i, 0x2019)) {
             i += n;
@@ -288,8 +312,9 @@ bool whole_ascii_word(const std::string &s, size_t from, size_t to)
         }
     }
     bool after_typographic = to >= 3 && is_cp(s, to - 3, 0x2019) == 3;
-    if (after_typographic) return !lower(at(s, to));
-    return !letter(at(s, to)) && at(s, to) != '\'' && !bracket(at(s, to)) && !is_cp(s, to, 0x2019);
+    if (after_typographic) return !(lower(at(s, to)) && plain_letter_at(s, to));
+    return !plain_letter_at(s, to) && at(s, to) != '\'' && !bracket(at(s, to)) &&
+           !is_cp(s, to, 0x2019);
 }
 
 bool name_char(byte b)
@@ -352,12 +377,13 @@ bool ends_title(const std::string &s, size_t q)
             size_t r = k + c;
             while (blank(at(s, r)))
                 r++;
-            if (at(s, r) == 0 || letter(at(s, r)) || at(s, r) == ':') return true;
+            if (at(s, r) == 0 || plain_letter_at(s, r) || at(s, r) == ':') return true;
         }
         if (!punct(at(s, k))) break;
     }
-    if (b && std::strchr("!;?", b) && (letter(at(s, q + 1)) || at(s, q + 1) == ':')) return true;
-    if (b == '-' && letter(at(s, q + 1))) {
+    if (b && std::strchr("!;?", b) && (plain_letter_at(s, q + 1) || at(s, q + 1) == ':'))
+        return true;
+    if (b == '-' && plain_letter_at(s, q + 1)) {
         size_t r = q + 2;
         while (lower(at(s, r)) || at(s, r) == '\'' || bracket(at(s, r)))
             r++;
@@ -365,7 +391,7 @@ bool ends_title(const std::string &s, size_t q)
             r++;
         if (at(s, r) == 0) return true;
     }
-    return b == ':' && !letter(at(s, q + 1));
+    return b == ':' && !plain_letter_at(s, q + 1);
 }
 
 // Whether only punctuation, closers and blanks follow q up to the end.
@@ -523,14 +549,13 @@ void check_token(const std::string &s, const token &t)
     case CASE_UNICODE_WORD: {
         bool ascii = false, other = false;
         for (size_t i = 0; i < w.size();) {
-            if (letter(at(w, i))) {
-                ascii = true;
-                i++;
-            } else {
-                size_t n = non_ascii_letter_at(w, i);
-                check(n > 0);
+            if (size_t n = non_ascii_letter_at(w, i)) {
                 other = true;
                 i += n;
+            } else {
+                check(letter(at(w, i)));
+                ascii = true;
+                i++;
             }
         }
         check(ascii && other && !any_letter_at(s, t.end));
@@ -546,13 +571,14 @@ void check_token(const std::string &s, const token &t)
 }
 
 // What the scanner passes over: control bytes, spaces before no opener and
-// no path, lone digits, closers before no blank, and non-ASCII characters
-// outside words that hold ASCII letters; never an ASCII letter or punctuation.
+// no path, lone digits, closers before no blank, and non-ASCII characters and
+// accented ASCII letters outside words that hold plain ASCII letters; never a
+// plain ASCII letter or punctuation.
 void check_skipped(const std::string &s, size_t from, size_t to)
 {
     for (size_t i = from; i < to; i++) {
         byte b = at(s, i);
-        check(!letter(b) && !punct(b));
+        check(!plain_letter_at(s, i) && !punct(b));
         if (digit(b)) check(!letter(at(s, i + 1)) && !digit(at(s, i + 1)));
         if (b == ' ') {
             check(!space_path_at(s, i));
@@ -564,8 +590,8 @@ void check_skipped(const std::string &s, size_t from, size_t to)
         if (b >= 0xC0) {
             size_t c = closer(s, i);
             check(!(c && blank(at(s, i + c))));
-            if (size_t n = non_ascii_letter_at(s, i)) check(!letter(at(s, i + n)));
         }
+        if (size_t n = non_ascii_letter_at(s, i)) check(!plain_letter_at(s, i + n));
     }
 }
 
@@ -826,7 +852,8 @@ void check_commands(const std::string &s, const uint8_t *data, size_t size)
 // ---- Inputs ----
 
 // A text spelt from the input's bytes with the pieces that the scanner tells
-// apart: small words, capitals, quotes, sentence ends, paths, non-ASCII letters.
+// apart: small words, capitals, quotes, sentence ends, paths, non-ASCII letters
+// and combining marks.
 std::string spelt(const uint8_t *data, size_t size)
 {
     // clang-format off
@@ -837,6 +864,7 @@ std::string spelt(const uint8_t *data, size_t size)
         "[", "]", "{", "\"", "1", "42", "e", "\xC3\xA9", "\xC3\x89", "\xC3\x9F", "\xCE\xA9",
         "\xCF\x89", "\xE6\x97\xA5", "\xE2\x84\xAA", "\xC4\xB0", "\xC7\x85", "\xC7\x86",
         "\xEF\xAC\x80", "\xCA\xB0", "\xE2\x80\x94", "s", "T", "in", "As", "BUT", "V",
+        "\xCC\x81", "\xCC\x88", "\xE2\x83\x9D",
     };
     // clang-format on
     constexpr size_t count = sizeof pieces / sizeof *pieces;

@@ -48,6 +48,12 @@ TEST_F(CaseCommands, TitleCaseSeesTheTextAfterTheSelection) {
   EXPECT_EQ(selections(), (std::vector<span>{{11, 0}}));
 }
 
+TEST_F(CaseCommands, TitleCaseReadsADecomposedAccentAsPartOfTheWord) {
+  open("une cre\u0300me", {{4, 7}});
+  vx_title_case(ctx);
+  EXPECT_EQ(text(), "une Cre\u0300me");
+}
+
 TEST_F(CaseCommands, SentenceCase) {
   open("THE LORD. OF THE RINGS", {{0, 22}});
   vx_sentence_case(ctx);

@@ -3,10 +3,12 @@
 #include "tests/taken_string.hpp"
 
 #include <gtest/gtest.h>
+#include <utf8proc.h>
 
 #include <cctype>
 #include <cstdlib>
 #include <cstring>
+#include <random>
 #include <string>
 
 namespace
@@ -59,9 +61,68 @@ TEST(CaseConversion, TitleCase)
          "cOle",
          "X \xC3\xA9"
          "cOle"},
+        // Decomposed accents (a letter and a combining mark) beside their
+        // composed twins: the word goes on past the mark.
+        {"cre\u0300me", "Cre\u0300me"},
+        {"cr\u00e8me", "Cr\u00e8me"},
+        {"cre\u0300me bru\u0302le\u0301e", "Cre\u0300me Bru\u0302le\u0301e"},
+        {"nai\u0308ve art", "Nai\u0308ve Art"},
+        {"na\u00efve art", "Na\u00efve Art"},
+        {"E\u0301cole", "E\u0301cole"},
+        {"\u00c9cole", "\u00c9cole"},
+        {"Citroe\u0308n", "Citroe\u0308n"},
+        {"cafe\u0301 au lait", "Cafe\u0301 Au Lait"},
+        {"x e\u0301cOle", "X e\u0301cOle"},
+        // A lone accented letter forms no word, so "a" with a grave accent
+        // is no small word either way.
+        {"a\u0300 la carte", "a\u0300 La Carte"},
+        {"\u00e0 la carte", "\u00e0 La Carte"},
+        {"voila\u0300 a\u0300 la", "Voila\u0300 a\u0300 La"},
+        // Nor does it end the title after a small word as an ASCII letter would.
+        {"x the) a\u0300", "X the) a\u0300"},
+        {"x the) \u00e0", "X the) \u00e0"},
+        {"x of!e\u0301a", "X of!E\u0301a"},
     };
     for (const Row &r : rows)
         EXPECT_EQ(title(r.input), r.expected) << r.input;
+}
+
+std::string normalized(const std::string &text, utf8proc_uint8_t *(*form)(const utf8proc_uint8_t *))
+{
+    return take(
+        reinterpret_cast<char *>(form(reinterpret_cast<const utf8proc_uint8_t *>(text.c_str()))));
+}
+
+// Composed and decomposed accents give the same words: random texts of
+// accented, small and capitalised words convert alike in both forms.
+TEST(CaseConversion, DecomposedAccentsConvertAsComposedOnes)
+{
+    // clang-format off
+    const char *const words[] = {
+        "cr\u00e8me", "br\u00fbl\u00e9e", "na\u00efve", "\u00c9cole", "Citro\u00ebn", "\u00e0",
+        "\u00e9t\u00e9", "\u00c9T\u00c9", "caf\u00e9", "\u00fcber", "se\u00f1or", "a\u00e9\u00e9",
+        "a\u00e9a", "\u00e9a'b", "r\u00e9sum\u00e9", "\u1ec7", "\u03c9\u03bc\u03ad\u03b3\u03b1a",
+        "la", "the", "of", "a", "vs.", "art", "NASA", "iPhone", "don't", "x",
+    };
+    // clang-format on
+    const char *const gaps[] = {" ", " ", " ", ", ", ". ", ": ", "! ", " (", ") "};
+    std::mt19937 random(48);
+    for (int round = 0; round < 2000; round++) {
+        // A lower-case ASCII word first: a text without one is lowered byte
+        // by byte, which leaves composed capitals but not decomposed ones.
+        std::string text = "the";
+        for (size_t n = random() % 6; n-- > 0;) {
+            text += gaps[random() % std::size(gaps)];
+            text += words[random() % std::size(words)];
+        }
+        std::string composed = normalized(text, utf8proc_NFC);
+        std::string decomposed = normalized(text, utf8proc_NFD);
+        for (auto convert : {vx_title_case_text, vx_sentence_case_text})
+            EXPECT_EQ(
+                normalized(take(convert(decomposed.c_str(), decomposed.size())), utf8proc_NFC),
+                take(convert(composed.c_str(), composed.size())))
+                << text;
+    }
 }
 
 TEST(CaseConversion, SentenceCase)

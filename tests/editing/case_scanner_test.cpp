@@ -153,6 +153,16 @@ const TokenCase token_cases[] = {
      "a",
      {"a\xC3\xA9"
       "a(11)"}},
+    // A letter with a combining mark is a non-ASCII letter, as its composed
+    // form is: it neither ends the word nor begins one of its own.
+    {"cre\u0300me E\u0301cole nai\u0308ve",
+     {"cre\u0300me(11)", "E\u0301cole(11)", "nai\u0308ve(11)"}},
+    {"e\u0301a'b", {"e\u0301a(11)", "'(9)", "b(4)"}},
+    {"e\u0301e\u0301 x a\u0300 x", {"x(4)", "x(4)"}},
+    {"ae\u0301e\u0301 x", {"a(1)", "x(4)"}},
+    {"ae\u0301a ae\u0301", {"ae\u0301a(11)", "ae\u0301(11)"}},
+    {"\u1ec7a e\u0323\u0302a", {"\u1ec7a(11)", "e\u0323\u0302a(11)"}},
+    {"don'e\u0301x", {"don'(4)", "e\u0301x(11)"}},
 };
 
 TEST(CaseScanner, CutsTextIntoClassedTokens)
@@ -260,7 +270,9 @@ TEST(CaseScanner, NonAsciiLetterSetSize)
     size_t count = 0;
     for (uint32_t cp = 0x80; cp <= 0x2FFFF; cp++) {
         if (cp >= 0xD800 && cp <= 0xDFFF) continue;
-        std::string text = "x" + utf8(cp);
+        // The letter first: after "x" a combining mark would go on with the
+        // word as well.
+        std::string text = utf8(cp) + "x";
         vx_case_scanner s = {text.c_str(), text.c_str(), nullptr, nullptr};
         if (vx_scan_case_word(&s, text.c_str() + text.size()) == CASE_UNICODE_WORD &&
             s.cursor == text.c_str() + text.size())

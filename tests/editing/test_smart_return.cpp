@@ -114,6 +114,9 @@ const TypingCase kHeaderCases[] = {
      kReturn, "## \u2c6fbc [x] Y\n\n‸"},
     {"title_case_shorter_capital", "## \u0131x [ab] c‸", kHeader | SMART_ENTER_HEADER_TC,
      kReturn, "## Ix [ab] C\n\n‸"},
+    // Decomposed accents: a combining mark goes on with the word.
+    {"title_case_decomposed", "## cre\u0300me bru\u0302le\u0301e na\u00efve‸",
+     kHeader | SMART_ENTER_HEADER_TC, kReturn, "## Cre\u0300me Bru\u0302le\u0301e Na\u00efve\n\n‸"},
     {"middle_of_header", "## Hello‸ world", kHeader, kReturn, "## Hello\n\n‸ world"},
     {"caret_inside_hashes", "#‸# Title", kHeader, kReturn, "#\n‸# Title"},
     {"caret_inside_spacing", "## ‸ Title", kHeader, kReturn, "## \n‸ Title"},
