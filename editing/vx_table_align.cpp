@@ -12,7 +12,7 @@ bool is_line_end(char c)
     return c == '\n' || c == '\r';
 }
 
-// Where the spaces that end out's first end bytes start.
+// Where the run of spaces just before out[end] starts.
 size_t blanks_start(const std::string &out, size_t end)
 {
     while (end > 0 && out[end - 1] == ' ')

@@ -163,6 +163,7 @@ void flatten_lines(cvl_engine *engine, token *block)
     const bool table_part =
         block->type == TOKEN_BLOCK_TABLE_HEAD || block->type == TOKEN_BLOCK_TABLE_BODY;
 
+    const char *source = engine->source != nullptr ? engine->source->text : nullptr;
     token *line = block->child;
     block->child = nullptr;
     forget_nested_first_blocks(engine, line);
@@ -178,15 +179,14 @@ void flatten_lines(cvl_engine *engine, token *block)
         if (setext && (type == TOKEN_LINE_SETEXT_1 || type == TOKEN_LINE_SETEXT_2)) {
             token_destroy(line);
         } else if (table_part && (type == TOKEN_LINE_TABLE || type == TOKEN_LINE_TABLE_SEPARATOR)) {
-            clean_table_line(block, line,
-                             engine->source != nullptr ? engine->source->text : nullptr);
+            clean_table_line(block, line, source);
         } else if (type == TOKEN_BLOCK_DEFINITION) {
             clean_nested_definition(engine, block, line);
         } else if (dissolves(type)) {
             if (definition && (type == TOKEN_LINE_SETEXT_1 || type == TOKEN_LINE_SETEXT_2 ||
                                type == TOKEN_LINE_DEFINITION)) {
-                if (type == TOKEN_LINE_DEFINITION && engine->source != nullptr)
-                    corvelle::drop_indent_before(line, engine->source->text, TOKEN_MARK_COLON);
+                if (type == TOKEN_LINE_DEFINITION)
+                    corvelle::drop_indent_before(line, source, TOKEN_MARK_COLON);
                 token_drop_first_child(line);
             }
             if (!fenced) drop_leading_indents(line, !is_code_block(block->type));
