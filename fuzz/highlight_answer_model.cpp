@@ -106,6 +106,9 @@ struct Block {
         uint64_t start, length;
     };
     std::vector<Piece> closing;
+    // A setext header, or a block quote whose last block (through nested
+    // quotes) is one: the block ends before the header's underline.
+    bool setext_end = false;
 };
 
 struct Model {
@@ -128,6 +131,14 @@ std::vector<Block> snapshot(const token *head)
     std::vector<Block> blocks;
     for (const token *t = head; t; t = t->next) {
         Block b{t->type, t->start, t->start + t->len, {}};
+        const token *inner = t;
+        while (inner && inner->type == TOKEN_BLOCK_BLOCKQUOTE) {
+            inner = inner->child;
+            while (inner && inner->next)
+                inner = inner->next;
+        }
+        b.setext_end =
+            inner && (inner->type == TOKEN_BLOCK_SETEXT_1 || inner->type == TOKEN_BLOCK_SETEXT_2);
         if (is_list(t->type)) {
             const token *item = t->child;
             while (item && item->next)
@@ -264,7 +275,7 @@ range model_answer(Model &m, const std::string &display, uint64_t location, uint
     int64_t end = static_cast<int64_t>(b[last].end) + growth - trailing;
     if (end < start) return kWhole;
     // A setext header is parsed with its underline line.
-    if (b[last].type == TOKEN_BLOCK_SETEXT_1 || b[last].type == TOKEN_BLOCK_SETEXT_2) {
+    if (b[last].setext_end) {
         while (end < size && display[static_cast<size_t>(end)] != '\n' &&
                display[static_cast<size_t>(end)] != '\r')
             end++;
