@@ -1,6 +1,8 @@
 // Export of a range of the text: the range is parsed and written by the
 // markup engine as a document of its own, so references, notes and
-// metadata outside it are not seen.
+// metadata outside it are not seen. A range that starts inside the text
+// has no metadata block of its own, as in the engine's range parse: its
+// first line ("Attendees: Ann, Bob") is body text the user selected.
 #include "editing/vx_critic_review.h"
 #include "editing/vx_text.h"
 #include "markup/api.h"
@@ -19,8 +21,9 @@ DString *vx_export_range(Vexlo *ctx, uint64_t location, uint64_t length, short f
     DString *copy = d_string_new(nullptr);
     if (!copy) return nullptr;
     d_string_append_bytes(copy, vx_text(ctx)->text + r.location, r.length);
-    cvl_engine *engine =
-        cvl_engine_from_dstring(copy, static_cast<unsigned long>(ctx->cvl_extensions));
+    unsigned long extensions = static_cast<unsigned long>(ctx->cvl_extensions);
+    if (r.location > 0) extensions |= EXT_SKIP_METADATA;
+    cvl_engine *engine = cvl_engine_from_dstring(copy, extensions);
     if (!engine) {
         d_string_free(copy, true);
         return nullptr;

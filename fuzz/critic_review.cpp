@@ -8,7 +8,8 @@
 // - when every marker of the text belongs to a change, reviewing the whole
 //   text gives what the engine gives for the whole text;
 // - the next and previous change are found as the rule says, wrapping;
-// - a range exports as the engine exports the range's text on its own.
+// - a range exports as the engine exports the range's text on its own,
+//   without a metadata block unless it starts the text.
 #include <fuzzer/FuzzedDataProvider.h>
 
 #include <cstdint>
@@ -149,9 +150,11 @@ void check_export(Vexlo *ctx, uint64_t location, uint64_t length)
     }
     check(html != nullptr);
     const std::string part = text.substr(r.location, r.length);
-    const std::string expected = taken(cvl_text_convert_to_data(
-        part.c_str(), static_cast<unsigned long>(ctx->cvl_extensions), OUT_HTML,
-        ctx->cvl_language, nullptr));
+    // Only a range from the text's start can hold its metadata block.
+    unsigned long extensions = static_cast<unsigned long>(ctx->cvl_extensions);
+    if (r.location > 0) extensions |= EXT_SKIP_METADATA;
+    const std::string expected = taken(
+        cvl_text_convert_to_data(part.c_str(), extensions, OUT_HTML, ctx->cvl_language, nullptr));
     check(taken(html) == expected);
 }
 } // namespace

@@ -219,6 +219,32 @@ TEST(ExportRange, HtmlOfTheRangeAsADocumentOfItsOwn)
     EXPECT_EQ(vx_export_range_html(nullptr, 0, 0), nullptr);
 }
 
+TEST(ExportRange, ARangeInsideTheTextHasNoMetadataBlock)
+{
+    // A selection whose first line reads like "Key: value" is the user's
+    // text, not a metadata block: it reaches the body, and the page stays a
+    // fragment. Only a range from the text's start keeps the metadata.
+    const std::string text = "Intro\n\nAttendees: Ann, Bob\nWe agreed. Re: budget\n";
+    Context ctx = make_context(text, review);
+    ctx->cvl_extensions = EXT_NOTES;
+    const struct {
+        std::string from, body;
+    } cases[] = {
+        {"Attendees", "<p>Attendees: Ann, Bob\nWe agreed. Re: budget</p>"},
+        {"Re:", "<p>Re: budget</p>"},
+    };
+    for (const auto &c : cases) {
+        std::string html = take(vx_export_range_html(ctx.get(), text.find(c.from), VX_NONE));
+        EXPECT_NE(html.find(c.body), std::string::npos) << html;
+        EXPECT_EQ(html.find("<meta"), std::string::npos) << html;
+    }
+
+    Context head = make_context("Title: Plan\n\nBody\n", review);
+    std::string html = take(vx_export_range_html(head.get(), 0, VX_NONE));
+    EXPECT_NE(html.find("<title>Plan</title>"), std::string::npos) << html;
+    EXPECT_EQ(html.find("Title:"), std::string::npos) << html;
+}
+
 TEST(ExportRange, EveryFormatGoesThroughTheEnginesExport)
 {
     // The answer is the engine's export of the range's text, whatever the
