@@ -3,6 +3,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include <utf8proc.h>
+
 #include "editing/tst.h"
 #include "editing/vx_char_bounds.hpp"
 #include "editing/vx_expansion.h"
@@ -30,13 +32,28 @@ size_t first_character_length(const DString *text)
     return n;
 }
 
-// The edit's bytes are one whole character; a single byte counts as one
-// whatever it is.
+// The edit's bytes are what one key press takes: one whole character, or a
+// cluster of them read as one ("🇫🇷", "👍🏽", "e" with a combining accent).
+// A single byte counts as one whatever it is.
 bool covers_one_character(const DString *text, range edit)
 {
     if (edit.length == 1) return true;
-    return edit.length > 1 && !vx_is_continuation_at(text, edit.location) &&
-           vx_character_end(text, edit.location + 1) == vx_range_end(edit);
+    if (edit.length == 0 || vx_is_continuation_at(text, edit.location)) return false;
+    if (vx_character_end(text, edit.location + 1) == vx_range_end(edit)) return true;
+    const auto *bytes = reinterpret_cast<const utf8proc_uint8_t *>(text->text);
+    const uint64_t end = vx_range_end(edit);
+    utf8proc_int32_t state = 0, previous = -1;
+    for (uint64_t at = edit.location; at < end;) {
+        utf8proc_int32_t code_point;
+        const utf8proc_ssize_t n =
+            utf8proc_iterate(bytes + at, static_cast<utf8proc_ssize_t>(end - at), &code_point);
+        if (n <= 0) return false;
+        if (previous >= 0 && utf8proc_grapheme_break_stateful(previous, code_point, &state))
+            return false;
+        previous = code_point;
+        at += static_cast<uint64_t>(n);
+    }
+    return true;
 }
 
 void end_run(Vexlo *ctx)

@@ -221,6 +221,53 @@ TEST(ExpansionRuns, DeletingOneCharacterOfSeveralBytes)
     }
 }
 
+// One key press can take a cluster of several characters: a flag, an emoji
+// with its skin tone or presentation selector, a letter with a combining
+// accent. Taking it is a deletion like any Backspace or Delete, not a
+// selection typed over that "%replaced" would bring back.
+TEST(ExpansionRuns, DeletingOneClusterOfSeveralCharacters)
+{
+    const char *const clusters[] = {
+        "\xF0\x9F\x87\xAB\xF0\x9F\x87\xB7", // flag of France
+        "\xF0\x9F\x91\x8D\xF0\x9F\x8F\xBD", // thumbs up, medium skin tone
+        "\xE2\x9D\xA4\xEF\xB8\x8F",             // heart, emoji presentation
+        "e\xCC\x81",                                // e, combining acute
+    };
+    for (const char *cluster : clusters) {
+        const uint64_t n = strlen(cluster);
+        for (bool backward : {true, false}) {
+            // "a" then the cluster, with the caret before it for Delete.
+            Context ctx = make_context("", kOn);
+            vx_load_expansions_file(ctx.get(), JW_TEST_DATA "/typing_expansions.json");
+            vx_replace(ctx.get(), 0, 0, "a", 1);
+            vx_replace(ctx.get(), 1, 0, cluster, n);
+            if (!backward) vx_set_selected_range(ctx.get(), 1, 0);
+            vx_replace(ctx.get(), 1, n, "", 0);
+            vx_replace(ctx.get(), 1, 0, "[", 1);
+            EXPECT_EQ(text_of(ctx.get()), "a[]") << cluster << (backward ? " Backspace" : " Delete");
+        }
+        // Typed a character at a time, taken back by one Backspace: the run
+        // goes on and the key typed around it expands.
+        Context ctx = make_context("", kOn);
+        vx_load_expansions_file(ctx.get(), JW_TEST_DATA "/typing_expansions.json");
+        uint64_t caret = 0;
+        for (const char *key : {"t", "e"}) {
+            vx_replace(ctx.get(), caret, 0, key, 1);
+            caret++;
+        }
+        for (uint64_t at = 0; at < n;) {
+            uint64_t len = 1;
+            while (at + len < n && (static_cast<unsigned char>(cluster[at + len]) & 0xC0) == 0x80)
+                len++;
+            vx_replace(ctx.get(), caret + at, 0, cluster + at, len);
+            at += len;
+        }
+        vx_replace(ctx.get(), caret, n, "", 0);
+        vx_replace(ctx.get(), caret, 0, "h", 1);
+        EXPECT_EQ(text_of(ctx.get()), "the") << cluster;
+    }
+}
+
 const char *expansion_of(const Vexlo *ctx, const char *key)
 {
     return static_cast<const char *>(vx_tst_get_reversed(ctx->expansions, key));
