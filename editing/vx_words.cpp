@@ -1,6 +1,5 @@
 // Word boundaries and the subsequence test of completion.
-#include <cctype>
-
+#include "editing/ascii_case.hpp"
 #include "editing/vx_count.h"
 #include "markup/core/char_class.h"
 
@@ -35,9 +34,12 @@ range vx_word_range(const char *text, uint64_t location, uint64_t length)
 bool vx_is_subsequence(const char *pattern, const char *text)
 {
     if (!pattern || !text) return false;
+    // Lowered as in the "C" locale: a single-byte locale would fold UTF-8
+    // lead bytes into one another ("é" into a CJK lead) and Turkish "I"
+    // away from "i".
     for (; *pattern; pattern++) {
-        int wanted = tolower(static_cast<unsigned char>(*pattern));
-        while (*text && tolower(static_cast<unsigned char>(*text)) != wanted)
+        const char wanted = vexlo::ascii_lower(*pattern);
+        while (*text && vexlo::ascii_lower(*text) != wanted)
             text++;
         if (!*text) return false;
         text++;

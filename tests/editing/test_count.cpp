@@ -8,6 +8,7 @@
 
 #include "editing/vx_count.h"
 #include "editing/vx_replace.h"
+#include "tests/scoped_locale.hpp"
 #include "vx_test_support.hpp"
 
 namespace
@@ -271,6 +272,16 @@ TEST(Boundaries, Subsequence)
     EXPECT_FALSE(vx_is_subsequence("abcd", "abc"));
     EXPECT_FALSE(vx_is_subsequence(nullptr, "abc"));
     EXPECT_FALSE(vx_is_subsequence("", nullptr));
+}
+
+// Bytes are lowered as in the "C" locale, whatever the user's: a single-byte
+// Turkish locale lowers "I" to a dotless i and folds UTF-8 lead bytes.
+TEST(Boundaries, SubsequenceAlikeInEveryLocale)
+{
+    const test_support::scoped_locale locale("tr_TR.ISO-8859-9");
+    if (!locale.active()) GTEST_SKIP() << "the locale is not installed";
+    EXPECT_TRUE(vx_is_subsequence("i", "I"));
+    EXPECT_FALSE(vx_is_subsequence("\xC3\xA9", "\xE3\xA9\x80")); // "é" in "㦀"
 }
 
 TEST(Boundaries, Trims)
