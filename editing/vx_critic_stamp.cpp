@@ -38,8 +38,10 @@ bool delimiters_of(int kind, delimiters *out)
 void vx_set_critic_stamp_format(Vexlo *ctx, const char *format)
 {
     if (!ctx) return;
+    // Copied before the old one goes: the format may be the old one itself.
+    char *copy = format ? strdup(format) : nullptr;
     free(ctx->stamp_template);
-    ctx->stamp_template = format ? strdup(format) : nullptr;
+    ctx->stamp_template = copy;
 }
 
 void vx_critic_stamp_default(Vexlo *ctx)

@@ -1,6 +1,7 @@
 // Edits applied to every selection of the list. They walk back to front so
 // that editing a later selection never moves an earlier one.
 #include <cstring>
+#include <string>
 
 #include "editing/vx_char_bounds.hpp"
 #include "editing/vx_no_range.hpp"
@@ -83,6 +84,9 @@ range vx_replace_selections(Vexlo *ctx, const char *text, uint64_t text_length)
     // before the later selections, edited first, overwrite it.
     range first_selection_after = vx_range_array_at(ctx->selection_after, 0);
     if (text_length == VX_NONE) text_length = strlen(text);
+    // The text may point into the context's own, which the first edit moves
+    // or frees: every selection gets the bytes as they were at the call.
+    const std::string own(text, text_length);
     vexlo::unchanged_prefix unchanged(ctx);
     for (uint64_t i = count; i-- > 0;) {
         // Each selection is edited as if it were the only one: the typing
@@ -98,7 +102,7 @@ range vx_replace_selections(Vexlo *ctx, const char *text, uint64_t text_length)
         // closer): it is cut to end where that edit began.
         const range cut = unchanged.cut(selection);
         uint64_t length_before = vx_byte_length(ctx);
-        range result = vx_replace(ctx, cut.location, cut.length, text, text_length);
+        range result = vx_replace(ctx, cut.location, cut.length, own.data(), own.size());
         vx_store_selection_result(ctx, i);
         // Change tracking may refuse the edit: the selection stays, while its
         // per-selection entries record that nothing happened.

@@ -315,6 +315,15 @@ TEST(CriticTracking, StampGoesThroughThePlaceholderFillerWithItsNestingBound)
     EXPECT_LE(m[1].length(), 8) << "a snippet that includes itself stops at the nesting bound";
 }
 
+TEST(CriticTracking, StampFormatSetToItself)
+{
+    Context ctx = make_context("", tracking);
+    vx_set_critic_stamp_format(ctx.get(), "by me");
+    vx_set_critic_stamp_format(ctx.get(), ctx->stamp_template);
+    vx_replace(ctx.get(), 0, 0, "a", 1);
+    EXPECT_EQ(text_of(ctx.get()), "{++a++}{>>by me<<}");
+}
+
 // Edits made with tracking cleared in the option word itself (not through the
 // setters, which read the tree again when tracking comes back on) leave the
 // span tree where the changes were; once tracking is on again, a deletion

@@ -248,6 +248,30 @@ TEST(Selections, ReplaceEverySelection)
     EXPECT_EQ(grow->selections->ranges[2], vx_range_make(8, 0));
 }
 
+// A text taken from the context itself (a word copied to every caret) is
+// what every selection gets, though the first edit moves or frees its bytes.
+TEST(Selections, ReplaceEverySelectionWithTheContextsOwnText)
+{
+    Context ctx = make_context("xyz");
+    select(ctx.get(), {{0, 0}, {1, 0}});
+    const char *own = nullptr;
+    uint64_t length = 0;
+    vx_text_range_pointer(ctx.get(), 2, 1, &own, &length);
+    vx_replace_selections(ctx.get(), own, length);
+    EXPECT_EQ(text_of(ctx.get()), "zxzyz");
+
+    // The first edit outgrows the buffer the text lies in.
+    std::string text(1020, '.');
+    text.replace(0, 20, "abcdefghijklmnopqrst");
+    Context full = make_context(text);
+    select(full.get(), {{10, 0}, {1000, 0}});
+    vx_text_range_pointer(full.get(), 0, 20, &own, &length);
+    vx_replace_selections(full.get(), own, length);
+    const std::string after = text_of(full.get());
+    EXPECT_EQ(after.substr(10, 20), "abcdefghijklmnopqrst");
+    EXPECT_EQ(after.substr(1020, 20), "abcdefghijklmnopqrst");
+}
+
 range log_last_ranges(Vexlo *ctx, range *, DString *)
 {
     std::ostringstream line;
