@@ -37,6 +37,13 @@ uncovered_bytes uncovered_bytes::of_chain(const token *first)
 void uncovered_bytes::collect(const token *t, unsigned depth, size_t &covered)
 {
     if (t->child) {
+        // A one-sided superscript or subscript mark holds its caret or
+        // tilde itself; its child covers only the word after it.
+        if ((t->type == TOKEN_MARK_CARET || t->type == TOKEN_MARK_TILDE) &&
+            t->child->start > t->start) {
+            if (t->start > covered) gaps_.push_back({covered, t->start});
+            covered = std::max(covered, t->child->start);
+        }
         if (depth < max_depth)
             for (const token *c = t->child; c; c = c->next)
                 collect(c, depth + 1, covered);

@@ -108,6 +108,32 @@ TEST(HtmlLinks, TagWithAnAngleBracketInAQuotedValueIsText)
               "<p>a <img alt=\"1 0\" src=\"x.png\"> b</p>");
 }
 
+// A caret or tilde with no partner in its word is a mark of its own; the
+// text that holds it (a raw tag, a term, a locator, a destination) is
+// still the text as written.
+TEST(HtmlLinks, LoneCaretOrTildeStaysInTheTextThatHoldsIt)
+{
+    const struct {
+        const char *note;
+        unsigned long extensions;
+        const char *html;
+    } cases[] = {
+        {"a <a title=\"x^y\">z</a>\n", 0, "<p>a <a title=\"x^y\">z</a></p>"},
+        {"<a href=\"/~u/\">x</a> y\n", 0, "<p><a href=\"/~u/\">x</a> y</p>"},
+        {"> x <a\n> title=\"q^r\">z</a>\n", 0,
+         "<blockquote>\n<p>x <a\n  title=\"q^r\">z</a></p>\n</blockquote>"},
+        {"[a](\n~u)\n", 0, "<p><a href=\"~u\">a</a></p>"},
+        {"a [>(X^Y) the x^2 way] b\n", EXT_NOTES,
+         "<p>a the x^2 way (<abbr title=\"the x^2 way\">X^Y</abbr>) b</p>"},
+        {"a [>H^T] b\n\n[>H^T]: hyper\n", EXT_NOTES,
+         "<p>a hyper (<abbr title=\"hyper\">H<sup>T</sup></abbr>) b</p>"},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(render(c.note, c.extensions), c.html) << c.note;
+    EXPECT_NE(render("See [p. x^2][#c].\n\n[#c]: Smith.\n", EXT_NOTES).find("(p. x^2, 1)"),
+              std::string::npos);
+}
+
 TEST(HtmlLinks, ValuesFromTheNoteAreEscapedInAttributes)
 {
     EXPECT_EQ(render("```a\"b\nx\n```\n"), "<pre><code class=\"a&quot;b\">x\n</code></pre>");
