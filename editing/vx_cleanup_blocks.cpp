@@ -2,6 +2,7 @@
 // blocks under the range and rewrites them in the copy, reporting the stretch
 // it rewrote as (block start, old length, new length).
 #include <algorithm>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -52,15 +53,41 @@ void rewrite_block(vexlo::copy_edits &edits, const token *block, int64_t *shift,
     d_string_free(text, true);
 }
 
+bool is_block(const token *t)
+{
+    return t->type >= TOKEN_BLOCK_BLOCKQUOTE && t->type <= TOKEN_BLOCK_TOC;
+}
+
+// A definition without a term is a paragraph that holds the blocks nested
+// in it (a list, a quote, its later paragraphs); its own lines end where the
+// first of them starts, and the nested paragraphs reflow on their own.
+uint64_t own_length(const token *paragraph)
+{
+    for (const token *child = paragraph->child; child; child = child->next)
+        if (is_block(child)) return child->start - paragraph->start;
+    return paragraph->len;
+}
+
 // A paragraph may hold more than its lines: the indentation of a line never
 // retyped (the last item of a nested list), which places the line, the
-// markers of the containers it lies in, and the blank lines after it (those
-// a definition without a term takes), which part it from the next block. A
-// reflow keeps them; these are their lengths. The markers are the bytes none
-// of the paragraph's tokens covers.
+// markers of the containers it lies in, the blank lines after it (those a
+// definition without a term takes), which part it from the next block, and
+// the blocks nested in such a definition. A reflow keeps them; these are
+// their lengths. The markers are the bytes none of the paragraph's tokens
+// covers.
 struct Margins {
     uint64_t lead = 0, tail = 0;
 };
+
+// The end of the run of blanks and markers that starts at `at`.
+size_t margin_end(std::string_view text, size_t at, const token *block,
+                  const corvelle::uncovered_bytes &markers)
+{
+    while (at < text.size() &&
+           (text[at] == ' ' || text[at] == '\t' || markers.holds(block->start + at)))
+        at++;
+    return at;
+}
 
 Margins paragraph_margins(vexlo::copy_edits &edits, const token *block, int64_t shift,
                           const corvelle::uncovered_bytes &markers)
@@ -68,72 +95,155 @@ Margins paragraph_margins(vexlo::copy_edits &edits, const token *block, int64_t 
     Margins m;
     const uint64_t start = vx_shifted(block, shift);
     if (start + block->len > edits.length()) return m;
-    const std::string_view text(edits.text_at(start), block->len);
-    const auto is_margin = [&](size_t i, std::string_view blanks) {
-        return blanks.find(text[i]) != std::string_view::npos || markers.holds(block->start + i);
-    };
+    const std::string_view text(edits.text_at(start), own_length(block));
     size_t last = text.size();
-    while (last > 0 && is_margin(last - 1, " \t\r\n"))
+    while (last > 0 &&
+           (std::string_view(" \t\r\n").find(text[last - 1]) != std::string_view::npos ||
+            markers.holds(block->start + last - 1)))
         last--;
+    m.tail = block->len - text.size();
     if (last == 0) return m;
-    while (m.lead < last && is_margin(m.lead, " \t"))
-        m.lead++;
+    m.lead = margin_end(text.substr(0, last), 0, block, markers);
     // The last line's own line end is reflowed with it; the blank lines
-    // after it are left out.
+    // after it are left out. Before nested blocks the last line keeps its
+    // end as it is, with the hard break it may make there.
     size_t after = text.find_first_of("\r\n", last);
-    if (after == std::string_view::npos)
+    if (text.size() < block->len)
+        after = last;
+    else if (after == std::string_view::npos)
         after = text.size();
     else
         after += text.compare(after, 2, "\r\n") == 0 ? 2 : 1;
-    m.tail = text.size() - after;
+    m.tail += text.size() - after;
     return m;
 }
 
 // The quote markers at the start of the paragraph's later lines, with the
 // indentation of the containers around them, go where the line joins the
 // one before: the lines join into the first, whose markers stay. A line
-// after a hard break stays a line of its own and keeps them; indentation
-// alone is reflowed as any blank. from is the original offset of the text's
-// first byte.
-void drop_joined_quote_markers(DString *text, const corvelle::uncovered_bytes &markers,
-                               uint64_t from)
+// after a hard break stays a line of its own and keeps them, unless all go
+// (the lines as they read without their containers); indentation alone is
+// reflowed as any blank. from is the original offset of the text's first
+// byte.
+std::string drop_quote_markers(std::string_view in, const corvelle::uncovered_bytes &markers,
+                               uint64_t from, bool all = false)
 {
-    const std::string_view in(text->text, text->length);
     std::string out;
     out.reserve(in.size());
     for (size_t i = 0; i < in.size(); i++) {
         out += in[i];
         if (in[i] != '\n') continue;
         const std::string_view line = in.substr(0, i > 0 && in[i - 1] == '\r' ? i - 1 : i);
-        if (line.ends_with("  ") || line.ends_with('\\')) continue;
+        if (!all && vx_ends_in_hard_break(line)) continue;
         size_t end = i + 1;
         while (end < in.size() && markers.holds(from + end))
             end++;
         if (in.substr(i + 1, end - i - 1).find('>') != std::string_view::npos) i = end - 1;
     }
-    vx_set_string(text, out);
+    return out;
 }
 
-// The text's first paragraph, its lines joined, could read as a metadata
-// block ("Meeting notes" over "Attendees: Ann" joins into a key line) and
-// leave the page. Then its first line keeps its line end: the new lead
-// reaches past it.
-uint64_t lead_keeping_the_page(const cvl_engine *engine, vexlo::copy_edits &edits,
-                               const token *block, int64_t shift, Margins m)
+// The lines as vx_reflow_text leaves them.
+std::string reflowed(std::string_view lines)
 {
-    if (vx_shifted(block, shift) != 0 ||
-        (engine->extensions & (EXT_COMPATIBILITY | EXT_SKIP_METADATA)))
-        return m.lead;
-    const std::string_view text(edits.text_at(0), block->len);
-    DString *joined = d_string_new("");
-    d_string_append_bytes(joined, text.data() + m.lead, text.size() - m.lead - m.tail);
-    vx_reflow_text(joined);
-    const bool metadata = cvl_text_has_metadata(joined->text, nullptr);
-    d_string_free(joined, true);
-    if (!metadata) return m.lead;
+    DString *text = d_string_new("");
+    d_string_append_bytes(text, lines.data(), lines.size());
+    vx_reflow_text(text);
+    std::string out(text->text, text->length);
+    d_string_free(text, true);
+    return out;
+}
+
+// Parses texts on their own to tell the blocks they read as. One engine
+// serves every paragraph of a reflow: building one costs far more than
+// parsing a paragraph.
+class block_reader
+{
+  public:
+    explicit block_reader(unsigned long extensions)
+        : source_(d_string_new("")), engine_(cvl_engine_from_dstring(source_, extensions))
+    {
+    }
+    ~block_reader()
+    {
+        cvl_engine_destroy(engine_, false);
+        d_string_free(source_, true);
+    }
+    block_reader(const block_reader &) = delete;
+    block_reader &operator=(const block_reader &) = delete;
+
+    // The types of the blocks in document order, each closed by ")", runs
+    // of blank lines left out.
+    std::string blocks(const std::string &text)
+    {
+        std::string blocks;
+        if (!engine_) return blocks;
+        vx_set_string(source_, text);
+        token *root = cvl_engine_parse_range(engine_, 0, static_cast<size_t>(-1));
+        corvelle::walk_tokens(
+            root ? root->child : nullptr,
+            [&](token *t) {
+                if (!is_block(t) || t->type == TOKEN_BLOCK_BLANK_LINES) return false;
+                blocks += static_cast<char>(t->type);
+                return true;
+            },
+            [&](token *) { blocks += ')'; });
+        token_chain_destroy(root);
+        return blocks;
+    }
+
+  private:
+    DString *source_;
+    cvl_engine *engine_;
+};
+
+// Reflows the paragraph's lines between its margins, unless joined they
+// would read as other blocks and change the page: "[Note" over "to self]:
+// call Bob" joins into a link definition, "Meeting notes" over "Attendees:
+// Ann" into a metadata block. Then the first line keeps its line end, and
+// the blanks and markers that place the next line; when the rest still
+// reads otherwise, the paragraph stays as it is. The check parses the lines
+// on their own, without their quote markers; later reads them for every
+// paragraph but the text's first, the only one that could hold metadata.
+void reflow_paragraph(const cvl_engine *engine, vexlo::copy_edits &edits, const token *block,
+                      int64_t *shift, const corvelle::uncovered_bytes &markers, Margins m,
+                      block_reader &later)
+{
+    const uint64_t start = vx_shifted(block, *shift);
+    if (start + block->len > edits.length()) return;
+    const std::string_view text(edits.text_at(start), block->len - m.tail);
+    const auto unquoted = [&](size_t from, size_t to) {
+        return drop_quote_markers(text.substr(from, to - from), markers, block->start + from, true);
+    };
+    std::optional<block_reader> first;
+    block_reader &reader = start > 0 ? later : first.emplace(engine->extensions);
+    // The lines may read as another block on their own only where their
+    // containers or neighbours made them a paragraph: then the joined lines
+    // must read as one paragraph, or as the lines did (a list item's, a
+    // footnote's).
+    const std::string one_paragraph{static_cast<char>(TOKEN_BLOCK_PARA), ')'};
+    std::optional<std::string> before;
+
     const size_t line_end = text.find_first_of("\r\n", m.lead);
-    if (line_end == std::string_view::npos) return m.lead;
-    return line_end + (text.compare(line_end, 2, "\r\n") == 0 ? 2 : 1);
+    const size_t next_line =
+        line_end == std::string_view::npos
+            ? text.size()
+            : margin_end(text, line_end + (text.compare(line_end, 2, "\r\n") == 0 ? 2 : 1), block,
+                         markers);
+    for (const size_t lead : {static_cast<size_t>(m.lead), next_line}) {
+        if (lead >= text.size()) return;
+        const std::string_view lines = text.substr(lead);
+        const std::string joined =
+            reflowed(drop_quote_markers(lines, markers, block->start + lead));
+        if (joined == lines) return;
+        if (!before) before = reader.blocks(unquoted(m.lead, text.size()));
+        const std::string page = unquoted(m.lead, lead) + reflowed(unquoted(lead, text.size()));
+        const std::string read = reader.blocks(page);
+        if (read != *before && read != one_paragraph) continue;
+        rewrite_block(
+            edits, block, shift, [&](DString *t) { vx_set_string(t, joined); }, lead, m.tail);
+        return;
+    }
 }
 
 // Runs a chain walker over the blocks under the range.
@@ -243,19 +353,13 @@ void vx_reflow_paragraphs(cvl_engine *engine, token *chain, int64_t *shift)
 {
     if (!engine || !engine->source || !shift) return;
     vexlo::copy_edits edits(engine->source);
+    block_reader later(engine->extensions | EXT_SKIP_METADATA);
     corvelle::walk_tokens(chain, [&](token *t) {
         if (t->type != TOKEN_BLOCK_PARA) return true;
         const corvelle::uncovered_bytes markers(t);
-        Margins m = paragraph_margins(edits, t, *shift, markers);
-        m.lead = lead_keeping_the_page(engine, edits, t, *shift, m);
-        rewrite_block(
-            edits, t, shift,
-            [&](DString *text) {
-                drop_joined_quote_markers(text, markers, t->start + m.lead);
-                vx_reflow_text(text);
-            },
-            m.lead, m.tail);
-        return false;
+        reflow_paragraph(engine, edits, t, shift, markers,
+                         paragraph_margins(edits, t, *shift, markers), later);
+        return own_length(t) < t->len;
     });
 }
 

@@ -42,6 +42,13 @@ void vx_move_selection(range *selection, uint64_t start, uint64_t length, uint64
 // with the user's text. 0 when every candidate occurs.
 char vx_unused_marker_byte(std::string_view text);
 
+// A line that ends in two spaces or a backslash ends in a hard break, which
+// reflow keeps: the next line stays a line of its own.
+inline bool vx_ends_in_hard_break(std::string_view line)
+{
+    return line.ends_with("  ") || line.ends_with('\\');
+}
+
 // Copy-relative start of a token: its parse position moved by the shift.
 inline uint64_t vx_shifted(const token *t, int64_t shift)
 {

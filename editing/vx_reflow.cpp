@@ -32,9 +32,10 @@ size_t collapsed_run(size_t n)
     return n;
 }
 
-// Collapses the runs of spaces, except the blanks that start a line after a
-// kept break: they place that line (its indentation keeps it a lazy line of
-// the paragraph, not a list item or a header of its own).
+// Collapses the runs of spaces, except the blanks and quote markers that
+// start a line after a kept break: they place that line (its indentation
+// keeps it a lazy line of the paragraph, not a list item or a header of its
+// own, and the blanks after its markers keep it in a list item in a quote).
 void collapse_spaces(DString *text, const Markers &m)
 {
     const std::string_view in(text->text, text->length);
@@ -47,7 +48,7 @@ void collapse_spaces(DString *text, const Markers &m)
                                                                           : 0;
         if (kept_break > 0) {
             size_t end = i + kept_break;
-            while (end < in.size() && (in[end] == ' ' || in[end] == '\t'))
+            while (end < in.size() && (in[end] == ' ' || in[end] == '\t' || in[end] == '>'))
                 end++;
             out.append(in, i, end - i);
             i = end;
@@ -64,16 +65,18 @@ void collapse_spaces(DString *text, const Markers &m)
     vx_set_string(text, out);
 }
 
-// Takes the quote markers off the start of every line after the first: the
-// lines join into the first, whose markers stay. The whole run goes, however
-// it is spaced, as the "> > " of a nested quote.
+// Takes the quote markers off the start of every joined line: the lines
+// join into the first, whose markers stay. The whole run goes, however it is
+// spaced, as the "> > " of a nested quote. A line after a kept break stays a
+// line of its own and keeps them, or it would leave its quote.
 void strip_joined_quote_markers(DString *text)
 {
     std::string out;
     out.reserve(text->length);
     for (size_t i = 0; i < text->length; i++) {
+        const bool joined = text->text[i] == '\n' && !vx_ends_in_hard_break(out);
         out += text->text[i];
-        if (text->text[i] == '\n') i += vx_scan_quote_markers(text->text + i + 1);
+        if (joined) i += vx_scan_quote_markers(text->text + i + 1);
     }
     vx_set_string(text, out);
 }

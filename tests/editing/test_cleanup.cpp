@@ -516,6 +516,17 @@ TEST(Cleanup, TableTextAlignment)
     }
 }
 
+// The page the engine writes for a text, its white space left out.
+std::string page_of(const std::string &text, unsigned long extensions)
+{
+    char *html = cvl_text_convert(text.c_str(), extensions, OUT_HTML, 0);
+    std::string out;
+    for (const char *c = html; *c; c++)
+        if (!isspace(static_cast<unsigned char>(*c))) out.push_back(*c);
+    free(html);
+    return out;
+}
+
 // Alignment changes only white space: every row stays a row of the same
 // table, so the page is the same up to the blanks in its cells.
 TEST(Cleanup, TableAlignmentKeepsEveryRowInTheTable)
@@ -546,20 +557,67 @@ TEST(Cleanup, TableAlignmentKeepsEveryRowInTheTable)
         {"a|b\n-|-\na\\ |b\n", "a\t| b  \n-| -  \na\\ \t| b  \n"},
         {"a|b\n-|-\na\\\t|b\n", "a\t| b  \n-| -  \na\\\t| b  \n"},
     };
-    const auto page = [](const std::string &text, unsigned long extensions) {
-        char *html = cvl_text_convert(text.c_str(), extensions, OUT_HTML, 0);
-        std::string out;
-        for (const char *c = html; *c; c++)
-            if (!isspace(static_cast<unsigned char>(*c))) out.push_back(*c);
-        free(html);
-        return out;
-    };
     for (const auto &r : rows) {
         Context ctx = make_context(r.in, kCommands);
         vx_cleanup_tables(ctx.get(), 0, r.in.size());
         const std::string aligned = text_of(ctx.get());
         EXPECT_EQ(aligned, r.out) << r.in;
-        EXPECT_EQ(page(aligned, ctx->cvl_extensions), page(r.in, ctx->cvl_extensions)) << r.in;
+        EXPECT_EQ(page_of(aligned, ctx->cvl_extensions), page_of(r.in, ctx->cvl_extensions))
+            << r.in;
+    }
+}
+
+// Reflow only joins a paragraph's lines and tidies their spaces: nothing
+// leaves the page and no block appears or goes, also in the full clean-up.
+TEST(Cleanup, ReflowKeepsThePage)
+{
+    const struct {
+        std::string in, out;
+    } rows[] = {
+        // A definition without a term holds the blocks nested in it, and
+        // the hard break before them; its nested paragraphs reflow on their
+        // own.
+        {": a\n\t- x\n\t- y\n", ": a\n\t- x\n\t- y\n"},
+        {": a\n\t> q\n", ": a\n\t> q\n"},
+        {": a\n\t# h\n", ": a\n\t# h\n"},
+        {"# Glossary\n\n: a definition\n    with a second line\n\n    And a second paragraph.\n",
+         "# Glossary\n\n: a definition with a second line\n\n    And a second paragraph.\n"},
+        {": a\nb\n\n    c\n    d\n", ": a b\n\n    c d\n"},
+        {":  \n\t```\n", ":  \n\t```\n"},
+        // Joined, the lines would read as a link or footnote definition:
+        // the first line keeps its line end, or the paragraph stays. A
+        // footnote's own lines still join.
+        {"[Note\nto self]: call Bob\n", "[Note\nto self]: call Bob\n"},
+        {"> [Note\n> to self]: call Bob\n", "> [Note\n> to self]: call Bob\n"},
+        {"- [Note\n  to self]: call Bob\n", "- [Note\n  to self]: call Bob\n"},
+        {"x [^n]\n\n[^n\n]: text here\n", "x [^n]\n\n[^n\n]: text here\n"},
+        {"[Note\nto self]: call\nBob\n", "[Note\nto self]: call Bob\n"},
+        {"[^1]: note\n    more\n", "[^1]: note more\n"},
+        // After a kept line end the next line keeps its indentation.
+        {"Meeting\n    - Attendees: Ann\n", "Meeting\n    - Attendees: Ann\n"},
+        {"Notes for\n    1. today: Ann\n", "Notes for\n    1. today: Ann\n"},
+        {"Word\n    : d\n", "Word\n    : d\n"},
+        {"Plan\n        2. step: one\n", "Plan\n        2. step: one\n"},
+        {"*    > Title: v\n            ---\n", "*    > Title: v  ---\n"},
+        // After a kept break a line keeps its quote markers.
+        {"> - a  \n>   <div> b\n", "> - a  \n>   <div> b\n"},
+        {"> * a\\\n>   <p>b\n", "> * a\\\n>   <p>b\n"},
+        {"> * a  \n>   <table>b\n", "> * a  \n>   <table>b\n"},
+        {"> * a  \n>   <pre>b\n", "> * a  \n>   <pre>b\n"},
+        {"> a  \n> b\n> c\n", "> a  \n> b c\n"},
+    };
+    for (const auto &r : rows) {
+        for (const Command command : {vx_cleanup_paragraphs, vx_cleanup_full}) {
+            Context ctx = make_context(r.in, kCommands);
+            ctx->cvl_extensions = EXT_NOTES | EXT_SMART | EXT_CRITIC;
+            command(ctx.get(), 0, r.in.size());
+            const std::string reflowed = text_of(ctx.get());
+            if (command == vx_cleanup_paragraphs) {
+                EXPECT_EQ(reflowed, r.out) << r.in;
+            }
+            EXPECT_EQ(page_of(reflowed, ctx->cvl_extensions), page_of(r.in, ctx->cvl_extensions))
+                << r.in;
+        }
     }
 }
 
