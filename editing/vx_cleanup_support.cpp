@@ -4,6 +4,33 @@
 #include <algorithm>
 #include <array>
 #include <initializer_list>
+#include <string>
+
+#include "markup/engine.h"
+#include "markup/lines.h"
+#include "markup/token_types.h"
+
+namespace
+{
+// Asks the engine's line classifier, whose counting of marks (hyphen runs,
+// blanks between them) decides what the page shows.
+bool reads_as_rule(char bullet, std::string_view rest)
+{
+    rest = rest.substr(0, rest.find_first_of("\r\n"));
+    if (rest.find(bullet) == std::string_view::npos ||
+        rest.find_first_not_of(std::string{bullet, ' ', '\t'}) != std::string_view::npos)
+        return false;
+    const std::string line = bullet + std::string(rest);
+    cvl_engine *engine = cvl_engine_from_text(line.c_str(), EXT_SKIP_METADATA);
+    if (!engine) return false;
+    token *lines = cvl_tokenize_range(engine, 0, line.size(), false);
+    const token *first = lines ? lines->child : nullptr;
+    const bool rule = first && (first->type == TOKEN_LINE_HR || first->type == TOKEN_LINE_SETEXT_2);
+    token_chain_destroy(lines);
+    cvl_engine_destroy(engine, true);
+    return rule;
+}
+} // namespace
 
 long vx_replace_all(DString *text, const char *from, const char *to)
 {
@@ -60,4 +87,10 @@ char vx_unused_marker_byte(std::string_view text)
         return static_cast<char>(c);
     }
     return 0;
+}
+
+char vx_bullet_before(char wanted, std::string_view rest, char fallback)
+{
+    if (!reads_as_rule(wanted, rest)) return wanted;
+    return reads_as_rule(fallback, rest) ? '+' : fallback;
 }

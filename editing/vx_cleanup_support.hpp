@@ -49,6 +49,12 @@ inline bool vx_ends_in_hard_break(std::string_view line)
     return line.ends_with("  ") || line.ends_with('\\');
 }
 
+// The bullet to write before rest, the item's text after its marker: wanted,
+// unless the line would then read as a rule ("* **", "- --") and end the
+// list there; then fallback, or "+" when that reads as one too. A "+" line is
+// never a rule, and items of any bullets make one list.
+char vx_bullet_before(char wanted, std::string_view rest, char fallback = '+');
+
 // Copy-relative start of a token: its parse position moved by the shift.
 inline uint64_t vx_shifted(const token *t, int64_t shift)
 {

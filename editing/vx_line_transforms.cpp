@@ -15,10 +15,11 @@ bool is_bullet_byte(char c)
     return c == '*' || c == '+' || c == '-';
 }
 
-// Rebuilds the text with prefix inserted after the leading spaces and tabs of
-// every line that wants it.
-template <typename Wants>
-void prefix_lines(DString *text, const std::string &prefix, const std::string &suffix, Wants wants)
+// Rebuilds the text with a prefix inserted after the leading spaces and tabs
+// of every line that wants one; prefix(rest) makes it for the line's text
+// after those blanks.
+template <typename Prefix, typename Wants>
+void prefix_lines(DString *text, Prefix prefix, const std::string &suffix, Wants wants)
 {
     const std::string_view all(text->text, text->length);
     std::string out;
@@ -30,12 +31,17 @@ void prefix_lines(DString *text, const std::string &prefix, const std::string &s
         }
         const size_t indent = vx_indent_length(line.content);
         out += line.content.substr(0, indent);
-        out += prefix;
+        out += prefix(line.content.substr(indent));
         out += line.content.substr(indent);
         out += suffix;
         out += line.end;
     });
     vx_set_string(text, out);
+}
+
+auto same_prefix(std::string prefix)
+{
+    return [prefix](std::string_view) { return prefix; };
 }
 
 bool is_non_empty(const vx_text_line &line)
@@ -110,28 +116,32 @@ template <typename Strip> void strip_lines(DString *text, Strip strip)
 void vx_lines_to_bullets(const Vexlo *ctx, DString *text)
 {
     if (!ctx || !text) return;
-    prefix_lines(text, std::string(1, vx_list_bullet_char(ctx->options)) + " ", "",
-                 wants_list_marker(text));
+    const char bullet = vx_list_bullet_char(ctx->options);
+    const auto bullet_prefix = [bullet](std::string_view rest) {
+        return std::string{vx_bullet_before(bullet, " " + std::string(rest)), ' '};
+    };
+    prefix_lines(text, bullet_prefix, "", wants_list_marker(text));
     vx_renumber_lists_in_string(ctx, text);
 }
 
 void vx_lines_to_numbers(const Vexlo *ctx, DString *text)
 {
     if (!ctx || !text) return;
-    prefix_lines(text, "1. ", "", wants_list_marker(text));
+    prefix_lines(text, same_prefix("1. "), "", wants_list_marker(text));
     vx_renumber_lists_in_string(ctx, text);
 }
 
 void vx_quote_lines(const Vexlo *ctx, DString *text)
 {
     if (!ctx || !text) return;
-    prefix_lines(text, "> ", "", is_non_empty);
+    prefix_lines(text, same_prefix("> "), "", is_non_empty);
 }
 
 void vx_lines_to_atx(const Vexlo *ctx, DString *text)
 {
     if (!ctx || !text) return;
-    prefix_lines(text, "# ", (ctx->options & SMART_ENTER_HEADER_HASH) ? " #" : "", is_non_empty);
+    prefix_lines(text, same_prefix("# "), (ctx->options & SMART_ENTER_HEADER_HASH) ? " #" : "",
+                 is_non_empty);
     vx_renumber_lists_in_string(ctx, text);
 }
 

@@ -2,7 +2,9 @@
 // and the spacing after markers. All edits go into the engine's source (the
 // command's private copy) front to back; shift keeps the parse positions
 // usable after them.
+#include <algorithm>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "editing/vx_cleanup.h"
@@ -84,6 +86,13 @@ bool item_marker(vexlo::copy_edits &edits, token *item, int64_t shift, uint64_t 
     return true;
 }
 
+// The copy's text after the bytes [at, at + length), to its end.
+std::string_view text_after(vexlo::copy_edits &edits, uint64_t at, uint64_t length)
+{
+    const uint64_t from = std::min(at + length, edits.length());
+    return {edits.text_at(from), edits.length() - from};
+}
+
 void replace_marker(vexlo::copy_edits &edits, uint64_t start, uint64_t length,
                     const std::string &bytes, int64_t *shift, range *selection)
 {
@@ -126,8 +135,11 @@ void renumber_chain(vexlo::copy_edits &edits, token *chain, int mode, int64_t *s
                 } else if (list.count == 1) {
                     if (length > 0) list.bullet = *edits.text_at(at);
                 } else if (list.bullet != 0) {
-                    replace_marker(edits, at, length, std::string(1, list.bullet), shift,
-                                   selection);
+                    // An item that the list's bullet would make a rule keeps its own.
+                    const char own = length > 0 ? *edits.text_at(at) : '+';
+                    const char bullet =
+                        vx_bullet_before(list.bullet, text_after(edits, at, length), own);
+                    replace_marker(edits, at, length, std::string(1, bullet), shift, selection);
                 }
             }
             levels.push_back({0, 0, 0});
@@ -210,7 +222,9 @@ void vx_swap_list_markers(token *list, DString *copy, char bullet, int64_t *shif
         if (first == '*' || first == '+' || first == '-')
             replace_marker(edits, at, 1, "1.", shift, selection);
         else
-            replace_marker(edits, at, m->len, std::string(1, bullet), shift, selection);
+            replace_marker(edits, at, m->len,
+                           std::string(1, vx_bullet_before(bullet, text_after(edits, at, m->len))),
+                           shift, selection);
     }
 }
 

@@ -156,11 +156,11 @@ bool list_line(const std::string &content)
     return i == content.size() || blank(content[i]);
 }
 
-// Each line's marker goes in after its leading blanks; lines that do not
-// want one stay.
-template <typename Wants>
-std::string prefix_lines(const std::string &text, const std::string &prefix,
-                         const std::string &suffix, Wants wants)
+// Each line's marker, prefix(the line after its leading blanks), goes in
+// after those blanks; lines that do not want one stay.
+template <typename Prefix, typename Wants>
+std::string prefix_lines(const std::string &text, Prefix prefix, const std::string &suffix,
+                         Wants wants)
 {
     std::string out;
     for (const Line &line : lines_of(text)) {
@@ -169,10 +169,15 @@ std::string prefix_lines(const std::string &text, const std::string &prefix,
             continue;
         }
         const size_t indent = indent_of(line.content);
-        out += line.content.substr(0, indent) + prefix + line.content.substr(indent) + suffix +
-               line.end;
+        const std::string rest = line.content.substr(indent);
+        out += line.content.substr(0, indent) + prefix(rest) + rest + suffix + line.end;
     }
     return out;
+}
+
+auto fixed(const std::string &prefix)
+{
+    return [prefix](const std::string &) { return prefix; };
 }
 
 bool non_empty(const Line &line)
@@ -190,19 +195,26 @@ bool wants_list_marker(const Line &line)
 // The list clean-up over a whole string (the model's, below).
 std::string renumbered(const Vexlo *ctx, const std::string &text);
 
+// The bullet written before rest (the text after it): wanted, or fallback
+// where wanted would make the line a rule, or "+" where both would (below).
+char bullet_before(const Vexlo *ctx, char wanted, const std::string &rest, char fallback);
+
 std::string to_bullets(const Vexlo *ctx, const std::string &text, char bullet)
 {
-    return renumbered(ctx, prefix_lines(text, std::string(1, bullet) + " ", "", wants_list_marker));
+    const auto prefix = [&](const std::string &rest) {
+        return std::string{bullet_before(ctx, bullet, " " + rest, '+'), ' '};
+    };
+    return renumbered(ctx, prefix_lines(text, prefix, "", wants_list_marker));
 }
 
 std::string to_numbers(const Vexlo *ctx, const std::string &text)
 {
-    return renumbered(ctx, prefix_lines(text, "1. ", "", wants_list_marker));
+    return renumbered(ctx, prefix_lines(text, fixed("1. "), "", wants_list_marker));
 }
 
 std::string quoted(const std::string &text)
 {
-    return prefix_lines(text, "> ", "", non_empty);
+    return prefix_lines(text, fixed("> "), "", non_empty);
 }
 
 // After the leading blanks: a bullet with the blanks after it (a bullet
@@ -280,9 +292,9 @@ std::string convert(const Vexlo *ctx, const std::string &lines, int kind, uint64
         if (!line_end_byte(text.back())) text += "\n";
         return text + "```\n\n";
     case VX_CONVERT_ATX:
-        return renumbered(
-            ctx,
-            prefix_lines(text, "# ", options & SMART_ENTER_HEADER_HASH ? " #" : "", non_empty));
+        return renumbered(ctx,
+                          prefix_lines(text, fixed("# "),
+                                       options & SMART_ENTER_HEADER_HASH ? " #" : "", non_empty));
     default:
         return text;
     }
@@ -710,14 +722,14 @@ bool item_marker(const std::string &text, const token *item, uint64_t &taken, Ed
     return true;
 }
 
-void renumber(const std::string &text, const token *chain, std::vector<Edit> &edits,
-              uint64_t &taken, bool &unsure);
+void renumber(const Vexlo *ctx, const std::string &text, const token *chain,
+              std::vector<Edit> &edits, uint64_t &taken, bool &unsure);
 
-void renumber_one(const std::string &text, const token *t, std::vector<Edit> &edits,
-                  uint64_t &taken, bool &unsure)
+void renumber_one(const Vexlo *ctx, const std::string &text, const token *t,
+                  std::vector<Edit> &edits, uint64_t &taken, bool &unsure)
 {
     if (!is_list(t)) {
-        renumber(text, t->child, edits, taken, unsure);
+        renumber(ctx, text, t->child, edits, taken, unsure);
         return;
     }
     const bool enumerated = t->type >= TOKEN_BLOCK_LIST_ENUMERATED;
@@ -737,21 +749,22 @@ void renumber_one(const std::string &text, const token *t, std::vector<Edit> &ed
             } else if (count == 1) {
                 bullet = text[marker.start];
             } else {
-                marker.bytes = std::string(1, bullet);
+                const std::string rest = text.substr(marker.start + marker.length);
+                marker.bytes = std::string(1, bullet_before(ctx, bullet, rest, text[marker.start]));
                 edits.push_back(marker);
             }
         }
-        renumber(text, item->child, edits, taken, unsure);
+        renumber(ctx, text, item->child, edits, taken, unsure);
     }
 }
 
 // Every list numbers its own items from 1 or gives them its first item's
 // bullet; nested lists count apart.
-void renumber(const std::string &text, const token *chain, std::vector<Edit> &edits,
-              uint64_t &taken, bool &unsure)
+void renumber(const Vexlo *ctx, const std::string &text, const token *chain,
+              std::vector<Edit> &edits, uint64_t &taken, bool &unsure)
 {
     for (; chain; chain = chain->next)
-        renumber_one(text, chain, edits, taken, unsure);
+        renumber_one(ctx, text, chain, edits, taken, unsure);
 }
 
 // A change before the selection moves it, a change inside it resizes it, a
@@ -807,6 +820,19 @@ struct Parse {
     }
 };
 
+// A line reads as a rule when a parse of it alone gives a rule block.
+bool reads_as_rule(const Vexlo *ctx, char bullet, const std::string &rest)
+{
+    const Parse parse(ctx, bullet + rest.substr(0, rest.find_first_of("\r\n")));
+    return parse.root && parse.root->child && parse.root->child->type == TOKEN_BLOCK_HR;
+}
+
+char bullet_before(const Vexlo *ctx, char wanted, const std::string &rest, char fallback)
+{
+    if (!reads_as_rule(ctx, wanted, rest)) return wanted;
+    return reads_as_rule(ctx, fallback, rest) ? '+' : fallback;
+}
+
 std::string renumbered(const Vexlo *ctx, const std::string &text)
 {
     std::vector<Edit> edits;
@@ -814,7 +840,7 @@ std::string renumbered(const Vexlo *ctx, const std::string &text)
     uint64_t taken = 0;
     {
         const Parse parse(ctx, text);
-        renumber(text, parse.root ? parse.root->child : nullptr, edits, taken, unsure);
+        renumber(ctx, text, parse.root ? parse.root->child : nullptr, edits, taken, unsure);
     }
     if (!unsure) return applied(text, edits);
     // An item whose marker the model cannot find: the library's clean-up.
@@ -1022,7 +1048,10 @@ Step block_step(const Vexlo *ctx, const std::string &text, range r, int kind, ch
                 return step;
             }
             if (kind == kToggleKind) {
-                m.bytes = bullet_byte(text[m.start]) ? "1." : std::string(1, bullet);
+                m.bytes = bullet_byte(text[m.start])
+                              ? "1."
+                              : std::string(1, bullet_before(ctx, bullet,
+                                                             text.substr(m.start + m.length), '+'));
                 if (bullet_byte(text[m.start])) m.length = 1;
             } else {
                 m.start += m.length;
@@ -1035,7 +1064,7 @@ Step block_step(const Vexlo *ctx, const std::string &text, range r, int kind, ch
         uint64_t taken = 0;
         for (const token *b : blocks) {
             if (kind == kListsKind)
-                renumber_one(text, b, step.edits, taken, step.unsure);
+                renumber_one(ctx, text, b, step.edits, taken, step.unsure);
             else if (kind == kParagraphsKind)
                 paragraphs(text, b, step.edits);
             else if (b->type == TOKEN_BLOCK_TABLE)

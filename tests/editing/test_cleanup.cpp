@@ -9,8 +9,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cctype>
-#include <cstdlib>
 #include <string>
 
 namespace
@@ -516,17 +514,6 @@ TEST(Cleanup, TableTextAlignment)
     }
 }
 
-// The page the engine writes for a text, its white space left out.
-std::string page_of(const std::string &text, unsigned long extensions)
-{
-    char *html = cvl_text_convert(text.c_str(), extensions, OUT_HTML, 0);
-    std::string out;
-    for (const char *c = html; *c; c++)
-        if (!isspace(static_cast<unsigned char>(*c))) out.push_back(*c);
-    free(html);
-    return out;
-}
-
 // Alignment changes only white space: every row stays a row of the same
 // table, so the page is the same up to the blanks in its cells.
 TEST(Cleanup, TableAlignmentKeepsEveryRowInTheTable)
@@ -618,6 +605,47 @@ TEST(Cleanup, ReflowKeepsThePage)
             EXPECT_EQ(page_of(reflowed, ctx->cvl_extensions), page_of(r.in, ctx->cvl_extensions))
                 << r.in;
         }
+    }
+}
+
+// A list command never turns an item into a rule ("* **", "- --", stars or
+// hyphens with blanks): such an item keeps its own bullet or gets "+", and
+// the page keeps its lists, numbered or not.
+TEST(Cleanup, ListCommandsNeverMakeAnItemARule)
+{
+    const struct {
+        Command command;
+        uint64_t options;
+        std::string in, out;
+    } rows[] = {
+        {vx_cleanup_lists, 0, "- Mon: gym\n+ --\n+ Wed: run\n", "- Mon: gym\n+ --\n- Wed: run\n"},
+        {vx_cleanup_lists, 0, "* a\n- **\n- c\n", "* a\n- **\n* c\n"},
+        {vx_cleanup_lists, 0, "* a\n-\t**\n- c\n", "* a\n-\t**\n* c\n"},
+        {vx_cleanup_lists, 0, "1. x\n\t* a\n\t- * *\n", "1. x\n\t* a\n\t- * *\n"},
+        {vx_cleanup_lists, 0, "> * a\n> + **\n", "> * a\n> + **\n"},
+        // A hyphen run of three is no rule after a bullet: the item takes "-".
+        {vx_cleanup_lists, 0, "- a\n* ---\n", "- a\n- ---\n"},
+        {vx_cleanup_full, 0, "- a\n+ - -\n", "- a\n+ - -\n"},
+        {vx_toggle_list_type, SMART_CVL_MINUS_BULLET, "1. Mon: gym\n2. --\n3. Wed: run\n",
+         "- Mon: gym\n+ --\n- Wed: run\n"},
+        {vx_toggle_list_type, 0, "1. a\n2. **\n3. c\n", "* a\n+ **\n* c\n"},
+        {vx_toggle_list_type, 0, "1. a\n2.\t**\n", "* a\n+\t**\n"},
+        {vx_list_indent_to_spaces, 0, "* a\n-\t**\n", "* a\n- **\n"},
+        {vx_list_indent_to_tabs, 0, "* a\n- **\n", "*\ta\n-\t**\n"},
+    };
+    const auto lists = [](std::string page) { // numbered or not
+        for (size_t at; (at = page.find("ol>")) != std::string::npos;)
+            page[at] = 'u';
+        return page;
+    };
+    for (const auto &r : rows) {
+        Context ctx = make_context(r.in, kCommands | r.options);
+        r.command(ctx.get(), 0, r.in.size());
+        const std::string out = text_of(ctx.get());
+        EXPECT_EQ(out, r.out) << r.in;
+        EXPECT_EQ(lists(page_of(out, ctx->cvl_extensions)),
+                  lists(page_of(r.in, ctx->cvl_extensions)))
+            << r.in;
     }
 }
 

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 
 namespace
@@ -177,6 +178,42 @@ TEST(Convert, TypingHandlersDoNotRewriteACommand)
     d_string_free(pasted, true);
     EXPECT_EQ(text_of(ctx.get()), "- a\n\n");
     EXPECT_EQ(vx_get_options(ctx.get()) & SMART_ENTER, SMART_ENTER);
+}
+
+// A bullet put before a line never makes it a rule ("* **"): the line gets
+// "+" and stays an item of the one list.
+TEST(Convert, BulletsNeverMakeALineARule)
+{
+    const struct {
+        bool paste;
+        uint64_t options;
+        std::string in, out;
+    } rows[] = {
+        {false, 0, "Ratings\n**\n", "* Ratings\n+ **\n"},
+        {false, 0, "**\nb\n", "+ **\n+ b\n"}, // the first item's bullet is the list's
+        {false, SMART_CVL_MINUS_BULLET, "Mon\n- --\n", "- Mon\n+ --\n"},
+        {true, 0, "Ratings\n**\n", "* Ratings\n+ **\n"},
+        {true, SMART_CVL_MINUS_BULLET, "a\n-- -\n", "- a\n+ -- -\n"},
+    };
+    for (const auto &r : rows) {
+        Context ctx = make_context(r.paste ? "" : r.in, kCommands | r.options);
+        if (r.paste) {
+            DString *pasted = d_string_new(r.in.c_str());
+            vx_paste_as_bulleted_list(ctx.get(), 0, 0, pasted);
+            d_string_free(pasted, true);
+        } else {
+            vx_convert_to_bulleted_list(ctx.get(), 0, r.in.size());
+        }
+        const std::string out = text_of(ctx.get());
+        EXPECT_EQ(out, r.out) << r.in;
+        // One list with an item for every line.
+        const std::string page = page_of(out, ctx->cvl_extensions);
+        EXPECT_EQ(page.find("<ul>"), page.rfind("<ul>")) << page;
+        size_t items = 0;
+        for (size_t at = page.find("<li>"); at != std::string::npos; at = page.find("<li>", at + 1))
+            items++;
+        EXPECT_EQ(items, static_cast<size_t>(std::count(out.begin(), out.end(), '\n'))) << page;
+    }
 }
 
 TEST(Convert, StringTransforms)

@@ -2,6 +2,7 @@
 #ifndef JW_TESTS_EDITING_VX_TEST_SUPPORT_HPP
 #define JW_TESTS_EDITING_VX_TEST_SUPPORT_HPP
 
+#include <cctype>
 #include <cstdlib>
 #include <memory>
 #include <ostream>
@@ -9,6 +10,7 @@
 #include <vector>
 
 #include "editing/vx_context.h"
+#include "markup/api.h"
 
 inline bool operator==(range a, range b)
 {
@@ -52,6 +54,17 @@ inline std::vector<range> selections_of(const Vexlo *ctx)
     vx_copy_selected_ranges(ctx, &ranges, &count);
     std::vector<range> out(ranges, ranges + count);
     free(ranges);
+    return out;
+}
+
+// The HTML page of a text without its white space, to compare structure.
+inline std::string page_of(const std::string &text, unsigned long extensions)
+{
+    char *html = cvl_text_convert(text.c_str(), extensions, OUT_HTML, 0);
+    std::string out;
+    for (const char *c = html; *c; c++)
+        if (!isspace(static_cast<unsigned char>(*c))) out.push_back(*c);
+    free(html);
     return out;
 }
 
