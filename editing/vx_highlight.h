@@ -56,8 +56,9 @@ void vx_reparse(Vexlo *ctx, bool use_display_copy);
 void vx_highlight_blocks_for_range(Vexlo *ctx, uint64_t location, uint64_t length,
                                    token **out_first, token **out_last);
 /* The range of whole blocks to highlight again after replacing old_length
- * units at location by new_length units, in positions after the edit; (0,-1)
- * (the whole text) when the cache cannot answer. */
+ * units at location by new_length units, in positions after the edit: the
+ * touched blocks and every block that no blank line sets apart from them;
+ * (0,-1) (the whole text) when the cache cannot answer. */
 range vx_highlight_range_for_edit(Vexlo *ctx, uint64_t location, uint64_t old_length,
                                   uint64_t new_length);
 /* True when three backquotes in a row start inside the range of the display

@@ -3,6 +3,8 @@
 #include <cstring>
 
 #include "editing/vx_highlight.h"
+#include "editing/vx_scan.h"
+#include "editing/vx_smart_return.h"
 #include "markup/token.h"
 #include "markup/token_types.h"
 
@@ -98,16 +100,23 @@ bool ends_display_copy(const Vexlo *ctx, uint64_t end, int64_t growth)
     return display && static_cast<int64_t>(end) + growth == static_cast<int64_t>(display->length);
 }
 
+// The blank lines that end a list's last item, if any.
+const token *closing_blank_lines(const token *block)
+{
+    if (!is_list(block)) return nullptr;
+    const token *item = last_of_chain(block->child);
+    const token *last = item ? last_of_chain(item->child) : nullptr;
+    return is_blank_lines(last) ? last : nullptr;
+}
+
 // A list whose last item ends in blank lines ends, for highlighting, before
 // the line ends that close those blank lines: they belong with what follows.
 // Only the blank lines wholly after the edit's end (edit_end, before the
 // edit) count: a line the edit reached may hold text now.
 uint64_t trailing_blank_line_ends(const token *block, uint64_t edit_end)
 {
-    if (!is_list(block)) return 0;
-    const token *item = last_of_chain(block->child);
-    const token *last = item ? last_of_chain(item->child) : nullptr;
-    if (!is_blank_lines(last)) return 0;
+    const token *last = closing_blank_lines(block);
+    if (!last) return 0;
     // The line end after any other token (an empty item's marker) closes
     // that token's line, not a blank one: leaving it out would cut the
     // answer inside the line.
@@ -124,6 +133,56 @@ uint64_t trailing_blank_line_ends(const token *block, uint64_t edit_end)
         }
     }
     return run;
+}
+
+// Whether a blank line of the display copy ends just before position at or
+// starts there, or at is the text's start or lies at or past its end: the
+// blocks on either side are set apart.
+bool blank_line_beside(const Vexlo *ctx, uint64_t at)
+{
+    const DString *display = ctx->display_text;
+    if (!display) return false;
+    if (at >= display->length) return true;
+    return vx_previous_line_blank(display->text, at) || vx_scan_blank_line(display->text + at);
+}
+
+// Takes first back over the blocks above it that no blank line sets apart;
+// false when one of them is not cached.
+bool take_in_touching_above(const Vexlo *ctx, token *&first)
+{
+    while (!is_blank_lines(first) && !blank_line_beside(ctx, first->start)) {
+        if (!first->prev) return false;
+        first = first->prev;
+    }
+    return true;
+}
+
+// Takes last on over the blocks below it that no blank line sets apart (a
+// list's own closing blank lines do), and over indented code after them,
+// which a line that becomes a list item takes in as its own text; false when
+// what follows is not cached.
+bool take_in_touching_below(const Vexlo *ctx, token *&last, int64_t growth)
+{
+    auto moved = [growth](uint64_t at) {
+        return static_cast<uint64_t>(static_cast<int64_t>(at) + growth);
+    };
+    for (;;) {
+        token *next = last->next;
+        if (is_indented_code(next)) {
+            last = next;
+        } else if (is_blank_lines(next) && is_indented_code(next->next)) {
+            last = next->next;
+        } else if (!next) {
+            uint64_t after = moved(end_of(last));
+            if (ends_in_setext(last)) after = end_of_line(ctx, after);
+            return blank_line_beside(ctx, after);
+        } else if (is_blank_lines(next) || closing_blank_lines(last) ||
+                   blank_line_beside(ctx, moved(next->start))) {
+            return true;
+        } else {
+            last = next;
+        }
+    }
 }
 } // namespace
 
@@ -180,10 +239,6 @@ range vx_highlight_range_for_edit(Vexlo *ctx, uint64_t location, uint64_t old_le
         first = first->prev;
         last = last->next;
         if (!first || !last) return whole_text;
-    } else if (is_indented_code(last->next)) {
-        last = last->next;
-    } else if (is_blank_lines(last->next) && is_indented_code(last->next->next)) {
-        last = last->next->next;
     }
 
     if (is_blank_lines(first) && first->prev) first = first->prev;
@@ -196,6 +251,12 @@ range vx_highlight_range_for_edit(Vexlo *ctx, uint64_t location, uint64_t old_le
             if (!ends_display_copy(ctx, end_of(last), growth)) return whole_text;
         }
     }
+    // Blocks that no blank line sets apart join or part as either changes (a
+    // header that loses its marks joins the paragraph above it, a rule under
+    // a line that becomes text turns into its underline): the answer takes in
+    // the whole run of them.
+    if (!take_in_touching_above(ctx, first) || !take_in_touching_below(ctx, last, growth))
+        return whole_text;
 
     int64_t start = static_cast<int64_t>(first->start);
     int64_t end = static_cast<int64_t>(end_of(last)) + growth -

@@ -6,9 +6,10 @@
 // range's offset, or the whole chain from the library's own parse, or no
 // chain. Every answer for an edit, every pair of touched blocks and every
 // fence test must equal what a model computes from a snapshot of the chain
-// (types, ranges, the line ends that close a list), and the search cursor
-// must move only to the first block of an answer. highlight_splice checks
-// instead that re-parsing an answer gives the blocks of a whole parse.
+// (types, ranges, the line ends that close a list) and the lines of the
+// display copy, and the search cursor must move only to the first block of
+// an answer. highlight_splice checks instead that re-parsing an answer gives
+// the blocks of a whole parse.
 #include <fuzzer/FuzzedDataProvider.h>
 
 #include <cstdint>
@@ -106,6 +107,7 @@ struct Block {
         uint64_t start, length;
     };
     std::vector<Piece> closing;
+    bool closed_by_blank_lines = false; // such a run, even one without children
     // A setext header, or a block quote whose last block (through nested
     // quotes) is one: the block ends before the header's underline.
     bool setext_end = false;
@@ -146,7 +148,8 @@ std::vector<Block> snapshot(const token *head)
             const token *last = item ? item->child : nullptr;
             while (last && last->next)
                 last = last->next;
-            if (last && last->type == TOKEN_BLOCK_BLANK_LINES)
+            b.closed_by_blank_lines = last && last->type == TOKEN_BLOCK_BLANK_LINES;
+            if (b.closed_by_blank_lines)
                 for (const token *c = last->child; c; c = c->next)
                     b.closing.push_back(
                         {c->type >= TOKEN_MARK_LINE_BREAK && c->type <= TOKEN_MARK_LINE_END,
@@ -216,6 +219,38 @@ bool model_fence(const std::string &display, uint64_t location, uint64_t length)
 
 const range kWhole = {0, VX_NONE};
 
+// Whether the rest of the line from p holds only spaces and tabs.
+bool blank_from(const std::string &display, size_t p)
+{
+    while (p < display.size() && (display[p] == ' ' || display[p] == '\t'))
+        p++;
+    return p >= display.size() || display[p] == '\n' || display[p] == '\r';
+}
+
+// Whether a blank line lies at position at or is the line before it (CR LF
+// ends one line), or at is the start or lies at or past the end of the text.
+bool set_apart(const std::string &display, uint64_t at)
+{
+    if (at == 0 || at >= display.size() || blank_from(display, at)) return true;
+    size_t p = at - 1;
+    if (p > 0 && display[p] == '\n' && display[p - 1] == '\r') p--;
+    while (p > 0 && display[p - 1] != '\n' && display[p - 1] != '\r')
+        p--;
+    return blank_from(display, p);
+}
+
+// The position after the line end of the line holding at.
+int64_t after_line(const std::string &display, int64_t at)
+{
+    const auto size = static_cast<int64_t>(display.size());
+    while (at < size && display[static_cast<size_t>(at)] != '\n' &&
+           display[static_cast<size_t>(at)] != '\r')
+        at++;
+    if (at < size && display[static_cast<size_t>(at)] == '\r') at++;
+    if (at < size && display[static_cast<size_t>(at)] == '\n') at++;
+    return at;
+}
+
 // The answer for an edit, and the cursor after it.
 range model_answer(Model &m, const std::string &display, uint64_t location, uint64_t old_length,
                    uint64_t new_length)
@@ -243,11 +278,6 @@ range model_answer(Model &m, const std::string &display, uint64_t location, uint
         first--;
         last++;
         if (first < 0 || last >= n) return kWhole;
-    } else if (type(last + 1) == TOKEN_BLOCK_CODE_INDENTED) {
-        last += 1;
-    } else if (type(last + 1) == TOKEN_BLOCK_BLANK_LINES &&
-               type(last + 2) == TOKEN_BLOCK_CODE_INDENTED) {
-        last += 2;
     }
     if (b[first].type == TOKEN_BLOCK_BLANK_LINES && first > 0) first--;
     if (b[last].type == TOKEN_BLOCK_BLANK_LINES) {
@@ -255,6 +285,32 @@ range model_answer(Model &m, const std::string &display, uint64_t location, uint
             last++;
         else if (static_cast<int64_t>(b[last].end) + growth != size)
             return kWhole;
+    }
+    // Blocks with no blank line between them come in as a run, and so does
+    // indented code after the last of them; a list's closing blank lines set
+    // it apart. A run that reaches past the chain answers everything.
+    while (b[first].type != TOKEN_BLOCK_BLANK_LINES && !set_apart(display, b[first].start)) {
+        if (first == 0) return kWhole;
+        first--;
+    }
+    for (;;) {
+        if (type(last + 1) == TOKEN_BLOCK_CODE_INDENTED) {
+            last += 1;
+        } else if (type(last + 1) == TOKEN_BLOCK_BLANK_LINES &&
+                   type(last + 2) == TOKEN_BLOCK_CODE_INDENTED) {
+            last += 2;
+        } else if (last + 1 == n) {
+            int64_t after = static_cast<int64_t>(b[last].end) + growth;
+            if (b[last].setext_end) after = after_line(display, after);
+            if (!set_apart(display, static_cast<uint64_t>(after))) return kWhole;
+            break;
+        } else if (type(last + 1) == TOKEN_BLOCK_BLANK_LINES || b[last].closed_by_blank_lines ||
+                   set_apart(display, static_cast<uint64_t>(
+                                          static_cast<int64_t>(b[last + 1].start) + growth))) {
+            break;
+        } else {
+            last++;
+        }
     }
     // The line ends of the blank lines closing a list, wholly after the
     // edit; the line end right after any other piece closes that piece's
@@ -275,13 +331,7 @@ range model_answer(Model &m, const std::string &display, uint64_t location, uint
     int64_t end = static_cast<int64_t>(b[last].end) + growth - trailing;
     if (end < start) return kWhole;
     // A setext header is parsed with its underline line.
-    if (b[last].setext_end) {
-        while (end < size && display[static_cast<size_t>(end)] != '\n' &&
-               display[static_cast<size_t>(end)] != '\r')
-            end++;
-        if (end < size && display[static_cast<size_t>(end)] == '\r') end++;
-        if (end < size && display[static_cast<size_t>(end)] == '\n') end++;
-    }
+    if (b[last].setext_end) end = after_line(display, end);
     const range answer = {static_cast<uint64_t>(start), static_cast<uint64_t>(end - start)};
     if (model_fence(display, answer.location, answer.length)) return kWhole;
     m.cursor = first;

@@ -2,9 +2,10 @@
 // highlight cache answers: parsing just that range of the display copy and
 // splicing its blocks between the blocks kept before and after it must give
 // the blocks (types and ranges) of a parse of the whole new display copy.
-// The check holds the answer to what it is built for: blocks set apart by
-// blank lines; where an edit joins blocks across blank lines in ways the
-// answer does not look for, the step is only checked to fit the text.
+// The check holds the answer to what it is built for: runs of blocks set
+// apart by blank lines; where an edit joins blocks across blank lines in
+// ways the answer does not look for, the step is only checked to fit the
+// text.
 #include <fuzzer/FuzzedDataProvider.h>
 
 #include <cstdint>
@@ -44,16 +45,6 @@ struct block {
     bool operator==(const block &) const = default;
 };
 
-// Whether the line before position at (a block's start) is blank.
-bool blank_line_before(const DString *display, uint64_t at)
-{
-    if (at == 0 || display->text[at - 1] != '\n') return false;
-    uint64_t p = at - 1;
-    while (p > 0 && (display->text[p - 1] == ' ' || display->text[p - 1] == '\t'))
-        p--;
-    return p == 0 || display->text[p - 1] == '\n';
-}
-
 // A block's length less the blank lines that end it: they hold nothing to
 // style, a line that an edit leaves blank joins them, and the answer leaves
 // those of a list out.
@@ -76,11 +67,9 @@ uint64_t without_blank_lines(const DString *display, const token *t)
 // tells whether the answer is built for them.
 struct parsed {
     std::vector<block> blocks;
-    // Blocks that touch may join or part in ways the answer does not follow
-    // (a header that loses its marks joins the paragraph under it), and the
-    // blank lines that indented code swallows at the end of the text belong
-    // to no block.
-    bool apart = true;
+    // The blank lines that indented code swallows at the end of the text
+    // belong to no block.
+    bool reaches_end = true;
     // Where blocks that hold blank lines at their end have their last text
     // line end and their end.
     std::vector<std::pair<uint64_t, uint64_t>> ending_blank;
@@ -101,7 +90,6 @@ parsed parse(DString *display, uint64_t start, uint64_t length, token **chain = 
     for (const token *t = root->child; t; t = t->next) {
         result.spans.push_back({t->start, t->len});
         if (t->type == TOKEN_BLOCK_BLANK_LINES) continue;
-        if (t->prev && !blank_line_before(display, t->start)) result.apart = false;
         const uint64_t length = without_blank_lines(display, t);
         if (length > 0) result.blocks.push_back({t->type, t->start, length});
         if (length > 0 && length < t->len)
@@ -110,7 +98,7 @@ parsed parse(DString *display, uint64_t start, uint64_t length, token **chain = 
     const token *last = root->child;
     while (last && last->next)
         last = last->next;
-    if (last && last->start + last->len < display->length) result.apart = false;
+    if (last && last->start + last->len < display->length) result.reaches_end = false;
     if (chain) {
         *chain = root->child;
         root->child = nullptr;
@@ -141,6 +129,14 @@ bool joined_across(const parsed &whole, uint64_t start, uint64_t end)
     for (const block &b : whole.blocks)
         if (b.start < end && b.start + b.length > end) return true;
     return false;
+}
+
+// The engine's parse of a range that ends in a lone CR reads on into the
+// byte after it: such a step would test that, not the answer.
+bool ends_in_lone_cr(const DString *display, uint64_t end)
+{
+    return end > 0 && end < display->length && display->text[end - 1] == '\r' &&
+           display->text[end] != '\n';
 }
 
 void check(bool ok)
@@ -190,8 +186,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *bytes, size_t size)
         else
             check(answer.location + answer.length <= display->length);
         token *chain = nullptr;
-        if (answer.length == VX_NONE || !old.apart || !whole.apart ||
+        if (answer.length == VX_NONE || !old.reaches_end || !whole.reaches_end ||
             edits_hidden_blank_lines(old, location + old_length) ||
+            ends_in_lone_cr(display, answer.location + answer.length) ||
             joined_across(whole, answer.location, answer.location + answer.length)) {
             parse(display, 0, VX_NONE, &chain);
             vx_set_highlight_tree(ctx, chain, 0);

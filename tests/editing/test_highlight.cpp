@@ -3,7 +3,9 @@
 // engine's own parses.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <initializer_list>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -414,6 +416,80 @@ TEST(HighlightTree, RealParsesAtBlockEdgesAndDeletions)
         HostHighlighter host("\xC3\xA9t\xC3\xA9.\n\n\xF0\x9F\x98\x80 two.\n");
         EXPECT_EQ(host.type(12, 0, "x"), vx_range_make(6, 9));
         EXPECT_EQ(text_of(host.get()), "\xC3\xA9t\xC3\xA9.\n\n\xF0\x9F\x98\x80 twox.\n");
+    }
+}
+
+// A block's type and start; runs of blank lines are left out, as they hold
+// nothing to style.
+struct placed {
+    uint16_t type;
+    uint64_t start;
+    bool operator==(const placed &) const = default;
+};
+
+std::ostream &operator<<(std::ostream &out, const placed &b)
+{
+    return out << b.type << "@" << b.start;
+}
+
+std::vector<placed> placed_blocks(const token *chain)
+{
+    std::vector<placed> blocks;
+    for (const token *t = chain; t; t = t->next)
+        if (t->type != TOKEN_BLOCK_BLANK_LINES) blocks.push_back({t->type, t->start});
+    return blocks;
+}
+
+TEST(HighlightTree, BlocksThatTouchAreReparsedTogether)
+{
+    // An edit can make a block join the one above it or turn the one below
+    // it into something else when no blank line sets them apart. The blocks
+    // kept before the answer, those of a parse of the answer alone and those
+    // kept after it must be the blocks of a parse of the whole text.
+    struct {
+        const char *text;
+        uint64_t location, old_length;
+        const char *inserted;
+        range expected;
+    } const cases[] = {
+        {"# a\n---\n", 0, 2, "", {0, 6}},                // the rule becomes an underline
+        {"# Title\n---\nText\n", 0, 1, "", {0, 16}},     // and takes the text after it
+        {"p\n\n- a\n---\n", 4, 0, "x", {3, 9}},          // an item becomes a line
+        {"p\n\n## Notes\n===\nq\n", 4, 0, "x", {3, 16}}, // and a header too
+        {"> a\n---", 0, 2, "", {0, 5}},
+        {"- a\n---", 0, 2, "", {0, 5}},
+        {"a\n# b\n", 3, 1, "", {0, 5}}, // the header joins the paragraph above
+        {"*a\n# b*\n", 4, 1, "", {0, 7}},
+        {"a\n- b\n", 3, 1, "", {0, 5}},
+        {"a\n<div>\nb\n", 3, 0, "x", {0, 11}},
+        {"one\n\ntwo\n# a\n---\n\nthree\n", 11, 0, "x", {5, 13}}, // up to the blank lines
+        // A list item takes in the indented code after the touching blocks,
+        // and the text touching that code.
+        {"# a\nb\n\n    code\n", 0, 1, "-", {0, 16}},
+        {"a\n\n    code\npara\n", 0, 0, "- ", {0, 19}},
+    };
+    for (const auto &c : cases) {
+        HostHighlighter host(c.text);
+        const std::vector<placed> before = placed_blocks(host.get()->highlight_tree);
+        const range answer = host.type(c.location, c.old_length, c.inserted);
+        EXPECT_EQ(answer, c.expected) << c.text;
+        const std::vector<placed> reparsed = placed_blocks(host.get()->highlight_tree);
+        vx_reparse(host.get(), true);
+        const std::vector<placed> whole = placed_blocks(host.get()->highlight_tree);
+
+        const uint64_t answer_end = answer.location + answer.length;
+        const int64_t growth =
+            static_cast<int64_t>(std::strlen(c.inserted)) - static_cast<int64_t>(c.old_length);
+        std::vector<placed> spliced;
+        for (const placed &b : before)
+            if (b.start < answer.location) spliced.push_back(b);
+        spliced.insert(spliced.end(), reparsed.begin(), reparsed.end());
+        for (const placed &b : before) {
+            const uint64_t moved = b.start + growth;
+            if (b.start >= c.location + c.old_length && moved >= answer_end)
+                spliced.push_back({b.type, moved});
+        }
+        EXPECT_EQ(spliced, whole) << c.text;
     }
 }
 
