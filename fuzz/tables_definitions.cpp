@@ -4,9 +4,10 @@
 // - tables: header rows before the separator row give header cells, the
 //   rows after it (up to a blank line) a body of data cells; cells are cut
 //   at every bar run (escaped bars stay text, bars inside backticks cut too,
-//   a leading run starts no cell, trailing spaces belong to the line end); a
-//   run of n >= 2 bars spans n columns; each cell takes the alignment of its
-//   column from the separator's cells, and the column group lists them; a
+//   a leading run starts no cell, nor do blanks alone after the last run:
+//   trailing spaces belong to the line end); a run of n >= 2 bars spans n
+//   columns; each cell takes the alignment of its column from the
+//   separator's cells, and the column group lists them; a
 //   paragraph right after the table (at most one blank line, and only after
 //   a body) that holds a bracket and at most a label bracket becomes the
 //   caption and gives the table its id. Tables also stand in block quotes
@@ -117,10 +118,12 @@ std::vector<Cell> split_cells(std::vector<Item> items, bool lone_space_is_text)
         (items.front().src.size() > 1 || !lone_space_is_text ||
          (items.size() > 1 && items[1].kind == Item::bars)))
         items.erase(items.begin());
+    // Blanks alone after the last bar run open no cell either.
     if (!items.empty() && items.back().kind == Item::blanks) {
         std::string &s = items.back().src;
         s.resize(s.size() - absorbed_tail(s));
-        if (s.empty()) items.pop_back();
+        if (s.empty() || (items.size() > 1 && items[items.size() - 2].kind == Item::bars))
+            items.pop_back();
     }
     std::vector<Cell> cells;
     size_t i = !items.empty() && items[0].kind == Item::bars ? 1 : 0;

@@ -5,6 +5,8 @@
 
 #include <cstddef>
 
+#include "markup/token.h"
+
 namespace corvelle
 {
 
@@ -22,6 +24,18 @@ inline size_t blank_before(const char *source, size_t at, size_t floor)
     if (at <= floor) return 0;
     if (source[at - 1] == ' ' || source[at - 1] == '\t') return 1;
     return at - floor >= 2 && source[at - 2] == '\xC2' && source[at - 1] == '\xA0' ? 2 : 0;
+}
+
+// A text token of blanks alone, which the lexer leaves as text where it
+// stands on its own (a lone space or no-break space).
+inline bool is_blank_text(const token *t, const char *source)
+{
+    if (t->type != TOKEN_TEXT || t->len == 0) return false;
+    const size_t end = t->start + t->len;
+    size_t i = t->start;
+    while (i < end && blank_at(source + i))
+        i += blank_at(source + i);
+    return i == end;
 }
 
 } // namespace corvelle

@@ -73,12 +73,36 @@ void move_children_up(token *block, token *line)
     if (children != nullptr) token_add_child(block, children);
 }
 
+bool is_blank(const token *t, const char *source)
+{
+    return is_indent(t->type) || t->type == TOKEN_MARK_SPACES_SHORT ||
+           corvelle::is_blank_text(t, source);
+}
+
+// Drops the blanks between a row's last "|" and its line end (or the end of
+// the text): spaces alone there go into the line end's token and open no
+// cell, so a tab there, which table alignment turns into spaces, opens none
+// either.
+void drop_blanks_after_last_pipe(token *line, const char *source)
+{
+    if (line->child == nullptr || source == nullptr) return;
+    token *last = line->child->tail;
+    if (is_line_end(last->type)) last = last->prev;
+    token *pipe = last;
+    while (pipe != nullptr && is_blank(pipe, source))
+        pipe = pipe->prev;
+    if (pipe == nullptr || pipe == last || pipe->type != TOKEN_MARK_PIPE) return;
+    token_chain_remove_range(pipe->next, last);
+    if (pipe->next == nullptr) line->child->tail = pipe;
+}
+
 void clean_table_line(token *block, token *line, const char *source)
 {
     // A one-space indent on the text's first line is a text token of its own,
     // not the short indentation dropped from every line, and would open an
     // empty first cell.
     corvelle::drop_indent_before(line, source, TOKEN_MARK_PIPE);
+    drop_blanks_after_last_pipe(line, source);
     if (line->type == TOKEN_LINE_TABLE ||
         (line->type == TOKEN_LINE_TABLE_SEPARATOR && block->type == TOKEN_BLOCK_TABLE_BODY))
         line->type = TOKEN_BLOCK_TABLE_ROW;

@@ -15,23 +15,13 @@
 namespace
 {
 
-bool is_blank_text(const token *t, const char *source)
-{
-    if (t->type != TOKEN_TEXT || t->len == 0) return false;
-    const size_t end = t->start + t->len;
-    size_t i = t->start;
-    while (i < end && corvelle::blank_at(source + i))
-        i += corvelle::blank_at(source + i);
-    return i == end;
-}
-
 // Indentation tokens, and the text of lone blanks between two delimiters
 // (the space in `<url> "title"`), which separate the parts of a definition.
 void skip_spacing(token **cursor, const char *source)
 {
     for (;;) {
         cvl_skip_space_tokens(cursor);
-        if (!*cursor || !is_blank_text(*cursor, source)) return;
+        if (!*cursor || !corvelle::is_blank_text(*cursor, source)) return;
         *cursor = (*cursor)->next;
     }
 }

@@ -12,13 +12,35 @@ bool is_line_end(const token *t)
     return t->type == TOKEN_MARK_LINE_END || t->type == TOKEN_MARK_LINE_END_SPACE;
 }
 
-// Frees the line ends that end content's chain (never content itself) and
-// keeps the chain head's tail link valid.
+bool ends_line(const token *t)
+{
+    return is_line_end(t) || t->type == TOKEN_MARK_LINE_BREAK;
+}
+
+bool is_blank(const token *t)
+{
+    return t->type >= TOKEN_MARK_TAB && t->type <= TOKEN_MARK_SPACES_SHORT;
+}
+
+// Frees the blank lines that end content's chain, whatever blanks they hold,
+// then the line end of its last line (never content itself), and keeps the
+// chain head's tail link valid. A blank line of two or more spaces is a hard
+// break of its own, which a citation, not parsed again, would write after
+// its text; a hard break that ends the text's last line stays.
 void drop_trailing_line_ends(token *content)
 {
     token *last = content;
     while (last->next)
         last = last->next;
+    while (last != content) {
+        token *before = ends_line(last) ? last->prev : last;
+        while (before != content && is_blank(before))
+            before = before->prev;
+        if (!ends_line(before)) break;
+        token_chain_destroy(before->next);
+        before->next = nullptr;
+        last = before;
+    }
     while (last != content && is_line_end(last)) {
         token *before = last->prev;
         before->next = nullptr;

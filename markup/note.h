@@ -25,9 +25,9 @@ typedef struct cvl_note {
 
 /* A new note. With a label, its keys come from the label token (the cleaned
  * inner text lowered when lowercase is set). Content that is not a paragraph
- * loses leading blanks (a text token) and trailing line ends, and the chain
- * from it is wrapped into a new paragraph that the note owns (the tokens
- * inside stay with the tree). NULL when memory runs out. */
+ * loses leading blanks (a text token), trailing blank lines and line ends,
+ * and the chain from it is wrapped into a new paragraph that the note owns
+ * (the tokens inside stay with the tree). NULL when memory runs out. */
 cvl_note *cvl_note_create(const char *source, token *label, token *content, bool lowercase);
 /* Frees the texts, a wrapping paragraph the note owns (not its children) and
  * the record. */

@@ -483,6 +483,30 @@ TEST(TableRows, AShortIndentOpensNoCell)
     });
 }
 
+TEST(TableRows, BlanksAfterTheLastSeparatorOpenNoCell)
+{
+    // Spaces after a row's last "|" go into its line end; a tab there, alone
+    // or with spaces, or a lone space or no-break space, opens no empty last
+    // cell either, in the head, the separator row or the body. A last cell
+    // without a closing "|" keeps its blanks.
+    const std::string head =
+        "80(81(200(202 201(219) 202 201(219) 202 214) 10(202 201(155) 202 201(155) 202 214)) ";
+    const char *cases[][2] = {
+        {"| a | b |\t\n|---|---|\t\n| c | d | \t\n", "82(200(202 201(219) 202 201(219) 202 214)))"},
+        {"| a | b |\xC2\xA0\n|---|---|\n| c | d |\t\t\n",
+         "82(200(202 201(219) 202 201(219) 202 214)))"},
+        {"| a | b |\n|---|---|  \t\n| c | d |\t  \n",
+         "82(200(202 201(219) 202 201(219) 202 212)))"},
+        {"| a | b |\n|---|---|\n| c | d |\t", "82(200(202 201(219) 202 201(219) 202)))"},
+        {"| a | b |\n|---|---|\n| c | d | ", "82(200(202 201(219) 202 201(219) 202)))"},
+        {"| a | b |\n|---|---|\n| c | d \t\n", "82(200(202 201(219) 202 201(219 184 182) 214)))"},
+    };
+    for (const auto &c : cases) {
+        test_engine e(c[0]);
+        EXPECT_EQ(type_tree(e.parse()->child), head + c[1]) << '"' << c[0] << '"';
+    }
+}
+
 TEST(NestedLines, BlockScannersReadWhatTheMarkersLeave)
 {
     // A quote's or list item's lines are classified again once their markers

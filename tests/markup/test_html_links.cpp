@@ -522,6 +522,29 @@ TEST(HtmlLinks, NoteWhoseLaterLineLooksLikeAHeaderUnderline)
         });
 }
 
+// Blank lines after a citation end it whatever blanks they hold: two or more
+// spaces make a blank line a hard break of its own, which the citation, not
+// parsed again, would write after its text. A hard break inside the text
+// stays; footnotes and glossary entries end alike.
+TEST(HtmlLinks, CitationEndsBeforeItsBlankLines)
+{
+    const char *smith = "<p>Smith 2001. <a href=\"#cnref:1\"";
+    expect_parts(
+        EXT_NOTES,
+        {
+            {"See [#c].\n\n[#c]: Smith 2001.\n    \n    \nNext para.\n", smith},
+            {"See [#c].\n\n[#c]: Smith 2001.\n\t  \n\n  \n", smith},
+            {"> See [#c].\n>\n> [#c]: Smith 2001.\n>     \n>   \n", smith},
+            {"See [#c].\n\n[#c]: Smith 2001.  \n    \n", smith},
+            {"See [#c].\n\n[#c]: Smith  \n2001.\n    \n",
+             "<p>Smith<br />\n2001. <a href=\"#cnref:1\""},
+            {"See [^c].\n\n[^c]: Smith 2001.\n    \n    \nNext.\n",
+             "<p>Smith 2001. <a href=\"#fnref:1\""},
+            {"See [?g].\n\n[?g]: Smith 2001.\n    \n    \nNext.\n",
+             "g: <p>Smith 2001. <a href=\"#gnref:1\""},
+        });
+}
+
 // Every definition line of a list item or block quote makes its record and
 // writes nothing, as at the top level: an item of its first line alone too.
 // The records are those of the top level.

@@ -3,6 +3,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "markup/asset.h"
 #include "markup/meta.h"
@@ -114,6 +116,56 @@ TEST(Note, OtherContentIsTrimmedAndWrapped)
     cvl_note_destroy(note);
     EXPECT_EQ(block->child->next, text);
     token_destroy(block);
+}
+
+TEST(Note, TrailingBlankLinesGoWhateverBlanksTheyHold)
+{
+    // "xa" and the tokens after it: a blank line of two or more spaces is a
+    // hard break (212), a tab before them stays a token (182). Every blank
+    // line goes with the text's own line end; a hard break that ends the
+    // text stays.
+    struct Case {
+        const char *source;
+        std::vector<std::pair<token_type, size_t>> after; // type and length
+        std::vector<token_type> kept;
+    } cases[] = {
+        {"xa\n  \n\t  \n",
+         {{TOKEN_MARK_LINE_END, 1},
+          {TOKEN_MARK_LINE_BREAK, 3},
+          {TOKEN_MARK_TAB, 1},
+          {TOKEN_MARK_LINE_BREAK, 3}},
+         {}},
+        {"xa\n\t\n   ",
+         {{TOKEN_MARK_LINE_END, 1},
+          {TOKEN_MARK_TAB, 1},
+          {TOKEN_MARK_LINE_END, 1},
+          {TOKEN_MARK_SPACES_SHORT, 3}},
+         {}},
+        {"xa  \n   \n\n",
+         {{TOKEN_MARK_LINE_BREAK, 3}, {TOKEN_MARK_LINE_BREAK, 4}, {TOKEN_MARK_LINE_END, 1}},
+         {TOKEN_MARK_LINE_BREAK}},
+    };
+    for (const Case &c : cases) {
+        token *block = token_create(TOKEN_BLOCK_DEF_CITATION, 0, strlen(c.source));
+        token_add_child(block, token_create(TOKEN_TEXT, 0, 1));
+        token *text = token_create(TOKEN_TEXT, 1, 1);
+        token_add_child(block, text);
+        size_t at = 2;
+        for (const auto &[type, len] : c.after) {
+            token_add_child(block, token_create(type, at, len));
+            at += len;
+        }
+        cvl_note *note = cvl_note_create(c.source, nullptr, text, false);
+        ASSERT_NE(note, nullptr);
+        std::vector<token_type> kept;
+        token *last = text;
+        for (; last->next != nullptr; last = last->next)
+            kept.push_back(last->next->type);
+        EXPECT_EQ(kept, c.kept) << c.source;
+        EXPECT_EQ(block->child->tail, last) << c.source; // the block's chain stays walkable
+        cvl_note_destroy(note);
+        token_destroy(block);
+    }
 }
 
 TEST(Asset, CreateGivesAUuidName)
