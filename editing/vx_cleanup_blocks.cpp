@@ -203,8 +203,10 @@ class block_reader
 // Ann" into a metadata block. Then the first line keeps its line end, and
 // the blanks and markers that place the next line; when the rest still
 // reads otherwise, the paragraph stays as it is. The check parses the lines
-// on their own, without their quote markers; later reads them for every
-// paragraph but the text's first, the only one that could hold metadata.
+// on their own, without their quote markers, also as the full clean-up's
+// typography step leaves them ("Plan – week 1" over "Goal: ship" joins into
+// a key line once the dash is "--"); later reads them for every paragraph
+// but the text's first, the only one that could hold metadata.
 void reflow_paragraph(const cvl_engine *engine, vexlo::copy_edits &edits, const token *block,
                       int64_t *shift, const corvelle::uncovered_bytes &markers, Margins m,
                       block_reader &later)
@@ -222,7 +224,18 @@ void reflow_paragraph(const cvl_engine *engine, vexlo::copy_edits &edits, const 
     // must read as one paragraph, or as the lines did (a list item's, a
     // footnote's).
     const std::string one_paragraph{static_cast<char>(TOKEN_BLOCK_PARA), ')'};
-    std::optional<std::string> before;
+    const std::string original = unquoted(m.lead, text.size());
+    std::optional<std::string> before, before_ascii;
+    const auto reads_alike = [&](const std::string &page) {
+        if (!before) before = reader.blocks(original);
+        const std::string read = reader.blocks(page);
+        if (read != *before && read != one_paragraph) return false;
+        const std::string ascii = vx_typography_as_ascii(page);
+        if (ascii == page) return true;
+        if (!before_ascii) before_ascii = reader.blocks(vx_typography_as_ascii(original));
+        const std::string read_ascii = reader.blocks(ascii);
+        return read_ascii == *before_ascii || read_ascii == one_paragraph;
+    };
 
     const size_t line_end = text.find_first_of("\r\n", m.lead);
     const size_t next_line =
@@ -236,10 +249,7 @@ void reflow_paragraph(const cvl_engine *engine, vexlo::copy_edits &edits, const 
         const std::string joined =
             reflowed(drop_quote_markers(lines, markers, block->start + lead));
         if (joined == lines) return;
-        if (!before) before = reader.blocks(unquoted(m.lead, text.size()));
-        const std::string page = unquoted(m.lead, lead) + reflowed(unquoted(lead, text.size()));
-        const std::string read = reader.blocks(page);
-        if (read != *before && read != one_paragraph) continue;
+        if (!reads_alike(unquoted(m.lead, lead) + reflowed(unquoted(lead, text.size())))) continue;
         rewrite_block(
             edits, block, shift, [&](DString *t) { vx_set_string(t, joined); }, lead, m.tail);
         return;

@@ -49,6 +49,10 @@ inline bool vx_ends_in_hard_break(std::string_view line)
     return line.ends_with("  ") || line.ends_with('\\');
 }
 
+// The text as the entity and typography clean-ups leave it, in that order
+// (the full clean-up runs them after reflow).
+std::string vx_typography_as_ascii(std::string text);
+
 // The bullet to write before rest, the item's text after its marker: wanted,
 // unless the line would then read as a rule ("* **", "- --") and end the
 // list there; then fallback, or "+" when that reads as one too. A "+" line is

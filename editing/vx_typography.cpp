@@ -1,4 +1,6 @@
 // Typographic characters and their numeric HTML entities back to ASCII.
+#include <string>
+
 #include "editing/vx_cleanup.h"
 #include "editing/vx_cleanup_support.hpp"
 
@@ -35,7 +37,24 @@ void replace_in_range(cvl_engine *engine, uint64_t location, uint64_t length,
     }
     if (new_length) *new_length = static_cast<uint64_t>(current);
 }
+
+template <size_t N> void replace_all(std::string &text, const Replacement (&table)[N])
+{
+    for (const Replacement &r : table) {
+        const std::string_view from(r.from), to(r.to);
+        for (size_t at = text.find(from); at != std::string::npos;
+             at = text.find(from, at + to.size()))
+            text.replace(at, from.size(), to);
+    }
+}
 } // namespace
+
+std::string vx_typography_as_ascii(std::string text)
+{
+    replace_all(text, entities);
+    replace_all(text, typography);
+    return text;
+}
 
 void vx_clean_smart_typography(cvl_engine *engine, uint64_t location, uint64_t length,
                                uint64_t *new_length)

@@ -608,6 +608,29 @@ TEST(Cleanup, ReflowKeepsThePage)
     }
 }
 
+// The full clean-up turns typographic characters to ASCII after reflow: a
+// first paragraph whose joined lines would then read as a key line keeps
+// its line end, so it stays on the page.
+TEST(Cleanup, FullCleanUpKeepsTheFirstParagraphOffMetadata)
+{
+    const struct {
+        std::string in, out;
+    } rows[] = {
+        {"a\u2026\nb: c\n", "a...\nb: c\n"},
+        {"a&#8230;\nb: c\n", "a...\nb: c\n"},
+        {"Meeting notes\n\u2013 Attendees: Ann, Bob\n", "Meeting notes\n-- Attendees: Ann, Bob\n"},
+        {"Plan \u2013 week 1\r\nGoal: ship\r\n", "Plan -- week 1\r\nGoal: ship\r\n"},
+        {"Plan \u2013 week 1\nmore text\n", "Plan -- week 1 more text\n"},
+    };
+    for (const auto &r : rows) {
+        Context ctx = make_context(r.in, kCommands);
+        vx_cleanup_full(ctx.get(), 0, r.in.size());
+        const std::string out = text_of(ctx.get());
+        EXPECT_EQ(out, r.out) << r.in;
+        EXPECT_FALSE(cvl_text_has_metadata(out.c_str(), nullptr)) << r.in;
+    }
+}
+
 // A list command never turns an item into a rule ("* **", "- --", stars or
 // hyphens with blanks): such an item keeps its own bullet or gets "+", and
 // the page keeps its lists, numbered or not.
