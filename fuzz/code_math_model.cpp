@@ -13,7 +13,7 @@
 // lazy line, as its piece's byte says.
 // The model lexes the paragraph's bytes (dropping the quote marker and
 // indentation that start a line), takes the open/close decisions of the
-// dollar signs (none in a table head; a dropped byte reads as a space), pairs with the HTML
+// dollar signs (a dropped byte reads as a space), pairs with the HTML
 // comment, bracket and emphasis tables in turn (wrapping each pair) and writes the exact paragraph:
 // which backtick runs pair and the trimmed, escaped code text of each span, or its raw text before
 // an accepted tail; which math delimiters pair and what each math span writes; which escapes are
@@ -271,7 +271,6 @@ struct Model : fuzz_support::InlineModel {
 
     void open_close()
     {
-        if (container == HEAD_CELL) return; // table heads keep both flags of their tokens
         for (int id : line) {
             Node &n = nodes[id];
             char before = n.start == 0 ? '\0' : stripped[n.start - 1] ? ' ' : src[n.start - 1];

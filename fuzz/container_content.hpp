@@ -34,12 +34,11 @@ struct generator {
     // and so may the blocks it took in.
     bool open_end = false;
     // When set, rewrites each inline piece: the piece that starts a line, a
-    // space and a later piece, or a piece of a line of code or of a table
-    // head (which the open and close pass leaves alone). The default leaves
-    // them.
-    enum piece_place { line_start, later_in_line, code_or_head };
+    // space and a later piece, or a piece of a line of code. The default
+    // leaves them.
+    enum piece_place { line_start, later_in_line, code };
     std::string (*piece_form)(Bytes &, const std::string &piece, piece_place) = nullptr;
-    bool code_or_head_line = false;
+    bool code_line = false;
 
     std::string pick(const char *const *list, size_t n) { return list[in.pick(n)]; }
 
@@ -61,7 +60,7 @@ struct generator {
     std::string form(const std::string &piece, piece_place place)
     {
         if (!piece_form) return piece;
-        return piece_form(in, piece, code_or_head_line ? code_or_head : place);
+        return piece_form(in, piece, code_line ? code : place);
     }
 
     // Lines of content, nested up to a depth. The first block is never
@@ -88,10 +87,10 @@ struct generator {
         switch (kind) {
         case 0: // indented code, or a paragraph first
             if (!first) {
-                code_or_head_line = true;
+                code_line = true;
                 for (unsigned n = 1 + in.pick(2); n > 0; --n)
                     out.push_back((in.pick(2) ? "    " : "\t") + text_line());
-                code_or_head_line = false;
+                code_line = false;
                 return false;
             }
             [[fallthrough]];
@@ -127,9 +126,7 @@ struct generator {
         }
         case 6: { // table
             static const char *const seps[] = {"--- | ---", "|:--|--:|", ":-: | ---"};
-            code_or_head_line = true;
             out.push_back(text_line() + " | " + text_line());
-            code_or_head_line = false;
             out.emplace_back(pick(seps, std::size(seps)));
             for (unsigned n = in.pick(3); n > 0; --n)
                 out.push_back(text_line() + " | " + text_line());

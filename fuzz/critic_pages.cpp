@@ -92,12 +92,12 @@ std::string kept_form(Bytes &in, const std::string &piece, unsigned depth)
 // later piece comes with the space before it, which an addition or deletion
 // takes in, so that removing changes never leaves two spaces before a line
 // end (a hard break); but after a piece that ends with a mark the space
-// stays outside. Lines of code and table heads get no changes.
+// stays outside. Lines of code get no changes.
 bool after_mark = false;
 
 std::string changed_piece(Bytes &in, const std::string &piece, generator::piece_place place)
 {
-    if (place == generator::code_or_head) {
+    if (place == generator::code) {
         // Code shows markers as text, which resolving the raw text removes.
         return piece.find("{++") != std::string::npos || piece.find("{--") != std::string::npos
                    ? piece.substr(0, piece.find('{')) + "code"

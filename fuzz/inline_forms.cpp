@@ -41,9 +41,9 @@
 //   paragraph's content (an ATX header without its trailing blanks);
 //   labels are left off; a table of contents before or after the header
 //   writes that content again in its entry, and the header is unchanged;
-// - held: a table body cell (head rows skip the open/close pass) between
-//   blanks, a defined term, a definition and a tight list item against the
-//   paragraph, both trimmed of the blanks at their ends.
+// - held: a table head or body cell between blanks, a defined term, a
+//   definition and a tight list item against the paragraph, both trimmed of
+//   the blanks at their ends.
 // Kept out, because the rules read them differently: a lone dot (three of
 // them with spaces between are an ellipsis); a lone mark at the start of a
 // line (list item, header and quote markers) or at the end of an ATX header
@@ -484,7 +484,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     struct Holder {
         const char *before, *after, *open, *close;
     };
-    static const Holder holders[] = {{"| h |\n| --- |\n| ", " |", "<td>", "</td>"},
+    static const Holder holders[] = {{"| ", " |\n| --- |", "<th>", "</th>"},
+                                     {"| h |\n| --- |\n| ", " |", "<td>", "</td>"},
                                      {"", "\n: d", "<dt>", "</dt>"},
                                      {"t\n: ", "", "<dd>", "</dd>"},
                                      {"* ", "", "<li>", "</li>"},

@@ -19,9 +19,8 @@
 //   stay text.
 // The model checks the whole HTML body: each header's level, id (the label
 // of its whole line, or of its manual label) and content (an ATX header's
-// trailing blanks trimmed), each cell, term and definition. Table head rows
-// skip the open/close pass (a star keeps both flags, a caret is never
-// one-sided there), so a cell with a half holds only plain words besides it.
+// trailing blanks trimmed), each cell, term and definition. A cell with a
+// half holds only plain words besides it.
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -86,16 +85,16 @@ const Unit units[] = {
 
 const char *const words[] = {"a", "Bc", "x1"};
 
-// Whole cells whose marks the open/close pass decides, which head rows skip:
-// there a star keeps both flags and a caret is never a one-sided mark.
+// Whole cells whose marks the open/close pass decides, in head and body rows
+// alike: a star between spaces stays a star, a caret marks the word after it.
 struct FlagCell {
-    const char *src, *head, *body;
+    const char *src, *html;
 };
 
 const FlagCell flag_cells[] = {
-    {" * a * ", " <em> a </em> ", " * a * "},
-    {" x^2 y ", " x^2 y ", " x<sup>2</sup> y "},
-    {" a * b ", " a * b ", " a * b "},
+    {" * a * ", " * a * "},
+    {" x^2 y ", " x<sup>2</sup> y "},
+    {" a * b ", " a * b "},
 };
 
 // Cells cut by a bar inside a pair: each side keeps its bytes as text.
@@ -341,7 +340,7 @@ struct Doc {
                 push(b, b);
             } else if (how == 2) {
                 const FlagCell &f = flag_cells[in.pick(std::size(flag_cells))];
-                push(f.src, head ? f.head : f.body);
+                push(f.src, f.html);
             } else if (how == 3) { // no blanks before the content
                 std::string src, html;
                 content(in, src, html, 2, false);

@@ -266,6 +266,8 @@ std::vector<Piece> pieces(Bytes &in, Model &m, const std::string &stem, unsigned
             out.push_back(words(" *" + e + "*", " <em>" + e + "</em>"));
         } else if (in.pick(2)) {
             out.push_back(words(" " + word(in, "x")));
+        } else if (in.pick(2)) { // marks that pair nowhere: inside words, before prices
+            out.push_back(words(" " + word(in, "s") + "_" + word(in, "u") + "_v $1 and $2"));
         }
     }
     return out;

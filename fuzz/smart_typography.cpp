@@ -467,8 +467,8 @@ std::string paragraph(const uint8_t *data, size_t size, bool breaks, bool bare)
 
 // The paragraph alone, or inside a blockquote, a list item (as its first or
 // second paragraph) or a list item in a blockquote, or one line of it inside
-// a header or a table body cell (the open/close pass passes over table
-// heads), where only the paragraph's own output is compared.
+// a header or a table head or body cell, where only the paragraph's own
+// output is compared.
 void model_mode(const uint8_t *data, size_t size, short language, int quotes, int context)
 {
     // Before the text, before each continuation line, after the text, and
@@ -481,6 +481,7 @@ void model_mode(const uint8_t *data, size_t size, short language, int quotes, in
         {"> - ", "> ", "\n", "<li>", "</li>"},
         {"# ", "", "\n", "\">", "</h1>"},
         {"| b |\n|---|\n| ", "", " |\n", "<td> ", " </td>"},
+        {"| ", "", " |\n|---|\n", "<th> ", " </th>"},
     };
     bool bare = context / int(std::size(frames)) % 2;
     context %= int(std::size(frames));

@@ -342,6 +342,9 @@ bool descends_into(uint16_t type)
     case TOKEN_BLOCK_DEFLIST:
     case TOKEN_BLOCK_DEFINITION:
     case TOKEN_BLOCK_DEF_ABBREVIATION:
+    case TOKEN_BLOCK_DEF_CITATION:
+    case TOKEN_BLOCK_DEF_GLOSSARY:
+    case TOKEN_BLOCK_DEF_FOOTNOTE:
     case TOKEN_BLOCK_H1:
     case TOKEN_BLOCK_H2:
     case TOKEN_BLOCK_H3:
@@ -358,12 +361,13 @@ bool descends_into(uint16_t type)
     case TOKEN_BLOCK_SETEXT_1:
     case TOKEN_BLOCK_SETEXT_2:
     case TOKEN_BLOCK_TABLE:
+    case TOKEN_BLOCK_TABLE_HEAD:
     case TOKEN_BLOCK_TABLE_BODY:
     case TOKEN_BLOCK_TERM:
     case TOKEN_BLOCK_TABLE_ROW:
     case TOKEN_BLOCK_TABLE_CELL:
         return true;
-    default: // table heads and the other blocks keep both flags set
+    default: // code, HTML, link definitions and the like keep both flags set
         return false;
     }
 }

@@ -545,6 +545,49 @@ TEST(HtmlLinks, CitationEndsBeforeItsBlankLines)
         });
 }
 
+// A note's text and a table's head cells decide which marks may open and
+// close as the body does: a price or an underscore inside a word stays
+// text, a lone hyphen no dash, a lone caret marks one word, and changes are
+// accepted or rejected. Each holder writes what the body paragraph of the
+// same text writes, between its own tags; the labels still resolve.
+TEST(HtmlLinks, NotesAndTableHeadsDecideMarksAsTheBodyDoes)
+{
+    const unsigned long notes = EXT_NOTES, critic = EXT_NOTES | EXT_CRITIC;
+    struct held_case {
+        const char *note;
+        unsigned long extensions;
+        const char *text, *before, *after;
+    } cases[] = {
+        {"a[^1]\n\n[^1]: costs $5 and $6, snake_case_name\n", notes,
+         "costs $5 and $6, snake_case_name", "<p>", " <a href=\"#fnref:1\""},
+        {"a[^1]\n\n[^1]: First line.\n\n    costs $5 and $6 snake_case_name\n", notes,
+         "costs $5 and $6 snake_case_name", "<p>", " <a href=\"#fnref:1\""},
+        {"a[^n_1_]\n\n[^n_1_]: First.\n\n    > costs $5 and $6\n", notes, "costs $5 and $6",
+         "<blockquote>\n<p>", "</p>\n</blockquote>"},
+        {"a[#a~b]\n\n[#a~b]: x^2 y and snake_case_name\n", notes, "x^2 y and snake_case_name",
+         "<p>", " <a href=\"#cnref:1\""},
+        {"[?x^y]\n\n[?x^y]: plain-text word\n", notes | EXT_SMART, "plain-text word", "x^y: <p>",
+         " <a href=\"#gnref:1\""},
+        {"a[^1]\n\n[^1]: x {~~a~>b~~} y\n", critic | EXT_CRITIC_ACCEPT, "x {~~a~>b~~} y", "<p>",
+         " <a href=\"#fnref:1\""},
+        {"a[^1]\n\n[^1]: x {~~a~>b~~} y\n", critic | EXT_CRITIC_REJECT, "x {~~a~>b~~} y", "<p>",
+         " <a href=\"#fnref:1\""},
+        {"| costs $5 and $6 | snake_case_name |\n|---|---|\n| c | d |\n", 0, "costs $5 and $6",
+         "<th> ", " </th>"},
+        {"| costs $5 and $6 | snake_case_name |\n|---|---|\n| c | d |\n", 0, "snake_case_name",
+         "<th> ", " </th>"},
+        {"| x^2 y | H~2 O |\n|---|---|\n", 0, "H~2 O", "<th> ", " </th>"},
+    };
+    for (const held_case &c : cases) {
+        const std::string body = render(c.text, c.extensions);
+        ASSERT_TRUE(body.starts_with("<p>") && body.ends_with("</p>")) << body;
+        const std::string part = c.before + body.substr(3, body.size() - 7) + c.after;
+        const std::string page = render(c.note, c.extensions);
+        EXPECT_NE(page.find(part), std::string::npos) << c.note << "\nwants: " << part << "\n"
+                                                      << page;
+    }
+}
+
 // Every definition line of a list item or block quote makes its record and
 // writes nothing, as at the top level: an item of its first line alone too.
 // The records are those of the top level.
@@ -753,7 +796,7 @@ TEST(HtmlLinks, PairsInsideTableCells)
               "\t<td> <code>x</code> </td>\n"
               "\t<td> y </td>\n"
               "</tr>\n</tbody>\n</table>");
-    // The head's rows are not read for open and close: "~>" stays one mark.
+    // Outside a substitution "~>" is written as typed, in the head as in the body.
     std::string page = render("| a ~> b |\n|---|\n| c ~> d |\n");
     EXPECT_NE(page.find("\t<th> a ~&gt; b </th>\n"), std::string::npos) << page;
     EXPECT_NE(page.find("\t<td> c ~&gt; d </td>\n"), std::string::npos) << page;
