@@ -1,8 +1,10 @@
 // Indexes a few notes under random settings and searches them with queries
 // built from their own words. A small model splits each note into words and
 // tags, records its exact entries (with those of the words a query reads in
-// a word or tag that the query scanner cuts where the tokenizer does not)
-// and builds the filter it must have; then: the built filter equals the
+// a word or tag, as written or composed, that the query scanner cuts where
+// the tokenizer does not, in a run of words joined by a hyphen before a
+// non-ASCII byte, and in a file tag read as a tag written in the text) and
+// builds the filter it must have; then: the built filter equals the
 // model's, bit for bit (also for a text cut short); a word or tag the note
 // holds, each word a query reads in it when the scanner cuts it, and with
 // prefixes on and stemming off every start of a plain word, is always
@@ -83,23 +85,82 @@ size_t word_length(const char *p)
 struct raw_token {
     std::string bytes; // as in the note, "#" included for a tag
     bool tag;
+    // A run of words that hyphens join, which the tokenizer splits at a
+    // hyphen before a byte from 0x80 up: indexed as the query reads it.
+    bool joined;
 };
 
+// The run of words from the word at w (a tag's when from is its "#") that
+// hyphens join, when w starts it and the tokenizer splits it.
+void add_joined_run(std::vector<raw_token> &out, const char *begin, const char *from, const char *w)
+{
+    const char *before = w;
+    while (before > begin && before[-1] == '-')
+        before--;
+    if (before > begin && !separator(static_cast<unsigned char>(before[-1]))) return;
+    std::string run;
+    bool split = false;
+    for (const char *p = w; *p == '-' || !separator(static_cast<unsigned char>(*p)); p++) {
+        split = split || (*p == '-' && static_cast<unsigned char>(p[1]) >= 0x80);
+        run += *p;
+    }
+    while (run.back() == '-')
+        run.pop_back();
+    if (split) out.push_back({std::string(from, w) + run, from < w, true});
+}
+
+bool ends_with_file_tag_suffix(const std::string &word)
+{
+    const std::string suffix = NIDX_TAG_SUFFIX;
+    if (word.size() < suffix.size()) return false;
+    for (size_t i = 0; i < suffix.size(); i++)
+        if (tolower(static_cast<unsigned char>(word[word.size() - suffix.size() + i])) != suffix[i])
+            return false;
+    return true;
+}
+
+bool blank(char c)
+{
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r';
+}
+
 // The words and tags of a text that start before len and its first NUL;
-// the last one runs on to its separator.
+// the last one runs on to its separator. Each run of words joined by a
+// hyphen before a non-ASCII byte follows its first word; a file tag (a word
+// ending in the tag suffix) that the word rule splits or that holds
+// non-ASCII bytes is followed by the tokens of "#" and the tag, from the
+// blank or the file tag before it.
 std::vector<raw_token> split(const std::string &text, size_t len, bloom_config cfg)
 {
     std::vector<raw_token> out;
-    const char *p = text.c_str();
-    while (*p && p < text.c_str() + len) {
+    const char *const begin = text.c_str();
+    const char *p = begin;
+    const char *tag_from = begin;
+    while (*p && p < begin + len) {
         if (separator(static_cast<unsigned char>(*p))) {
             const size_t n = *p == '#' && cfg.tags ? word_length(p + 1) : 0;
-            if (n) out.push_back({std::string(p, n + 1), true});
+            if (blank(*p)) tag_from = p + 1;
+            if (n) {
+                out.push_back({std::string(p, n + 1), true, false});
+                add_joined_run(out, begin, p, p + 1);
+            }
             p += n + 1;
             continue;
         }
         const size_t n = word_length(p);
-        out.push_back({std::string(p, n), false});
+        const std::string word(p, n);
+        out.push_back({word, false, false});
+        add_joined_run(out, begin, p, p);
+        if (cfg.tags && ends_with_file_tag_suffix(word)) {
+            const std::string tag(tag_from, p + n - strlen(NIDX_TAG_SUFFIX));
+            bool wide = false;
+            for (char c : tag)
+                wide = wide || static_cast<unsigned char>(c) >= 0x80;
+            if (tag_from < p || wide)
+                for (raw_token &t : split("#" + tag, tag.size() + 1, cfg))
+                    out.push_back(std::move(t));
+            tag_from = p + n;
+        }
         p += n;
     }
     return out;
@@ -165,6 +226,29 @@ bool scanner_cuts(const std::string &text)
     return false;
 }
 
+// The texts of a token (a tag's after the "#") in which a query's words
+// are entries: as written and composed (NFC) when that differs, each when
+// the scanner cuts it where the tokenizer does not, or always for a joined
+// run; none for an ASCII token.
+std::vector<std::string> query_texts(const raw_token &token)
+{
+    const std::string text = token.bytes.substr(token.tag ? 1 : 0);
+    bool ascii = true;
+    for (char c : token.bytes)
+        ascii = ascii && static_cast<unsigned char>(c) < 0x80;
+    if (ascii && !token.joined) return {};
+    std::vector<std::string> forms{text};
+    if (char *nfc = reinterpret_cast<char *>(
+            utf8proc_NFC(reinterpret_cast<const utf8proc_uint8_t *>(text.c_str())))) {
+        if (text != nfc) forms.emplace_back(nfc);
+        free(nfc);
+    }
+    std::vector<std::string> out;
+    for (const std::string &form : forms)
+        if (token.joined || scanner_cuts(form)) out.push_back(form);
+    return out;
+}
+
 // A note as the model indexes it: its exact entries and the filter they make.
 struct model_note {
     std::set<std::string> entries;
@@ -178,18 +262,18 @@ struct model_note {
         bloom_add(filter.get(), entry.data(), entry.size());
     }
 
-    // The token's own entries, then, when the scanner cuts it, those of each
-    // word a query reads in it: the first of a tag as the tag.
-    void add_token(const std::string &token, nidx_stemmer *stemmer, bloom_config cfg)
+    // The token's own entries, then, in its text and its composed text,
+    // those of each word a query reads when the scanner cuts it: the first
+    // of a tag as the tag. A joined run has only the words a query reads.
+    void add_token(const raw_token &token, nidx_stemmer *stemmer, bloom_config cfg)
     {
-        add_normalized(token, stemmer, cfg);
-        const bool tag = cfg.tags && token[0] == '#';
-        const std::string text = token.substr(tag ? 1 : 0);
-        if (!scanner_cuts(text)) return;
-        bool first = tag;
-        for (const std::string &w : scanned_words(text)) {
-            add_normalized((first ? "#" : "") + w, stemmer, cfg);
-            first = false;
+        if (!token.joined) add_normalized(token.bytes, stemmer, cfg);
+        for (const std::string &text : query_texts(token)) {
+            bool first = token.tag;
+            for (const std::string &w : scanned_words(text)) {
+                add_normalized((first ? "#" : "") + w, stemmer, cfg);
+                first = false;
+            }
         }
     }
 
@@ -227,7 +311,7 @@ model_note index_model(const std::vector<raw_token> &tokens, bloom_config cfg)
     for (uint64_t size = cfg.m;; size *= 2) {
         model_note note{{}, filter_ptr(bloom_new(size, cfg.k, true, NIDX_SEED1, NIDX_SEED2)), {}};
         for (const raw_token &t : tokens)
-            note.add_token(t.bytes, stemmer.get(), cfg);
+            note.add_token(t, stemmer.get(), cfg);
         if (cfg.error == 0 || cfg.k == 0 ||
             static_cast<double>(bloom_false_positive_rate(note.filter.get())) <= cfg.error)
             return note;
@@ -601,19 +685,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *input, size_t size)
 
         // Every word and tag of the note is found.
         for (const raw_token &t : tokens) {
+            const bloom_filter *f = built.back().get();
             pool.push_back(t.tag ? t.bytes.substr(1) : t.bytes);
-            check(note_has(models.back(), pool.back(), t.tag, cfg));
-            const bool found = t.tag
-                                   ? nidx_query_tag_matches(built.back().get(), t.bytes.data() + 1,
-                                                            t.bytes.size() - 1, cfg)
-                                   : nidx_query_word_matches(built.back().get(), t.bytes.data(),
-                                                             t.bytes.size(), cfg);
-            check(found);
-            // So is every word a query reads in a token that the scanner cuts.
-            const std::string text = t.tag ? t.bytes.substr(1) : t.bytes;
-            if (scanner_cuts(text)) {
+            if (!t.joined) {
+                check(note_has(models.back(), pool.back(), t.tag, cfg));
+                check(t.tag ? nidx_query_tag_matches(f, t.bytes.data() + 1, t.bytes.size() - 1, cfg)
+                            : nidx_query_word_matches(f, t.bytes.data(), t.bytes.size(), cfg));
+            }
+            // So is every word a query reads in a token that the scanner
+            // cuts, as written or composed, and in a joined run.
+            for (const std::string &text : query_texts(t)) {
                 bool first = t.tag;
-                const bloom_filter *f = built.back().get();
                 for (const std::string &w : scanned_words(text)) {
                     check(note_has(models.back(), w, first, cfg));
                     check(first ? nidx_query_tag_matches(f, w.data(), w.size(), cfg)
@@ -622,7 +704,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *input, size_t size)
                 }
             }
             // With prefixes on (and no stemming), so is every start of a plain word.
-            if (cfg.stem || !cfg.partial || t.tag || normalized(t.bytes, nullptr, cfg).empty())
+            if (cfg.stem || !cfg.partial || t.tag || t.joined ||
+                normalized(t.bytes, nullptr, cfg).empty())
                 continue;
             bool plain = true;
             for (char c : t.bytes)

@@ -79,12 +79,22 @@ class hash_record final : public hashing_sink
     void take(const entry_hashes &h) override { hashes.push_back(h); }
 };
 
+// Whether a byte from 0x80 up comes before len or the first NUL.
+bool has_non_ascii(const char *token, size_t len);
+
 // The entry of a tag, from its normalised text after the "#".
 std::string tag_entry(const char *tag);
 
 // Adds the entries of one token (normalised first).
 void add_token_entries(entry_sink &sink, const char *token, size_t len, nidx_stemmer *stemmer,
                        bloom_config cfg);
+
+// Adds the entries of the words a query reads in a token or a run of words
+// (in it as written and composed): always when split, where the tokenizer
+// split the run, else only when the query cuts the token where the
+// tokenizer does not.
+void add_query_words(entry_sink &sink, const char *token, size_t len, nidx_stemmer *stemmer,
+                     bloom_config cfg, bool split);
 
 // Splits the text into words and tags and adds the entries of each.
 void add_text_entries(entry_sink &sink, const char *text, size_t len, nidx_stemmer *stemmer,

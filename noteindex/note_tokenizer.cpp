@@ -6,6 +6,9 @@
 
 #include <cstring>
 #include <memory>
+#include <string>
+
+#include <strings.h>
 
 namespace
 {
@@ -31,20 +34,78 @@ size_t word_length(const char *p)
     return n;
 }
 
+// The words from p that hyphens join, which a query reads as one word, and
+// whether the word rule splits them: at a hyphen before a byte from 0x80 up.
+struct joined_words {
+    size_t length;
+    bool split;
+};
+
+joined_words joined_at(const char *p)
+{
+    joined_words run{0, false};
+    for (size_t n = 0; p[n] == '-' || !is_separator(static_cast<unsigned char>(p[n])); n++) {
+        if (p[n] != '-')
+            run.length = n + 1;
+        else if (static_cast<unsigned char>(p[n + 1]) >= 0x80)
+            run.split = true;
+    }
+    return run;
+}
+
+// Whether the word ends in the suffix of the file tags appended to a note.
+bool is_file_tag(const char *word, size_t len)
+{
+    const size_t suffix = strlen(NIDX_TAG_SUFFIX);
+    return len >= suffix && strncasecmp(word + len - suffix, NIDX_TAG_SUFFIX, suffix) == 0;
+}
+
 struct tokenizer {
     nidx::entry_sink &sink;
     nidx_stemmer *stemmer;
     bloom_config cfg;
+    const char *joined_end = nullptr;
+    const char *tag_start = nullptr;
 
     void add(const char *token, size_t len)
     {
         nidx::add_token_entries(sink, token, len, stemmer, cfg);
     }
 
+    // A query reads "кто-то" or "vis-à-vis" as one word, where a hyphen
+    // before a non-ASCII character ends a word here: add that reading of
+    // the run too, as a tag after its "#".
+    void add_joined(const char *from, const char *word)
+    {
+        if (word < joined_end) return; // inside a run already read
+        const joined_words run = joined_at(word);
+        joined_end = word + run.length;
+        if (run.split)
+            nidx::add_query_words(sink, from, static_cast<size_t>(joined_end - from), stemmer, cfg,
+                                  true);
+    }
+
+    // A file tag is appended as a blank-delimited word with the suffix. A
+    // tag that the word rule splits ("to_do", "C++") or that holds non-ASCII
+    // characters is asked for as "#" and the tag as the query reads it: add
+    // it as that tag written in the text would be. The tag starts after the
+    // blank or after the file tag before it, so that each byte is read once.
+    void add_file_tag(const char *word, size_t len)
+    {
+        if (!cfg.tags || !is_file_tag(word, len)) return;
+        const char *start = tag_start;
+        const char *end = word + len - strlen(NIDX_TAG_SUFFIX);
+        tag_start = word + len;
+        if (start == word && !nidx::has_non_ascii(word, static_cast<size_t>(end - word))) return;
+        const std::string tag = "#" + std::string(start, end);
+        tokenizer{sink, stemmer, cfg}.run(tag.c_str(), tag.size());
+    }
+
     void run(const char *text, size_t len)
     {
         const char *end = text + len;
         const char *r = text;
+        tag_start = text;
         while (r < end && *r) {
             // Separators; with tags on, a "#" starts a tag when word bytes follow.
             while (r < end && *r && is_separator(static_cast<unsigned char>(*r))) {
@@ -52,15 +113,22 @@ struct tokenizer {
                     const size_t n = word_length(r + 1);
                     if (n > 0) {
                         add(r, n + 1);
+                        add_joined(r, r + 1);
                         r += n + 1;
                         continue;
                     }
                 }
+                if (char_is_whitespace_or_line_ending(static_cast<unsigned char>(*r)))
+                    tag_start = r + 1;
                 r++;
             }
             if (r >= end || !*r) break;
             const size_t n = word_length(r);
-            if (n > 0) add(r, n);
+            if (n > 0) {
+                add(r, n);
+                add_joined(r, r);
+                add_file_tag(r, n);
+            }
             r += n ? n : 1;
         }
     }

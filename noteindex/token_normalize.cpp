@@ -11,8 +11,16 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include <utf8proc.h>
+
+bool nidx::has_non_ascii(const char *token, size_t len)
+{
+    for (size_t i = 0; i < len && token[i]; i++)
+        if (static_cast<unsigned char>(token[i]) >= 0x80) return true;
+    return false;
+}
 
 namespace
 {
@@ -35,16 +43,9 @@ char *copy_lowered_ascii(const char *token, size_t len)
     return out;
 }
 
-bool has_non_ascii(const char *token, size_t len)
-{
-    for (size_t i = 0; i < len && token[i]; i++)
-        if (static_cast<unsigned char>(token[i]) >= 0x80) return true;
-    return false;
-}
-
 char *fold_case(const char *token, size_t len)
 {
-    if (has_non_ascii(token, len)) {
+    if (nidx::has_non_ascii(token, len)) {
         utf8proc_uint8_t *mapped = nullptr;
         const utf8proc_ssize_t n =
             utf8proc_map(reinterpret_cast<const utf8proc_uint8_t *>(token),
@@ -169,27 +170,45 @@ bool query_cuts(const char *text)
     return false;
 }
 
-// A query reads such a character as a word of its own and the letters
-// beside it as other words, so that a note holding "“Hello”" or "a—b" is
-// found by its own text only when those words are entries too: add them
-// as the query asks for them, the first of a tag as the tag.
-void add_query_words(nidx::entry_sink &sink, const char *token, size_t len, nidx_stemmer *stemmer,
-                     bloom_config cfg)
+// The text and, when they differ, its composed characters: a note stored
+// decomposed holds "u" and a combining mark where a query typed composed
+// holds "ü", and the query reads the two differently.
+std::vector<std::string> query_forms(const std::string &text)
 {
-    const size_t skip = cfg.tags && token[0] == '#' ? 1 : 0;
-    const std::string text(token + skip, strnlen(token, len) - skip);
-    if (!query_cuts(text.c_str())) return;
-    nidx_scan_state scan{text.c_str(), text.c_str(), text.c_str()};
-    bool tag = skip > 0;
-    for (int code; (code = nidx_query_scan(&scan, text.c_str() + text.size())) != NIDX_QUERY_END;) {
-        if (code != NIDX_QUERY_WORD) continue; // a keyword is never asked for as a word
-        const std::string word = (tag ? "#" : "") + std::string(scan.start, scan.cursor);
-        tag = false;
-        add_normalized_entries(sink, word.data(), word.size(), stemmer, cfg);
-    }
+    std::vector<std::string> forms{text};
+    utf8proc_uint8_t *composed =
+        utf8proc_NFC(reinterpret_cast<const utf8proc_uint8_t *>(text.c_str()));
+    if (composed && text != reinterpret_cast<const char *>(composed))
+        forms.emplace_back(reinterpret_cast<const char *>(composed));
+    free(composed);
+    return forms;
 }
 
 } // namespace
+
+// A query reads a character from U+0080 up that is no letter as a word of
+// its own and the letters beside it as other words, so that a note holding
+// "“Hello”" or "a—b" is found by its own text only when those words are
+// entries too: add them as the query asks for them, the first of a tag as
+// the tag.
+void nidx::add_query_words(entry_sink &sink, const char *token, size_t len, nidx_stemmer *stemmer,
+                           bloom_config cfg, bool split)
+{
+    const size_t skip = cfg.tags && token[0] == '#' ? 1 : 0;
+    for (const std::string &text :
+         query_forms(std::string(token + skip, strnlen(token, len) - skip))) {
+        if (!split && !query_cuts(text.c_str())) continue;
+        nidx_scan_state scan{text.c_str(), text.c_str(), text.c_str()};
+        bool tag = skip > 0;
+        for (int code;
+             (code = nidx_query_scan(&scan, text.c_str() + text.size())) != NIDX_QUERY_END;) {
+            if (code != NIDX_QUERY_WORD) continue; // a keyword is never asked for as a word
+            const std::string word = (tag ? "#" : "") + std::string(scan.start, scan.cursor);
+            tag = false;
+            add_normalized_entries(sink, word.data(), word.size(), stemmer, cfg);
+        }
+    }
+}
 
 void nidx::add_token_entries(entry_sink &sink, const char *token, size_t len, nidx_stemmer *stemmer,
                              bloom_config cfg)
@@ -198,7 +217,7 @@ void nidx::add_token_entries(entry_sink &sink, const char *token, size_t len, ni
     if (len == static_cast<size_t>(-1)) len = strlen(token);
     if (len == 0) return;
     add_normalized_entries(sink, token, len, stemmer, cfg);
-    if (has_non_ascii(token, len)) add_query_words(sink, token, len, stemmer, cfg);
+    if (has_non_ascii(token, len)) add_query_words(sink, token, len, stemmer, cfg, false);
 }
 
 void nidx::hashing_sink::add(const char *bytes, size_t len)

@@ -74,8 +74,9 @@ TEST(Tokenizer, SearchSettingsTable)
         {"a—b", concat({with_prefixes("a—b"), {"a"}, with_prefixes("—"), {"b"}})},
         {"#John’s", concat({{"john’szztagz", "johnzztagz"}, with_prefixes("’"), {"s"}})},
         {" MyTagZZTAGZ", with_prefixes("mytagzztagz")},
-        // A file tag starting with CJK also gets the entry of "#日本".
-        {" 日本ZZTAGZ", concat({{"日zztagz", "日", "本"}, with_prefixes("zztagz")})},
+        // A file tag starting with CJK also gets the entry of "#日本", and
+        // then, as a non-ASCII file tag, the entries of "#日本" in the text.
+        {" 日本ZZTAGZ", concat({{"日zztagz", "日", "本"}, with_prefixes("zztagz"), {"日zztagz"}})},
         {"don't stop", concat({with_prefixes("don"), {"t"}, with_prefixes("stop")})},
         {"x--y", {"x", "y"}},
         {"-x", {"x"}},

@@ -362,4 +362,65 @@ TEST(QueryLanguage, FileTagsAreFoundAsTags)
     }
 }
 
+// Whether each note is found by each of its queries under the search settings,
+// with whole words only, and stemmed.
+struct note_queries {
+    std::string note;
+    std::vector<std::string> queries;
+};
+
+void expect_found(const std::vector<note_queries> &cases)
+{
+    bloom_config whole = search_cfg, stemmed = search_cfg;
+    whole.partial = false;
+    stemmed.stem = stemmed.stop = true;
+    for (const bloom_config &cfg : {search_cfg, whole, stemmed}) {
+        for (const auto &c : cases) {
+            bloom_filter *note = bloom_from_text(c.note.c_str(), c.note.size(), cfg);
+            for (const std::string &q : c.queries)
+                EXPECT_EQ(nidx_query_match(note, q.c_str(), q.size(), cfg), 1)
+                    << c.note << " / " << q << " partial " << cfg.partial << " stem " << cfg.stem;
+            bloom_free(note);
+        }
+    }
+}
+
+TEST(QueryLanguage, WordsJoinedByAHyphenBeforeNonAsciiAreFoundWhole)
+{
+    // The query reads the joined words as one word; each part is found too.
+    expect_found({
+        {"кто-то", {"кто-то", "кто", "то"}},
+        {"vis-à-vis", {"vis-à-vis", "vis", "à-vis"}},
+        {"T-シャツ", {"T-シャツ", "シャツ"}},
+        {"in Санкт-Петербург.", {"Санкт-Петербург", "петербург"}},
+        {"Saint-Étienne", {"Saint-Étienne", "saint-etienne", "Étienne"}},
+        {"well-known-кто-то", {"well-known-кто-то", "well-known", "кто"}},
+        {"#кто-то", {"#кто-то", "tag:кто-то", "#кто"}},
+        {"a-1 well-known", {"well-known", "a", "1"}},
+    });
+}
+
+TEST(QueryLanguage, DecomposedNotesAreFoundByComposedQueries)
+{
+    // Notes stored decomposed (NFD), queries typed composed (NFC).
+    expect_found({
+        {"\u201CZu\u0308rich\u201D", {"Zürich", "Zurich", "“Zürich”"}},
+        {"l\u2019e\u0301te\u0301", {"été", "l’été"}},
+        {"2024\u1102\u1167\u11AB", {"2024년", "2024"}},
+        {"#Mo\u0308bel\u2014x", {"#Möbel", "#Möbel—x"}},
+    });
+}
+
+TEST(QueryLanguage, FileTagsAreFoundAsTagsWhateverTheirCharacters)
+{
+    // Tags the word rule splits, or that hold non-ASCII characters, are
+    // found as written after "#" or "tag:", as when written in the text.
+    std::vector<note_queries> cases;
+    for (const std::string tag : {"to_do", "v1.2", "Q&A", "C++", "foo/bar", "a'b",
+                                  "Санкт-Петербург", "Mom’s", "x—y", "😀party"})
+        cases.push_back({"body\nnotes/a.md " + tag + "ZZTAGZ", {"#" + tag, "tag:" + tag}});
+    cases.push_back({"body\nnotes/a.md WorkZZTAGZ to_doZZTAGZ", {"#work", "#to_do"}});
+    expect_found(cases);
+}
+
 } // namespace
