@@ -3,6 +3,9 @@
 #include <cstring>
 
 #include "editing/vx_emphasis.h"
+#include "editing/vx_nested_markers.hpp"
+#include "markup/definition_blocks.h"
+#include "markup/output_formats.h"
 #include "markup/token_types.h"
 
 namespace
@@ -44,7 +47,8 @@ bool removes_markers(const toggle &t)
 
 // Appends a segment's text without the markers of the command's kind that
 // lie wholly in the range.
-bool append_stripped(DString *result, const token *segment, const toggle &t)
+bool append_stripped(DString *result, const token *segment, const toggle &t,
+                     cvl_writer_state *links)
 {
     DString *part = d_string_new(nullptr);
     if (!part) return false;
@@ -53,8 +57,9 @@ bool append_stripped(DString *result, const token *segment, const toggle &t)
     if (block && block->child) {
         // Positions in the part count from the segment's start.
         int64_t shift = static_cast<int64_t>(t.location) - static_cast<int64_t>(segment->start);
-        vx_strip_nested_markers(part, block->child, t.strong ? TOKEN_SPAN_STRONG : TOKEN_SPAN_EMPH,
-                                &shift, t.location, t.length);
+        vexlo::strip_nested_markers(part, block->child,
+                                    t.strong ? TOKEN_SPAN_STRONG : TOKEN_SPAN_EMPH, &shift,
+                                    t.location, t.length, t.source->text, links);
     }
     d_string_append_bytes(result, part->text, part->length);
     d_string_free(part, true);
@@ -79,12 +84,17 @@ DString *insert_markers(cvl_engine *engine, const toggle &t)
         d_string_append_bytes(result, text + t.location, t.length);
         d_string_append(result, t.closing);
     } else {
+        // The parse's definitions and headers tell which labels name links.
+        cvl_process_definitions(engine);
+        cvl_header_label_links(engine);
+        cvl_table_caption_links(engine);
+        cvl_writer_state *links = cvl_writer_state_create(engine, OUT_HTML);
         uint64_t copied = t.location;
         for (size_t i = 0; i < segments->count; i++) {
             auto *segment = static_cast<token *>(segments->items[i]);
             d_string_append_bytes(result, text + copied, segment->start - copied);
             d_string_append(result, t.opening);
-            if (!append_stripped(result, segment, t)) {
+            if (!append_stripped(result, segment, t, links)) {
                 d_string_free(result, true);
                 result = nullptr;
                 break;
@@ -93,6 +103,7 @@ DString *insert_markers(cvl_engine *engine, const toggle &t)
             copied = segment->start + segment->len;
         }
         if (result) d_string_append_bytes(result, text + copied, t.location + t.length - copied);
+        cvl_writer_state_destroy(links);
     }
     vx_text_segments_free(segments);
     cvl_engine_clear(engine); // frees the parse tree

@@ -4,6 +4,8 @@
 #include <vector>
 
 #include "editing/vx_emphasis.h"
+#include "editing/vx_nested_markers.hpp"
+#include "markup/definitions.h"
 #include "markup/token_types.h"
 #include "markup/token_walk.hpp"
 
@@ -68,21 +70,42 @@ void remove_all(DString *string, const std::vector<removal> &removals)
     d_string_erase(string, kept, to - kept);
 }
 
+// Whether the bracket before label makes a link with it. Resolving consumes
+// the link text's markers, as writing it would; the walk is past them.
+bool names_link(token *label, const char *source, cvl_writer_state *links)
+{
+    cvl_link *link = nullptr;
+    uint16_t consumed = 0;
+    bool is_inline = false;
+    cvl_resolve_link(source, links, label->prev, &link, &consumed, &is_inline);
+    return link != nullptr;
+}
+
 // Bytes the writers copy as they stand hold no emphasis, though the parse
 // may find spans there: a link's destination and title, a reference link's
 // label, an automatic link or raw HTML. A "*" in them is part of an address,
 // key or attribute.
-bool copied_as_written(const token *t)
+bool copied_as_written(token *t, const char *source, cvl_writer_state *links)
 {
     if (t->type == TOKEN_SPAN_ANGLE) return true;
     const bool after_link_text = t->prev && (t->prev->type == TOKEN_SPAN_BRACKET ||
                                              t->prev->type == TOKEN_SPAN_BRACKET_IMAGE);
-    return after_link_text && (t->type == TOKEN_SPAN_PAREN || t->type == TOKEN_SPAN_BRACKET);
+    if (!after_link_text) return false;
+    if (t->type == TOKEN_SPAN_PAREN) return true;
+    return t->type == TOKEN_SPAN_BRACKET && (!links || names_link(t, source, links));
 }
 } // namespace
 
 void vx_strip_nested_markers(DString *string, token *chain, uint16_t token_type, int64_t *shift,
                              uint64_t location, uint64_t length)
+{
+    vexlo::strip_nested_markers(string, chain, token_type, shift, location, length, nullptr,
+                                nullptr);
+}
+
+void vexlo::strip_nested_markers(DString *string, token *chain, uint16_t token_type, int64_t *shift,
+                                 uint64_t location, uint64_t length, const char *source,
+                                 cvl_writer_state *links)
 {
     if (!string || !shift) return;
     const int64_t marker = token_type == TOKEN_SPAN_STRONG ? 2 : 1;
@@ -111,7 +134,7 @@ void vx_strip_nested_markers(DString *string, token *chain, uint16_t token_type,
             // A span of the kind that misses the range keeps its markers and
             // those of everything inside it.
             if (t->type == token_type && !overlaps(t)) return false;
-            if (copied_as_written(t)) return false;
+            if (copied_as_written(t, source, links)) return false;
             if (stripped(t)) {
                 const int64_t base = *shift - static_cast<int64_t>(location);
                 const uint64_t m = static_cast<uint64_t>(marker);

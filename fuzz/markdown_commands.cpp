@@ -20,6 +20,7 @@
 #include "editing/vx_emphasis.h"
 #include "editing/vx_history.h"
 #include "markup/core/d_string.h"
+#include "markup/export.h"
 #include "markup/token_types.h"
 
 #include "fuzz/vexlo_support.hpp"
@@ -223,8 +224,20 @@ void collect_spans(const token *t, token_type type, std::vector<range> &spans)
     }
 }
 
+// How often the tag opens in the HTML.
+size_t count_of(const DString *html, const std::string &tag)
+{
+    const std::string written(html->text, html->length);
+    size_t count = 0;
+    for (size_t at = written.find(tag); at != std::string::npos; at = written.find(tag, at + 1))
+        count++;
+    return count;
+}
+
 // Whether a parse of text, whose only "*" and "_" bytes are the markers a
-// command inserted, holds a span of the kind for every inserted pair.
+// command inserted, holds a span of the kind for every inserted pair, and
+// the HTML shows them all: a pair in a link's address or in a label that
+// names a link is copied as it stands.
 bool pairs_parsed(const Vexlo *ctx, const std::string &text, bool strong)
 {
     const uint64_t m = strong ? 2 : 1;
@@ -240,8 +253,13 @@ bool pairs_parsed(const Vexlo *ctx, const std::string &text, bool strong)
     cvl_engine_parse_all(engine);
     std::vector<range> spans;
     collect_spans(cvl_engine_root(engine), strong ? TOKEN_SPAN_STRONG : TOKEN_SPAN_EMPH, spans);
+    DString *html = d_string_new(nullptr);
+    cvl_export_tree(html, engine, OUT_HTML);
+    const bool shown = count_of(html, strong ? "<strong>" : "<em>") >= markers.size() / 2;
+    d_string_free(html, true);
     cvl_engine_destroy(engine, false);
     d_string_free(source, true);
+    if (!shown) return false;
     for (size_t i = 0; i < markers.size(); i += 2) {
         const range pair{markers[i], markers[i + 1] + m - markers[i]};
         bool found = false;

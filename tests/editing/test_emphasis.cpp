@@ -86,7 +86,7 @@ TEST(Emphasis, AddressesAndHtmlKeepTheirMarkers)
         {"[r](http://e.ex/a*b*c)", "*[r](http://e.ex/a*b*c)*"},
         {"x ![i](a*b*c.png) y", "*x ![i](a*b*c.png) y*"},
         {"[r](u \"a *b* c\")", "*[r](u \"a *b* c\")*"},
-        {"[r][a*b*c] x", "*[r][a*b*c] x*"},
+        {"[r][a*b*c] x\n\n[a*b*c]: u", "*[r][a*b*c] x*\n\n[a*b*c]: u"},
         {"x <a href=\"u*b*c\">t</a> y", "*x <a href=\"u*b*c\">t</a> y*"},
         {"see <http://e.ex/*k*> now", "*see <http://e.ex/*k*> now*"},
         {"x (a *b* c) y", "*x (a b c) y*"}, // plain parentheses hold emphasis
@@ -102,6 +102,30 @@ TEST(Emphasis, AddressesAndHtmlKeepTheirMarkers)
     vx_set_selected_range(ctx.get(), 0, 32);
     vx_add_strong(ctx.get());
     EXPECT_EQ(text_of(ctx.get()), "**see [r](<http://e.ex/__k__>) now**");
+}
+
+// A bracket after link text is a label only when a definition or a header
+// answers it; else the writers format it as text, so the spans the parse
+// finds there are spans like any other.
+TEST(Emphasis, LabelsOfNoLinkLoseTheirMarkers)
+{
+    run_cases(
+        vx_add_strong,
+        {
+            {"between the markers", "[x][x][x][**x**]aa", {12, 1}, "[x][x][x][x]aa", {10, 1}},
+            {"inside the range", "[r][a **b** c] x", {0, 16}, "**[r][a b c] x**", {2, 12}},
+            {"after an image's text", "![i][a **b** c] x", {0, 17}, "**![i][a b c] x**", {2, 13}},
+            {"a defined link's label",
+             "[r][a **b** c] x\n\n[a **b** c]: u",
+             {0, 16},
+             "**[r][a **b** c] x**\n\n[a **b** c]: u",
+             {2, 16}},
+            {"a header's label",
+             "[r][**Intro**] x\n\n# Intro",
+             {0, 16},
+             "**[r][**Intro**] x**\n\n# Intro",
+             {2, 16}},
+        });
 }
 
 TEST(Emphasis, MarkersPerBlock)
