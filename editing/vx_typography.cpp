@@ -38,21 +38,21 @@ void replace_in_range(cvl_engine *engine, uint64_t location, uint64_t length,
     if (new_length) *new_length = static_cast<uint64_t>(current);
 }
 
-template <size_t N> void replace_all(std::string &text, const Replacement (&table)[N])
+template <size_t N> void replace_all(DString *text, const Replacement (&table)[N])
 {
-    for (const Replacement &r : table) {
-        const std::string_view from(r.from), to(r.to);
-        for (size_t at = text.find(from); at != std::string::npos;
-             at = text.find(from, at + to.size()))
-            text.replace(at, from.size(), to);
-    }
+    for (const Replacement &r : table)
+        vx_replace_all(text, r.from, r.to);
 }
 } // namespace
 
 std::string vx_typography_as_ascii(std::string text)
 {
-    replace_all(text, entities);
-    replace_all(text, typography);
+    DString *copy = d_string_new("");
+    d_string_append_bytes(copy, text.data(), text.size());
+    replace_all(copy, entities);
+    replace_all(copy, typography);
+    text.assign(copy->text, copy->length);
+    d_string_free(copy, true);
     return text;
 }
 
