@@ -5,6 +5,7 @@
 
 #include "editing/vx_emphasis.h"
 #include "editing/vx_nested_markers.hpp"
+#include "markup/angle_spans.hpp"
 #include "markup/definitions.h"
 #include "markup/token_types.h"
 #include "markup/token_walk.hpp"
@@ -84,10 +85,10 @@ bool names_link(token *label, const char *source, cvl_writer_state *links)
 // Bytes the writers copy as they stand hold no emphasis, though the parse
 // may find spans there: a link's destination and title, a reference link's
 // label, an automatic link or raw HTML. A "*" in them is part of an address,
-// key or attribute.
+// key or attribute. Without the source every angle pair counts as copied.
 bool copied_as_written(token *t, const char *source, cvl_writer_state *links)
 {
-    if (t->type == TOKEN_SPAN_ANGLE) return true;
+    if (t->type == TOKEN_SPAN_ANGLE) return !source || corvelle::angle_copied(source, t);
     const bool after_link_text = t->prev && (t->prev->type == TOKEN_SPAN_BRACKET ||
                                              t->prev->type == TOKEN_SPAN_BRACKET_IMAGE);
     if (!after_link_text) return false;

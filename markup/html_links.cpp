@@ -5,7 +5,7 @@
 #include <cstring>
 #include <string>
 
-#include "markup/core/char_class.h"
+#include "markup/angle_spans.hpp"
 #include "markup/definitions.h"
 #include "markup/export.h"
 #include "markup/html.h"
@@ -92,74 +92,19 @@ void write_bracket(DString *out, const char *source, token *t, cvl_writer_state 
 void write_citation(DString *out, const char *source, token *bracket, token *citation,
                     cvl_writer_state *state);
 
-bool is_mailbox_char(char c)
-{
-    return char_is_alphanumeric(static_cast<unsigned char>(c)) ||
-           (c != '\0' && strchr("!$%+-./_~", c));
-}
-
-// "mailto:" in any mix of ASCII cases. strncasecmp would follow the locale,
-// where a Turkish "I" is no upper-case "i".
-bool starts_with_mailto(const char *s)
-{
-    static const char prefix[] = "mailto:";
-    for (size_t i = 0; i + 1 < sizeof prefix; i++) {
-        char c = s[i];
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-        if (c != prefix[i]) return false;
-    }
-    return true;
-}
-
-// An address starts with a scheme and "://" or with a mailbox and "@". Text
-// that starts neither way is no address, known without copying and scanning
-// the rest of the token: in inline notes nested in each other, an angle
-// bracket pair can hold all the notes inside it at every level.
-bool starts_like_address(const char *s)
-{
-    if (*s == '<') s++; // the destination's own angle brackets
-    size_t n = 0;
-    while (char_is_alpha(static_cast<unsigned char>(s[n])))
-        n++;
-    if (n > 0 && strncmp(s + n, "://", 3) == 0) return true;
-    if (starts_with_mailto(s)) s += 7;
-    n = 0;
-    while (is_mailbox_char(s[n]))
-        n++;
-    return n > 0 && s[n] == '@';
-}
-
 void write_autolink(DString *out, const char *source, token *t, cvl_writer_state *state)
 {
-    // The destination stops at a blank; only a whole text between the
-    // brackets is an address, else "<http://a b>" would lose " b".
-    const size_t inner_end = t->start + t->len - 1;
-    size_t end = 0;
-    char *address = t->len >= 2 && starts_like_address(source + t->start + 1)
-                        ? cvl_link_destination(source, t->start + 1, t->len - 2, &end, true)
-                        : nullptr;
-    if (address && end != inner_end) {
-        free(address);
-        address = nullptr;
-    }
+    char *address = corvelle::angle_address(source, t);
     if (!address) {
-        // The brackets pair at the first ">", but a quoted attribute value
-        // may hold one: a token shorter than the tag it starts is only part
-        // of it, and copying it would leave the page inside an open value.
-        // A tag continued on a block quote's next line is read and written
-        // without the quote's markers.
-        const corvelle::uncovered_bytes gaps(t);
-        const std::string tag_text = gaps.none() ? "" : gaps.blanked(source, t->start, t->len);
-        const char *tag_start = gaps.none() ? source + t->start : tag_text.c_str();
-        const size_t tag = cvl_scan_html_tag(tag_start);
-        if (tag && tag <= t->len)
-            d_string_append_bytes(out, tag_start, t->len);
+        std::string holder;
+        if (const char *tag = corvelle::angle_tag(source, t, holder))
+            d_string_append_bytes(out, tag, t->len);
         else
             write_children(out, source, t, state);
         return;
     }
     bool email = cvl_scan_email(address) > 0;
-    bool prefix = email && !starts_with_mailto(address);
+    bool prefix = email && !corvelle::starts_with_mailto(address);
     d_string_append(out, "<a href=\"");
     if (prefix) cvl_html_print_text(out, "mailto:", true, false);
     cvl_html_print_text(out, address, email, false);

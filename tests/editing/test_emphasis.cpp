@@ -128,6 +128,17 @@ TEST(Emphasis, LabelsOfNoLinkLoseTheirMarkers)
         });
 }
 
+// Angle brackets that hold neither an address nor a tag are text the
+// writers format, so the strong the parse finds in them comes off again.
+TEST(Emphasis, AngleBracketsOfTextLoseTheirMarkers)
+{
+    run_cases(vx_add_strong,
+              {
+                  {"a word between them", "x <**b**> y", {5, 1}, "x <b> y", {3, 1}},
+                  {"inside the range", "x <1 **b** c> y", {0, 15}, "**x <1 b c> y**", {2, 11}},
+              });
+}
+
 TEST(Emphasis, MarkersPerBlock)
 {
     run_cases(
