@@ -254,6 +254,13 @@ void vx_script_guard_library(lua_State *L)
     lua_getglobal(L, "string");
     guard(L, "rep", string_rep);
     vx_script_guard_patterns(L);
+    // This table is every string's methods too, so the members a script may
+    // not have go from it: unguarded, pack and unpack over a long string run
+    // for seconds within one instruction.
+    for (const char *name : {"dump", "pack", "packsize", "unpack"}) {
+        lua_pushnil(L);
+        lua_setfield(L, -2, name);
+    }
     lua_pop(L, 1);
     lua_getglobal(L, "table");
     guard(L, "sort", table_sort);

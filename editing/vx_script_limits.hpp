@@ -41,7 +41,8 @@ struct vx_script_run {
 lua_State *vx_script_state_new(vx_script_run *run);
 // Replaces the library functions that could loop inside C without end, or
 // work through a whole table there, by guarded ones (string methods
-// included); call after opening the libraries.
+// included), and removes the string members no script may reach; call after
+// opening the libraries.
 void vx_script_guard_library(lua_State *L);
 // Charges steps of work done inside C (where the hook does not count) to the
 // run's instruction budget; raises the limit's message once the run is

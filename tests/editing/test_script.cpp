@@ -130,6 +130,7 @@ TEST(Script, OnlyTheWhitelistIsReachable)
         "rawget",       "error",      "select",      "collectgarbage",
         "os.getenv",    "os.date",    "os.exit",     "unpack",
         "table.concat", "table.maxn", "string.dump", "coroutine.yield",
+        "('').dump",    "('').pack",  "('').unpack", "('').packsize",
     };
     for (const char *name : unreachable)
         EXPECT_EQ(run(ctx.get(), std::string("return type(") + name + ")"), "nil") << name;
