@@ -121,6 +121,9 @@ bool vx_history_apply_entry(Vexlo *ctx, const vx_history_entry *entry, uint64_t 
         ctx->pipeline.rebuild_critic_tree(ctx);
     // As after any edit, the words harvested for completion are stale.
     ctx->internal_valid = 0;
+    // Undo moves the caret back to where a pair may have been typed; that
+    // pair's closer, if any, is the user's now.
+    ctx->pair_pending = 0;
     ctx->last_selection = entry->selection_after;
     if (location) *location = at;
     if (old_length) *old_length = old_n;

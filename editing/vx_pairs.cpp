@@ -36,11 +36,13 @@ unsigned char byte_at(const char *text, uint64_t position)
 }
 
 // The pending flag only says that some pair was inserted; it counts only
-// while an opener and its closer really stand on both sides of the caret
-// (a paste with the pairs switched off may have come in between).
+// while the caret is where that edit left it and an opener and its closer
+// really stand on both sides of it (a paste with the pairs switched off may
+// have come in between). Else a pair the user typed, come upon by a click,
+// would lose its closer.
 bool pair_around(const Vexlo *ctx, const char *text, uint64_t caret)
 {
-    if (!ctx->pair_pending || caret == 0) return false;
+    if (!ctx->pair_pending || caret == 0 || caret != ctx->last_selection.location) return false;
     unsigned char closer = ctx->pair_closers[byte_at(text, caret - 1)];
     return closer != 0 && byte_at(text, caret) == closer;
 }
@@ -110,8 +112,7 @@ range vx_smart_pairs_handle(Vexlo *ctx, range *edit, DString *new_text)
     uint64_t n = edit->length;
 
     // Backspace right after an auto-inserted pair deletes the closer too.
-    if (n == 1 && new_text->length == 0 && p + 1 == ctx->last_selection.location &&
-        pair_around(ctx, text, p + 1)) {
+    if (n == 1 && new_text->length == 0 && pair_around(ctx, text, p + 1)) {
         *edit = range{p, 2};
         return range{p, 0};
     }

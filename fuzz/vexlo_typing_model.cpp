@@ -204,12 +204,12 @@ struct Model {
         openers[static_cast<unsigned char>(closer)] = static_cast<unsigned char>(opener);
     }
 
-    // The pending flag is consulted only while the auto-inserted pair still
-    // stands around the caret; with a stale flag (after an undo, a paste with
-    // the handlers off, or a caret move) the handler's reading is not settled.
+    // The pending flag is consulted only while the caret is where the pair
+    // left it and an opener and its closer stand around it; undo and redo
+    // clear it.
     bool pair_around(uint64_t caret) const
     {
-        if (caret == 0) return false;
+        if (caret == 0 || caret != last_selection.location) return false;
         unsigned char closer = closers[at(caret - 1)];
         return closer != 0 && at(caret) == closer;
     }
@@ -226,14 +226,11 @@ struct Prediction {
     bool open = false;
 };
 
-range pairs_handler(Model &m, range &edit, std::string &nt, bool &open)
+range pairs_handler(Model &m, range &edit, std::string &nt)
 {
     uint64_t p = edit.location;
     uint64_t n = edit.length;
-    bool backspace_after_pair = n == 1 && nt.empty() && m.last_selection.location != VX_NONE &&
-                                p + 1 == m.last_selection.location;
-    if (backspace_after_pair && m.pending != (m.pending && m.pair_around(p + 1))) open = true;
-    if (backspace_after_pair && m.pending) {
+    if (n == 1 && nt.empty() && m.pending && m.pair_around(p + 1)) {
         edit = range{p, 2};
         return range{p, 0};
     }
@@ -258,8 +255,7 @@ range pairs_handler(Model &m, range &edit, std::string &nt, bool &open)
         bool replaces = c == ' ' || c == '\t' ||
                         ((c == 's' || c == 'S') && p > 1 && m.at(p - 1) == '\'' &&
                          letter_ends_at(m.text, p - 1));
-        if (replaces && m.pending != m.pair_around(p)) open = true;
-        if (replaces && m.pending) {
+        if (replaces && m.pending && m.pair_around(p)) {
             edit = range{p, 1};
             m.pending = false;
             return kNone;
@@ -511,7 +507,7 @@ Prediction replace(Model &m, range requested, const std::string &typed)
     range edit = requested;
     std::string nt = typed;
     range result = kNone;
-    if (m.on(SMART_PAIRS | SMART_PERIOD)) result = pairs_handler(m, edit, nt, out.open);
+    if (m.on(SMART_PAIRS | SMART_PERIOD)) result = pairs_handler(m, edit, nt);
     if (same_range(result, kNone) && m.on(SMART_TAB_MARK)) result = tab_to_mark(m, edit, nt);
     if (same_range(result, kNone) && m.on(SMART_PERIOD)) result = table_tab(m, edit, nt);
     if (same_range(result, kNone) && m.on(SMART_ENTER))
@@ -647,6 +643,7 @@ void history_step(Model &m, Vexlo *ctx, History &h, bool undo)
         }
     }
     m.last_typed = 0;
+    m.pending = false;
     compare(m, ctx);
 }
 
@@ -679,6 +676,7 @@ void undo_coalesced(Model &m, Vexlo *ctx, const std::vector<Entry> &edits)
     require_state(ctx, edits.back().after, edits.back().selection_after, "redo");
     m.last_selection = vx_last_selected_range(ctx);
     m.last_typed = 0;
+    m.pending = false;
     compare(m, ctx);
 }
 

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "editing/vx_history.h"
 #include "editing/vx_pairs.h"
 #include "typing_support.hpp"
 
@@ -172,6 +173,33 @@ TEST(PairHandlers, PendingPairWhoseCloserIsGone)
     vx_replace(ctx.get(), 0, 0, "(", 1);
     typing::paste(ctx.get(), range{1, 1}, "x");
     EXPECT_EQ(typing::type_keys(ctx.get(), range{1, 0}, {" "}), "( ‸x");
+}
+
+// The pending flag counts for the pair just typed, with the caret where
+// that left it: after an undo, or with the caret moved to a pair the user
+// typed, Backspace and a space leave its closer alone.
+TEST(PairHandlers, PendingPairLeftBehind)
+{
+    const struct {
+        const char *what, *key;
+        bool undo;
+        const char *expected;
+    } cases[] = {
+        {"undo, then Backspace", "\b", true, "f‸)"},
+        {"undo, then a space", " ", true, "f( ‸)"},
+        {"caret moved, then Backspace", "\b", false, "f‸) g()"},
+        {"caret moved, then a space", " ", false, "f( ‸) g()"},
+    };
+    for (const auto &c : cases) {
+        Context ctx = make_context(c.undo ? "f()" : "f() g", SMART_PAIRS | SMART_RECORD_HISTORY);
+        if (c.undo) {
+            vx_replace(ctx.get(), 2, 0, "\"", 1);
+            vx_undo(ctx.get());
+        } else {
+            vx_replace(ctx.get(), 5, 0, "(", 1);
+        }
+        EXPECT_EQ(typing::type_keys(ctx.get(), range{2, 0}, {c.key}), c.expected) << c.what;
+    }
 }
 
 TEST(PairHandlers, RefuseNullArguments)
