@@ -137,8 +137,8 @@ int vx_theme_parse_style(theme_style *style, const json &object)
 theme *vx_theme_from_string(const char *text, const char **names, uint16_t count, const theme *base)
 {
     if (!text) return nullptr;
+    // The parser skips one leading byte-order mark, and only one.
     std::string_view json_text(text);
-    if (json_text.starts_with("\xEF\xBB\xBF")) json_text.remove_prefix(3);
     try {
         json root = [&] {
             const vx_c_locale_scope c_locale;

@@ -287,7 +287,9 @@ TEST(Theme, FontNameStaysTerminated)
 
 TEST(Theme, InvalidJsonIsReportedAndGivesNoTheme)
 {
-    for (const char *text : {"", "{", R"({"a":})", "[1,]", "nul", "{} x", "{'a': 1}"}) {
+    // Only one byte-order mark, and only at the start, is skipped.
+    for (const char *text : {"", "{", R"({"a":})", "[1,]", "nul", "{} x", "{'a': 1}",
+                             "\xEF\xBB\xBF\xEF\xBB\xBF{}", " \xEF\xBB\xBF{}"}) {
         testing::internal::CaptureStderr();
         EXPECT_FALSE(parse(text)) << text;
         EXPECT_EQ(testing::internal::GetCapturedStderr(), "Invalid JSON...\n") << text;
