@@ -60,10 +60,11 @@ std::string text2_of(const Diffs &diffs)
     return text;
 }
 
-size_t x_index(const Diffs &diffs, size_t location)
+size_t x_index(const Diffs &diffs, size_t location, bool before_insertion)
 {
     size_t chars1 = 0, chars2 = 0, last1 = 0, last2 = 0;
     for (const Diff &d : diffs) {
+        if (before_insertion && d.op == DMP_DIFF_INSERT && chars1 == location) break;
         if (d.op != DMP_DIFF_INSERT) chars1 += d.text.size();
         if (d.op != DMP_DIFF_DELETE) chars2 += d.text.size();
         if (chars1 > location) {

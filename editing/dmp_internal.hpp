@@ -98,7 +98,9 @@ bool blank_line_end(std::string_view text);
 
 std::string text1_of(const Diffs &diffs);
 std::string text2_of(const Diffs &diffs);
-size_t x_index(const Diffs &diffs, size_t location);
+// The location in text2 of a location in text1. Text inserted right at it
+// comes before the result, or after it when before_insertion.
+size_t x_index(const Diffs &diffs, size_t location, bool before_insertion = false);
 size_t levenshtein(const Diffs &diffs);
 
 // Match: offsets, or -1 when nothing scores within the limit.

@@ -324,6 +324,8 @@ dmp_patch *dmp_make_patches(const char *text1, const char *text2, const dmp_opti
     return guarded<dmp_patch *>(nullptr, [&] {
         Diffs diffs = diff_texts(text1, text2, Deadline(o.diff_timeout));
         drop_trivial_equalities(diffs);
+        // The clean-up moves edits by bytes and may cut characters again.
+        keep_utf8_whole(diffs);
         return list_from_patches(make_patches(text1, diffs, o));
     });
 }

@@ -162,7 +162,22 @@ std::string apply_patches(const Patches &source, const std::string &original, bo
     // applied through a diff.
     bool loose = false;
     for (const Patch &patch : patches) {
-        int64_t expected = static_cast<int64_t>(patch.start2) + delta;
+        // Offsets and lengths come from the caller and may be anything: a
+        // place the arithmetic cannot hold lies far beyond the text and is
+        // not found, and lengths it cannot hold move no later patch.
+        auto missed = [&] {
+            all_applied = false;
+            loose = true;
+            int64_t grown = 0, sum = 0;
+            if (!__builtin_sub_overflow(patch.length1, patch.length2, &grown) &&
+                !__builtin_add_overflow(delta, grown, &sum))
+                delta = sum;
+        };
+        int64_t expected = 0;
+        if (__builtin_add_overflow(patch.start2, delta, &expected)) {
+            missed();
+            continue;
+        }
         size_t from = static_cast<size_t>(std::max<int64_t>(expected, 0));
         std::string text1 = text1_of(patch.diffs);
         int64_t start = -1, end = -1;
@@ -183,13 +198,12 @@ std::string apply_patches(const Patches &source, const std::string &original, bo
         } else {
             start = find_match(text, text1, from, options);
         }
-        if (start == -1) {
-            all_applied = false;
-            loose = true;
-            delta += static_cast<int64_t>(patch.length1) - static_cast<int64_t>(patch.length2);
+        int64_t found_delta = 0;
+        if (start == -1 || __builtin_sub_overflow(start, expected, &found_delta)) {
+            missed();
             continue;
         }
-        delta = start - expected;
+        delta = found_delta;
         loose |= delta != 0;
         const size_t at = static_cast<size_t>(start);
         std::string found = end == -1 ? text.substr(at, text1.size())
@@ -214,7 +228,10 @@ std::string apply_patches(const Patches &source, const std::string &original, bo
                 if (d.op == DMP_DIFF_INSERT) {
                     text.insert(std::min(at + index2, text.size()), d.text);
                 } else {
-                    size_t del_end = x_index(diffs, index1 + d.text.size());
+                    // The deletion ends before text put right behind it
+                    // meanwhile, which is not the patch's to remove (and an
+                    // empty one ends where it starts).
+                    size_t del_end = std::max(x_index(diffs, index1 + d.text.size(), true), index2);
                     size_t del_from = std::min(at + index2, text.size());
                     text.erase(del_from, std::min(at + del_end, text.size()) - del_from);
                 }

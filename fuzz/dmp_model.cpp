@@ -264,12 +264,14 @@ bool fold_short_equalities(Diffs &d)
     return changed;
 }
 
-size_t x_index(const Diffs &diffs, size_t location)
+// With before_insertion, text inserted right at the location comes after it.
+size_t x_index(const Diffs &diffs, size_t location, bool before_insertion = false)
 {
     size_t count1 = 0, count2 = 0;
     for (const Diff &d : diffs) {
         size_t n1 = d.op != DMP_DIFF_INSERT ? d.text.size() : 0;
         size_t n2 = d.op != DMP_DIFF_DELETE ? d.text.size() : 0;
+        if (before_insertion && d.op == DMP_DIFF_INSERT && count1 == location) return count2;
         if (count1 + n1 > location)
             return d.op == DMP_DIFF_DELETE ? count2 : count2 + (location - count1);
         count1 += n1;
@@ -972,8 +974,10 @@ std::string apply(const dmp_patch *made, const std::string &original, const dmp_
                 if (d.op == DMP_DIFF_INSERT) {
                     text.insert(index2, d.text);
                 } else {
-                    size_t stop =
-                        std::min(at + x_index(diffs, index1 + d.text.size()), text.size());
+                    // Text put right behind the deleted bytes meanwhile stays.
+                    size_t stop = std::max(
+                        std::min(at + x_index(diffs, index1 + d.text.size(), true), text.size()),
+                        index2);
                     text.erase(index2, stop - index2);
                 }
             }
@@ -1047,11 +1051,16 @@ void check_patches(FuzzedDataProvider &in)
 
     dmp_diff *diff_list = dmp_diff_texts(a.c_str(), b.c_str());
     diff_list = dmp_diff_drop_trivial_equalities(diff_list);
+    diff_list = dmp_diff_keep_utf8_whole(diff_list);
     const Diffs diffs = read(diff_list);
 
     dmp_patch *made = dmp_make_patches(a.c_str(), b.c_str(), options);
     const Patches patches = read_patches(made);
     check(patches == make_patches(a, diffs, margin));
+    // The clean-ups move edits by bytes; the edits still hold whole characters.
+    for (const Patch &p : patches)
+        for (const Diff &d : p.diffs)
+            check(d.op == DMP_DIFF_EQUAL || whole_characters(d.text));
     check(apply_in_order(patches, a, true) == b);
     for (const Patch &p : patches)
         check(has_change(p) || (patches.size() == 1 && p.diffs.empty()));

@@ -32,6 +32,23 @@ std::string patched(const std::string &a, const std::string &b, const std::strin
     return out;
 }
 
+// A note saved, changed on disk and edited meanwhile: the patches from the
+// saved text to the one on disk, applied to the edited one with the given
+// match threshold, all apply and give expected.
+struct Merge {
+    std::string saved, on_disk, edited, expected;
+    float threshold;
+};
+
+void expect_merged(const Merge &m)
+{
+    Options o = options();
+    o->match_threshold = m.threshold;
+    unsigned char applied = 0;
+    EXPECT_EQ(patched(m.saved, m.on_disk, m.edited, &applied, o.get()), m.expected) << m.edited;
+    EXPECT_EQ(applied, 1) << m.edited;
+}
+
 int64_t match(const std::string &text, const std::string &pattern, size_t expected,
               const dmp_options *o)
 {
@@ -124,15 +141,37 @@ TEST(DmpPatch, ApplyNeverCutsACharacter)
     }
 }
 
-TEST(DmpPatch, ApplyKeepsAChangeBesideADeletedCharacter)
+TEST(DmpPatch, ApplyKeepsAChangeBesideAChangedCharacter)
 {
-    // The file on disk lost が; the editor changed the next character と to ど.
-    // Both changes are kept, as they are for text of single bytes.
-    Options o = options();
-    o->match_threshold = 0.1f;
-    unsigned char applied = 0;
-    EXPECT_EQ(patched("ありがとう", "ありとう", "ありがどう", &applied, o.get()), "ありどう");
-    EXPECT_EQ(applied, 1);
+    // The file on disk gained or lost a character; the editor changed the one
+    // beside it. Both changes are kept, as they are for text of single bytes,
+    // also where the two characters share more than their lead byte.
+    const Merge merges[] = {
+        {"ありがとう", "ありとう", "ありがどう", "ありどう", 0.1f},
+        {"ありがとう", "ありとう", "ありがエう", "ありエう", 0.1f},
+        {"ありとう。", "ありがとう。", "ありエう。", "ありがエう。", 0.5f},
+        {"Byla to zpráva.", "Byla to zpréáva.", "Byla to zpršva.", "Byla to zpréšva.", 0.5f},
+        {"xéày", "xày", "xéĠy", "xĠy", 0.5f},
+    };
+    for (const Merge &m : merges)
+        expect_merged(m);
+}
+
+TEST(DmpPatch, ApplyKeepsTextPutRightBehindADeletion)
+{
+    // The file on disk lost a span; the editor put text right behind it, or
+    // replaced what it held. The editor's text stays.
+    const Merge merges[] = {
+        {"Keep this. Remove this sentence. Keep that.", "Keep this. Keep that.",
+         "Keep this. Remove this sentence. X Keep that.", "Keep this. X Keep that.", 0.1f},
+        {"abcdefgh", "abcdfgh", "abcdeXfgh", "abcdXfgh", 0.5f},
+        {"abcdefgh", "abcdgh", "abcdefXgh", "abcdXgh", 0.5f},
+        {"abcdefgh", "abcdfgh", "abcdEfgh", "abcdEfgh", 0.5f},
+        // Text put in front of the span stays as well.
+        {"abcdefgh", "abcdfgh", "abcdXefgh", "abcdXfgh", 0.5f},
+    };
+    for (const Merge &m : merges)
+        expect_merged(m);
 }
 
 TEST(DmpPatch, LongPatchesAreSplitAndApplied)
@@ -605,13 +644,57 @@ TEST(DmpPatch, AnEmptyFirstPatchDoesNotStopTheOthers)
     dmp_patch_list_free(list);
 }
 
+TEST(DmpPatch, AnEmptyDeletionRemovesNothing)
+{
+    // Made by hand, and found where the text gained a byte at its place.
+    dmp_patch *list = patch_list_of({{{{E, "ab"}, {D, ""}, {E, "cd"}}, 0, 0, 4, 4}});
+    unsigned char applied = 0;
+    EXPECT_EQ(take(dmp_apply_patches(list, "abXcd", &applied, nullptr)), "abXcd");
+    EXPECT_EQ(applied, 1);
+    dmp_patch_list_free(list);
+}
+
+TEST(DmpPatch, OffsetsBeyondAnyTextAreNotFound)
+{
+    // Offsets and lengths of patches made elsewhere may be anything. A place
+    // past what the arithmetic holds is not found; lengths it cannot hold
+    // move no later patch.
+    const PatchItem add_x = {{{E, "ab"}, {I, "X"}}, 0, 0, 2, 3};
+    const PatchItem missing = {{{E, "nothing of this is here"}, {D, "q"}}, 0, 0, 0, 0};
+    auto far = [](PatchItem p, uint64_t start, uint64_t length1, uint64_t length2) {
+        p.start1 = p.start2 = start;
+        p.length1 = length1;
+        p.length2 = length2;
+        return p;
+    };
+    const uint64_t half = UINT64_C(1) << 63;
+    struct Case {
+        std::vector<PatchItem> patches;
+        const char *expected;
+    } cases[] = {
+        {{far(add_x, half, 2, 3)}, "ab"},
+        // The first patch misses and moves the second one's place too far.
+        {{far(missing, 0, 0, half), add_x}, "ab"},
+        // The first patch misses and leaves the second one's place as it was.
+        {{far(missing, 0, 0, UINT64_MAX), add_x}, "abX"},
+    };
+    for (const Case &c : cases) {
+        dmp_patch *list = patch_list_of(c.patches);
+        unsigned char applied = 1;
+        EXPECT_EQ(take(dmp_apply_patches(list, "ab", &applied, nullptr)), c.expected)
+            << testing::PrintToString(c.patches);
+        EXPECT_EQ(applied, 0) << testing::PrintToString(c.patches);
+        dmp_patch_list_free(list);
+    }
+}
+
 TEST(DmpPatch, LooseMatchesThatReachThePaddingAreRefused)
 {
     // Each patch lands so loosely in the short text that applying it would
     // eat into the padding in front of the text: the text stays as it was.
     const struct {
         const char *a, *b, *text;
-    } cases[] = {{"a", "bbbabb", ""}, {"abbabaaaaa", "aaaa", "aba"}, {"cbccabca", "ccabca", "b"}};
+    } cases[] = {{"a", "bbbabb", ""}, {"abbabaaaaa", "aaaa", "aba"}, {"ccbabc", "ab", "b"}};
     for (const auto &c : cases) {
         unsigned char applied = 1;
         EXPECT_EQ(patched(c.a, c.b, c.text, &applied), c.text) << c.a << " -> " << c.b;
