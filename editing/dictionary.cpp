@@ -1,5 +1,6 @@
 #include "editing/completion.h"
 
+#include "editing/combining_marks.hpp"
 #include "editing/word_scanners.h"
 #include "markup/core/char_class.h"
 #include "markup/core/cjk_blocks.hpp"
@@ -39,6 +40,29 @@ extern "C" void vx_dictionary_add_lines(vx_tst_node **tree, const char *text, vo
     }
 }
 
+namespace
+{
+// The word at p: a run of word characters, which combining marks after it
+// continue (an accent written apart, a vowel sign) and a CJK character ends,
+// being a word of its own ("iPhoneを" is two words).
+size_t word_length(const char *p)
+{
+    size_t length = 0;
+    for (;;) {
+        const size_t run = vx_scan_word(p + length);
+        for (size_t i = 0; i < run;) {
+            const corvelle::decoded_char c = corvelle::utf8_decode(p + length + i);
+            if (c.length == 0 || corvelle::is_cjk(c.code_point)) return length + i;
+            i += c.length;
+        }
+        length += run;
+        const size_t marks = length > 0 ? vexlo::combining_marks(p + length) : 0;
+        if (marks == 0) return length;
+        length += marks;
+    }
+}
+} // namespace
+
 extern "C" void vx_dictionary_harvest(vx_tst_node **tree, const char *text, void *payload)
 {
     if (!tree || !text) return;
@@ -52,7 +76,7 @@ extern "C" void vx_dictionary_harvest(vx_tst_node **tree, const char *text, void
         // text is not scanned again for each of its characters.
         corvelle::decoded_char first = corvelle::utf8_decode(p);
         size_t length =
-            first.length > 0 && corvelle::is_cjk(first.code_point) ? first.length : vx_scan_word(p);
+            first.length > 0 && corvelle::is_cjk(first.code_point) ? first.length : word_length(p);
         if (length > 0) {
             insert(tree, p, length, payload);
             p += length;

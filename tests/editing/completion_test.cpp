@@ -157,6 +157,29 @@ TEST(Completion, HarvestingWordsFromProse)
     vx_tst_free(tree);
 }
 
+// A CJK character is a word of its own also after a letter of another
+// script, and combining marks after a letter (decomposed accents, vowel
+// signs, viramas) are part of its word.
+TEST(Completion, HarvestingMixedScriptsAndMarks)
+{
+    const struct {
+        const char *text, *words;
+    } cases[] = {
+        {"a\xE6\x97\xA5\xE6\x9C\xAC", "\xE6\x97\xA5\n\xE6\x9C\xAC\na"},
+        {"iPhone\xE3\x82\x92\xE8\xB2\xB7", "\xE3\x82\x92\n\xE8\xB2\xB7\niPhone"},
+        {"Citroe\xCC\x88n", "Citroe\xCC\x88n"},
+        {"\xE0\xA4\xB9\xE0\xA4\xBF\xE0\xA4\xA8\xE0\xA5\x8D\xE0\xA4\xA6\xE0\xA5\x80",
+         "\xE0\xA4\xB9\xE0\xA4\xBF\xE0\xA4\xA8\xE0\xA5\x8D\xE0\xA4\xA6\xE0\xA5\x80"},
+        {"e\xCC\x81-mail caf\xC3\xA9", "caf\xC3\xA9\ne\xCC\x81-mail"},
+    };
+    for (const auto &c : cases) {
+        vx_tst_node *tree = nullptr;
+        vx_dictionary_harvest(&tree, c.text, &marker);
+        EXPECT_EQ(all_words(tree), c.words) << c.text;
+        vx_tst_free(tree);
+    }
+}
+
 TEST(Completion, HarvestingAHundredKilobyteWord)
 {
     std::string text = "start " + std::string(100 * 1024, 'q') + " end";
