@@ -2,6 +2,8 @@
 // text become reference tokens, as if the author had bracketed them.
 #include <cstdint>
 
+#include <utf8proc.h>
+
 #include "markup/core/char_class.h"
 #include "markup/core/cjk_blocks.hpp"
 #include "markup/core/unicode_letters.h"
@@ -56,26 +58,39 @@ bool descends(uint16_t type)
 
 constexpr uint32_t no_char = UINT32_MAX;
 
-// The blocks of combining diacritical marks: an accent written as a second
-// character still belongs to the letter before it.
+// Combining marks (general category M: Mn, Mc, Me): an accent or a vowel
+// sign written as a second character still belongs to the one before it.
+// The blocks of combining diacritical marks count whole, so a mark newer
+// than utf8proc's tables counts there too.
 bool is_combining_mark(uint32_t cp)
 {
-    return (cp >= 0x0300 && cp <= 0x036F) || (cp >= 0x1AB0 && cp <= 0x1AFF) ||
-           (cp >= 0x1DC0 && cp <= 0x1DFF) || (cp >= 0x20D0 && cp <= 0x20FF) ||
-           (cp >= 0xFE20 && cp <= 0xFE2F);
+    if ((cp >= 0x0300 && cp <= 0x036F) || (cp >= 0x1AB0 && cp <= 0x1AFF) ||
+        (cp >= 0x1DC0 && cp <= 0x1DFF) || (cp >= 0x20D0 && cp <= 0x20FF) ||
+        (cp >= 0xFE20 && cp <= 0xFE2F))
+        return true;
+    const utf8proc_category_t category = utf8proc_category(static_cast<utf8proc_int32_t>(cp));
+    return category >= UTF8PROC_CATEGORY_MN && category <= UTF8PROC_CATEGORY_ME;
 }
 
-// Letters, digits, "_" and combining marks make words, and so do bytes that
-// are no valid UTF-8 (a doubtful boundary tags nothing). Other non-ASCII
-// characters (curly quotes, dashes, no-break spaces) end a word as ASCII
-// ones do, and so do CJK characters: those scripts put no space between
-// words, so a term beside a particle ("日本は") is still a use of it.
+// Thai, Lao, Myanmar and Khmer, which put no spaces between words either.
+bool writes_no_spaces(uint32_t cp)
+{
+    return (cp >= 0x0E00 && cp <= 0x0EFF) || (cp >= 0x1000 && cp <= 0x109F) ||
+           (cp >= 0x1780 && cp <= 0x17FF);
+}
+
+// Letters, digits and "_" make words, and so do bytes that are no valid
+// UTF-8 (a doubtful boundary tags nothing). Other non-ASCII characters
+// (curly quotes, dashes, no-break spaces) end a word as ASCII ones do, and
+// so do the letters of scripts without spaces: a term beside a particle
+// ("日本は") is still a use of it. Combining marks are never asked about
+// here: they go with the character they belong to.
 bool is_word_char(uint32_t cp)
 {
     if (cp == no_char) return true;
-    if (corvelle::is_cjk(cp)) return false;
+    if (corvelle::is_cjk(cp) || writes_no_spaces(cp)) return false;
     if (cp < 0x80) return char_is_alphanumeric(static_cast<unsigned char>(cp)) || cp == '_';
-    return unicode_is_letter_7_0(cp) || is_combining_mark(cp);
+    return unicode_is_letter_7_0(cp);
 }
 
 // The character that starts at pos (pos is inside the NUL-terminated text).
@@ -85,26 +100,51 @@ uint32_t char_at(const char *source, size_t pos)
     return c.length ? c.code_point : no_char;
 }
 
-// The character that ends just before pos (pos > 0).
-uint32_t char_before(const char *source, size_t pos)
+// The character that ends just before pos (pos > 0); pos moves to its start.
+uint32_t step_back(const char *source, size_t &pos)
 {
     size_t from = pos;
     do
         from--;
     while (from > 0 && pos - from < 4 && (static_cast<unsigned char>(source[from]) & 0xC0) == 0x80);
     corvelle::decoded_char c = corvelle::utf8_decode(source + from);
-    return c.length == pos - from ? c.code_point : no_char;
+    uint32_t cp = c.length == pos - from ? c.code_point : no_char;
+    pos = from;
+    return cp;
 }
 
-// A match inside a longer word ("AI" in "MAIN") is no use of the term.
-bool is_whole_word(const char *source, const trie_match *m)
+// The character before pos, or the one that the combining marks just before
+// pos belong to (pos > 0): "ไม่" ends in a Thai letter, not in a mark.
+uint32_t base_before(const char *source, size_t pos)
+{
+    uint32_t cp = step_back(source, pos);
+    while (pos > 0 && is_combining_mark(cp))
+        cp = step_back(source, pos);
+    return cp;
+}
+
+// An emphasis or strong marker beside the text is markup, not a letter of
+// the word, though "_" is one elsewhere ("snake_case").
+bool is_emphasis_marker(const token *t)
+{
+    return t && t->type >= TOKEN_MARK_EMPH_OPEN && t->type <= TOKEN_MARK_STRONG_CLOSE;
+}
+
+// A match inside a longer word ("AI" in "MAIN") is no use of the term; nor
+// is one that ends before a combining mark or starts on one, since that
+// splits a character from its marks whatever the character is.
+bool is_whole_word(const char *source, const token *text, const trie_match *m)
 {
     size_t end = m->start + m->len;
-    if (m->start > 0 && is_word_char(char_before(source, m->start)) &&
+    if (is_combining_mark(char_at(source, end))) return false;
+    if (m->start > 0 && is_combining_mark(char_at(source, m->start))) return false;
+    bool marker_before = m->start == text->start && is_emphasis_marker(text->prev);
+    bool marker_after = end == text->start + text->len && is_emphasis_marker(text->next);
+    if (m->start > 0 && !marker_before && is_word_char(base_before(source, m->start)) &&
         is_word_char(char_at(source, m->start)))
         return false;
-    if (source[end] != '\0' && is_word_char(char_at(source, end)) &&
-        is_word_char(char_before(source, end)))
+    if (source[end] != '\0' && !marker_after && is_word_char(char_at(source, end)) &&
+        is_word_char(base_before(source, end)))
         return false;
     return true;
 }
@@ -117,7 +157,7 @@ token *tag_text(const char *source, token *text, trie *terms)
     if (!head) return text;
     for (trie_match *m = head->next; m;) {
         trie_match *next = m->next;
-        if (!is_whole_word(source, m)) trie_match_remove(m);
+        if (!is_whole_word(source, text, m)) trie_match_remove(m);
         m = next;
     }
     trie_matches_keep_leftmost_longest(head);

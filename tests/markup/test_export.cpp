@@ -259,6 +259,86 @@ TEST(Autolink, TermsInsideEmphasisAndStrong)
               std::string::npos);
 }
 
+// An "_" of emphasis or strong beside a term is markup, not a letter of the
+// word; inside a word it still is one.
+TEST(Autolink, TermsBesideUnderscoreEmphasis)
+{
+    const char *abbr = "<abbr title=\"Hyper Text\">HTML</abbr>";
+    const std::string expanded = std::string("Hyper Text (") + abbr + ")";
+    const struct {
+        std::string text, html;
+    } cases[] = {
+        {"_HTML_ and *HTML*", "<p><em>" + expanded + "</em> and <em>" + abbr + "</em></p>"},
+        {"__HTML__", "<p><strong>" + expanded + "</strong></p>"},
+        {"_use HTML_", "<p><em>use " + expanded + "</em></p>"},
+        {"_HTML pages_", "<p><em>" + expanded + " pages</em></p>"},
+        {"snake_HTML_case", "<p>snake_HTML_case</p>"},
+    };
+    for (const auto &c : cases) {
+        const std::string page = render("[>HTML]: Hyper Text\n\n" + c.text + "\n", EXT_NOTES);
+        EXPECT_NE(page.find(c.html), std::string::npos) << c.text << "\n" << page;
+    }
+    EXPECT_NE(render("[?Term]: a word\n\n__Term__ here\n", EXT_NOTES)
+                  .find("<strong><a href=\"#gn:1\" id=\"gnref:1\" title=\"see glossary\" "
+                        "class=\"glossary\">Term</a></strong> here"),
+              std::string::npos);
+}
+
+// The number of terms tagged in the paragraph that opens the note.
+long tagged_terms(const std::string &note)
+{
+    std::vector<std::vector<int>> blocks;
+    render_with(note, EXT_NOTES, OUT_HTML,
+                [&](cvl_engine *engine) { blocks = child_types(engine->root); });
+    if (blocks.empty()) return -1;
+    return std::count(blocks[0].begin(), blocks[0].end(), TOKEN_SPAN_BRACKET_ABBREVIATION) +
+           std::count(blocks[0].begin(), blocks[0].end(), TOKEN_SPAN_BRACKET_GLOSSARY);
+}
+
+// Every combining mark (vowel signs, viramas, tanween, voicing marks) belongs
+// to the character before it: a match that ends before one or starts on one
+// splits a character.
+TEST(Autolink, CombiningMarksOfAnyScriptContinueAWord)
+{
+    const struct {
+        const char *text, *definition;
+        long tagged;
+    } rows[] = {
+        {"\u0930\u093e\u092e\u093e\u092f\u0923 and \u0930\u093e\u092e.",
+         "[>\u0930\u093e\u092e]: Rama", 1}, // vowel sign aa (Mc) after the term
+        {"\u092d\u093e\u0930\u0924\u0940\u092f", "[>\u092d\u093e\u0930\u0924]: India", 0},
+        {"\u0643\u062a\u0627\u0628\u064c", "[?\u0643\u062a\u0627\u0628]: book", 0}, // tanween
+        {"HTML\u094dx", "[>HTML]: Hyper Text", 0},                                  // virama
+        {"\u0e01\u0e34\u0e19", "[?\u0e01]: ko kai", 0},   // Thai vowel sign on the term's letter
+        {"\u304b\u3099 and \u304b.", "[>\u304b]: ka", 1}, // kana with a decomposed dakuten
+        {"\u0930\u093e\u092e\u093e\u092f\u0923", "[>\u093e\u092f\u0923]: x", 0}, // starts on one
+    };
+    for (const auto &r : rows)
+        EXPECT_EQ(tagged_terms(std::string(r.text) + "\n\n" + r.definition + "\n"), r.tagged)
+            << r.text;
+}
+
+// Thai, Lao, Myanmar and Khmer write no spaces between words, like CJK: their
+// letters end a word beside a term, across the marks they carry.
+TEST(Autolink, LettersOfScriptsWithoutSpacesEndAWord)
+{
+    const struct {
+        const char *text, *definition;
+        long tagged;
+    } rows[] = {
+        {"NASA\u0e02\u0e2d\u0e07 and NASA\u306e", "[>NASA]: Space", 2},
+        {"\u0e20\u0e32\u0e29\u0e32\u0e44\u0e17\u0e22", "[?\u0e20\u0e32\u0e29\u0e32]: language", 1},
+        {"\u0e9e\u0eb2\u0eaa\u0eb2\u0ea5\u0eb2\u0ea7", "[?\u0e9e\u0eb2\u0eaa\u0eb2]: language",
+         1},                                                               // Lao
+        {"NASA\u1019\u103c\u1014\u103a\u1019\u102c", "[>NASA]: Space", 1}, // Myanmar
+        {"\u1781\u17d2\u1798\u17c2\u179aNASA", "[>NASA]: Space", 1},       // Khmer
+        {"\u0e44\u0e21\u0e48NASA", "[>NASA]: Space", 1}, // a Thai word that ends in a tone mark
+    };
+    for (const auto &r : rows)
+        EXPECT_EQ(tagged_terms(std::string(r.text) + "\n\n" + r.definition + "\n"), r.tagged)
+            << r.text;
+}
+
 // A term tagged in a bracket's text is no reference of the author's: the
 // bracket still links to the header, definition or image it names.
 TEST(Autolink, TaggedTermsLeaveImplicitLinksWhole)
