@@ -36,13 +36,11 @@ unsigned char byte_at(const char *text, uint64_t position)
 }
 
 // The pending flag only says that some pair was inserted; it counts only
-// while the caret is where that edit left it and an opener and its closer
-// really stand on both sides of it (a paste with the pairs switched off may
-// have come in between). Else a pair the user typed, come upon by a click,
-// would lose its closer.
+// while an opener and its closer really stand on both sides of the caret
+// (a paste with the pairs switched off may have come in between).
 bool pair_around(const Vexlo *ctx, const char *text, uint64_t caret)
 {
-    if (!ctx->pair_pending || caret == 0 || caret != ctx->last_selection.location) return false;
+    if (!ctx->pair_pending || caret == 0) return false;
     unsigned char closer = ctx->pair_closers[byte_at(text, caret - 1)];
     return closer != 0 && byte_at(text, caret) == closer;
 }
@@ -58,6 +56,15 @@ bool letter_ends_at(const DString *text, uint64_t position)
         start = vx_character_start(text, start - 1);
     }
     return vx_scan_word_unicode(text->text + start) >= position - start;
+}
+
+// The caret is where the pair's edit left it. Else a pair the user typed,
+// come upon by a click, would lose its closer. With several carets the host
+// sets the list anew for each key, which leaves the later carets no last
+// selection: for them the flag, set for all alike, decides.
+bool caret_left_by_pair(const Vexlo *ctx, uint64_t caret)
+{
+    return caret == ctx->last_selection.location || vexlo::is_none(ctx->last_selection);
 }
 
 // Typing a space or tab, or the "s" of a possessive, right after an
@@ -112,7 +119,8 @@ range vx_smart_pairs_handle(Vexlo *ctx, range *edit, DString *new_text)
     uint64_t n = edit->length;
 
     // Backspace right after an auto-inserted pair deletes the closer too.
-    if (n == 1 && new_text->length == 0 && pair_around(ctx, text, p + 1)) {
+    if (n == 1 && new_text->length == 0 && p + 1 == ctx->last_selection.location &&
+        pair_around(ctx, text, p + 1)) {
         *edit = range{p, 2};
         return range{p, 0};
     }
@@ -129,7 +137,8 @@ range vx_smart_pairs_handle(Vexlo *ctx, range *edit, DString *new_text)
             }
             if (p > 0 && byte_at(text, p - 1) == c) return settle(ctx, no_range, false);
         }
-        if (pair_around(ctx, text, p) && replaces_closer(ctx->text_holder->text, p, c)) {
+        if (caret_left_by_pair(ctx, p) && pair_around(ctx, text, p) &&
+            replaces_closer(ctx->text_holder->text, p, c)) {
             *edit = range{p, 1};
             return settle(ctx, no_range, false);
         }

@@ -204,12 +204,16 @@ struct Model {
         openers[static_cast<unsigned char>(closer)] = static_cast<unsigned char>(opener);
     }
 
-    // The pending flag is consulted only while the caret is where the pair
-    // left it and an opener and its closer stand around it; undo and redo
-    // clear it.
-    bool pair_around(uint64_t caret) const
+    // The pending flag is consulted only while an opener and its closer
+    // stand around the caret and the caret is where the pair left it (for
+    // the replacing keys also when no last selection is known, as for the
+    // later carets of a list set anew); undo and redo clear it.
+    bool pair_around(uint64_t caret, bool unknown_counts) const
     {
-        if (caret == 0 || caret != last_selection.location) return false;
+        if (caret == 0) return false;
+        if (caret != last_selection.location &&
+            !(unknown_counts && same_range(last_selection, kNone)))
+            return false;
         unsigned char closer = closers[at(caret - 1)];
         return closer != 0 && at(caret) == closer;
     }
@@ -230,7 +234,7 @@ range pairs_handler(Model &m, range &edit, std::string &nt)
 {
     uint64_t p = edit.location;
     uint64_t n = edit.length;
-    if (n == 1 && nt.empty() && m.pending && m.pair_around(p + 1)) {
+    if (n == 1 && nt.empty() && m.pending && m.pair_around(p + 1, false)) {
         edit = range{p, 2};
         return range{p, 0};
     }
@@ -255,7 +259,7 @@ range pairs_handler(Model &m, range &edit, std::string &nt)
         bool replaces = c == ' ' || c == '\t' ||
                         ((c == 's' || c == 'S') && p > 1 && m.at(p - 1) == '\'' &&
                          letter_ends_at(m.text, p - 1));
-        if (replaces && m.pending && m.pair_around(p)) {
+        if (replaces && m.pending && m.pair_around(p, true)) {
             edit = range{p, 1};
             m.pending = false;
             return kNone;

@@ -163,6 +163,12 @@ TEST(PairTables, TypingIntoEveryCaretPairsEach)
     vx_set_selected_ranges(ctx.get(), carets, 2);
     vx_replace_selections(ctx.get(), "(", 1);
     EXPECT_EQ(text_of(ctx.get()), "a() b()");
+    // The host sets the carets anew for the next key: a space replaces the
+    // closer at every one of them.
+    range after[] = {{2, 0}, {6, 0}};
+    vx_set_selected_ranges(ctx.get(), after, 2);
+    vx_replace_selections(ctx.get(), " ", 1);
+    EXPECT_EQ(text_of(ctx.get()), "a(  b( ");
 }
 
 TEST(PairHandlers, PendingPairWhoseCloserIsGone)
