@@ -40,13 +40,6 @@ void mark_triggers(Vexlo *ctx, const char *key, size_t length)
     }
 }
 
-std::string_view without_byte_order_mark(std::string_view text)
-{
-    constexpr std::string_view mark = "\xEF\xBB\xBF";
-    if (text.substr(0, mark.size()) == mark) text.remove_prefix(mark.size());
-    return text;
-}
-
 const std::string *string_member(const nlohmann::json &entry, const char *name)
 {
     auto found = entry.find(name);
@@ -70,10 +63,10 @@ void vx_load_expansions_string(Vexlo *ctx, const char *json)
 {
     if (!ctx || !json) return;
     try {
-        std::string_view text = without_byte_order_mark(json);
+        // The parser skips one leading byte-order mark, and only one.
         nlohmann::json document = [&] {
             const vx_c_locale_scope c_locale;
-            return nlohmann::json::parse(text.begin(), text.end(), nullptr, false);
+            return nlohmann::json::parse(std::string_view(json), nullptr, false);
         }();
         if (document.is_discarded()) {
             fputs("Invalid JSON...\n", stderr);

@@ -304,6 +304,12 @@ TEST(ExpansionFile, LeadingByteOrderMarkIsSkipped)
         ctx.get(), "\xEF\xBB\xBF{\"expansions\": [{\"key\": \"ab\", \"expansion\": \"x\"}]}");
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
     EXPECT_STREQ(expansion_of(ctx.get(), "ab"), "x");
+    // A second mark is no JSON.
+    testing::internal::CaptureStderr();
+    vx_load_expansions_string(ctx.get(), "\xEF\xBB\xBF\xEF\xBB\xBF{\"expansions\": "
+                                         "[{\"key\": \"cd\", \"expansion\": \"y\"}]}");
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "Invalid JSON...\n");
+    EXPECT_EQ(expansion_of(ctx.get(), "cd"), nullptr);
 }
 
 // A number elsewhere in the file is read as in the "C" locale, whatever the
