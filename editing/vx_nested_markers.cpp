@@ -88,6 +88,7 @@ bool names_link(token *label, const char *source, cvl_writer_state *links)
 // key or attribute. Without the source every angle pair counts as copied.
 bool copied_as_written(token *t, const char *source, cvl_writer_state *links)
 {
+    if (t->type == TOKEN_SPAN_HTML_COMMENT) return true;
     if (t->type == TOKEN_SPAN_ANGLE) return !source || corvelle::angle_copied(source, t);
     const bool after_link_text = t->prev && (t->prev->type == TOKEN_SPAN_BRACKET ||
                                              t->prev->type == TOKEN_SPAN_BRACKET_IMAGE);

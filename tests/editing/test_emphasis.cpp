@@ -89,6 +89,7 @@ TEST(Emphasis, AddressesAndHtmlKeepTheirMarkers)
         {"[r][a*b*c] x\n\n[a*b*c]: u", "*[r][a*b*c] x*\n\n[a*b*c]: u"},
         {"x <a href=\"u*b*c\">t</a> y", "*x <a href=\"u*b*c\">t</a> y*"},
         {"see <http://e.ex/*k*> now", "*see <http://e.ex/*k*> now*"},
+        {"x <!-- a*2 + b*2 --> y", "*x <!-- a*2 + b*2 --> y*"},
         {"x (a *b* c) y", "*x (a b c) y*"}, // plain parentheses hold emphasis
         {"[a *b* c](u)", "*[a b c](u)*"},   // so does link text
     };
