@@ -24,36 +24,57 @@ char *heap_copy(const std::string &s)
     return copy;
 }
 
-// Whether a word is lower case after its first character: equal to its case
-// folding as a whole, or from its second character on. Returns false (word
-// kept) for text that utf8proc cannot fold; first_length gets the byte length
-// of the first character.
+// Whether a word is lower case after its first character: no later character
+// has a lower-case form of its own. Compared with the lower-case mapping, not
+// the case folding: ß, ς or ﬁ fold to other letters yet are lower case.
+// Returns false (word kept) for text that is no valid UTF-8; first_length gets
+// the byte length of the first character.
 bool lower_after_first(const char *word, size_t length, size_t *first_length)
 {
     const auto *bytes = reinterpret_cast<const utf8proc_uint8_t *>(word);
     auto len = static_cast<utf8proc_ssize_t>(length);
-    utf8proc_int32_t first_cp;
-    utf8proc_ssize_t first = utf8proc_iterate(bytes, len, &first_cp);
+    utf8proc_int32_t cp;
+    utf8proc_ssize_t first = utf8proc_iterate(bytes, len, &cp);
     if (first <= 0) return false;
-
-    utf8proc_uint8_t *folded = nullptr;
-    utf8proc_ssize_t folded_length = utf8proc_map(bytes, len, &folded, UTF8PROC_CASEFOLD);
-    if (folded_length < 0) return false;
-
-    const char *f = reinterpret_cast<const char *>(folded);
-    // A first character may fold to fewer bytes than it has (the Kelvin sign
-    // folds to k): then the folded text has no tail to compare.
-    bool lower = std::strncmp(f, word, length) == 0 ||
-                 (first <= folded_length &&
-                  std::strncmp(f + first, word + first, length - static_cast<size_t>(first)) == 0);
-    std::free(folded);
+    for (utf8proc_ssize_t i = first; i < len;) {
+        utf8proc_ssize_t n = utf8proc_iterate(bytes + i, len - i, &cp);
+        if (n <= 0 || utf8proc_tolower(cp) != cp) return false;
+        i += n;
+    }
     *first_length = static_cast<size_t>(first);
-    return lower;
+    return true;
+}
+
+// The word with every character after the first in lower case; bytes that
+// are no valid UTF-8 stay as they are, and so does a capital whose lower case
+// is ASCII (a dotted "İ"), which would make the word one of mixed letters
+// that converting again changes.
+std::string lowered_after_first(const char *p, const char *e)
+{
+    const auto *bytes = reinterpret_cast<const utf8proc_uint8_t *>(p);
+    utf8proc_ssize_t len = e - p;
+    std::string word;
+    for (utf8proc_ssize_t i = 0; i < len;) {
+        utf8proc_int32_t cp;
+        utf8proc_ssize_t n = utf8proc_iterate(bytes + i, len - i, &cp);
+        if (n <= 0) {
+            word += p[i++];
+            continue;
+        }
+        utf8proc_uint8_t encoded[4];
+        const utf8proc_int32_t lower = utf8proc_tolower(cp);
+        utf8proc_ssize_t m = utf8proc_encode_char(i && lower >= 0x80 ? lower : cp, encoded);
+        word.append(reinterpret_cast<const char *>(encoded), static_cast<size_t>(m));
+        i += n;
+    }
+    return word;
 }
 
 struct conversion {
     int mode = CASE_MODE_TITLE;
     bool capitalise_next = true;
+    // The text was written wholly in capitals and is treated as lower case.
+    bool from_capitals = false;
     std::string out;
 
     bool title() const { return (mode & 0xFFFF) == CASE_MODE_TITLE; }
@@ -75,20 +96,25 @@ struct conversion {
         }
     }
 
-    // Writes a non-ASCII word and returns the class it counts as.
+    // Writes a non-ASCII word and returns the class it counts as. Text in
+    // capitals was lowered byte by byte, which leaves the non-ASCII capitals
+    // of a word ("CAFÉ" as "cafÉ"); they follow here. Words without an ASCII
+    // letter form no token and keep their case, as in mixed text.
     int unicode_word(const char *p, const char *e)
     {
+        std::string word = from_capitals ? lowered_after_first(p, e) : std::string(p, e);
         size_t first = 0;
-        if (!lower_after_first(p, static_cast<size_t>(e - p), &first)) {
-            out.append(p, e);
+        if (!lower_after_first(word.data(), word.size(), &first)) {
+            out += word;
             return CASE_KEEP;
         }
         utf8proc_int32_t cp;
-        utf8proc_iterate(reinterpret_cast<const utf8proc_uint8_t *>(p), e - p, &cp);
+        utf8proc_iterate(reinterpret_cast<const utf8proc_uint8_t *>(word.data()),
+                         static_cast<utf8proc_ssize_t>(word.size()), &cp);
         utf8proc_uint8_t encoded[4];
         utf8proc_ssize_t n = utf8proc_encode_char(utf8proc_toupper(cp), encoded);
         out.append(reinterpret_cast<const char *>(encoded), static_cast<size_t>(n));
-        out.append(p + first, e);
+        out.append(word, first);
         return CASE_WORD;
     }
 
@@ -149,13 +175,15 @@ std::string change_case(const char *text, int64_t length, int mode)
     // what follows it.
     std::string copy(text);
     size_t len = length <= 0 ? 0 : std::min(static_cast<size_t>(length), copy.size());
-    if (len > 0 && std::none_of(copy.begin(), copy.begin() + static_cast<long>(len),
-                                [](char c) { return c >= 'a' && c <= 'z'; }))
+    bool capitals = len > 0 && std::none_of(copy.begin(), copy.begin() + static_cast<long>(len),
+                                            [](char c) { return c >= 'a' && c <= 'z'; });
+    if (capitals)
         std::transform(copy.begin(), copy.begin() + static_cast<long>(len), copy.begin(),
                        ascii_lower);
 
     conversion conv;
     conv.mode = mode;
+    conv.from_capitals = capitals;
     const char *base = copy.c_str();
     const char *end = base + len;
     const char *previous_end = base;

@@ -74,26 +74,61 @@ bool is_east_asian_letter(uint32_t cp)
     return false;
 }
 
-// Byte length of the non-ASCII letter at p with the combining marks after it,
-// 0 when there is none. An ASCII letter followed by marks counts as one: it
-// is the decomposed form of a non-ASCII letter ("e" and U+0301 for U+00E9),
-// and a word must not split, nor change its class, at the accent.
+// A letter beyond ASCII that title case writes: letters of Unicode 7.0 up to
+// U+2FFFF, the East Asian ones aside.
+bool is_non_ascii_letter(corvelle::decoded_char c)
+{
+    return c.length >= 2 && c.code_point <= 0x2FFFF && unicode_is_letter_7_0(c.code_point) &&
+           !is_east_asian_letter(c.code_point);
+}
+
+// Byte length of the invisible characters at p (soft hyphen, zero-width
+// non-joiner and joiner, word joiner, zero-width no-break space) when a letter
+// follows them, 0 otherwise. Between letters they belong to the letter before
+// them, like combining marks: "inter" + U+00AD + "national" is one word, not
+// two with the second capitalised.
+size_t joiners(const char *p)
+{
+    size_t n = 0;
+    for (;;) {
+        corvelle::decoded_char c = corvelle::utf8_decode(p + n);
+        if (c.code_point != 0xAD && c.code_point != 0x200C && c.code_point != 0x200D &&
+            c.code_point != 0x2060 && c.code_point != 0xFEFF)
+            break;
+        n += c.length;
+    }
+    if (n == 0) return 0;
+    return is_letter(at(p + n)) || is_non_ascii_letter(corvelle::utf8_decode(p + n)) ? n : 0;
+}
+
+// Byte length of the non-ASCII letter at p with the combining marks and
+// joiners after it, 0 when there is none. An ASCII letter followed by marks
+// counts as one: it is the decomposed form of a non-ASCII letter ("e" and
+// U+0301 for U+00E9), and a word must not split, nor change its class, at the
+// accent.
 size_t non_ascii_letter(const char *p)
 {
     if (is_letter(at(p))) {
         size_t marks = vexlo::combining_marks(p + 1);
-        return marks ? 1 + marks : 0;
+        return marks ? 1 + marks + joiners(p + 1 + marks) : 0;
     }
     corvelle::decoded_char c = corvelle::utf8_decode(p);
-    if (c.length < 2 || c.code_point > 0x2FFFF) return 0;
-    if (!unicode_is_letter_7_0(c.code_point) || is_east_asian_letter(c.code_point)) return 0;
-    return c.length + vexlo::combining_marks(p + c.length);
+    if (!is_non_ascii_letter(c)) return 0;
+    size_t n = c.length + vexlo::combining_marks(p + c.length);
+    return n + joiners(p + n);
 }
 
 // An ASCII letter that no combining mark follows.
 bool is_plain_letter(const char *p)
 {
     return is_letter(at(p)) && !non_ascii_letter(p);
+}
+
+// Byte length of a plain ASCII letter with the joiners after it, 0 for none;
+// joiners leave an ASCII word what it is.
+size_t plain_letter(const char *p)
+{
+    return is_plain_letter(p) ? 1 + joiners(p + 1) : 0;
 }
 
 size_t code_point_at(const char *p, uint32_t cp)
@@ -281,8 +316,8 @@ size_t word_punctuation(const char *p)
 const char *word_end(const char *p)
 {
     for (;;) {
-        if (is_plain_letter(p)) {
-            p++;
+        if (size_t n = plain_letter(p)) {
+            p += n;
         } else if (at(p) == '\'' || is_bracket(at(p))) {
             p++;
         } else if (size_t n = code_point_at(p, right_single_quote)) {
@@ -371,9 +406,9 @@ const char *letter_run(const char *p, bool *ascii, bool *non_ascii)
         if (size_t n = non_ascii_letter(p)) {
             *non_ascii = true;
             p += n;
-        } else if (is_letter(at(p))) {
+        } else if (size_t n = plain_letter(p)) {
             *ascii = true;
-            p++;
+            p += n;
         } else {
             return p;
         }
@@ -383,8 +418,8 @@ const char *letter_run(const char *p, bool *ascii, bool *non_ascii)
 token scan_ascii_word(const char *p)
 {
     const char *letters_end = p;
-    while (is_plain_letter(letters_end))
-        letters_end++;
+    while (size_t n = plain_letter(letters_end))
+        letters_end += n;
     std::string_view letters(p, static_cast<size_t>(letters_end - p));
 
     if (non_ascii_letter(letters_end)) {

@@ -217,22 +217,44 @@ size_t marks_at(const std::string &s, size_t i)
     return n;
 }
 
+// Length of the soft hyphens, zero-width (non-)joiners, word joiners and
+// zero-width no-break spaces at i when a letter follows them, else 0: between
+// letters they belong to the letter before them.
+size_t joiners_at(const std::string &s, size_t i)
+{
+    size_t n = 0;
+    for (decoded d; (d = decode(s, i + n)).length > 1; n += d.length)
+        if (d.cp != 0xAD && d.cp != 0x200C && d.cp != 0x200D && d.cp != 0x2060 && d.cp != 0xFEFF)
+            break;
+    decoded next = decode(s, i + n);
+    bool before_letter = letter(at(s, i + n)) || (next.length > 1 && non_ascii_letter(next.cp));
+    return n > 0 && before_letter ? n : 0;
+}
+
 // A non-ASCII letter, or an ASCII letter with combining marks after it (a
-// decomposed accented letter), with the marks that follow it.
+// decomposed accented letter), with the marks and joiners that follow it.
 size_t non_ascii_letter_at(const std::string &s, size_t i)
 {
+    size_t n = 0;
     if (letter(at(s, i))) {
         size_t marks = marks_at(s, i + 1);
-        return marks ? 1 + marks : 0;
+        if (marks) n = 1 + marks;
+    } else if (decoded d = decode(s, i); d.length > 1 && non_ascii_letter(d.cp)) {
+        n = d.length + marks_at(s, i + d.length);
     }
-    decoded d = decode(s, i);
-    return d.length > 1 && non_ascii_letter(d.cp) ? d.length + marks_at(s, i + d.length) : 0;
+    return n ? n + joiners_at(s, i + n) : 0;
 }
 
 // An ASCII letter that no combining mark follows.
 bool plain_letter_at(const std::string &s, size_t i)
 {
     return letter(at(s, i)) && !non_ascii_letter_at(s, i);
+}
+
+// Such a letter with the joiners after it, 0 for none.
+size_t plain_letter_length(const std::string &s, size_t i)
+{
+    return plain_letter_at(s, i) ? 1 + joiners_at(s, i + 1) : 0;
 }
 
 bool small_word(std::string_view w)
@@ -301,8 +323,11 @@ int ascii_word_class(const std::string &w)
 bool whole_ascii_word(const std::string &s, size_t from, size_t to)
 {
     if (!plain_letter_at(s, from)) return false;
-    for (size_t i = from; i < to;) {
-        if (plain_letter_at(s, i) || at(s, i) == '\'' || bracket(at(s, i))) {
+    size_t i = from;
+    while (i < to) {
+        if (size_t n = plain_letter_length(s, i)) {
+            i += n;
+        } else if (at(s, i) == '\'' || bracket(at(s, i))) {
             i++;
         } else if (size_t n = is_cp(s, i, 0x2019)) {
             i += n;
@@ -311,6 +336,7 @@ bool whole_ascii_word(const std::string &s, size_t from, size_t to)
             return false;
         }
     }
+    if (i != to) return false;
     bool after_typographic = to >= 3 && is_cp(s, to - 3, 0x2019) == 3;
     if (after_typographic) return !(lower(at(s, to)) && plain_letter_at(s, to));
     return !plain_letter_at(s, to) && at(s, to) != '\'' && !bracket(at(s, to)) &&
@@ -464,6 +490,8 @@ void check_token(const std::string &s, const token &t)
     case CASE_SMALL_WORD:
     case CASE_SMALL_WORD_LAST:
         check(small_word(w) && letter(first));
+        // Joiners between its last letter and another letter join them.
+        if (letter(at(s, t.end - 1))) check(!joiners_at(s, t.end));
         if (letter(at(s, t.end - 1)) && non_ascii_letter_at(s, t.end)) {
             // Right before non-ASCII letters only when they end in a blank,
             // not in an ASCII letter or at the end of the text.
@@ -548,17 +576,19 @@ void check_token(const std::string &s, const token &t)
         break;
     case CASE_UNICODE_WORD: {
         bool ascii = false, other = false;
-        for (size_t i = 0; i < w.size();) {
-            if (size_t n = non_ascii_letter_at(w, i)) {
+        size_t i = t.start;
+        while (i < t.end) {
+            if (size_t n = non_ascii_letter_at(s, i)) {
                 other = true;
                 i += n;
             } else {
-                check(letter(at(w, i)));
+                size_t letter_length = plain_letter_length(s, i);
+                check(letter_length > 0);
                 ascii = true;
-                i++;
+                i += letter_length;
             }
         }
-        check(ascii && other && !any_letter_at(s, t.end));
+        check(i == t.end && ascii && other && !any_letter_at(s, t.end));
         // Nor does it start inside a run of non-ASCII letters (after ASCII
         // letters it may: paths and AT&T or Q&A before non-ASCII letters are
         // left open).
@@ -619,22 +649,44 @@ char down(char c)
     return upper(static_cast<byte>(c)) ? static_cast<char>(c + 32) : c;
 }
 
-// Whether a non-ASCII word is lower case after its first character, by the
-// case folding of the whole word or of its tail.
+uint32_t lower_cp(uint32_t cp)
+{
+    return static_cast<uint32_t>(utf8proc_tolower(static_cast<utf8proc_int32_t>(cp)));
+}
+
+// Whether a non-ASCII word is valid UTF-8 whose characters after the first
+// are their own lower case (so sharp s is, though it folds to "ss").
 bool lower_after_first(const std::string &w, size_t *first)
 {
-    const auto *bytes = reinterpret_cast<const utf8proc_uint8_t *>(w.data());
-    auto n = static_cast<utf8proc_ssize_t>(w.size());
-    utf8proc_int32_t cp;
-    utf8proc_ssize_t length = utf8proc_iterate(bytes, n, &cp);
-    utf8proc_uint8_t *folded = nullptr;
-    if (length <= 0 || utf8proc_map(bytes, n, &folded, UTF8PROC_CASEFOLD) < 0) return false;
-    std::string f(reinterpret_cast<char *>(folded));
-    std::free(folded);
-    *first = static_cast<size_t>(length);
-    if (std::strncmp(f.c_str(), w.c_str(), w.size()) == 0) return true;
-    return f.size() >= *first &&
-           std::strncmp(f.c_str() + *first, w.c_str() + *first, w.size() - *first) == 0;
+    decoded head = decode(w, 0);
+    if (w.empty() || head.length == 0) return false;
+    for (size_t i = head.length; i < w.size();) {
+        decoded d = decode(w, i);
+        if (d.length == 0 || lower_cp(d.cp) != d.cp) return false;
+        i += d.length;
+    }
+    *first = head.length;
+    return true;
+}
+
+// A word of a text in capitals: every character after the first lowered,
+// bytes of no valid character and capitals with an ASCII lower case kept.
+std::string lowered_tail(const std::string &w)
+{
+    std::string out;
+    for (size_t i = 0; i < w.size();) {
+        decoded d = decode(w, i);
+        if (d.length == 0) {
+            out += w[i++];
+            continue;
+        }
+        utf8proc_uint8_t encoded[4];
+        const uint32_t cp = i && lower_cp(d.cp) >= 0x80 ? lower_cp(d.cp) : d.cp;
+        utf8proc_ssize_t n = utf8proc_encode_char(static_cast<utf8proc_int32_t>(cp), encoded);
+        out.append(reinterpret_cast<char *>(encoded), static_cast<size_t>(n));
+        i += d.length;
+    }
+    return out;
 }
 
 // The conversion as the per-class writing rules give it, over the scanner's
@@ -642,9 +694,9 @@ bool lower_after_first(const std::string &w, size_t *first)
 std::string converted(const std::string &text, size_t length, bool title)
 {
     std::string s = text;
-    if (length > 0 && std::none_of(s.begin(), s.begin() + static_cast<long>(length),
-                                   [](char c) { return lower(static_cast<byte>(c)); }))
-        std::transform(s.begin(), s.begin() + static_cast<long>(length), s.begin(), down);
+    bool capitals = length > 0 && std::none_of(s.begin(), s.begin() + static_cast<long>(length),
+                                               [](char c) { return lower(static_cast<byte>(c)); });
+    if (capitals) std::transform(s.begin(), s.begin() + static_cast<long>(length), s.begin(), down);
     std::string out;
     bool flag = true;
     size_t previous = 0;
@@ -669,6 +721,7 @@ std::string converted(const std::string &text, size_t length, bool title)
             std::transform(w.begin(), std::find(w.begin(), w.end(), '\''), w.begin(), up);
         if (t.type == CASE_SENTENCE_END || (t.type == CASE_OPENING && title)) flag = true;
         size_t first = 0;
+        if (t.type == CASE_UNICODE_WORD && capitals) w = lowered_tail(w);
         if (t.type == CASE_UNICODE_WORD && lower_after_first(w, &first)) {
             utf8proc_int32_t cp;
             utf8proc_iterate(reinterpret_cast<const utf8proc_uint8_t *>(w.data()),
@@ -707,11 +760,13 @@ std::string trimmed(std::string s)
 }
 
 // The converted text differs from the trimmed source only in the case of
-// letters: ASCII letters either way, a non-ASCII letter only by its upper
-// case.
+// letters: ASCII letters either way, a non-ASCII letter by its upper case, or
+// by its lower case in a text written in capitals.
 void check_case_only(const std::string &source, const std::string &out)
 {
     std::string in = trimmed(source);
+    bool capitals =
+        std::none_of(in.begin(), in.end(), [](char c) { return lower(static_cast<byte>(c)); });
     size_t i = 0, o = 0;
     while (i < in.size() && o < out.size()) {
         decoded a = decode(in, i), b = decode(out, o);
@@ -720,7 +775,8 @@ void check_case_only(const std::string &source, const std::string &out)
             a.cp == b.cp ||
             (a.cp < 0x80 && b.cp < 0x80 &&
              down(static_cast<char>(a.cp)) == down(static_cast<char>(b.cp))) ||
-            static_cast<uint32_t>(utf8proc_toupper(static_cast<utf8proc_int32_t>(a.cp))) == b.cp;
+            static_cast<uint32_t>(utf8proc_toupper(static_cast<utf8proc_int32_t>(a.cp))) == b.cp ||
+            (capitals && lower_cp(a.cp) == b.cp);
         check(same);
         i += a.length;
         o += b.length;
@@ -852,8 +908,8 @@ void check_commands(const std::string &s, const uint8_t *data, size_t size)
 // ---- Inputs ----
 
 // A text spelt from the input's bytes with the pieces that the scanner tells
-// apart: small words, capitals, quotes, sentence ends, paths, non-ASCII letters
-// and combining marks.
+// apart: small words, capitals, quotes, sentence ends, paths, non-ASCII letters,
+// combining marks and invisible joiners.
 std::string spelt(const uint8_t *data, size_t size)
 {
     // clang-format off
@@ -864,7 +920,8 @@ std::string spelt(const uint8_t *data, size_t size)
         "[", "]", "{", "\"", "1", "42", "e", "\xC3\xA9", "\xC3\x89", "\xC3\x9F", "\xCE\xA9",
         "\xCF\x89", "\xE6\x97\xA5", "\xE2\x84\xAA", "\xC4\xB0", "\xC7\x85", "\xC7\x86",
         "\xEF\xAC\x80", "\xCA\xB0", "\xE2\x80\x94", "s", "T", "in", "As", "BUT", "V",
-        "\xCC\x81", "\xCC\x88", "\xE2\x83\x9D",
+        "\xCC\x81", "\xCC\x88", "\xE2\x83\x9D", "\xC2\xAD", "\xE2\x80\x8C", "\xE2\x80\x8D",
+        "\xE2\x81\xA0", "\xEF\xBB\xBF", "\xC8\xBA", "\xC3\x9C", "\xE1\xBA\x9E",
     };
     // clang-format on
     constexpr size_t count = sizeof pieces / sizeof *pieces;

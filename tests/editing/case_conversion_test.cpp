@@ -108,8 +108,9 @@ TEST(CaseConversion, DecomposedAccentsConvertAsComposedOnes)
     const char *const gaps[] = {" ", " ", " ", ", ", ". ", ": ", "! ", " (", ") "};
     std::mt19937 random(48);
     for (int round = 0; round < 2000; round++) {
-        // A lower-case ASCII word first: a text without one is lowered byte
-        // by byte, which leaves composed capitals but not decomposed ones.
+        // A lower-case ASCII word first: a text without one counts as written
+        // in capitals, and a lower-case accented letter holds an ASCII letter
+        // only in its decomposed form, so the two forms would disagree on that.
         std::string text = "the";
         for (size_t n = random() % 6; n-- > 0;) {
             text += gaps[random() % std::size(gaps)];
@@ -134,6 +135,44 @@ TEST(CaseConversion, SentenceCase)
     };
     for (const Row &r : rows)
         EXPECT_EQ(sentence(r.input), r.expected) << r.input;
+}
+
+// Non-ASCII capitals of a text in capitals, lower-case letters that fold to
+// others (sharp s, ligatures) and invisible joiners inside a word.
+TEST(CaseConversion, NonAsciiWordsInCapitalsWithSharpSAndJoiners)
+{
+    struct ModeRow {
+        char *(*convert)(const char *, int64_t);
+        const char *input;
+        const char *expected;
+    };
+    const auto T = vx_title_case_text;
+    const auto S = vx_sentence_case_text;
+    const ModeRow rows[] = {
+        {T, "CAF\u00c9 AU LAIT", "Caf\u00e9 Au Lait"},
+        {T, "\u00c9T\u00c9", "\u00c9t\u00e9"},
+        {T, "E\u0301TE\u0301", "E\u0301te\u0301"},
+        {T, "ESPA\u00d1A", "Espa\u00f1a"},
+        {S, "Z\u00dcRICH IS NICE", "Z\u00fcrich is nice"},
+        // The first letter is only raised, so a dotted I keeps its dot; words
+        // without an ASCII letter form no token and keep their capitals.
+        {T, "\u0130STANBUL", "\u0130stanbul"},
+        {T, "NEWS \u041c\u041e\u0421\u041a\u0412\u0410",
+         "News \u041c\u041e\u0421\u041a\u0412\u0410"},
+        {T, "die stra\u00dfe", "Die Stra\u00dfe"},
+        {S, "stra\u00dfe ist lang.", "Stra\u00dfe ist lang."},
+        {T, "GRO\u00dfE STRA\u00dfE", "Gro\u00dfe Stra\u00dfe"},
+        {T, "the o\ufb03ce", "The O\ufb03ce"},
+        {T, "inter\u00adnational rules", "Inter\u00adnational Rules"},
+        {T, "the in\u00adside", "The In\u00adside"},
+        {S, "the in\u00adside", "The in\u00adside"},
+        {T, "sh\u200cop w\u200dord a\u2060b x\ufeffy", "Sh\u200cop W\u200dord A\u2060b X\ufeffy"},
+        {T, "ca\u00adf\u00e9 au lait", "Ca\u00adf\u00e9 Au Lait"},
+        // A joiner before no letter joins nothing.
+        {T, "come to the\u00ad", "Come to the\u00ad"},
+    };
+    for (const ModeRow &r : rows)
+        EXPECT_EQ(take(r.convert(r.input, std::strlen(r.input))), r.expected) << r.input;
 }
 
 TEST(CaseConversion, LastWordIsClassedByTheTextAfterIt)
@@ -178,12 +217,17 @@ TEST(CaseConversion, UnicodeWordClass)
                                          "cOle",
                                          6),
               CASE_KEEP);
-    // The Kelvin sign folds to one byte: the fold is shorter than the first
-    // character, which must not be read past.
+    // The Kelvin sign is a capital with a lower-case letter after it; only
+    // the letters after the first are tested.
     EXPECT_EQ(vx_unicode_word_case_class("\xE2\x84\xAA"
                                          "x",
                                          4),
-              CASE_KEEP);
+              CASE_WORD);
+    // Sharp s is lower case although it folds to "ss".
+    EXPECT_EQ(vx_unicode_word_case_class("stra\xC3\x9F"
+                                         "e",
+                                         7),
+              CASE_WORD);
     EXPECT_EQ(vx_unicode_word_case_class("\xC3", 1), CASE_KEEP);
     // A lone capital has nothing after it to be lower case.
     EXPECT_EQ(vx_unicode_word_case_class("\xC3\x89", 2), CASE_WORD);

@@ -163,6 +163,10 @@ const TokenCase token_cases[] = {
     {"ae\u0301a ae\u0301", {"ae\u0301a(11)", "ae\u0301(11)"}},
     {"\u1ec7a e\u0323\u0302a", {"\u1ec7a(11)", "e\u0323\u0302a(11)"}},
     {"don'e\u0301x", {"don'(4)", "e\u0301x(11)"}},
+    // Invisible joiners between letters keep the word whole and of its kind;
+    // before no letter they join nothing.
+    {"in\u00adside NA\u200dSA of\u2060", {"in\u00adside(4)", "NA\u200dSA(3)", "of(1)"}},
+    {"ca\u00adf\u00e9 \u00e9\ufeffa", {"ca\u00adf\u00e9(11)", "\u00e9\ufeffa(11)"}},
 };
 
 TEST(CaseScanner, CutsTextIntoClassedTokens)
