@@ -249,12 +249,10 @@ void check_queries(const std::string &text, unsigned long extensions, const std:
     const token *first = whole.engine->root ? whole.engine->root->child : nullptr;
     bool whole_has = first && first->type == TOKEN_BLOCK_META;
     expect(has == whole_has, "head read and whole parse disagree on the block");
-    // Without a leading block the head is not always read, while a whole
-    // parse keeps what later blocks of the head hold.
-    if (has) {
-        expect(end == first->start + first->len, "block end differs from the whole parse");
-        expect(found == entries_of(whole.engine), "head read and whole parse found other entries");
-    }
+    if (has) expect(end == first->start + first->len, "block end differs from the whole parse");
+    // Only the opening block holds metadata: a whole parse finds no entries
+    // further down.
+    expect(found == entries_of(whole.engine), "head read and whole parse found other entries");
 
     for (size_t i = 1; i < found.size(); i++)
         expect(found[i - 1].start < found[i].start, "entries out of document order");
@@ -270,7 +268,7 @@ void check_queries(const std::string &text, unsigned long extensions, const std:
         if (!first_match && e.key == wanted) first_match = &e;
     expect(value.has_value() == (first_match != nullptr), "value found for an unlisted key");
     expect(!value || *value == first_match->value, "value is not the first entry's");
-    expect(!has || value == borrowed(cvl_engine_metadata_value(whole.engine, key.c_str())),
+    expect(value == borrowed(cvl_engine_metadata_value(whole.engine, key.c_str())),
            "value differs after a whole parse");
 }
 

@@ -39,14 +39,29 @@ void settle_metadata(cvl_engine *engine, token *line)
     }
 }
 
+// Metadata is the text's opening block only: it goes on with key lines, and
+// with the lines that continue a value once a key line has opened one. A
+// closing rule or any other line ends it, so that a key line further down
+// stays text on the page.
+bool continues_metadata(const token *line)
+{
+    if (line->type == TOKEN_LINE_META) return true;
+    return line->type >= TOKEN_LINE_PLAIN && line->type <= TOKEN_LINE_TABLE_SEPARATOR &&
+           line->prev->type != TOKEN_LINE_META_RULE;
+}
+
 // Classifies a finished line and adds it to the root; the first line, with
-// or without a line end, settles metadata.
+// or without a line end, settles metadata, and each later one may end it.
 void add_line(cvl_engine *engine, token *root, token *line)
 {
     cvl_line_classify(engine, line);
     const bool first_line = root->child == nullptr;
     token_add_child(root, line);
-    if (first_line && engine->allow_meta) settle_metadata(engine, line);
+    if (!engine->allow_meta) return;
+    if (first_line)
+        settle_metadata(engine, line);
+    else if (!continues_metadata(line))
+        engine->allow_meta = false;
 }
 
 } // namespace

@@ -7,6 +7,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -265,6 +266,35 @@ TEST(ApiMetadata, BlockBelowTheFirstIsNotTheTextsMetadata)
     EXPECT_EQ(cvl_engine_metadata_value(engine, "author"), nullptr);
     EXPECT_EQ(cvl_engine_metadata_value(engine, "author"), nullptr);
     cvl_engine_destroy(engine, true);
+}
+
+// Metadata is the text's opening block: a key line below a rule, a header
+// or a closed block is body text on the page and no entry, while key lines
+// and the lines that continue their values keep the block going.
+TEST(ApiMetadata, KeyLinesBelowTheOpeningBlockStayOnThePage)
+{
+    const struct {
+        const char *text, *keys;
+        std::vector<std::string> shown;
+    } cases[] = {
+        {"---\nA\nB: c\n", "<null>", {"<p>A\nB: c</p>"}},
+        {"---\n# h\nB: c\n", "<null>", {"<p>B: c</p>"}},
+        {"---\ntitle: Plan\n---\n# Meeting\nAttendees: Ann, Bob\nWe agreed on the budget.\n",
+         "title\n",
+         {"<title>Plan</title>", "<p>Attendees: Ann, Bob\nWe agreed on the budget.</p>"}},
+        {"---\ntitle: t\n---\nB: c", "title\n", {"<title>t</title>", "<p>B: c</p>"}},
+        {"Title: t\n# h\nB: c\n", "title\n", {"<p>B: c</p>"}},
+        {"Title: A\n# h\nTitle: B\n", "title\n", {"<title>A</title>", "<p>Title: B</p>"}},
+        {"Title: t\n  more\nKey: v\n\nBody",
+         "title\nkey\n",
+         {"<title>t more</title>", "<meta name=\"key\" content=\"v\"/>", "<p>Body</p>"}},
+    };
+    for (const auto &c : cases) {
+        EXPECT_EQ(take(cvl_text_metadata_keys(c.text)), c.keys) << c.text;
+        const std::string page = take(cvl_text_convert(c.text, 0, OUT_HTML, 0));
+        for (const std::string &part : c.shown)
+            EXPECT_NE(page.find(part), std::string::npos) << c.text << "\n" << page;
+    }
 }
 
 TEST(ApiMetadata, ValueAfterAParseComesFromTheParse)
