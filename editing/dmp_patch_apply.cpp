@@ -221,22 +221,29 @@ std::string apply_patches(const Patches &source, const std::string &original, bo
             continue;
         }
         shift_to_boundaries(diffs);
-        size_t index1 = 0;
+        // index1 also counts the patch's own insertions, which are in the text
+        // by now; in_text1 is the place in text1 alone.
+        size_t index1 = 0, in_text1 = 0;
         for (const Diff &d : patch.diffs) {
             if (d.op != DMP_DIFF_EQUAL) {
                 size_t index2 = x_index(diffs, index1);
                 if (d.op == DMP_DIFF_INSERT) {
                     text.insert(std::min(at + index2, text.size()), d.text);
                 } else {
-                    // The deletion ends before text put right behind it
-                    // meanwhile, which is not the patch's to remove (and an
-                    // empty one ends where it starts).
-                    size_t del_end = std::max(x_index(diffs, index1 + d.text.size(), true), index2);
+                    // The deletion takes as much as its bytes of text1 span in
+                    // the found text, and stops before text put right behind
+                    // them meanwhile, which is not the patch's to remove (an
+                    // empty one takes nothing).
+                    const size_t from = x_index(diffs, in_text1);
+                    const size_t to =
+                        std::max(x_index(diffs, in_text1 + d.text.size(), true), from);
+                    size_t del_end = index2 + (to - from);
                     size_t del_from = std::min(at + index2, text.size());
                     text.erase(del_from, std::min(at + del_end, text.size()) - del_from);
                 }
             }
             if (d.op != DMP_DIFF_DELETE) index1 += d.text.size();
+            if (d.op != DMP_DIFF_INSERT) in_text1 += d.text.size();
         }
     }
     // A patch matched so loosely that it edited the padding would leave

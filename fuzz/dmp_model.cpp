@@ -967,21 +967,24 @@ std::string apply(const dmp_patch *made, const std::string &original, const dmp_
             continue;
         }
         diffs = shift_to_boundaries(diffs);
-        size_t index1 = 0;
+        // index1 counts the patch's insertions too; in_source only its source.
+        size_t index1 = 0, in_source = 0;
         for (const Diff &d : p.diffs) {
             if (d.op != DMP_DIFF_EQUAL) {
                 size_t index2 = std::min(at + x_index(diffs, index1), text.size());
                 if (d.op == DMP_DIFF_INSERT) {
                     text.insert(index2, d.text);
                 } else {
-                    // Text put right behind the deleted bytes meanwhile stays.
-                    size_t stop = std::max(
-                        std::min(at + x_index(diffs, index1 + d.text.size(), true), text.size()),
-                        index2);
-                    text.erase(index2, stop - index2);
+                    // As many bytes as the deleted ones span in the found text,
+                    // up to text put right behind them meanwhile, which stays.
+                    size_t from = x_index(diffs, in_source);
+                    size_t to = x_index(diffs, in_source + d.text.size(), true);
+                    size_t span = to > from ? to - from : 0;
+                    text.erase(index2, std::min(span, text.size() - index2));
                 }
             }
             if (d.op != DMP_DIFF_DELETE) index1 += d.text.size();
+            if (d.op != DMP_DIFF_INSERT) in_source += d.text.size();
         }
     }
     if (text.size() < 2 * padding.size() || !starts_with(text, padding) ||

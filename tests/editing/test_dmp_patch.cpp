@@ -169,6 +169,11 @@ TEST(DmpPatch, ApplyKeepsTextPutRightBehindADeletion)
         {"abcdefgh", "abcdfgh", "abcdEfgh", "abcdEfgh", 0.5f},
         // Text put in front of the span stays as well.
         {"abcdefgh", "abcdfgh", "abcdXefgh", "abcdXfgh", 0.5f},
+        // The file on disk also gained text before the span; the editor's
+        // text lies a little behind it, and the span still goes.
+        {"bcbdaaa", "XXbcdaaa", "bcbdYaaa", "XXbcdYaaa", 0.5f},
+        {"accb aaacc", "XXacc aaacc", "accb Yaaacc", "XXacc Yaaacc", 0.5f},
+        {" bcaaac a cca", " bcaXWaac a ca", " bcaaac a ccaZ", " bcaXWaac a caZ", 0.5f},
     };
     for (const Merge &m : merges)
         expect_merged(m);
@@ -694,7 +699,7 @@ TEST(DmpPatch, LooseMatchesThatReachThePaddingAreRefused)
     // eat into the padding in front of the text: the text stays as it was.
     const struct {
         const char *a, *b, *text;
-    } cases[] = {{"a", "bbbabb", ""}, {"abbabaaaaa", "aaaa", "aba"}, {"ccbabc", "ab", "b"}};
+    } cases[] = {{"a", "bbbabb", ""}, {"abbabaaaaa", "aaaa", "aba"}, {"aaaacb", "acbb", "a"}};
     for (const auto &c : cases) {
         unsigned char applied = 1;
         EXPECT_EQ(patched(c.a, c.b, c.text, &applied), c.text) << c.a << " -> " << c.b;
