@@ -2,8 +2,9 @@
 // built from their own words. A small model splits each note into words and
 // tags, records its exact entries (with those of the words a query reads in
 // a word or tag, as written or composed, that the query scanner cuts where
-// the tokenizer does not, in a run of words joined by a hyphen before a
-// non-ASCII byte, and in a file tag read as a tag written in the text) and
+// the tokenizer does not or that folds to other letters composed, in a run
+// of words joined by a hyphen before a non-ASCII byte, and in a file tag
+// read as a tag written in the text from each blank before it) and
 // builds the filter it must have; then: the built filter equals the
 // model's, bit for bit (also for a text cut short); a word or tag the note
 // holds, each word a query reads in it when the scanner cuts it, and with
@@ -124,12 +125,52 @@ bool blank(char c)
     return c == ' ' || c == '\t' || c == '\n' || c == '\r';
 }
 
+// Whether a query may read the text otherwise than the tokenizer: it holds a
+// byte from 0x80 up or an ASCII control character.
+bool wide_or_control(const std::string &text)
+{
+    for (char c : text) {
+        const auto b = static_cast<unsigned char>(c);
+        if (b >= 0x7F || b < 0x20) return true;
+    }
+    return false;
+}
+
+std::vector<raw_token> split(const std::string &text, size_t len, bloom_config cfg);
+
+// The tokens a file tag adds, from the text before its suffix back to the
+// file tag before it or the line start (own: the length of the tag's part
+// of the word). The tag may start at each piece between blanks there: each
+// piece is read as "#" and the piece, and after such a piece the last one
+// also as words. The last piece as a tag is left out when it is the word's
+// own text and a query reads that whole.
+void add_file_tag(std::vector<raw_token> &out, const std::string &stretch, size_t own,
+                  bloom_config cfg)
+{
+    std::vector<std::string> pieces;
+    std::string last;
+    for (char c : stretch) {
+        if (!blank(c)) {
+            last += c;
+            continue;
+        }
+        if (!last.empty()) pieces.push_back(last);
+        last.clear();
+    }
+    auto add = [&](const std::string &t) {
+        for (raw_token &token : split(t, t.size(), cfg))
+            out.push_back(std::move(token));
+    };
+    for (const std::string &piece : pieces)
+        add("#" + piece);
+    if (last.size() > own || wide_or_control(last)) add("#" + last);
+    if (!pieces.empty()) add(last);
+}
+
 // The words and tags of a text that start before len and its first NUL;
 // the last one runs on to its separator. Each run of words joined by a
 // hyphen before a non-ASCII byte follows its first word; a file tag (a word
-// ending in the tag suffix) that the word rule splits or that holds
-// non-ASCII bytes is followed by the tokens of "#" and the tag, from the
-// blank or the file tag before it.
+// ending in the tag suffix) is followed by the tokens it adds.
 std::vector<raw_token> split(const std::string &text, size_t len, bloom_config cfg)
 {
     std::vector<raw_token> out;
@@ -139,7 +180,7 @@ std::vector<raw_token> split(const std::string &text, size_t len, bloom_config c
     while (*p && p < begin + len) {
         if (separator(static_cast<unsigned char>(*p))) {
             const size_t n = *p == '#' && cfg.tags ? word_length(p + 1) : 0;
-            if (blank(*p)) tag_from = p + 1;
+            if (*p == '\n' || *p == '\r') tag_from = p + 1;
             if (n) {
                 out.push_back({std::string(p, n + 1), true, false});
                 add_joined_run(out, begin, p, p + 1);
@@ -152,13 +193,8 @@ std::vector<raw_token> split(const std::string &text, size_t len, bloom_config c
         out.push_back({word, false, false});
         add_joined_run(out, begin, p, p);
         if (cfg.tags && ends_with_file_tag_suffix(word)) {
-            const std::string tag(tag_from, p + n - strlen(NIDX_TAG_SUFFIX));
-            bool wide = false;
-            for (char c : tag)
-                wide = wide || static_cast<unsigned char>(c) >= 0x80;
-            if (tag_from < p || wide)
-                for (raw_token &t : split("#" + tag, tag.size() + 1, cfg))
-                    out.push_back(std::move(t));
+            const size_t own = n - strlen(NIDX_TAG_SUFFIX);
+            add_file_tag(out, std::string(tag_from, p + own), own, cfg);
             tag_from = p + n;
         }
         p += n;
@@ -203,18 +239,15 @@ std::vector<std::string> scanned_words(const std::string &text)
 }
 
 // Whether the scanner cuts a word's text (a tag's after the "#") where the
-// tokenizer does not: past its leading CJK characters, at a character from
-// U+0080 up that the scanner does not keep inside a word.
+// tokenizer does not: past its leading CJK characters, at a character that
+// the scanner does not keep inside a word (an ASCII control character, or
+// one from U+0080 up).
 bool scanner_cuts(const std::string &text)
 {
     size_t at = 0;
     for (size_t n; (n = cjk_length(text, at)) > 0;)
         at += n;
     while (at < text.size()) {
-        if (static_cast<unsigned char>(text[at]) < 0x80) {
-            at++;
-            continue;
-        }
         utf8proc_int32_t cp;
         const auto n =
             utf8proc_iterate(reinterpret_cast<const utf8proc_uint8_t *>(&text[at]), -1, &cp);
@@ -228,15 +261,13 @@ bool scanner_cuts(const std::string &text)
 
 // The texts of a token (a tag's after the "#") in which a query's words
 // are entries: as written and composed (NFC) when that differs, each when
-// the scanner cuts it where the tokenizer does not, or always for a joined
-// run; none for an ASCII token.
-std::vector<std::string> query_texts(const raw_token &token)
+// the scanner cuts it where the tokenizer does not, the composed one also
+// when it folds to other letters, and both always for a joined run.
+std::vector<std::string> query_texts(const raw_token &token, bloom_config cfg)
 {
     const std::string text = token.bytes.substr(token.tag ? 1 : 0);
-    bool ascii = true;
-    for (char c : token.bytes)
-        ascii = ascii && static_cast<unsigned char>(c) < 0x80;
-    if (ascii && !token.joined) return {};
+    bloom_config folding = cfg;
+    folding.stop = false;
     std::vector<std::string> forms{text};
     if (char *nfc = reinterpret_cast<char *>(
             utf8proc_NFC(reinterpret_cast<const utf8proc_uint8_t *>(text.c_str())))) {
@@ -245,7 +276,10 @@ std::vector<std::string> query_texts(const raw_token &token)
     }
     std::vector<std::string> out;
     for (const std::string &form : forms)
-        if (token.joined || scanner_cuts(form)) out.push_back(form);
+        if (token.joined || scanner_cuts(form) ||
+            (form != text &&
+             normalized(form, nullptr, folding) != normalized(text, nullptr, folding)))
+            out.push_back(form);
     return out;
 }
 
@@ -268,7 +302,7 @@ struct model_note {
     void add_token(const raw_token &token, nidx_stemmer *stemmer, bloom_config cfg)
     {
         if (!token.joined) add_normalized(token.bytes, stemmer, cfg);
-        for (const std::string &text : query_texts(token)) {
+        for (const std::string &text : query_texts(token, cfg)) {
             bool first = token.tag;
             for (const std::string &w : scanned_words(text)) {
                 add_normalized((first ? "#" : "") + w, stemmer, cfg);
@@ -694,7 +728,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *input, size_t size)
             }
             // So is every word a query reads in a token that the scanner
             // cuts, as written or composed, and in a joined run.
-            for (const std::string &text : query_texts(t)) {
+            for (const std::string &text : query_texts(t, cfg)) {
                 bool first = t.tag;
                 for (const std::string &w : scanned_words(text)) {
                     check(note_has(models.back(), w, first, cfg));

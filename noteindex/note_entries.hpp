@@ -82,6 +82,11 @@ class hash_record final : public hashing_sink
 // Whether a byte from 0x80 up comes before len or the first NUL.
 bool has_non_ascii(const char *token, size_t len);
 
+// Whether a query may read the token otherwise than the tokenizer does: it
+// holds a byte from 0x80 up or an ASCII control character (before len or
+// the first NUL).
+bool query_may_cut(const char *token, size_t len);
+
 // The entry of a tag, from its normalised text after the "#".
 std::string tag_entry(const char *tag);
 
@@ -92,7 +97,7 @@ void add_token_entries(entry_sink &sink, const char *token, size_t len, nidx_ste
 // Adds the entries of the words a query reads in a token or a run of words
 // (in it as written and composed): always when split, where the tokenizer
 // split the run, else only when the query cuts the token where the
-// tokenizer does not.
+// tokenizer does not or, composed, folds it to other letters.
 void add_query_words(entry_sink &sink, const char *token, size_t len, nidx_stemmer *stemmer,
                      bloom_config cfg, bool split);
 

@@ -53,6 +53,11 @@ joined_words joined_at(const char *p)
     return run;
 }
 
+bool is_blank(char c)
+{
+    return char_is_whitespace_or_line_ending(static_cast<unsigned char>(c));
+}
+
 // Whether the word ends in the suffix of the file tags appended to a note.
 bool is_file_tag(const char *word, size_t len)
 {
@@ -85,20 +90,43 @@ struct tokenizer {
                                   true);
     }
 
-    // A file tag is appended as a blank-delimited word with the suffix. A
-    // tag that the word rule splits ("to_do", "C++") or that holds non-ASCII
-    // characters is asked for as "#" and the tag as the query reads it: add
-    // it as that tag written in the text would be. The tag starts after the
-    // blank or after the file tag before it, so that each byte is read once.
+    // A file tag is appended as a blank, the tag and the suffix. A query asks
+    // for it as "#" and the tag as the query reads it: "#to_do" as the tag
+    // "to" and the word "do", "#Important Stuff" as the tag "important" and
+    // the word "stuff". The tag may hold blanks, and so may the path before
+    // the first tag: it may start at any blank-delimited piece back to the
+    // file tag before it or the line start. Read each such piece as a tag
+    // written in the text and, when the tag may start before its last
+    // piece, that piece as words; the pieces between are words of the note
+    // already. A one-word tag that the word rule and a query both keep whole
+    // has its entry in the word's own.
     void add_file_tag(const char *word, size_t len)
     {
         if (!cfg.tags || !is_file_tag(word, len)) return;
-        const char *start = tag_start;
-        const char *end = word + len - strlen(NIDX_TAG_SUFFIX);
+        const char *const from = tag_start;
+        const char *const end = word + len - strlen(NIDX_TAG_SUFFIX);
         tag_start = word + len;
-        if (start == word && !nidx::has_non_ascii(word, static_cast<size_t>(end - word))) return;
-        const std::string tag = "#" + std::string(start, end);
-        tokenizer{sink, stemmer, cfg}.run(tag.c_str(), tag.size());
+        const char *last = end;
+        while (last > from && !is_blank(last[-1]))
+            last--;
+        bool earlier = false;
+        for (const char *p = from; p < last; p++) {
+            if (is_blank(*p) || (p > from && !is_blank(p[-1]))) continue;
+            const char *piece_end = p;
+            while (!is_blank(*piece_end))
+                piece_end++;
+            add_copy("#" + std::string(p, piece_end));
+            earlier = true;
+        }
+        if (last < word || nidx::query_may_cut(word, static_cast<size_t>(end - word)))
+            add_copy("#" + std::string(last, end));
+        if (earlier) add_copy(std::string(last, end));
+    }
+
+    // The entries of a text read on its own, where a word ends with the text.
+    void add_copy(const std::string &text)
+    {
+        tokenizer{sink, stemmer, cfg}.run(text.c_str(), text.size());
     }
 
     void run(const char *text, size_t len)
@@ -118,8 +146,7 @@ struct tokenizer {
                         continue;
                     }
                 }
-                if (char_is_whitespace_or_line_ending(static_cast<unsigned char>(*r)))
-                    tag_start = r + 1;
+                if (char_is_line_ending(static_cast<unsigned char>(*r))) tag_start = r + 1;
                 r++;
             }
             if (r >= end || !*r) break;

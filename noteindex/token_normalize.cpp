@@ -25,6 +25,13 @@ bool nidx::has_non_ascii(const char *token, size_t len)
 namespace
 {
 
+// An ASCII control character: the tokenizer keeps it inside a word, where
+// the query scanner skips it and so reads the letters beside it apart.
+bool is_control(unsigned char c)
+{
+    return c < 0x20 || c == 0x7F;
+}
+
 // Canonical decomposition, case folding and dropping of combining marks,
 // with Unicode's stability guarantee.
 constexpr utf8proc_option_t fold_options = static_cast<utf8proc_option_t>(
@@ -65,6 +72,13 @@ bool ends_with_tag_suffix(const char *t)
 }
 
 } // namespace
+
+bool nidx::query_may_cut(const char *token, size_t len)
+{
+    for (size_t i = 0; i < len && token[i]; i++)
+        if (static_cast<unsigned char>(token[i]) >= 0x80 || is_control(token[i])) return true;
+    return false;
+}
 
 extern "C" char *nidx_normalize_token(const char *token, size_t len, nidx_stemmer *stemmer,
                                       bloom_config cfg)
@@ -150,9 +164,10 @@ void add_normalized_entries(nidx::entry_sink &sink, const char *token, size_t le
     free(normalized);
 }
 
-// Whether the query scanner cuts the text where the tokenizer does not: at a
-// character from U+0080 up that is no letter, or at a CJK character after
-// the leading ones, which are entries of their own already.
+// Whether the query scanner cuts the text where the tokenizer does not: at an
+// ASCII control character, at a character from U+0080 up that is no letter,
+// or at a CJK character after the leading ones, which are entries of their
+// own already.
 bool query_cuts(const char *text)
 {
     const char *p = text;
@@ -160,6 +175,7 @@ bool query_cuts(const char *text)
         p += cjk;
     while (*p) {
         if (static_cast<unsigned char>(*p) < 0x80) {
+            if (is_control(*p)) return true;
             p++;
             continue;
         }
@@ -184,6 +200,17 @@ std::vector<std::string> query_forms(const std::string &text)
     return forms;
 }
 
+// Whether the two texts fold to the same bytes.
+bool fold_alike(const std::string &a, const std::string &b)
+{
+    char *folded_a = fold_case(a.c_str(), a.size());
+    char *folded_b = fold_case(b.c_str(), b.size());
+    const bool alike = folded_a && folded_b && strcmp(folded_a, folded_b) == 0;
+    free(folded_a);
+    free(folded_b);
+    return alike;
+}
+
 } // namespace
 
 // A query reads a character from U+0080 up that is no letter as a word of
@@ -195,9 +222,12 @@ void nidx::add_query_words(entry_sink &sink, const char *token, size_t len, nidx
                            bloom_config cfg, bool split)
 {
     const size_t skip = cfg.tags && token[0] == '#' ? 1 : 0;
-    for (const std::string &text :
-         query_forms(std::string(token + skip, strnlen(token, len) - skip))) {
-        if (!split && !query_cuts(text.c_str())) continue;
+    const std::string written(token + skip, strnlen(token, len) - skip);
+    for (const std::string &text : query_forms(written)) {
+        // A query may read a composed form whole and still ask for other
+        // letters: "ᾳ" folds to "αι", "α" and a combining ypogegrammeni to "α".
+        const bool folds_apart = text != written && !fold_alike(text, written);
+        if (!split && !folds_apart && !query_cuts(text.c_str())) continue;
         nidx_scan_state scan{text.c_str(), text.c_str(), text.c_str()};
         bool tag = skip > 0;
         for (int code;
@@ -217,7 +247,7 @@ void nidx::add_token_entries(entry_sink &sink, const char *token, size_t len, ni
     if (len == static_cast<size_t>(-1)) len = strlen(token);
     if (len == 0) return;
     add_normalized_entries(sink, token, len, stemmer, cfg);
-    if (has_non_ascii(token, len)) add_query_words(sink, token, len, stemmer, cfg, false);
+    if (query_may_cut(token, len)) add_query_words(sink, token, len, stemmer, cfg, false);
 }
 
 void nidx::hashing_sink::add(const char *bytes, size_t len)

@@ -86,7 +86,9 @@ TEST(Tokenizer, SearchSettingsTable)
         {"foo#bar", concat({with_prefixes("foo"), {"barzztagz"}})},
         {"##foo", {"foozztagz"}},
         {"#Tag-Name#b", {"tag-namezztagz", "bzztagz"}}, // the hyphen rule holds in tags
-        {"a\vb c\fd", concat({with_prefixes("a\vb"), with_prefixes("c\fd")})},
+        // One word each, and the words a query reads beside the control character.
+        {"a\vb c\fd",
+         concat({with_prefixes("a\vb"), {"a", "b"}, with_prefixes("c\fd"), {"c", "d"}})},
         {"Café CAFE", concat({with_prefixes("cafe"), {"cafe"}})}, // prefixes only once
         {"", {}},
         {" .,;!?() \t\n", {}},

@@ -423,4 +423,45 @@ TEST(QueryLanguage, FileTagsAreFoundAsTagsWhateverTheirCharacters)
     expect_found(cases);
 }
 
+TEST(QueryLanguage, DecomposedNotesAreFoundByComposedQueriesThatFoldToMoreLetters)
+{
+    // A composed letter with a subscript iota folds to two letters ("ῃ" to
+    // "ηι"); the letter and the combining mark fold to one.
+    expect_found({
+        {"τη\u0345", {"τῃ"}},
+        {"τη\u0345 ψυχη\u0345", {"τῃ", "ψυχῃ", "τῃ ψυχῃ"}},
+        {"Α\u0345 α\u0313\u0345 ω\u0342\u0345", {"ᾼ", "ᾳ", "ᾀ", "ῷ"}},
+        {"#τη\u0345", {"#τῃ", "tag:τῃ"}},
+        {"body\nnotes/a.md τη\u0345ZZTAGZ", {"#τῃ"}},
+    });
+}
+
+TEST(QueryLanguage, FileTagsHoldingBlanksAreFoundAsTags)
+{
+    // Tags are split at commas only; a query reads "#Important Stuff" as
+    // the tag "important" and the word "stuff". The path may hold blanks.
+    expect_found({
+        {"body\nnotes/a.md Important StuffZZTAGZ",
+         {"#Important Stuff", "tag:Important Stuff", "#Important", "#Stuff"}},
+        {"body\nnotes/a.md Mom’s listZZTAGZ", {"#Mom’s list", "#Mom’s"}},
+        {"body\nMy Notes/plan b.md to do listZZTAGZ WorkZZTAGZ big  to_do\tC++ZZTAGZ",
+         {"#to do list", "#to", "#work", "#big  to_do\tC++", "#big"}},
+    });
+}
+
+TEST(QueryLanguage, WordsBesideAsciiControlCharactersAreFound)
+{
+    // The tokenizer keeps a control character inside a word; a query skips
+    // it and reads the letters on each side as words of their own.
+    std::vector<note_queries> cases;
+    for (const char control : {'\x01', '\x08', '\x0B', '\x0C', '\x1B', '\x1F', '\x7F'}) {
+        const std::string c(1, control);
+        cases.push_back({"zq" + c + "wv", {"zq" + c + "wv", "zq", "wv"}});
+        cases.push_back({"#ab" + c + "cd", {"#ab" + c + "cd", "#ab"}});
+    }
+    cases.push_back({"xé\x0Cwv", {"xé\x0Cwv", "wv"}});
+    cases.push_back({"body\nnotes/a.md ab\x0C\x1BxyZZTAGZ", {"#ab\x0C\x1Bxy", "#ab"}});
+    expect_found(cases);
+}
+
 } // namespace
