@@ -24,24 +24,25 @@ constexpr Replacement entities[] = {
     {"&#8211;", "--"}, {"&#8212;", "---"}, {"&#8230;", "..."},
 };
 
+// Applies the table to the len bytes of text from location and returns
+// their length after it.
+template <size_t N>
+int64_t replace_each(DString *text, uint64_t location, int64_t len, const Replacement (&table)[N])
+{
+    for (const Replacement &r : table)
+        len += d_string_replace_in_range(text, location, static_cast<size_t>(len), r.from, r.to);
+    return len;
+}
+
 template <size_t N>
 void replace_in_range(cvl_engine *engine, uint64_t location, uint64_t length,
                       const Replacement (&table)[N], uint64_t *new_length)
 {
     if (new_length) *new_length = length;
     if (!engine || !engine->source || location > engine->source->length) return;
-    int64_t current = static_cast<int64_t>(length);
-    for (const Replacement &r : table) {
-        current += d_string_replace_in_range(engine->source, location, static_cast<size_t>(current),
-                                             r.from, r.to);
-    }
+    const int64_t current =
+        replace_each(engine->source, location, static_cast<int64_t>(length), table);
     if (new_length) *new_length = static_cast<uint64_t>(current);
-}
-
-template <size_t N> void replace_all(DString *text, const Replacement (&table)[N])
-{
-    for (const Replacement &r : table)
-        vx_replace_all(text, r.from, r.to);
 }
 } // namespace
 
@@ -49,8 +50,8 @@ std::string vx_typography_as_ascii(std::string text)
 {
     DString *copy = d_string_new("");
     d_string_append_bytes(copy, text.data(), text.size());
-    replace_all(copy, entities);
-    replace_all(copy, typography);
+    const int64_t length = replace_each(copy, 0, static_cast<int64_t>(copy->length), entities);
+    replace_each(copy, 0, length, typography);
     text.assign(copy->text, copy->length);
     d_string_free(copy, true);
     return text;

@@ -79,9 +79,6 @@ class hash_record final : public hashing_sink
     void take(const entry_hashes &h) override { hashes.push_back(h); }
 };
 
-// Whether a byte from 0x80 up comes before len or the first NUL.
-bool has_non_ascii(const char *token, size_t len);
-
 // Whether a query may read the token otherwise than the tokenizer does: it
 // holds a byte from 0x80 up or an ASCII control character (before len or
 // the first NUL).

@@ -15,15 +15,21 @@
 
 #include <utf8proc.h>
 
-bool nidx::has_non_ascii(const char *token, size_t len)
+namespace
+{
+
+// Whether a byte of the token before len or the first NUL is one of test.
+template <typename Test> bool any_byte(const char *token, size_t len, Test test)
 {
     for (size_t i = 0; i < len && token[i]; i++)
-        if (static_cast<unsigned char>(token[i]) >= 0x80) return true;
+        if (test(static_cast<unsigned char>(token[i]))) return true;
     return false;
 }
 
-namespace
+bool has_non_ascii(const char *token, size_t len)
 {
+    return any_byte(token, len, [](unsigned char c) { return c >= 0x80; });
+}
 
 // An ASCII control character: the tokenizer keeps it inside a word, where
 // the query scanner skips it and so reads the letters beside it apart.
@@ -52,7 +58,7 @@ char *copy_lowered_ascii(const char *token, size_t len)
 
 char *fold_case(const char *token, size_t len)
 {
-    if (nidx::has_non_ascii(token, len)) {
+    if (has_non_ascii(token, len)) {
         utf8proc_uint8_t *mapped = nullptr;
         const utf8proc_ssize_t n =
             utf8proc_map(reinterpret_cast<const utf8proc_uint8_t *>(token),
@@ -75,9 +81,7 @@ bool ends_with_tag_suffix(const char *t)
 
 bool nidx::query_may_cut(const char *token, size_t len)
 {
-    for (size_t i = 0; i < len && token[i]; i++)
-        if (static_cast<unsigned char>(token[i]) >= 0x80 || is_control(token[i])) return true;
-    return false;
+    return any_byte(token, len, [](unsigned char c) { return c >= 0x80 || is_control(c); });
 }
 
 extern "C" char *nidx_normalize_token(const char *token, size_t len, nidx_stemmer *stemmer,
