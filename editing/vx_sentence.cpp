@@ -1,5 +1,6 @@
 // Sentences: found inside the innermost block that holds a range, from a
 // parse of the text with the context's dialect settings.
+#include "editing/vx_atx_title.hpp"
 #include "editing/vx_highlight.h"
 #include "editing/vx_no_range.hpp"
 #include "editing/vx_selection_growth.h"
@@ -34,8 +35,8 @@ bool is_searched_past(const token *t)
            (t->type >= TOKEN_MARK_LINE_BREAK && t->type <= TOKEN_MARK_LINE_END);
 }
 
-// A header's text without its "#" marks, blanks and line end (and the
-// indentation that may stand before the marks).
+// A header's text without its "#" marks, closing run, blanks and line end
+// (and the indentation that may stand before the marks).
 range header_text(const token *header, const char *text)
 {
     uint64_t start = header->start;
@@ -48,8 +49,7 @@ range header_text(const token *header, const char *text)
         start++;
     while (end > start && is_blank_or_line_end(text[end - 1]))
         end--;
-    while (end > start && text[end - 1] == '#')
-        end--;
+    end = start + vexlo::atx_title_without_closing_run(text + start, end - start);
     while (end > start && is_blank(text[end - 1]))
         end--;
     return {start, end - start};

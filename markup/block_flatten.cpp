@@ -196,7 +196,10 @@ void flatten_lines(cvl_engine *engine, token *block)
         token *next = line->next;
         detach(line);
 
-        if (!fenced && line->child != nullptr && line->child->type == TOKEN_MARK_SPACES_SHORT)
+        // Lines only: a nested block is cleaned already, and an indented code
+        // block's first blanks beyond its level are code.
+        if (!fenced && line->type <= TOKEN_LINE_HTML_COMMENT_START && line->child != nullptr &&
+            line->child->type == TOKEN_MARK_SPACES_SHORT)
             token_drop_first_child(line);
 
         const uint16_t type = line->type;

@@ -32,7 +32,9 @@ int footnote_anchor(long n, const cvl_writer_state *state)
 {
     if (!(state->extensions & EXT_RANDOM_FOOT)) return static_cast<int>(n);
     cvl_random_id_list *drawn = state->random_ids ? &state->random_ids->footnotes : nullptr;
-    return corvelle::random_id(drawn, static_cast<uint32_t>(n), state->footnote_seed);
+    // Footnotes count from 1: indexing from 0 would draw for a footnote 0
+    // that does not exist and could push footnote 1 off its own draw.
+    return corvelle::random_id(drawn, static_cast<uint32_t>(n - 1), state->footnote_seed + 1);
 }
 
 // A work listed by [notcited] alone has no citation in the text to go back to.

@@ -251,7 +251,11 @@ void nidx::add_token_entries(entry_sink &sink, const char *token, size_t len, ni
     if (len == static_cast<size_t>(-1)) len = strlen(token);
     if (len == 0) return;
     add_normalized_entries(sink, token, len, stemmer, cfg);
-    if (query_may_cut(token, len)) add_query_words(sink, token, len, stemmer, cfg, false);
+    // Stemmed whole, the letters after leading CJK characters are stemmed in
+    // their company; a query stems them alone: add that reading too.
+    const bool stemmed_after_cjk = stemmer && nidx_cjk_char_length(token) > 0;
+    if (query_may_cut(token, len))
+        add_query_words(sink, token, len, stemmer, cfg, stemmed_after_cjk);
 }
 
 void nidx::hashing_sink::add(const char *bytes, size_t len)

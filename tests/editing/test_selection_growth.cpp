@@ -155,6 +155,10 @@ TEST(SelectionGrowth, SentenceRange)
         {"header marks stripped", "## Title here ##\n\nText.\n", {5, 0}, {3, 10}},
         {"empty header", "## ##\n", {3, 0}, {3, 0}},
         {"level six header", "###### Six\n", {8, 0}, {7, 3}},
+        // A "#" that closes no run is the title's own.
+        {"title ending in a hash", "# Learn C#\n", {4, 0}, {2, 8}},
+        {"title ending in an escaped hash", "# Price \\#\n", {4, 0}, {2, 8}},
+        {"seven hashes are title text", "# T #######\n", {2, 0}, {2, 9}},
         {"indented header", " # Title\n", {4, 0}, {3, 5}},
         {"within its block", "First.\n\nno end here\n", {10, 0}, {8, 12}},
         {"caret at the end of a line", "Hello world\nMore\n", {11, 0}, {0, 17}},

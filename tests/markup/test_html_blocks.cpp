@@ -175,6 +175,28 @@ TEST(HtmlBlocks, FencedCodeFirstInAListItem)
     expect_pages(cases);
 }
 
+// Indented code inside a quote, a definition or a note keeps the blanks its
+// first line holds beyond the code's own indentation, as it does at the top
+// level.
+TEST(HtmlBlocks, NestedIndentedCodeKeepsItsFirstLineBlanks)
+{
+    const page_case cases[] = {
+        {">\t  x\n>\ty\n", "<blockquote>\n<pre><code>  x\ny\n</code></pre>\n</blockquote>"},
+        {">      PID TTY\n>    123 pts/0\n",
+         "<blockquote>\n<pre><code>  PID TTY\n123 pts/0\n</code></pre>\n</blockquote>"},
+        {"> >\t  x\n", "<blockquote>\n<blockquote>\n<pre><code>  x\n</code></pre>\n</blockquote>\n"
+                       "</blockquote>"},
+        {"- a\n\n    >\t  x\n",
+         "<ul>\n<li>a\n\n<blockquote>\n<pre><code>  x\n</code></pre>\n</blockquote></li>\n"
+         "</ul>"},
+    };
+    expect_pages(cases);
+    const std::string definition = render("Term\n: def\n\n\t\t  x\n\t\ty\n");
+    EXPECT_NE(definition.find("<pre><code>  x\ny\n</code></pre>"), std::string::npos) << definition;
+    const std::string note = render("See[^a].\n\n[^a]: note\n\n\t\t  x\n", EXT_NOTES);
+    EXPECT_NE(note.find("<pre><code>  x\n</code></pre>"), std::string::npos) << note;
+}
+
 // The level range of a table of contents comes from its mark wherever the
 // block stands: first in a list item (after the item's marker), in a quote,
 // or after one lead space.

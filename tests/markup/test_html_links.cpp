@@ -262,21 +262,28 @@ TEST(HtmlLinks, ReferenceImageIdUnlessCompatible)
 
 // The id of footnote 1: the generator seeded with 1 plus the state's
 // footnote seed, one draw, mod 32000 plus 1. The seed itself is the first
-// draw after the generator is seeded with 41, mod 32000.
+// draw after the generator is seeded, mod 32000. Under 62748 the seed is
+// 8022, whose own draw equals footnote 1's; under 23656 it is 0, which the
+// generator takes as 1.
 TEST(HtmlLinks, RandomFootnoteIdsAgree)
 {
-    srand(41);
-    unsigned footnote_seed = static_cast<unsigned>(rand() % 32000);
-    srand(1 + footnote_seed);
-    std::string id = std::to_string(rand() % 32000 + 1);
-    srand(41);
-    std::string page = render("A[^x] and B[^x].\n\n[^x]: Note.\n", EXT_NOTES | EXT_RANDOM_FOOT);
-    EXPECT_NE(page.find("<a href=\"#fn:" + id + "\""), std::string::npos) << id << page;
-    EXPECT_NE(page.find("id=\"fnref:" + id + "\""), std::string::npos);
-    EXPECT_NE(page.find("<li id=\"fn:" + id + "\">"), std::string::npos);
-    EXPECT_NE(page.find("<a href=\"#fnref:" + id + "\" title=\"return to body\""),
-              std::string::npos);
-    EXPECT_NE(page.find("<sup>1</sup>"), std::string::npos);
+    for (unsigned start : {41u, 62748u, 23656u}) {
+        srand(start);
+        unsigned footnote_seed = static_cast<unsigned>(rand() % 32000);
+        srand(1 + footnote_seed);
+        std::string id = std::to_string(rand() % 32000 + 1);
+        srand(start);
+        std::string page =
+            render("A[^x] and B[^x].\n\n[^x]: Note.\n", EXT_NOTES | EXT_RANDOM_FOOT);
+        EXPECT_NE(page.find("<a href=\"#fn:" + id + "\""), std::string::npos)
+            << start << " " << id << page;
+        EXPECT_NE(page.find("id=\"fnref:" + id + "\""), std::string::npos) << start;
+        EXPECT_NE(page.find("<li id=\"fn:" + id + "\">"), std::string::npos) << start;
+        EXPECT_NE(page.find("<a href=\"#fnref:" + id + "\" title=\"return to body\""),
+                  std::string::npos)
+            << start;
+        EXPECT_NE(page.find("<sup>1</sup>"), std::string::npos);
+    }
 }
 
 TEST(HtmlLinks, FootnoteInsideABlockQuoteCountsItsParagraphs)

@@ -293,6 +293,11 @@ TEST(QueryLanguage, WordsBesideNonLettersAreFoundByTheNotesOwnText)
         {"¿Qué pasa?", {"que", "QUE pasa"}},
         {"🎉party", {"party"}},
         {"abc日本", {"日本", "abc"}},
+        // Letters after CJK characters, which a stemmer reading the whole
+        // word would stem with them.
+        {"新OS", {"OS"}},
+        {"日本ate", {"ate"}},
+        {"한국ay", {"ay"}},
         {"#John’s plan", {"#john", "tag:John", "#John’s"}},
     };
     bloom_config unstemmed_whole = search_cfg, stemmed_whole = search_cfg;
