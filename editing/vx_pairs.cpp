@@ -145,13 +145,16 @@ range vx_smart_pairs_handle(Vexlo *ctx, range *edit, DString *new_text)
     }
 
     unsigned char closer = ctx->pair_closers[c];
-    if (closer && n > 0) {
+    // A selected caret mark is there to be typed over, not wrapped: the pair
+    // replaces it as it would go in at a caret.
+    const bool caret_mark = n == 2 && text[p] == '%' && text[p + 1] == '|';
+    if (closer && n > 0 && !caret_mark) {
         // Wrap the selection.
         d_string_append_bytes(new_text, text + p, n);
         d_string_append_char(new_text, static_cast<char>(closer));
         return settle(ctx, range{p + new_text->length, 0}, false);
     }
-    if (closer && char_is_whitespace_line_ending_or_punctuation(byte_at(text, p))) {
+    if (closer && char_is_whitespace_line_ending_or_punctuation(byte_at(text, p + n))) {
         d_string_append_char(new_text, static_cast<char>(closer));
         return settle(ctx, range{p + 1, 0}, true);
     }

@@ -266,13 +266,14 @@ range pairs_handler(Model &m, range &edit, std::string &nt)
         }
     }
     unsigned char closer = m.closers[c];
-    if (closer && n > 0) {
+    const bool caret_mark = n == 2 && m.text.compare(p, 2, "%|") == 0;
+    if (closer && n > 0 && !caret_mark) {
         nt += m.text.substr(p, n);
         nt += static_cast<char>(closer);
         m.pending = false;
         return range{p + nt.size(), 0};
     }
-    if (closer && is_separator(m.at(p))) {
+    if (closer && is_separator(m.at(p + n))) {
         nt += static_cast<char>(closer);
         m.pending = true;
         return range{p + 1, 0};

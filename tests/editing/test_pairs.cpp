@@ -112,6 +112,13 @@ const PairsCase kTabToMarkCases[] = {
     {"no_mark_inserts_tab", "a‸ b", SMART_TAB_MARK, {"\t"}, "a\t‸ b", nullptr},
     {"only_lone_tab", "a %| b‸", SMART_TAB_MARK, {"\t\t"}, "a %| b\t\t‸", nullptr},
     {"option_off", "a %| b‸", SMART_PAIRS, {"\t"}, "a %| b\t‸", nullptr},
+    // An opener typed over the selected mark replaces it, paired as at a
+    // caret by what follows the mark.
+    {"opener_replaces_mark", "f(%|)‸", SMART_TAB_MARK | kPairs, {"\t", "\"", "x"},
+     "f(\"x‸\")", nullptr},
+    {"opener_over_mark_before_letter", "«%|»b", SMART_TAB_MARK | kPairs, {"("}, "(‸b",
+     nullptr},
+    {"mark_in_text_still_wraps", "a«%|x»", kPairs, {"("}, "a(%|x)‸", nullptr},
 };
 // clang-format on
 
