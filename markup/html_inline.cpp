@@ -3,6 +3,7 @@
 // CriticMarkup; and the code and math contexts.
 #include <cstdlib>
 
+#include "markup/blanks.hpp"
 #include "markup/export.h"
 #include "markup/html.h"
 #include "markup/html_vocabulary.hpp"
@@ -513,10 +514,13 @@ extern "C" void cvl_html_export_code_token(DString *out, const char *source, tok
     case TOKEN_MARK_LIST_BULLET:
     case TOKEN_MARK_LIST_ENUMERATOR: {
         append_source(out, source, t);
+        // The blanks the line classifier took off after the marker, read as
+        // the lexer reads them.
         size_t end = t->start + t->len;
         size_t limit = t->next ? t->next->start : (size_t)-1;
-        while (end < limit && is_blank_byte(source[end]))
-            d_string_append_char(out, source[end++]);
+        for (size_t blank; end < limit && (blank = corvelle::blank_at(source + end)) > 0;
+             end += blank)
+            d_string_append_bytes(out, source + end, blank);
         break;
     }
     case TOKEN_MARK_FENCE:

@@ -138,6 +138,11 @@ const inline_case inline_cases[] = {
     {"    a ~> b {>> <<} \"q\" \\\\x\n", EXT_CRITIC,
      "<pre><code>a ~&gt; b {&gt;&gt; &lt;&lt;} &quot;q&quot; \\\\x\n</code></pre>"},
     {"```\n-  b\n1.\tc\n```\n", 0, "<pre><code>-  b\n1.\tc\n</code></pre>"},
+    // No-break spaces after a marker are blanks the classifier took off too.
+    {"```\n- \u00A0x\n1. \u00A0 y\n- \t\u00A0  z\n```\n", 0,
+     "<pre><code>- \u00A0x\n1. \u00A0 y\n- \t\u00A0  z\n</code></pre>"},
+    {"> ```\n> - \u00A0x\n> ```\n", 0,
+     "<blockquote>\n<pre><code>- \u00A0x\n</code></pre>\n</blockquote>"},
     // In math a dollar sign without a partner is itself.
     {"\\\\(a $ b $$ c\\\\)\n", 0, "<p><span class=\"math\">\\(a $ b $$ c\\)</span></p>"},
 };
