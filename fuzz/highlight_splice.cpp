@@ -26,10 +26,11 @@ namespace
 constexpr size_t kMaxLength = 512;
 constexpr int kMaxEdits = 6;
 
-// One two-byte character, so that display positions differ from bytes, and
-// every kind of line end.
-const char *const kPieces[] = {"a",  "b",  " ",   "  ", "    ", "\n", "\n\n",     "#",  "`",
-                               "- ", "> ", "1. ", "=",  "* ",   "\t", "\xC3\xA9", "\r", "\r\n"};
+// One two-byte character, so that display positions differ from bytes, every
+// kind of line end, and key lines that open or continue a metadata block.
+const char *const kPieces[] = {"a",  "b",        " ",  "  ",   "    ", "\n",      "\n\n",
+                               "#",  "`",        "- ", "> ",   "1. ",  "=",       "* ",
+                               "\t", "\xC3\xA9", "\r", "\r\n", "---",  "Title: ", "x: y"};
 
 std::string random_text(FuzzedDataProvider &data, size_t pieces)
 {
