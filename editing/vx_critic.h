@@ -82,11 +82,13 @@ void vx_critic_rebuild_tree(Vexlo *ctx);
 /* The edit gate over (location, length) replaced by text_length bytes:
  * 1 inside an addition, a comment or a substitution's new text; 0 inside a
  * deletion, a highlight, a substitution's old text or over a delimiter of a
- * change; -1 outside every change. 1 for an empty edit or with tracking off. */
+ * change; -1 outside every change. A change nested where an edit may go is
+ * judged the same way when the range reaches into it; one taken whole is no
+ * obstacle. 1 for an empty edit or with tracking off. */
 int vx_critic_edit_state(Vexlo *ctx, uint64_t location, uint64_t length, const char *text,
                          uint64_t text_length);
 /* Whether a range inside the substitution span may be edited: only in its
- * new text, after the "~>". */
+ * new text, after the "~>", where the changes nested count as for the gate. */
 bool vx_critic_substitution_edit_allowed(const token *span, uint64_t location, uint64_t length);
 /* False only when vx_critic_edit_state gives 0. */
 bool vx_critic_edit_allowed(Vexlo *ctx, uint64_t location, uint64_t length, const char *text,

@@ -3,6 +3,7 @@
 #include "editing/vx_critic.hpp"
 
 using vexlo_critic::closer_of;
+using vexlo_critic::end_of;
 using vexlo_critic::opener_of;
 using vexlo_critic::overlaps;
 
@@ -13,9 +14,9 @@ bool overlaps_delimiters(const token *span, uint64_t location, uint64_t length)
     return overlaps(opener_of(span), location, length) ||
            overlaps(closer_of(span), location, length);
 }
-} // namespace
 
-bool vx_critic_substitution_edit_allowed(const token *span, uint64_t location, uint64_t length)
+// Whether the range lies in the substitution's new text, clear of its markers.
+bool in_new_text(const token *span, uint64_t location, uint64_t length)
 {
     if (!span || overlaps_delimiters(span, location, length)) return false;
     for (const token *c = span->child; c; c = c->next) {
@@ -24,6 +25,48 @@ bool vx_critic_substitution_edit_allowed(const token *span, uint64_t location, u
         return !overlaps(c, location, length) && c->start < location;
     }
     return false;
+}
+
+// The change nested in span that the range cuts into, or none: a range may
+// take a nested change whole, as it may take plain text.
+const token *cut_nested(const token *span, uint64_t location, uint64_t length)
+{
+    for (const token *c = span->child; c; c = c->next)
+        if (c->child && overlaps(c, location, length) &&
+            (c->start < location || location + length < end_of(c)))
+            return c;
+    return nullptr;
+}
+
+// The state of an edit inside span. Changes nested in the text that an
+// addition, a comment or a new text lets through are judged as the outer
+// ones, as deep as the range goes, so their markers are never cut either.
+int state_inside(const token *span, uint64_t location, uint64_t length)
+{
+    for (; span; span = cut_nested(span, location, length)) {
+        if (overlaps_delimiters(span, location, length)) return 0;
+        switch (span->type) {
+        case VX_CRITIC_ADDITION:
+        case VX_CRITIC_COMMENT:
+            break;
+        case VX_CRITIC_DELETION:
+        case VX_CRITIC_HIGHLIGHT:
+            return 0;
+        case VX_CRITIC_SUBSTITUTION:
+            if (!in_new_text(span, location, length)) return 0;
+            break;
+        default:
+            return -1;
+        }
+    }
+    return 1;
+}
+} // namespace
+
+bool vx_critic_substitution_edit_allowed(const token *span, uint64_t location, uint64_t length)
+{
+    return in_new_text(span, location, length) &&
+           state_inside(cut_nested(span, location, length), location, length) == 1;
 }
 
 int vx_critic_edit_state(Vexlo *ctx, uint64_t location, uint64_t length, const char *text,
@@ -41,18 +84,7 @@ int vx_critic_edit_state(Vexlo *ctx, uint64_t location, uint64_t length, const c
         if (!span) span = c;
     }
     if (!span) return -1;
-    switch (span->type) {
-    case VX_CRITIC_ADDITION:
-    case VX_CRITIC_COMMENT:
-        return 1;
-    case VX_CRITIC_DELETION:
-    case VX_CRITIC_HIGHLIGHT:
-        return 0;
-    case VX_CRITIC_SUBSTITUTION:
-        return vx_critic_substitution_edit_allowed(span, location, length) ? 1 : 0;
-    default:
-        return -1;
-    }
+    return state_inside(span, location, length);
 }
 
 bool vx_critic_edit_allowed(Vexlo *ctx, uint64_t location, uint64_t length, const char *text,

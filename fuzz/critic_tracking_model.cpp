@@ -8,15 +8,14 @@
 // The model finds the delimiters, pairs each closer with the nearest open
 // opener of its kind (dropping the candidates above it), and from that tree
 // decides the gate (refused over a change's delimiters, inside deletions,
-// highlights and a substitution's old text), whether an edit is tracked,
-// and what it becomes: an addition, a substitution, a deletion of its own
-// or one joined to the deletion or substitution beside it, each with the
-// stamp comment. After each step the text, the span tree, the last
-// selection, both last edit ranges and the first selection of the list are
-// the model's; undoing
-// the step's edits gives back the text before with the range the first
-// edit asked to replace, and redoing them the text after with the selection
-// each recorded, in either mode of the undo list.
+// highlights and a substitution's old text, nested changes alike), whether an
+// edit is tracked, and what it becomes: an addition, a substitution, a deletion
+// of its own or one joined to the deletion or substitution beside it, each with
+// the stamp comment. After each step the text, the span tree, the last
+// selection, both last edit ranges and the first selection of the list are the
+// model's; undoing the step's edits gives back the text before with the range
+// the first edit asked to replace, and redoing them the text after with the
+// selection each recorded, in either mode of the undo list.
 #include <fuzzer/FuzzedDataProvider.h>
 
 #include <algorithm>
@@ -174,8 +173,30 @@ struct Spans {
         return std::nullopt;
     }
 
+    bool over_delimiters(int id, uint64_t location, uint64_t length) const
+    {
+        const auto &n = node(id);
+        return overlaps(n.children.front(), location, length) ||
+               overlaps(n.children.back(), location, length);
+    }
+
+    // Whether a span lets an edit lying inside it (clear of its delimiters)
+    // through: an addition, a comment or a substitution's new text does.
+    bool lets_through(int id, uint64_t location, uint64_t length) const
+    {
+        const auto &span = node(id);
+        if (span.type == VX_CRITIC_ADDITION || span.type == VX_CRITIC_COMMENT) return true;
+        if (span.type != VX_CRITIC_SUBSTITUTION) return false;
+        for (int c : span.children)
+            if (node(c).type == VX_CRITIC_SUB_DIVIDER)
+                return !overlaps(c, location, length) && node(c).start < location;
+        return false;
+    }
+
     // The gate: 1 plain inside an addition, a comment or a substitution's
-    // new text, 0 refused, -1 outside every change.
+    // new text, 0 refused, -1 outside every change. The changes nested in
+    // text that lets the edit through are judged alike, at every depth the
+    // range reaches into; one the range takes whole is no obstacle.
     int state(uint64_t location, uint64_t length, uint64_t new_length) const
     {
         if (length == 0 && new_length == 0) return 1;
@@ -184,25 +205,22 @@ struct Spans {
         for (int id : top) {
             const auto &n = node(id);
             if (n.children.empty() || !overlaps(id, location, length)) continue;
-            if (overlaps(n.children.front(), location, length) ||
-                overlaps(n.children.back(), location, length))
-                return 0;
+            if (over_delimiters(id, location, length)) return 0;
             if (!first) first = id;
         }
         if (!first) return -1;
-        const auto &span = node(*first);
-        switch (span.type) {
-        case VX_CRITIC_ADDITION:
-        case VX_CRITIC_COMMENT:
-            return 1;
-        case VX_CRITIC_SUBSTITUTION:
-            for (int c : span.children)
-                if (node(c).type == VX_CRITIC_SUB_DIVIDER)
-                    return !overlaps(c, location, length) && node(c).start < location;
-            return 0;
-        default:
-            return 0;
+        for (std::optional<int> span = first; span;) {
+            if (over_delimiters(*span, location, length) || !lets_through(*span, location, length))
+                return 0;
+            std::optional<int> inner;
+            for (int c : node(*span).children) {
+                const auto &n = node(c);
+                const bool whole = location <= n.start && n.start + n.len <= location + length;
+                if (!n.children.empty() && overlaps(c, location, length) && !whole) inner = c;
+            }
+            span = inner;
         }
+        return 1;
     }
 
     // Type of the span that holds the byte at, or 0 (plain or stray).

@@ -131,13 +131,6 @@ std::vector<range> markers_of(const std::string &text)
     return markers;
 }
 
-bool touches_marker(const std::string &text, range r)
-{
-    for (range m : markers_of(text))
-        if (m.location < r.location + r.length && r.location < vx_range_end(m)) return true;
-    return false;
-}
-
 // Whether highlighting the selection made "{==" and "==}" around it and no
 // marker between them. The wrap can join the selected text into another
 // delimiter, as typed braces do: a selected "{" before "==}" reads as "{==".
@@ -240,12 +233,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *bytes, size_t size)
             } else {
                 // A highlight keeps its text and its stamp comment vanishes,
                 // whether the changes are accepted or rejected. The edit gate
-                // guards only the delimiters of the outermost change, so a
-                // selection over a nested one may split it, as typing may.
+                // guards the delimiters of nested changes as of outer ones:
+                // a selection that cuts into a change is skipped.
                 vx_critic_highlight(ctx);
                 const std::string after = text_of(ctx);
-                if ((selection.length == 0 || !touches_marker(before, selection)) &&
-                    (after == before || highlight_whole(after, selection)))
+                if (after == before || highlight_whole(after, selection))
                     for (bool accept : {true, false})
                         if (critic_review_check::resolved(after, accept) !=
                             critic_review_check::resolved(before, accept))

@@ -174,6 +174,74 @@ TEST(CriticGate, EditStateInsideEachKindOfSpan)
     EXPECT_FALSE(vx_critic_substitution_edit_allowed(nullptr, 0, 0));
 }
 
+std::string accepted(const std::string &text)
+{
+    DString *s = d_string_new(text.c_str());
+    cvl_critic_accept_all(s);
+    std::string result = s->text;
+    d_string_free(s, true);
+    return result;
+}
+
+// A change nested in an addition, a comment or a substitution's new text
+// guards its delimiters and text as it does at the top: no edit or command
+// cuts into it, so accepting every change still gives what it gave before.
+// Taken whole, it goes as plain text would.
+TEST(CriticGate, NestedChangesAreGuardedAsTopLevelOnes)
+{
+    struct {
+        const char *text;
+        uint64_t closer; // where the nested change's closer starts
+    } const holders[] = {
+        {"{++a{==b==}c++}", 8},
+        {"{>>a{--b--}c<<}", 8},
+        {"{~~o~>a{>>b<<}c~~}", 11},
+    };
+    struct {
+        const char *what;
+        void (*act)(Vexlo *, uint64_t closer);
+    } const actions[] = {
+        {"delete across the closer",
+         [](Vexlo *ctx, uint64_t at) { vx_delete_range(ctx, at - 1, 5); }},
+        {"type inside the closer",
+         [](Vexlo *ctx, uint64_t at) { vx_replace(ctx, at + 1, 0, "x", 1); }},
+        {"highlight across the closer",
+         [](Vexlo *ctx, uint64_t at) {
+             vx_set_selected_range(ctx, at - 1, 5);
+             vx_critic_highlight(ctx);
+         }},
+        {"comment across the closer",
+         [](Vexlo *ctx, uint64_t at) {
+             vx_set_selected_range(ctx, at - 1, 5);
+             vx_critic_comment(ctx);
+         }},
+    };
+    for (const auto &h : holders)
+        for (const auto &a : actions) {
+            Context ctx = make_context(h.text, tracking);
+            vx_set_critic_stamp_format(ctx.get(), "S");
+            a.act(ctx.get(), h.closer);
+            EXPECT_EQ(text_of(ctx.get()), h.text) << h.text << ": " << a.what;
+            EXPECT_EQ(accepted(text_of(ctx.get())), accepted(h.text)) << h.text << ": " << a.what;
+        }
+
+    struct {
+        const char *marked;
+        std::string key;
+        const char *expected;
+    } const edits[] = {
+        {"{++a{--b‸--}c++}", "x", "{++a{--b--}c++} [no selection]"},       // struck-out text
+        {"{++a{~~o‸~>n~~}c++}", "x", "{++a{~~o~>n~~}c++} [no selection]"}, // old text
+        {"{++a{~~o~>n‸~~}c++}", "x", "{++a{~~o~>nx‸~~}c++}"},              // new text
+        {"{++a«{==b==}»c++}", "x", "{++ax‸c++}"},                          // taken whole
+        {"{>>a«{--b--}»c<<}", backspace, "{>>a‸c<<}"},
+    };
+    for (const auto &e : edits) {
+        Tracked t = tracked(e.marked);
+        EXPECT_EQ(type_keys(t, {e.key}), e.expected) << e.marked;
+    }
+}
+
 TEST(CriticTracking, TypingDeletingAndReplacing)
 {
     struct {
