@@ -1,13 +1,17 @@
 // Raising and lowering ATX header levels, kept between 1 and 6, with the
 // closing run of "#" kept as long as the opening one.
 #include <string>
+#include <vector>
 
 #include "editing/vx_atx_title.hpp"
 #include "editing/vx_command_replace.hpp"
 #include "editing/vx_convert.h"
 #include "editing/vx_count.h"
+#include "editing/vx_dialect.hpp"
 #include "editing/vx_scan.h"
 #include "editing/vx_text_lines.hpp"
+#include "markup/token_types.h"
+#include "markup/token_walk.hpp"
 
 namespace
 {
@@ -16,18 +20,48 @@ bool is_space_or_tab(char c)
     return c == ' ' || c == '\t';
 }
 
-// Changes the level of every ATX line of the text by one (up or down).
-// Each header line is changed on a copy of its own and the text is built
-// anew, so that many headers cost no more than one pass over the text.
-void change_levels(DString *text, bool increase)
+// The blocks of the text, in order, that the engine reads as code or HTML:
+// a "#" line there is a shell comment or markup, not a header.
+std::vector<range> literal_blocks(const Vexlo *ctx, DString *text)
+{
+    std::vector<range> blocks;
+    cvl_engine *engine = vx_dialect_engine(ctx, text);
+    if (!engine) return blocks;
+    if (token *root = cvl_engine_parse_range(engine, 0, static_cast<size_t>(-1))) {
+        corvelle::walk_tokens(root->child, [&](token *t) {
+            if (t->type == TOKEN_BLOCK_CODE_FENCED || t->type == TOKEN_BLOCK_CODE_INDENTED ||
+                t->type == TOKEN_BLOCK_HTML) {
+                blocks.push_back(vx_range_make(t->start, t->len));
+                return false;
+            }
+            // Quotes and list items may hold such blocks.
+            return t->type >= TOKEN_BLOCK_BLOCKQUOTE && t->type <= TOKEN_BLOCK_TOC;
+        });
+        token_chain_destroy(root);
+    }
+    cvl_engine_destroy(engine, false);
+    return blocks;
+}
+
+// Changes the level of every ATX line of the text by one (up or down),
+// except the lines inside the literal blocks, which are placed in a text
+// where this one starts at start. Each header line is changed on a copy of
+// its own and the text is built anew, so that many headers cost no more
+// than one pass over the text.
+void change_levels(DString *text, bool increase, const std::vector<range> &literal, uint64_t start)
 {
     DString *header = d_string_new("");
     if (!header) return; // out of memory: the text stays as it is
     std::string changed;
     changed.reserve(text->length);
+    auto block = literal.begin();
     vx_for_each_line(std::string_view(text->text, text->length), [&](const vx_text_line &line) {
         const size_t length = line.content.size() + line.end.size();
-        if (vx_scan_atx_line(text->text + line.start) == 0) {
+        const uint64_t at = start + line.start;
+        while (block != literal.end() && block->location + block->length <= at)
+            ++block;
+        const bool in_literal = block != literal.end() && block->location < at + length;
+        if (in_literal || vx_scan_atx_line(text->text + line.start) == 0) {
             changed.append(text->text + line.start, length);
             return;
         }
@@ -47,8 +81,11 @@ void change_levels(DString *text, bool increase)
 
 void change_level_command(Vexlo *ctx, uint64_t location, uint64_t length, bool increase)
 {
-    const range rewritten = vx_rewrite_lines(
-        ctx, location, length, [increase](DString *lines) { change_levels(lines, increase); });
+    // The whole text is parsed: a selection may start inside a code block.
+    const range rewritten =
+        vx_rewrite_lines(ctx, location, length, [ctx, increase](DString *lines, uint64_t start) {
+            change_levels(lines, increase, literal_blocks(ctx, vx_text(ctx)), start);
+        });
     if (rewritten.location != VX_NONE) ctx->last_selection = rewritten;
 }
 } // namespace
@@ -83,12 +120,12 @@ void vx_sync_closing_hashes(DString *text, uint64_t line_start)
 
 void vx_increase_atx_in_string(const Vexlo *ctx, DString *text)
 {
-    if (ctx && text) change_levels(text, true);
+    if (ctx && text) change_levels(text, true, literal_blocks(ctx, text), 0);
 }
 
 void vx_decrease_atx_in_string(const Vexlo *ctx, DString *text)
 {
-    if (ctx && text) change_levels(text, false);
+    if (ctx && text) change_levels(text, false, literal_blocks(ctx, text), 0);
 }
 
 void vx_increase_atx_level(Vexlo *ctx, uint64_t location, uint64_t length)

@@ -22,7 +22,7 @@ range vx_command_replace(Vexlo *ctx, uint64_t location, uint64_t length, const c
 }
 
 range vx_rewrite_lines(Vexlo *ctx, uint64_t location, uint64_t length,
-                       const std::function<void(DString *lines)> &rewrite)
+                       const std::function<void(DString *lines, uint64_t start)> &rewrite)
 {
     const range none = vx_range_make(VX_NONE, VX_NONE);
     if (!ctx) return none;
@@ -34,7 +34,7 @@ range vx_rewrite_lines(Vexlo *ctx, uint64_t location, uint64_t length,
     const range lines = vx_line_range(vx_text(ctx)->text, clamped.location, clamped.length);
     DString *copy = d_string_new("");
     d_string_append_bytes(copy, vx_text(ctx)->text + lines.location, lines.length);
-    rewrite(copy);
+    rewrite(copy, lines.location);
     vx_command_replace(ctx, lines.location, lines.length, copy->text, copy->length);
     d_string_free(copy, true);
     // What the replace put in, which change tracking may have refused or

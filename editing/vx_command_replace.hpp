@@ -13,13 +13,14 @@ range vx_command_replace(Vexlo *ctx, uint64_t location, uint64_t length, const c
                          uint64_t text_length);
 
 // Rewrites the whole lines under a range as one command: the lines are
-// copied, rewrite changes the copy, and one vx_command_replace puts it in
-// their place. Returns the bytes the replace inserted (the rewritten lines,
-// or the tracked change around them); without multiple selections, for a
-// range outside the text, or when change tracking refuses the edit, the last
-// ranges are cleared and the result is (-1,-1).
+// copied, rewrite changes the copy (told where the lines start in the
+// text), and one vx_command_replace puts it in their place. Returns the
+// bytes the replace inserted (the rewritten lines, or the tracked change
+// around them); without multiple selections, for a range outside the text,
+// or when change tracking refuses the edit, the last ranges are cleared and
+// the result is (-1,-1).
 range vx_rewrite_lines(Vexlo *ctx, uint64_t location, uint64_t length,
-                       const std::function<void(DString *lines)> &rewrite);
+                       const std::function<void(DString *lines, uint64_t start)> &rewrite);
 
 // A private copy of the whole text of the context.
 DString *vx_copy_of_text(const Vexlo *ctx);

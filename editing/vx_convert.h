@@ -42,7 +42,8 @@ void vx_convert_to_fenced_block(Vexlo *ctx, uint64_t location, uint64_t length);
 void vx_convert_to_atx(Vexlo *ctx, uint64_t location, uint64_t length);
 
 /* Header levels of the ATX lines of the range, kept between 1 and 6; the
- * changed lines stay selected. */
+ * changed lines stay selected. A "#" line inside code or an HTML block is
+ * no header and stays. */
 void vx_increase_atx_level(Vexlo *ctx, uint64_t location, uint64_t length);
 void vx_decrease_atx_level(Vexlo *ctx, uint64_t location, uint64_t length);
 
@@ -59,6 +60,7 @@ void vx_strip_list_markers(DString *text);
 void vx_strip_quote_markers(DString *text);
 void vx_strip_block_markers(DString *text);
 
+/* The same over a whole string, read as a text of its own. */
 void vx_increase_atx_in_string(const Vexlo *ctx, DString *text);
 void vx_decrease_atx_in_string(const Vexlo *ctx, DString *text);
 

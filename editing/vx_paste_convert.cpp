@@ -1,4 +1,5 @@
 // Paste a text as a list, quote or table; convert the lines of a range.
+#include <algorithm>
 #include <string>
 
 #include "editing/vx_cleanup.h"
@@ -6,6 +7,8 @@
 #include "editing/vx_command_replace.hpp"
 #include "editing/vx_convert.h"
 #include "editing/vx_count.h"
+#include "editing/vx_text_lines.hpp"
+#include "markup/scanners.h"
 
 namespace
 {
@@ -24,12 +27,30 @@ void paste_as(Vexlo *ctx, uint64_t location, uint64_t length, const DString *tex
     d_string_free(copy, true);
 }
 
+// A fence longer than every backquote fence among the lines: one of theirs
+// would otherwise close the block early and the code after it would be read
+// as Markdown (unquoting a quoted code block gives such lines).
+std::string fence_around(const DString *text)
+{
+    size_t longest = 0;
+    vx_for_each_line(std::string_view(text->text, text->length), [&](const vx_text_line &line) {
+        const char *at = text->text + line.start;
+        if (cvl_scan_fence(at) == 0 && cvl_scan_fence_info(at) == 0) return;
+        const size_t run = line.content.find('`'); // none in a fence of tildes
+        if (run == std::string_view::npos) return;
+        const size_t end = std::min(line.content.find_first_not_of('`', run), line.content.size());
+        longest = std::max(longest, end - run);
+    });
+    return std::string(std::max<size_t>(3, longest + 1), '`');
+}
+
 void fence_lines(DString *text)
 {
-    d_string_prepend(text, "```\n");
+    const std::string fence = fence_around(text);
+    d_string_prepend(text, (fence + "\n").c_str());
     const char last = text->text[text->length - 1];
     if (last != '\n' && last != '\r') d_string_append_char(text, '\n');
-    d_string_append(text, "```\n\n");
+    d_string_append(text, (fence + "\n\n").c_str());
 }
 } // namespace
 
@@ -61,7 +82,7 @@ void vx_paste_as_table_rows(Vexlo *ctx, uint64_t location, uint64_t length, cons
 
 void vx_convert_range(Vexlo *ctx, uint64_t location, uint64_t length, int kind)
 {
-    vx_rewrite_lines(ctx, location, length, [ctx, kind](DString *copy) {
+    vx_rewrite_lines(ctx, location, length, [ctx, kind](DString *copy, uint64_t) {
         vx_strip_block_markers(copy);
         switch (kind) {
         case VX_CONVERT_BLOCKQUOTE:

@@ -1,10 +1,10 @@
 // Runs one Markdown command over a text built from Markdown fragments and
 // checks the exact text and last selection against a plain model of the
 // stated rules. Line commands: typography and numeric entities back to
-// ASCII, header levels with their closing runs, converting lines (markers
-// stripped, then quoted, listed, fenced or made headers) and pasting a text
-// as a list, a quote, table rows or a table, list results numbered by the
-// model's list clean-up. Block clean-ups: the blocks come from a parse of
+// ASCII, header levels with their closing runs (none in code fences),
+// converting lines (markers stripped, then quoted, listed, fenced or made
+// headers) and pasting a text as a list, a quote, table rows or a table,
+// list results numbered by the model's list clean-up. Block clean-ups: the blocks come from a parse of
 // the text, and the model renumbers lists (finding each item's marker in the
 // text), toggles list types, sets marker spacing, reflows paragraphs, aligns
 // metadata and tables, and chains them for the full clean-up, moving the
@@ -16,6 +16,7 @@
 #include <cstdio>
 #include <cstring>
 #include <initializer_list>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -274,6 +275,20 @@ std::string strip_markers(const std::string &text)
     return out;
 }
 
+// A fence line: up to three spaces, three backquotes or more, then nothing
+// or an info string without backquotes and apostrophes. Its run of
+// backquotes, or 0 when the line is none; bare when only blanks follow it.
+size_t backquote_fence(const std::string &c, bool *bare = nullptr)
+{
+    size_t i = 0;
+    while (i < 3 && i < c.size() && c[i] == ' ')
+        i++;
+    const size_t end = std::min(c.find_first_not_of('`', i), c.size());
+    if (end - i < 3 || c.find_first_of("`'", end) != std::string::npos) return 0;
+    if (bare) *bare = indent_of(c.substr(end)) == c.size() - end;
+    return end - i;
+}
+
 std::string convert(const Vexlo *ctx, const std::string &lines, int kind, uint64_t options)
 {
     std::string text = strip_markers(lines);
@@ -287,10 +302,15 @@ std::string convert(const Vexlo *ctx, const std::string &lines, int kind, uint64
         return renumbered(ctx, to_bullets(ctx, text, bullet));
     case VX_CONVERT_ENUMERATED:
         return renumbered(ctx, to_numbers(ctx, text));
-    case VX_CONVERT_FENCED:
-        text = "```\n" + text;
+    case VX_CONVERT_FENCED: {
+        size_t longest = 0;
+        for (const Line &line : lines_of(text))
+            longest = std::max(longest, backquote_fence(line.content));
+        const std::string fence(std::max<size_t>(3, longest + 1), '`');
+        text = fence + "\n" + text;
         if (!line_end_byte(text.back())) text += "\n";
-        return text + "```\n\n";
+        return text + fence + "\n\n";
+    }
     case VX_CONVERT_ATX:
         return renumbered(ctx,
                           prefix_lines(text, fixed("# "),
@@ -326,19 +346,92 @@ std::string sync_closing(const std::string &content)
     return content.substr(0, run) + std::string(opening, '#') + content.substr(last);
 }
 
-std::string change_levels(const std::string &text, bool increase)
+std::string level_changed(std::string c, bool increase)
 {
-    std::string out;
+    const size_t level = atx_level(c);
+    if (increase && level <= 5)
+        c.insert(0, "#");
+    else if (!increase && level > 1)
+        c.erase(0, 1);
+    return sync_closing(c);
+}
+
+// How the engine reads a line: as text, as code (a "#" line there is no
+// header), or unknown to the model.
+enum class Read { text, code, unknown };
+
+struct LineRead {
+    uint64_t start;
+    Read read;
+};
+
+// A line of letters, digits, blanks and "#" (and non-ASCII characters)
+// after a first byte that is no blank: a paragraph line, which opens no
+// container and no HTML block.
+bool plain_line(const std::string &c)
+{
+    return !c.empty() && !blank(c[0]) && std::all_of(c.begin(), c.end(), [](char b) {
+        return (b >= 'a' && b <= 'z') || (b >= 'A' && b <= 'Z') || (b >= '0' && b <= '9') ||
+               blank(b) || b == '#' || static_cast<unsigned char>(b) >= 0x80;
+    });
+}
+
+// The lines of the text as the model's own tracking of backquote fences
+// reads them: fences of 3, 4, and 5 or more backquotes, each closed by a
+// bare fence of its size or longer. The model follows empty lines, plain
+// lines, headers and fences; from the first other line on (a list, a quote,
+// a table, HTML, an indentation) it no longer knows.
+std::vector<LineRead> read_lines(const std::string &text)
+{
+    std::vector<LineRead> reads;
+    uint64_t at = 0;
+    size_t open = 0; // the size of the open fence, 0 outside one
+    bool sure = true;
     for (const Line &line : lines_of(text)) {
-        std::string c = line.content;
-        if (const size_t level = atx_level(c)) {
-            if (increase && level <= 5)
-                c.insert(0, "#");
-            else if (!increase && level > 1)
-                c.erase(0, 1);
-            c = sync_closing(c);
+        const std::string &c = line.content;
+        bool bare = false;
+        const size_t size = std::min<size_t>(backquote_fence(c, &bare), 5);
+        Read read = Read::unknown;
+        if (sure && open) {
+            read = Read::code;
+            if (bare && size >= open) open = 0;
+        } else if (sure && size) {
+            read = Read::code;
+            open = size;
+        } else if (sure && (empty_line(line) || atx_level(c) || plain_line(c))) {
+            read = Read::text;
+        } else {
+            sure = false;
         }
+        reads.push_back({at, read});
+        at += c.size() + line.end.size();
+    }
+    return reads;
+}
+
+// The header change of the lines at start: a header changes, a "#" line in
+// code stays; where the model cannot tell, the line done by the command may
+// be either.
+std::string change_levels(const std::string &text, uint64_t start, const std::string &lines,
+                          const std::string &done, bool increase)
+{
+    const std::vector<LineRead> reads = read_lines(text);
+    const std::vector<Line> theirs = lines_of(done);
+    std::string out;
+    uint64_t at = start;
+    size_t i = 0;
+    for (const Line &line : lines_of(lines)) {
+        std::string c = line.content;
+        const auto after =
+            std::upper_bound(reads.begin(), reads.end(), at,
+                             [](uint64_t offset, const LineRead &r) { return offset < r.start; });
+        const Read how = std::prev(after)->read;
+        const bool left = i < theirs.size() && theirs[i].content == c;
+        if (atx_level(c) && how != Read::code && !(how == Read::unknown && left))
+            c = level_changed(c, increase);
         out += c + line.end;
+        at += line.content.size() + line.end.size();
+        i++;
     }
     return out;
 }
@@ -1274,7 +1367,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *bytes, size_t size)
         // The chosen range is kept.
         selection = kept_selection(chosen, before + now + after);
     } else if (op == kIncrease || op == kDecrease) {
-        now = change_levels(old_lines, op == kIncrease);
+        // The command's own lines, when it kept the text around them.
+        const std::string done = text_of(ctx);
+        const bool framed = done.size() >= before.size() + after.size() &&
+                            done.starts_with(before) && done.ends_with(after);
+        now = change_levels(
+            text, lines.location, old_lines,
+            framed ? done.substr(before.size(), done.size() - before.size() - after.size()) : "",
+            op == kIncrease);
         selection = {lines.location, now.size()};
     } else {
         now = convert(ctx, old_lines, op - kConvertFirst, options);

@@ -186,7 +186,8 @@ bool atx_line(const std::string &line)
 }
 
 // Every ATX line of the changed lines moves one level (kept within 1 to 6)
-// and keeps its title; every other line stays.
+// and keeps its title, or stays as a whole (a "#" line in code or HTML,
+// which cleanup_model checks); every other line stays.
 void check_header_lines(const std::string &before, const std::string &after, bool increase)
 {
     const std::vector<std::string> old_lines = split_lines(before), new_lines = split_lines(after);
@@ -194,10 +195,8 @@ void check_header_lines(const std::string &before, const std::string &after, boo
         breach("header command changed the lines", before, after);
     for (size_t i = 0; i < old_lines.size(); i++) {
         const std::string &o = old_lines[i], &n = new_lines[i];
-        if (!atx_line(o)) {
-            if (o != n) breach("header command changed a line that is no header", o, n);
-            continue;
-        }
+        if (o == n) continue; // no header, or a "#" line in code or HTML
+        if (!atx_line(o)) breach("header command changed a line that is no header", o, n);
         const size_t level = o.find_first_not_of('#');
         const size_t expected =
             increase ? (level < 6 ? level + 1 : 6) : (level > 1 ? level - 1 : 1);

@@ -216,6 +216,31 @@ TEST(Convert, BulletsNeverMakeALineARule)
     }
 }
 
+// The lines may hold a backquote fence of their own (an unquoted code
+// block): the block's fences are longer, so the lines stay code on the page.
+// Backquotes that make no fence line leave the fences at three.
+TEST(Convert, FencedBlockFencesOutrunTheFencesInside)
+{
+    const struct {
+        std::string in, out;
+    } rows[] = {
+        {"```\n# x *y*\n```\n", "````\n```\n# x *y*\n```\n````\n\n"},
+        {"> ```\n> # x\n> ```\n", "````\n ```\n # x\n ```\n````\n\n"},
+        {"````js\n```\n# x\n````", "`````\n````js\n```\n# x\n````\n`````\n\n"},
+        {"  ```\r\n# x", "````\n  ```\r\n# x\n````\n\n"},
+        {"a ```b``` c\n```a`\n~~~~\n    ````\n",
+         "```\na ```b``` c\n```a`\n~~~~\n    ````\n```\n\n"},
+    };
+    for (const auto &r : rows) {
+        Context ctx = make_context(r.in, kCommands);
+        vx_convert_to_fenced_block(ctx.get(), 0, static_cast<uint64_t>(-1));
+        EXPECT_EQ(text_of(ctx.get()), r.out) << r.in;
+        const std::string page = page_of(r.out, ctx->cvl_extensions);
+        EXPECT_EQ(page.find("<pre"), page.rfind("<pre")) << page; // one code block
+        EXPECT_EQ(page.find("<h1"), std::string::npos) << page;
+    }
+}
+
 TEST(Convert, StringTransforms)
 {
     const struct {
@@ -272,8 +297,52 @@ TEST(Convert, HeaderLevelSelectionUnderChangeTracking)
     EXPECT_EQ(vx_last_selected_range(tracked.get()), (range{0, text.size()}));
 }
 
-// The header level change on a whole string: every ATX line, whatever the
-// options, with its closing run kept as long as the opening one.
+// A "#" line inside fenced or indented code or an HTML block is a comment or
+// markup, not a header: the header commands leave it, also when the range
+// starts inside the block; the string changes read the string the same way.
+TEST(Convert, HeaderLevelsLeaveCodeAndHtml)
+{
+    const struct {
+        Command change;
+        std::string in;
+        range selection;
+        std::string out;
+    } rows[] = {
+        {vx_decrease_atx_level,
+         "## Install\n\n```bash\n## build and test\nmake check\n```\n",
+         {0, 53},
+         "# Install\n\n```bash\n## build and test\nmake check\n```\n"},
+        {vx_increase_atx_level,
+         "```sh\n# install deps\n```\n# Title\n",
+         {0, 33},
+         "```sh\n# install deps\n```\n## Title\n"},
+        {vx_increase_atx_level,
+         "<div>\n# not a header\n</div>\n\n# Head\n",
+         {0, 36},
+         "<div>\n# not a header\n</div>\n\n## Head\n"},
+        {vx_increase_atx_level, "<!--\n# x\n-->\n# y\n", {0, 17}, "<!--\n# x\n-->\n## y\n"},
+        {vx_increase_atx_level, "````\n```\n# x\n````\n# y", {0, 21}, "````\n```\n# x\n````\n## y"},
+        {vx_increase_atx_level, "```\n# x\n", {0, 8}, "```\n# x\n"}, // open to the end
+        {vx_increase_atx_level, "- a\n\n      code\n# x\n", {0, 20}, "- a\n\n      code\n## x\n"},
+        // from inside the fence: its lines stay, the header after it changes
+        {vx_increase_atx_level, "```\n# a\n# b\n```\n# c\n", {8, 10}, "```\n# a\n# b\n```\n## c\n"},
+    };
+    for (const auto &r : rows) {
+        Context ctx = make_context(r.in, kCommands);
+        r.change(ctx.get(), r.selection.location, r.selection.length);
+        EXPECT_EQ(text_of(ctx.get()), r.out) << r.in;
+        if (r.selection.location != 0 || r.selection.length != r.in.size()) continue;
+        DString *s = d_string_new(r.in.c_str());
+        (r.change == vx_increase_atx_level ? vx_increase_atx_in_string
+                                           : vx_decrease_atx_in_string)(ctx.get(), s);
+        EXPECT_EQ(std::string(s->text, s->length), r.out) << r.in;
+        d_string_free(s, true);
+    }
+}
+
+// The header level change on a whole string: every ATX line outside code
+// and HTML blocks, whatever the options, with its closing run kept as long
+// as the opening one.
 TEST(Convert, HeaderLevelsInAString)
 {
     const struct {
