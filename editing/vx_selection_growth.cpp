@@ -1,6 +1,7 @@
 // Growing and shrinking selections by word, sentence, line and paragraph,
 // and moving carets by paragraph.
 #include "editing/vx_selection_growth.h"
+#include "editing/vx_char_bounds.hpp"
 #include "editing/vx_count.h"
 #include "editing/vx_no_range.hpp"
 #include "editing/vx_selection_shift.hpp"
@@ -20,10 +21,12 @@ range updated_anchor(Vexlo *ctx, uint64_t index, range current)
     range anchor = vx_range_array_at(anchors, index);
     // Edits do not move anchors: one that an edit left past the end of the
     // text is no place to shrink toward, and the boundaries would read
-    // beyond the text.
-    uint64_t text_length = vx_byte_length(ctx);
+    // beyond the text; one left inside a character would cut it.
+    const DString *text = ctx->text_holder->text;
     if (!is_none(anchor) &&
-        (anchor.location > text_length || anchor.length > text_length - anchor.location))
+        (anchor.location > text->length || anchor.length > text->length - anchor.location ||
+         vx_is_continuation_at(text, anchor.location) ||
+         vx_is_continuation_at(text, vx_range_end(anchor))))
         anchor = no_range;
     if (is_none(anchor)) {
         anchor = current;

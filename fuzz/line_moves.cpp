@@ -469,8 +469,14 @@ void normalize(Model &m)
 range updated_anchor(Model &m, size_t i, range c)
 {
     range a = i < m.anchors.size() ? m.anchors[i] : kNoRange;
-    // An anchor an edit left past the end of the text counts as none.
-    if (a.location > m.text.size() || a.length > m.text.size() - a.location) a = kNoRange;
+    // An anchor an edit left past the end of the text, or inside a
+    // character, counts as none.
+    auto inside_character = [&](uint64_t p) {
+        return p < m.text.size() && is_continuation(m.text[p]);
+    };
+    if (a.location > m.text.size() || a.length > m.text.size() - a.location ||
+        inside_character(a.location) || inside_character(a.location + a.length))
+        a = kNoRange;
     if (same(a, kNoRange)) {
         a = c;
     } else if (vx_range_intersects(a, c)) {

@@ -121,6 +121,19 @@ TEST(SelectionGrowth, AnAnchorLeftPastTheTextIsDropped)
     EXPECT_EQ(selections_of(ctx.get()), std::vector<range>{vx_range_make(0, 3)});
 }
 
+// An edit that widens a character under an anchor leaves the anchor inside
+// it: shrinking starts from the selection, and no caret cuts the "é".
+TEST(SelectionGrowth, AnAnchorLeftInsideACharacterIsDropped)
+{
+    Context ctx = make_context("ab", commands);
+    vx_set_selected_range(ctx.get(), 1, 0);
+    vx_increase_selection(ctx.get()); // the anchor is now (1,0)
+    vx_replace(ctx.get(), 0, 1, "\xC3\xA9", 2);
+    vx_set_selected_range(ctx.get(), 0, 3);
+    vx_decrease_selection(ctx.get());
+    EXPECT_EQ(selections_of(ctx.get()), std::vector<range>{vx_range_make(0, 3)});
+}
+
 TEST(SelectionGrowth, SentenceEnds)
 {
     struct {
