@@ -105,6 +105,10 @@ range vx_replace(Vexlo *ctx, uint64_t location, uint64_t length, const char *tex
         return finish(ctx, 0, no_range);
     }
 
+    // The host turns the pairs off for a paste: a closer left pending is
+    // then no longer the one the pair put beside the caret.
+    if (!(ctx->options & (SMART_PAIRS | SMART_PERIOD))) ctx->pair_pending = 0;
+
     unsigned char typed = typed_byte(text, text_length);
     DString *new_text = d_string_new(nullptr);
     if (!new_text) return no_range;

@@ -512,7 +512,10 @@ Prediction replace(Model &m, range requested, const std::string &typed)
     range edit = requested;
     std::string nt = typed;
     range result = kNone;
-    if (m.on(SMART_PAIRS | SMART_PERIOD)) result = pairs_handler(m, edit, nt);
+    if (m.on(SMART_PAIRS | SMART_PERIOD))
+        result = pairs_handler(m, edit, nt);
+    else
+        m.pending = false; // a paste: the pending closer is no longer the pair's
     if (same_range(result, kNone) && m.on(SMART_TAB_MARK)) result = tab_to_mark(m, edit, nt);
     if (same_range(result, kNone) && m.on(SMART_PERIOD)) result = table_tab(m, edit, nt);
     if (same_range(result, kNone) && m.on(SMART_ENTER))

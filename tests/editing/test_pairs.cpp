@@ -73,6 +73,10 @@ const PairsCase kPairsCases[] = {
     {"backspace_after_typing_inside", "‸", kPairs, {"(", "a", backspace}, "(‸)", nullptr},
     {"paste_then_backspace", "‸", kPairs, {"(", "paste:abc", backspace}, "(ab‸)", nullptr},
     {"paste_then_space", "‸", kPairs, {"(", "paste:abc", " "}, "(abc ‸)", nullptr},
+    // A paste ending in a pair of its own leaves no closer pending.
+    {"paste_of_pair_then_backspace", "‸", kPairs, {"(", "paste:foo(", backspace}, "(foo‸)",
+     nullptr},
+    {"paste_of_pair_then_space", "‸", kPairs, {"(", "paste:foo(", " "}, "(foo( ‸)", nullptr},
     {"possessive_s", "John‸", kPairs, {"'", "s"}, "John's‸", nullptr},
     {"possessive_capital_s", "JOHN‸", kPairs, {"'", "S"}, "JOHN'S‸", nullptr},
     {"possessive_after_accented_name", "José‸", kPairs, {"'", "s"}, "José's‸", nullptr},
