@@ -1,6 +1,7 @@
 // The option word of a context.
 #include "editing/vx_context.h"
 #include "editing/vx_count.h"
+#include "editing/vx_expansion.h"
 
 namespace
 {
@@ -11,9 +12,16 @@ void store_options(Vexlo *ctx, uint64_t options)
 {
     const bool tracking_starts =
         (options & SMART_TRACK_CHANGES) && !(ctx->options & SMART_TRACK_CHANGES);
+    const bool expansions_start = (options & SMART_EXPANSION) && !(ctx->options & SMART_EXPANSION);
     ctx->options = options;
     if (tracking_starts && ctx->pipeline.rebuild_critic_tree)
         ctx->pipeline.rebuild_critic_tree(ctx);
+    // Edits made while expansions were off went by unseen (a paste among
+    // them): no run of typing reaches back over them.
+    if (expansions_start) {
+        ctx->typing_start = -1;
+        vx_free_replaced_text(ctx);
+    }
 }
 } // namespace
 

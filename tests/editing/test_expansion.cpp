@@ -184,6 +184,22 @@ TEST(ExpansionRuns, EditsOtherThanTypingEndTheRun)
     }
 }
 
+// Edits made while expansions are off are no typing the run can reach back
+// over: a key completed by them and a key typed after they are on again
+// does not expand.
+TEST(ExpansionRuns, EditsWhileExpansionsAreOffEndTheRun)
+{
+    Context ctx = make_context("", kOn);
+    vx_load_expansions_file(ctx.get(), JW_TEST_DATA "/typing_expansions.json");
+    vx_replace(ctx.get(), 0, 0, "x", 1);
+    vx_replace(ctx.get(), 1, 0, "y", 1);
+    vx_disable_options(ctx.get(), SMART_EXPANSION);
+    vx_replace(ctx.get(), 2, 0, "te", 2);
+    vx_enable_options(ctx.get(), SMART_EXPANSION);
+    vx_replace(ctx.get(), 4, 0, "h", 1);
+    EXPECT_EQ(text_of(ctx.get()), "xyteh");
+}
+
 // Backspace and Delete take a whole character, of one byte or of several:
 // Backspace keeps the run going, Delete away from the caret ends it, and
 // neither leaves the character behind as a selection typed over.

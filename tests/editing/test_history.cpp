@@ -393,6 +393,26 @@ TEST(History, StepsFailWhenTheTextChangedPastTheHistory)
     vx_enable_options(ctx.get(), SMART_RECORD_HISTORY);
     EXPECT_FALSE(vx_redo(ctx.get()));
     EXPECT_EQ(text_of(ctx.get()), "aQc");
+
+    // An insertion has no bytes to compare: one that would land inside a
+    // character the unrecorded edit put there is refused too.
+    ctx = history_context("x", 0);
+    vx_replace(ctx.get(), 1, 0, "a", -1);
+    EXPECT_TRUE(vx_undo(ctx.get()));
+    vx_disable_options(ctx.get(), SMART_RECORD_HISTORY);
+    vx_replace(ctx.get(), 0, 1, "\xF0\x9F\x98\x80", -1);
+    vx_enable_options(ctx.get(), SMART_RECORD_HISTORY);
+    EXPECT_FALSE(vx_redo(ctx.get()));
+    EXPECT_EQ(text_of(ctx.get()), "\xF0\x9F\x98\x80");
+    expect_in_step(ctx.get());
+
+    ctx = history_context("xa", 0);
+    vx_replace(ctx.get(), 1, 1, "", -1);
+    vx_disable_options(ctx.get(), SMART_RECORD_HISTORY);
+    vx_replace(ctx.get(), 0, 1, "\xC3\xA9", -1);
+    vx_enable_options(ctx.get(), SMART_RECORD_HISTORY);
+    EXPECT_FALSE(vx_undo(ctx.get()));
+    EXPECT_EQ(text_of(ctx.get()), "\xC3\xA9");
 }
 
 TEST(History, EdgesAndDiagnostics)
