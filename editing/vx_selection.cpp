@@ -1,5 +1,6 @@
 // The selection list and the per-selection bookkeeping of the commands that
 // walk it back to front.
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 
@@ -119,9 +120,11 @@ void vx_shift_later_selections(Vexlo *ctx, int64_t delta, uint64_t index, uint64
     // touch or share a place may have been reached by it.
     range edit = vx_range_array_at(ctx->edit_before, index);
     uint64_t text_length = ctx->text_holder->text->length;
+    // Only the selections there are can shift.
+    count = std::min<uint64_t>(count, ctx->selections->count);
     // edit_before[j] describes the text before selection j's own edit and
     // stays as it was.
-    for (uint64_t j = index + 1; j < count; j++) {
+    for (uint64_t j = index + 1; index < count && j < count; j++) {
         shift_at(ctx->selections, j, edit, delta, text_length);
         shift_at(ctx->edit_after, j, edit, delta, text_length);
         shift_at(ctx->selection_after, j, edit, delta, text_length);
@@ -132,6 +135,8 @@ range vx_merge_last_edit_ranges(Vexlo *ctx, uint64_t count)
 {
     if (!ctx) return no_range;
     if (count == 0) return ctx->last_edit_after;
+    // Past the lists every entry reads as (-1,-1).
+    count = std::min<uint64_t>(count, std::max(ctx->edit_before->count, ctx->edit_after->count));
     // A selection whose edit was refused holds (-1,-1): the merge spans the
     // edits that happened, and is (-1,-1) only when none did.
     auto merged = [count](const vx_range_array *array) {
@@ -142,7 +147,8 @@ range vx_merge_last_edit_ranges(Vexlo *ctx, uint64_t count)
         while (vexlo::is_none(vx_range_array_at(array, last - 1)))
             last--;
         range from = vx_range_array_at(array, first);
-        return range{from.location, vx_range_end(vx_range_array_at(array, last - 1)) - from.location};
+        return range{from.location,
+                     vx_range_end(vx_range_array_at(array, last - 1)) - from.location};
     };
     ctx->last_edit_before = merged(ctx->edit_before);
     ctx->last_edit_after = merged(ctx->edit_after);

@@ -4,11 +4,10 @@
 // ASCII, header levels with their closing runs (none in code fences),
 // converting lines (markers stripped, then quoted, listed, fenced or made
 // headers) and pasting a text as a list, a quote, table rows or a table,
-// list results numbered by the model's list clean-up. Block clean-ups: the blocks come from a parse of
-// the text, and the model renumbers lists (finding each item's marker in the
-// text), toggles list types, sets marker spacing, reflows paragraphs, aligns
-// metadata and tables, and chains them for the full clean-up, moving the
-// selection by the marker changes before or inside it.
+// list results numbered by the model's list clean-up. Block clean-ups: the blocks come from a parse
+// of the text, and the model renumbers lists (finding each item's marker in the text), toggles list
+// types, sets marker spacing, reflows paragraphs, aligns metadata and tables, and chains them for
+// the full clean-up, moving the selection by the marker changes before or inside it.
 #include <fuzzer/FuzzedDataProvider.h>
 
 #include <algorithm>
@@ -1030,18 +1029,6 @@ void paragraphs(const std::string &text, const token *t, std::vector<Edit> &edit
         paragraphs(text, child, edits);
 }
 
-// The blocks of a parse, nested as parsed: their types, each closed by ")",
-// runs of blank lines left out.
-void block_shape(const token *t, std::string &shape)
-{
-    for (; t; t = t->next) {
-        if (!is_block(t) || t->type == TOKEN_BLOCK_BLANK_LINES) continue;
-        shape += static_cast<char>(t->type);
-        block_shape(t->child, shape);
-        shape += ')';
-    }
-}
-
 // The text without its spaces, tabs, line ends and quote markers.
 std::string without_blanks(const std::string &text)
 {
@@ -1051,11 +1038,26 @@ std::string without_blanks(const std::string &text)
     return out;
 }
 
-std::string block_shape(const Vexlo *ctx, const std::string &text)
+// The blocks of a parse, nested as parsed: their types, each closed by ")",
+// runs of blank lines left out. Given the text, each type is followed by the
+// block's words (its bytes without blanks), so that a line that moves into
+// another block counts too, where the types alone may stay as they were.
+void block_shape(const token *t, const std::string *text, std::string &shape)
+{
+    for (; t; t = t->next) {
+        if (!is_block(t) || t->type == TOKEN_BLOCK_BLANK_LINES) continue;
+        shape += static_cast<char>(t->type);
+        if (text) shape += mark('W') + without_blanks(text->substr(t->start, t->len)) + mark('W');
+        block_shape(t->child, text, shape);
+        shape += ')';
+    }
+}
+
+std::string block_shape(const Vexlo *ctx, const std::string &text, bool words = false)
 {
     const Parse parse(ctx, text);
     std::string shape;
-    block_shape(parse.root ? parse.root->child : nullptr, shape);
+    block_shape(parse.root ? parse.root->child : nullptr, words ? &text : nullptr, shape);
     return shape;
 }
 
@@ -1165,10 +1167,12 @@ Step block_step(const Vexlo *ctx, const std::string &text, range r, int kind, ch
                     {b->start, b->len, align_table(text.substr(b->start, b->len))});
         }
         // Where joined lines would read as other blocks ("[Note" over "to
-        // self]: x" as a link definition) the command keeps a line end or
-        // the paragraph as it is; the model leaves that unchecked.
+        // self]: x" as a link definition; "a" over "b|", a lone CR and "."
+        // under a line "|x", where "a b|" joins "|x" and "." stands alone)
+        // the command keeps a line end or the paragraph as it is; the model
+        // leaves that unchecked.
         if (kind == kParagraphsKind &&
-            block_shape(ctx, applied(text, step.edits)) != block_shape(ctx, text))
+            block_shape(ctx, applied(text, step.edits), true) != block_shape(ctx, text, true))
             step.unsure = true;
     }
     step.found = true;

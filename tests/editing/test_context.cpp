@@ -174,6 +174,11 @@ TEST(Context, PerSelectionBookkeeping)
     ctx->edit_after->ranges[0] = vx_range_make(0, 2);
     EXPECT_EQ(vx_merge_last_edit_ranges(ctx.get(), 3), vx_range_make(0, 8));
     EXPECT_EQ(vx_last_edit_range_before(ctx.get()), vx_range_make(0, 7));
+    // Counts and indexes past the lists reach only the entries there are.
+    EXPECT_EQ(vx_merge_last_edit_ranges(ctx.get(), UINT64_MAX), vx_range_make(0, 8));
+    vx_shift_later_selections(ctx.get(), 5, UINT64_MAX, UINT64_MAX);
+    EXPECT_EQ(ctx->selections->ranges[0], vx_range_make(0, 1));
+    EXPECT_EQ(ctx->selections->ranges[2], vx_range_make(7, 1));
 
     EXPECT_EQ(vx_clear_last_ranges(ctx.get()), no_range);
     EXPECT_EQ(vx_last_edit_range_after(ctx.get()), no_range);
