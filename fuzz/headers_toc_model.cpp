@@ -171,6 +171,8 @@ struct Header {
     std::string id;  // label from the manual label or the whole text
     std::string alt; // a second acceptable id (a setext underline's "-" kept), or ""
     std::string toc; // the header's children as the table of contents writes them
+    // The same without ids, where a manual label stays a bracket.
+    std::string toc_unlabelled;
     std::string body;
     std::string html;          // the title alone
     std::string written_label; // the manual label as text, when nothing retyped it
@@ -235,6 +237,7 @@ std::string header_block(Bytes &in, Header &h, const Switches &on)
         // Spaces before the label and before closing hashes stay in the
         // children; the header element trims them, its entry does not.
         h.toc = html + (h.manual ? " " : "") + (closing ? " " : "");
+        h.toc_unlabelled = html + manual + (closing ? " " : "");
         h.body = html;
         h.id = label_model::label(line);
     } else {
@@ -242,6 +245,7 @@ std::string header_block(Bytes &in, Header &h, const Switches &on)
         std::string underline(3 + in.pick(3), h.level == 1 ? '=' : '-');
         line = text + manual + "\n" + underline;
         h.toc = h.body = html + (h.manual ? " " : "");
+        h.toc_unlabelled = html + manual;
         h.id = label_model::label(text + manual);
         if (h.level == 2) h.alt = label_model::label(text + manual + underline);
     }
@@ -285,11 +289,10 @@ std::string toc_block(Bytes &in, Toc &toc)
 struct Model {
     std::vector<Header> headers;
     std::vector<std::string> links; // the id each header's entry links to
+    // With ids a manual label is found before the export and writes
+    // nothing; without them it is written as the bracket it is, in the
+    // header and in its entries alike.
     bool labels = true;
-    // A manual label is found when the header's label is asked for: before
-    // the export with ids, and otherwise only by an entry of a table of
-    // contents; until then it is written as the bracket it is.
-    std::vector<bool> label_found;
     // Inline notes by kind, header and place, numbered at their first
     // writing (which alone gives the reference its anchor); one note each
     // however often its header's text is written.
@@ -350,8 +353,8 @@ void toc_list(Model &m, std::string &out, size_t &index, int list_level, int low
             index--;
             break;
         }
-        m.label_found[index] = true;
-        out += "<li><a href=\"#" + m.links[index] + "\">" + m.with_notes(h.toc, index) + "</a>";
+        const std::string &entry = m.labels ? h.toc : h.toc_unlabelled;
+        out += "<li><a href=\"#" + m.links[index] + "\">" + m.with_notes(entry, index) + "</a>";
         if (index + 1 < m.headers.size() && m.headers[index + 1].level > h.level) {
             index++;
             toc_list(m, out, index, h.level + 1, low, high);
@@ -502,7 +505,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
             respell(html, "href=\"#", h.alt, h.id);
         }
 
-    m.label_found.assign(m.headers.size(), m.labels);
     std::string expected;
     for (const Block &block : blocks) {
         if (!expected.empty()) expected += "\n\n";
@@ -512,8 +514,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
             if (h.quoted) expected += "<blockquote>\n";
             expected += "<h" + level;
             if (m.labels) expected += " id=\"" + m.links[block.index] + "\"";
-            std::string shown = h.body;
-            if (!m.label_found[block.index]) shown = h.html + h.written_label;
+            std::string shown = m.labels ? h.body : h.html + h.written_label;
             std::string element = ">" + m.with_notes(shown, block.index) + "</h" + level + ">";
             if (h.quoted) element += "\n</blockquote>";
             expected += element;

@@ -10,7 +10,11 @@
 extern "C" char *cvl_header_label(const char *source, token *header, cvl_writer_state *state)
 {
     if (!source || !header) return nullptr;
-    if (token *manual = cvl_header_manual_label(header, source))
+    // Without labels the header writes its bracket as it stands; the table
+    // of contents only links to the label and must not retype it.
+    bool no_labels = state && (state->extensions & EXT_NO_LABELS);
+    if (token *manual = no_labels ? cvl_header_find_manual_label(header, source)
+                                  : cvl_header_manual_label(header, source))
         return cvl_label_from_token(source, manual);
     if (state && (state->extensions & EXT_RANDOM_LABELS)) {
         cvl_random_id_list *drawn = state->random_ids ? &state->random_ids->labels : nullptr;

@@ -13,8 +13,9 @@ extern "C" {
 
 /* A new string (caller frees). With EXT_RANDOM_LABELS and no manual label,
  * the number drawn from the state's label seed and count (the count then
- * advances), so an export with the same seed repeats its labels. NULL when
- * memory runs out. */
+ * advances), so an export with the same seed repeats its labels. With
+ * EXT_NO_LABELS a manual label's bracket is not retyped, as the header is
+ * then written with it. NULL when memory runs out. */
 char *cvl_header_label(const char *source, token *header, cvl_writer_state *state);
 
 #ifdef __cplusplus

@@ -23,7 +23,7 @@ bool skipped_behind_label(const token *t, const char *source)
 
 } // namespace
 
-token *cvl_header_manual_label(token *header, const char *source)
+token *cvl_header_find_manual_label(token *header, const char *source)
 {
     if (!header || !source || !header->child) return nullptr;
     token *t = header->child;
@@ -42,6 +42,12 @@ token *cvl_header_manual_label(token *header, const char *source)
         run++;
     if (b && b->type == TOKEN_SPAN_BRACKET_IMAGE) run++;
     if (run % 2 == 0) return nullptr;
-    t->type = TOKEN_SPAN_MANUAL_LABEL;
     return t;
+}
+
+token *cvl_header_manual_label(token *header, const char *source)
+{
+    token *label = cvl_header_find_manual_label(header, source);
+    if (label) label->type = TOKEN_SPAN_MANUAL_LABEL;
+    return label;
 }

@@ -29,6 +29,9 @@ char *cvl_label_from_token(const char *source, token *t);
  * ends in a label, and its last bracket is retyped to 220; an even run is a
  * reference link and gives NULL. */
 token *cvl_header_manual_label(token *header, const char *source);
+/* The same token, its type left as it is: a bracket found this way is still
+ * written as a bracket. */
+token *cvl_header_find_manual_label(token *header, const char *source);
 
 /* Cleaned text; NULL for NULL text. */
 char *cvl_text_clean(const char *text, bool lowercase);

@@ -59,6 +59,25 @@ TEST(HtmlBlocks, TableOfContentsLinksToLabelsWithoutHeaderIds)
               "<li><a href=\"#intro\">Intro</a></li>\n</ul>\n</div>");
 }
 
+// Without header ids a header's trailing bracket is written as a bracket,
+// whether or not a table of contents before it links to its manual label.
+TEST(HtmlBlocks, TableOfContentsLeavesTheBracketOfAHeaderWithoutId)
+{
+    struct Case {
+        const char *note, *header, *href;
+    } cases[] = {
+        {"# Custom [mine]\n", "<h1>Custom [mine]</h1>", "#mine"},
+        {"# See [y]\n\n[y]: http://e.x/y\n", "<h1>See <a href=\"http://e.x/y\">y</a></h1>", "#y"},
+    };
+    for (const Case &c : cases) {
+        EXPECT_EQ(render(c.note, EXT_NO_LABELS), c.header) << c.note;
+        std::string page = render(std::string("{{TOC}}\n\n") + c.note, EXT_NO_LABELS);
+        EXPECT_TRUE(page.ends_with(std::string("</div>\n\n") + c.header)) << page;
+        EXPECT_NE(page.find(std::string("<li><a href=\"") + c.href + "\">"), std::string::npos)
+            << page;
+    }
+}
+
 // Ids by the text they label, trailing blanks left out.
 std::map<std::string, std::string> ids_by_text(const std::string &page, const std::regex &pattern)
 {

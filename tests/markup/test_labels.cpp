@@ -283,6 +283,33 @@ TEST(HeaderLabel, ManualRandomOrFromText)
     cvl_engine_destroy(e, true);
 }
 
+// Without header ids the header is written with its bracket, so asking for
+// its label (as a table of contents does) must leave the bracket's type.
+TEST(HeaderLabel, WithoutLabelsTheBracketIsNotRetyped)
+{
+    cvl_engine *e = cvl_engine_from_text("## Title [My Label]\n", 0);
+    cvl_engine_parse_all(e);
+    token *header = e->root->child;
+    ASSERT_TRUE(header && header->type == TOKEN_BLOCK_H2);
+    token *bracket = nullptr;
+    for (token *t = header->child; t; t = t->next)
+        if (t->type == TOKEN_SPAN_BRACKET) bracket = t;
+    ASSERT_NE(bracket, nullptr);
+    const char *source = e->source->text;
+
+    const unsigned long without_labels[] = {EXT_NO_LABELS, EXT_NO_LABELS | EXT_RANDOM_LABELS};
+    for (unsigned long extensions : without_labels) {
+        cvl_writer_state state{};
+        state.extensions = extensions;
+        EXPECT_EQ(take(cvl_header_label(source, header, &state)), "mylabel") << extensions;
+        EXPECT_EQ(bracket->type, TOKEN_SPAN_BRACKET) << extensions;
+    }
+    cvl_writer_state plain{};
+    EXPECT_EQ(take(cvl_header_label(source, header, &plain)), "mylabel");
+    EXPECT_EQ(bracket->type, TOKEN_SPAN_MANUAL_LABEL);
+    cvl_engine_destroy(e, true);
+}
+
 TEST(WriteSource, EmphasisWritesChildrenWithoutMarkers)
 {
     const char *source = "a **b** c";
