@@ -42,10 +42,10 @@ bool continuation(unsigned char c)
 
 // UTF-16 little-endian shows a high byte of 0 in the units of line feeds,
 // spaces and every other character up to U+00FF; text in a one-byte
-// encoding has no NUL at all.
+// encoding has no NUL at all. An odd final byte (a line end a tool added)
+// still reads as a unit of its own.
 bool looks_like_utf16le(const DString *s)
 {
-    if (s->length % 2 != 0) return false;
     for (size_t i = 1; i < s->length; i += 2)
         if (s->text[i] == '\0') return true;
     return false;

@@ -349,6 +349,8 @@ TEST_F(NoteFiles, DecodingMatrix)
         {"utf16be", utf16(u"Note 中", true), "Note 中"},
         {"utf16le", utf16(u"Ünïcödé", false), "Ünïcödé"},
         {"utf16le-cjk", utf16(u"中文\n", false), "中文\n"},
+        // An odd final byte (a line end added by a tool) pairs with a zero.
+        {"utf16le-odd", utf16(u"éabc word", false) + "\n", "éabc word\n"},
         // Neither UTF-8 nor UTF-16: Latin-1 or Windows-1252, whose bytes
         // from 0x80 to 0x9F are mostly punctuation.
         {"latin1", "Meeting notes\nCaf\xe9 with Ann\n", "Meeting notes\nCafé with Ann\n"},
