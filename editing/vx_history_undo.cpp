@@ -7,6 +7,7 @@
 #include "editing/vx_text.h"
 
 #include <cstdio>
+#include <cstring>
 
 #include <utf8proc.h>
 
@@ -35,6 +36,20 @@ bool well_formed(const char *bytes, uint64_t length)
         i += static_cast<uint64_t>(n);
     }
     return true;
+}
+
+// Whether the entry inserts something and all it inserts is whole
+// characters: such a step can break the text only by landing inside one.
+bool inserts_whole_characters(const vx_history_entry *entry)
+{
+    bool inserts = false;
+    for (const dmp_patch *p = entry->patches; p; p = p->next)
+        for (const dmp_diff *d = p->diffs; d; d = d->next)
+            if (d->op == DMP_DIFF_INSERT) {
+                if (!well_formed(d->text, strlen(d->text))) return false;
+                inserts = true;
+            }
+    return inserts;
 }
 
 bool history_mode(const Vexlo *ctx)
@@ -121,8 +136,10 @@ bool vx_history_apply_entry(Vexlo *ctx, const vx_history_entry *entry, uint64_t 
         new_n++;
     }
     // An insertion has no bytes to check against the text: one that an edit
-    // made past the history has moved would land inside a character.
-    if (!well_formed(scratch->text + at, new_n) && well_formed(text->text + at, old_n)) {
+    // made past the history has moved would land inside a character. Bytes
+    // that were never whole characters are restored as they were.
+    if (inserts_whole_characters(entry) && !well_formed(scratch->text + at, new_n) &&
+        well_formed(text->text + at, old_n)) {
         d_string_free(scratch, true);
         return false;
     }

@@ -393,8 +393,16 @@ struct Model {
             span.old_length++;
             span.new_length++;
         }
-        // An insertion that would land inside a character is refused.
-        if (!well_formed(scratch.substr(span.location, span.new_length)) &&
+        // An insertion of whole characters that would land inside one is
+        // refused.
+        bool inserts = false, whole = true;
+        for (const Patch &p : e.patches)
+            for (const Diff &d : p.diffs)
+                if (d.op == DMP_DIFF_INSERT) {
+                    inserts = true;
+                    whole = whole && well_formed(d.text);
+                }
+        if (inserts && whole && !well_formed(scratch.substr(span.location, span.new_length)) &&
             well_formed(text.substr(span.location, span.old_length)))
             return false;
         text = scratch;

@@ -415,6 +415,23 @@ TEST(History, StepsFailWhenTheTextChangedPastTheHistory)
     EXPECT_EQ(text_of(ctx.get()), "\xC3\xA9");
 }
 
+// Bytes that were never whole characters come back as they were: a text
+// holding them can be deleted and restored, and a stray byte inserted can
+// be taken out and put in again.
+TEST(History, StepsRestoreBytesThatWereNeverWholeCharacters)
+{
+    Context ctx = history_context("caf\xE9 au lait\n", 0);
+    vx_replace(ctx.get(), 0, VX_NONE, "", 0);
+    EXPECT_TRUE(vx_undo(ctx.get()));
+    EXPECT_EQ(text_of(ctx.get()), "caf\xE9 au lait\n");
+
+    ctx = history_context("abcd", 0);
+    vx_replace(ctx.get(), 2, 0, "\xFF", 1);
+    EXPECT_TRUE(vx_undo(ctx.get()));
+    EXPECT_TRUE(vx_redo(ctx.get()));
+    EXPECT_EQ(text_of(ctx.get()), "ab\xFF" "cd");
+}
+
 TEST(History, EdgesAndDiagnostics)
 {
     Context ctx = history_context("abc", 1);
