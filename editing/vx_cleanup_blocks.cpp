@@ -5,6 +5,8 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "editing/vx_cleanup.h"
 #include "editing/vx_cleanup_support.hpp"
@@ -118,13 +120,24 @@ Margins paragraph_margins(vexlo::copy_edits &edits, const token *block, int64_t 
     return m;
 }
 
-// The quote markers at the start of the paragraph's later lines, with the
-// indentation of the containers around them, go where the line joins the
-// one before: the lines join into the first, whose markers stay. A line
-// after a hard break stays a line of its own and keeps them, unless all go
-// (the lines as they read without their containers); indentation alone is
-// reflowed as any blank. from is the original offset of the text's first
+// Where the quote markers at the start of a line end: the run of markers
+// from at, with the indentation of the containers around them, when it
+// holds a ">"; else at. from is the original offset of the text's first
 // byte.
+size_t quote_markers_end(std::string_view in, size_t at, const corvelle::uncovered_bytes &markers,
+                         uint64_t from)
+{
+    size_t end = at;
+    while (end < in.size() && markers.holds(from + end))
+        end++;
+    return in.substr(at, end - at).find('>') != std::string_view::npos ? end : at;
+}
+
+// The quote markers at the start of the paragraph's later lines go where the
+// line joins the one before: the lines join into the first, whose markers
+// stay. A line after a hard break stays a line of its own and keeps them,
+// unless all go (the lines as they read without their containers);
+// indentation alone is reflowed as any blank.
 std::string drop_quote_markers(std::string_view in, const corvelle::uncovered_bytes &markers,
                                uint64_t from, bool all = false)
 {
@@ -135,10 +148,7 @@ std::string drop_quote_markers(std::string_view in, const corvelle::uncovered_by
         if (in[i] != '\n') continue;
         const std::string_view line = in.substr(0, i > 0 && in[i - 1] == '\r' ? i - 1 : i);
         if (!all && vx_ends_in_hard_break(line)) continue;
-        size_t end = i + 1;
-        while (end < in.size() && markers.holds(from + end))
-            end++;
-        if (in.substr(i + 1, end - i - 1).find('>') != std::string_view::npos) i = end - 1;
+        i = quote_markers_end(in, i + 1, markers, from) - 1;
     }
     return out;
 }
@@ -172,22 +182,28 @@ class block_reader
     block_reader(const block_reader &) = delete;
     block_reader &operator=(const block_reader &) = delete;
 
-    // The types of the blocks in document order, each closed by ")", runs
-    // of blank lines left out.
-    std::string blocks(const std::string &text)
+    // The types of the blocks of before and text read as one, in document
+    // order, each closed by ")", runs of blank lines left out. With a cut,
+    // only the blocks that start before it count, and one that reaches past
+    // it is closed by "]".
+    std::string blocks(std::string_view before, std::string_view text,
+                       size_t cut = std::string::npos)
     {
         std::string blocks;
         if (!engine_) return blocks;
-        vx_set_string(source_, text);
+        d_string_erase(source_, 0, source_->length);
+        d_string_append_bytes(source_, before.data(), before.size());
+        d_string_append_bytes(source_, text.data(), text.size());
         token *root = cvl_engine_parse_range(engine_, 0, static_cast<size_t>(-1));
         corvelle::walk_tokens(
             root ? root->child : nullptr,
             [&](token *t) {
-                if (!is_block(t) || t->type == TOKEN_BLOCK_BLANK_LINES) return false;
+                if (!is_block(t) || t->type == TOKEN_BLOCK_BLANK_LINES || t->start >= cut)
+                    return false;
                 blocks += static_cast<char>(t->type);
                 return true;
             },
-            [&](token *) { blocks += ')'; });
+            [&](token *t) { blocks += t->start + t->len > cut ? ']' : ')'; });
         token_chain_destroy(root);
         return blocks;
     }
@@ -197,19 +213,142 @@ class block_reader
     cvl_engine *engine_;
 };
 
+// The block right before a paragraph, no blank line between, or before the
+// list item and list it opens (the item's marker stands on the paragraph's
+// first line), and where the text after the block ends: at the paragraph or
+// at that list. No block at the start of the text, of a quote or of a
+// definition's nested blocks.
+struct Above {
+    const token *block = nullptr;
+    uint64_t end = 0;
+};
+
+// path holds the paragraph's containers, innermost last.
+Above block_above(const token *paragraph, const std::vector<const token *> &path)
+{
+    const token *t = paragraph;
+    for (auto up = path.rbegin();
+         !t->prev && up != path.rend() && (*up)->type >= TOKEN_BLOCK_LIST_BULLETED &&
+         (*up)->type <= TOKEN_BLOCK_LIST_ITEM_TIGHT;
+         ++up)
+        t = *up;
+    const token *before = t->prev;
+    if (!before || !is_block(before) || before->type == TOKEN_BLOCK_BLANK_LINES) return {};
+    return {before, t->start};
+}
+
+// The lines from the block above to its end (a header's underline with
+// it), as they read without their quote markers, the first line's too;
+// empty when they end in a blank line, which parts them from what follows.
+// A long block gives its first two lines, which tell what it is (a table's
+// header and rule), and its last lines, which the paragraph follows: no
+// paragraph parses more than a few pages, however long the block above.
+std::string lines_of(std::string_view source, Above above)
+{
+    constexpr size_t most = 4096;
+    if (!above.block || above.end > source.size() || above.block->start > above.end) return {};
+    const corvelle::uncovered_bytes markers(above.block);
+    const uint64_t from = above.block->start;
+    const std::string_view text = source.substr(from, above.end - from);
+    const auto unquoted = [&](size_t begin, size_t end) {
+        const size_t lead = quote_markers_end(text.substr(0, end), begin, markers, from);
+        return drop_quote_markers(text.substr(lead, end - lead), markers, from + lead, true);
+    };
+    const auto next_line = [&](size_t at) {
+        const size_t end = text.find('\n', at);
+        return end == std::string_view::npos ? text.size() : end + 1;
+    };
+    const size_t head = next_line(next_line(0));
+    const size_t tail = text.size() > most ? next_line(text.size() - most) : 0;
+    const std::string lines =
+        tail <= head ? unquoted(0, text.size()) : unquoted(0, head) + unquoted(tail, text.size());
+    bool blank = false;
+    vx_for_each_line(lines,
+                     [&](const vx_text_line &line) { blank = vx_line_is_empty(line.content); });
+    return blank ? std::string() : lines;
+}
+
+// How a paragraph's lines read, on their own or after the lines of the
+// block right before them (above) and what places the first line (lead).
+// On their own they may read as another block only where their containers
+// or neighbours made them a paragraph: then the joined lines must read as
+// one paragraph, or as the lines did (a list item's, a footnote's). After
+// the block only the blocks that start in its lines count: joined, the lines
+// must leave them as they read, ending inside those lines or past them as
+// they did ("x" over "y | z" under a table joins into a row of it, "-->"
+// closes a comment a line above opens). Each reading is parsed when first
+// needed.
+class reading
+{
+  public:
+    reading(block_reader &reader, std::string above, std::string lead, std::string lines)
+        : reader_(reader), above_(std::move(above)), lead_(std::move(lead)),
+          lines_(std::move(lines)), before_(above_ + lead_)
+    {
+    }
+
+    // The same texts as the full clean-up's typography step leaves them.
+    reading as_ascii() const
+    {
+        return {reader_, vx_typography_as_ascii(above_), lead_, vx_typography_as_ascii(lines_)};
+    }
+
+    // Whether that step could change how the joined lines read here.
+    bool typography_matters(const std::string &joined) const
+    {
+        return vx_typography_as_ascii(joined) != joined ||
+               (!above_.empty() && vx_typography_as_ascii(above_) != above_);
+    }
+
+    bool alike(const std::string &joined)
+    {
+        const size_t cut = above_.empty() ? std::string::npos : above_.size();
+        const std::string read = reader_.blocks(before_, joined, cut);
+        if (!as_lines_) as_lines_ = reader_.blocks(before_, lines_, cut);
+        return read == *as_lines_ ||
+               (above_.empty() && read == std::string{static_cast<char>(TOKEN_BLOCK_PARA), ')'});
+    }
+
+  private:
+    block_reader &reader_;
+    std::string above_, lead_, lines_, before_;
+    std::optional<std::string> as_lines_;
+};
+
+// The joined lines read alike when they do as they are and as the full
+// clean-up's typography step leaves them ("Plan – week 1" over "Goal: ship"
+// joins into a key line once the dash is "--").
+class lines_reading
+{
+  public:
+    explicit lines_reading(reading plain) : plain_(std::move(plain)) {}
+
+    bool alike(const std::string &joined)
+    {
+        if (!plain_.alike(joined)) return false;
+        if (!plain_.typography_matters(joined)) return true;
+        if (!ascii_) ascii_.emplace(plain_.as_ascii());
+        return ascii_->alike(vx_typography_as_ascii(joined));
+    }
+
+  private:
+    reading plain_;
+    std::optional<reading> ascii_;
+};
+
 // Reflows the paragraph's lines between its margins, unless joined they
 // would read as other blocks and change the page: "[Note" over "to self]:
 // call Bob" joins into a link definition, "Meeting notes" over "Attendees:
-// Ann" into a metadata block. Then the first line keeps its line end, and
-// the blanks and markers that place the next line; when the rest still
-// reads otherwise, the paragraph stays as it is. The check parses the lines
-// on their own, without their quote markers, also as the full clean-up's
-// typography step leaves them ("Plan – week 1" over "Goal: ship" joins into
-// a key line once the dash is "--"); later reads them for every paragraph
-// but the text's first, the only one that could hold metadata.
+// Ann" into a metadata block, "x" over "y | z" right under a table into a
+// row of it. Then the first line keeps its line end, and the blanks and
+// markers that place the next line; when the rest still reads otherwise, the
+// paragraph stays as it is. The check parses the lines on their own, without
+// their quote markers, and again after the lines of the block right before
+// them (source holds the text as parsed); later reads every text but one
+// that opens the note, the only one that could hold metadata.
 void reflow_paragraph(const cvl_engine *engine, vexlo::copy_edits &edits, const token *block,
                       int64_t *shift, const corvelle::uncovered_bytes &markers, Margins m,
-                      block_reader &later)
+                      block_reader &later, std::string_view source, Above above)
 {
     const uint64_t start = vx_shifted(block, *shift);
     if (start + block->len > edits.length()) return;
@@ -218,23 +357,26 @@ void reflow_paragraph(const cvl_engine *engine, vexlo::copy_edits &edits, const 
         return drop_quote_markers(text.substr(from, to - from), markers, block->start + from, true);
     };
     std::optional<block_reader> first;
-    block_reader &reader = start > 0 ? later : first.emplace(engine->extensions);
-    // The lines may read as another block on their own only where their
-    // containers or neighbours made them a paragraph: then the joined lines
-    // must read as one paragraph, or as the lines did (a list item's, a
-    // footnote's).
-    const std::string one_paragraph{static_cast<char>(TOKEN_BLOCK_PARA), ')'};
-    const std::string original = unquoted(m.lead, text.size());
-    std::optional<std::string> before, before_ascii;
+    const auto reader_from = [&](uint64_t at) -> block_reader & {
+        if (at > 0) return later;
+        return first ? *first : first.emplace(engine->extensions);
+    };
+    std::optional<lines_reading> alone, after_block;
     const auto reads_alike = [&](const std::string &page) {
-        if (!before) before = reader.blocks(original);
-        const std::string read = reader.blocks(page);
-        if (read != *before && read != one_paragraph) return false;
-        const std::string ascii = vx_typography_as_ascii(page);
-        if (ascii == page) return true;
-        if (!before_ascii) before_ascii = reader.blocks(vx_typography_as_ascii(original));
-        const std::string read_ascii = reader.blocks(ascii);
-        return read_ascii == *before_ascii || read_ascii == one_paragraph;
+        if (!alone) {
+            std::string lines = unquoted(m.lead, text.size());
+            // After the block the first line keeps what places it but its
+            // quote markers, as the block's lines do.
+            if (std::string lines_above = lines_of(source, above); !lines_above.empty()) {
+                const size_t quoted =
+                    std::min<size_t>(quote_markers_end(text, 0, markers, block->start), m.lead);
+                after_block.emplace(reading(reader_from(above.block->start), std::move(lines_above),
+                                            std::string(text.substr(quoted, m.lead - quoted)),
+                                            lines));
+            }
+            alone.emplace(reading(reader_from(start), {}, {}, std::move(lines)));
+        }
+        return alone->alike(page) && (!after_block || after_block->alike(page));
     };
 
     const size_t line_end = text.find_first_of("\r\n", m.lead);
@@ -362,15 +504,27 @@ void vx_clean_block_range(cvl_engine *engine, uint64_t location, uint64_t length
 void vx_reflow_paragraphs(cvl_engine *engine, token *chain, int64_t *shift)
 {
     if (!engine || !engine->source || !shift) return;
+    // The blocks before a paragraph are read as parsed, whatever reflow made
+    // of them.
+    const std::string source(engine->source->text, engine->source->length);
     vexlo::copy_edits edits(engine->source);
     block_reader later(engine->extensions | EXT_SKIP_METADATA);
-    corvelle::walk_tokens(chain, [&](token *t) {
-        if (t->type != TOKEN_BLOCK_PARA) return true;
-        const corvelle::uncovered_bytes markers(t);
-        reflow_paragraph(engine, edits, t, shift, markers,
-                         paragraph_margins(edits, t, *shift, markers), later);
-        return own_length(t) < t->len;
-    });
+    std::vector<const token *> path;
+    corvelle::walk_tokens(
+        chain,
+        [&](token *t) {
+            bool inside = true;
+            if (t->type == TOKEN_BLOCK_PARA) {
+                const corvelle::uncovered_bytes markers(t);
+                reflow_paragraph(engine, edits, t, shift, markers,
+                                 paragraph_margins(edits, t, *shift, markers), later, source,
+                                 block_above(t, path));
+                inside = own_length(t) < t->len;
+            }
+            if (inside) path.push_back(t);
+            return inside;
+        },
+        [&](token *) { path.pop_back(); });
 }
 
 void vx_align_tables(cvl_engine *engine, token *chain, int64_t *shift)

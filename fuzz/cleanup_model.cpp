@@ -1235,9 +1235,10 @@ void check_block_command(const std::string &text, uint64_t options, range chosen
         return;
     }
     selection = kept_selection(selection, expected);
-    // The command reads each paragraph on its own before joining its lines,
-    // where the model reads the whole text: a line end kept (or a paragraph
-    // left) that keeps the text's blocks and words is no fault.
+    // The command reads each paragraph on its own, and after the block right
+    // above it, before joining its lines, where the model reads the whole
+    // text: a line end kept (or a paragraph left) that keeps the text's
+    // blocks and words is no fault.
     const std::string actual = text_of(ctx);
     if ((kind == kParagraphsKind || kind == kFullKind) && actual != expected &&
         block_shape(ctx, actual) == block_shape(ctx, text) &&

@@ -608,6 +608,41 @@ TEST(Cleanup, ReflowKeepsThePage)
     }
 }
 
+// A paragraph right under a block, no blank line between, reads with it:
+// joined lines that would become a row of the table above or close the
+// comment a line above opens keep their line ends. After a blank line the
+// lines join as ever.
+TEST(Cleanup, ReflowKeepsTheBlockAbove)
+{
+    const struct {
+        std::string in, out;
+    } rows[] = {
+        {"| a |\n|---|\nx\ny | z\n", "| a |\n|---|\nx\ny | z\n"},
+        {"| Item | Cost |\n|------|------|\n| Tea | 3 |\nPrices in euro, see the\nbudget sheet | "
+         "2024 tab\n",
+         "| Item | Cost |\n|------|------|\n| Tea | 3 |\nPrices in euro, see the\nbudget sheet | "
+         "2024 tab\n"},
+        {"> | a |\n> |---|\n> x\n> y | z\n", "> | a |\n> |---|\n> x\n> y | z\n"},
+        {"<!-- TODO\n* item\n-->\n\nAfter the list.\n",
+         "<!-- TODO\n* item\n-->\n\nAfter the list.\n"},
+        {"| a |\n|---|\n\nx\ny | z\n", "| a |\n|---|\n\nx y | z\n"},
+        {"| a |\n|---|\nx\ny\n", "| a |\n|---|\nx y\n"},
+    };
+    for (const auto &r : rows) {
+        for (const Command command : {vx_cleanup_paragraphs, vx_cleanup_full}) {
+            Context ctx = make_context(r.in, kCommands);
+            ctx->cvl_extensions = EXT_NOTES | EXT_SMART | EXT_CRITIC;
+            command(ctx.get(), 0, r.in.size());
+            const std::string reflowed = text_of(ctx.get());
+            if (command == vx_cleanup_paragraphs) {
+                EXPECT_EQ(reflowed, r.out) << r.in;
+            }
+            EXPECT_EQ(page_of(reflowed, ctx->cvl_extensions), page_of(r.in, ctx->cvl_extensions))
+                << r.in;
+        }
+    }
+}
+
 // The full clean-up turns typographic characters to ASCII after reflow: a
 // first paragraph whose joined lines would then read as a key line keeps
 // its line end, so it stays on the page.
