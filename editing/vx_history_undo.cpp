@@ -7,9 +7,6 @@
 #include "editing/vx_text.h"
 
 #include <cstdio>
-#include <cstring>
-
-#include <utf8proc.h>
 
 namespace
 {
@@ -22,34 +19,6 @@ bool shares(const vx_history_entry *entry, uint64_t mask)
 bool is_continuation(char c)
 {
     return (static_cast<unsigned char>(c) & 0xC0) == 0x80;
-}
-
-// Whether the bytes are whole, well-formed characters.
-bool well_formed(const char *bytes, uint64_t length)
-{
-    const auto *p = reinterpret_cast<const utf8proc_uint8_t *>(bytes);
-    for (uint64_t i = 0; i < length;) {
-        utf8proc_int32_t code_point;
-        const utf8proc_ssize_t n =
-            utf8proc_iterate(p + i, static_cast<utf8proc_ssize_t>(length - i), &code_point);
-        if (n <= 0) return false;
-        i += static_cast<uint64_t>(n);
-    }
-    return true;
-}
-
-// Whether the entry inserts something and all it inserts is whole
-// characters: such a step can break the text only by landing inside one.
-bool inserts_whole_characters(const vx_history_entry *entry)
-{
-    bool inserts = false;
-    for (const dmp_patch *p = entry->patches; p; p = p->next)
-        for (const dmp_diff *d = p->diffs; d; d = d->next)
-            if (d->op == DMP_DIFF_INSERT) {
-                if (!well_formed(d->text, strlen(d->text))) return false;
-                inserts = true;
-            }
-    return inserts;
 }
 
 bool history_mode(const Vexlo *ctx)
@@ -134,14 +103,6 @@ bool vx_history_apply_entry(Vexlo *ctx, const vx_history_entry *entry, uint64_t 
     while (at + old_n < text->length && is_continuation(text->text[at + old_n])) {
         old_n++;
         new_n++;
-    }
-    // An insertion has no bytes to check against the text: one that an edit
-    // made past the history has moved would land inside a character. Bytes
-    // that were never whole characters are restored as they were.
-    if (inserts_whole_characters(entry) && !well_formed(scratch->text + at, new_n) &&
-        well_formed(text->text + at, old_n)) {
-        d_string_free(scratch, true);
-        return false;
     }
     DString *bytes = d_string_new(nullptr);
     if (!bytes) {

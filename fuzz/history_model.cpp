@@ -68,29 +68,6 @@ bool continuation(char c)
     return (static_cast<unsigned char>(c) & 0xC0) == 0x80;
 }
 
-// Whether the bytes are whole, well-formed UTF-8 characters: no overlong
-// forms, no surrogates, nothing past U+10FFFF.
-bool well_formed(const std::string &bytes)
-{
-    for (size_t i = 0; i < bytes.size();) {
-        const auto b = [&](size_t k) { return static_cast<unsigned char>(bytes[i + k]); };
-        const unsigned char lead = b(0);
-        size_t n = lead < 0x80                    ? 1
-                   : lead >= 0xC2 && lead <= 0xDF ? 2
-                   : lead >= 0xE0 && lead <= 0xEF ? 3
-                   : lead >= 0xF0 && lead <= 0xF4 ? 4
-                                                  : 0;
-        if (n == 0 || n > bytes.size() - i) return false;
-        for (size_t k = 1; k < n; k++)
-            if ((b(k) & 0xC0) != 0x80) return false;
-        if ((lead == 0xE0 && b(1) < 0xA0) || (lead == 0xED && b(1) > 0x9F) ||
-            (lead == 0xF0 && b(1) < 0x90) || (lead == 0xF4 && b(1) > 0x8F))
-            return false;
-        i += n;
-    }
-    return true;
-}
-
 int coalesce_class(const std::string &text)
 {
     const unsigned char c = text.empty() ? 0 : static_cast<unsigned char>(text[0]);
@@ -393,18 +370,6 @@ struct Model {
             span.old_length++;
             span.new_length++;
         }
-        // An insertion of whole characters that would land inside one is
-        // refused.
-        bool inserts = false, whole = true;
-        for (const Patch &p : e.patches)
-            for (const Diff &d : p.diffs)
-                if (d.op == DMP_DIFF_INSERT) {
-                    inserts = true;
-                    whole = whole && well_formed(d.text);
-                }
-        if (inserts && whole && !well_formed(scratch.substr(span.location, span.new_length)) &&
-            well_formed(text.substr(span.location, span.old_length)))
-            return false;
         text = scratch;
         last_selection = e.after;
         return true;
