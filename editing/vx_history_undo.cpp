@@ -6,11 +6,7 @@
 #include "editing/vx_count.h"
 #include "editing/vx_text.h"
 
-#include <algorithm>
 #include <cstdio>
-#include <cstring>
-
-#include <utf8proc.h>
 
 namespace
 {
@@ -23,35 +19,6 @@ bool shares(const vx_history_entry *entry, uint64_t mask)
 bool is_continuation(char c)
 {
     return (static_cast<unsigned char>(c) & 0xC0) == 0x80;
-}
-
-// Whether the bytes are whole, well-formed characters.
-bool well_formed(const char *bytes, uint64_t length)
-{
-    const auto *p = reinterpret_cast<const utf8proc_uint8_t *>(bytes);
-    for (uint64_t i = 0; i < length;) {
-        utf8proc_int32_t code_point;
-        const utf8proc_ssize_t n =
-            utf8proc_iterate(p + i, static_cast<utf8proc_ssize_t>(length - i), &code_point);
-        if (n <= 0) return false;
-        i += static_cast<uint64_t>(n);
-    }
-    return true;
-}
-
-// Whether the step puts in something, and what it puts in is whole
-// characters: the bytes between the two texts' common start and common end.
-bool inserts_whole_characters(const DString *text, const DString *changed)
-{
-    const size_t shorter = std::min(text->length, changed->length);
-    size_t prefix = 0, suffix = 0;
-    while (prefix < shorter && text->text[prefix] == changed->text[prefix])
-        prefix++;
-    while (suffix < shorter - prefix &&
-           text->text[text->length - 1 - suffix] == changed->text[changed->length - 1 - suffix])
-        suffix++;
-    const size_t inserted = changed->length - prefix - suffix;
-    return inserted > 0 && well_formed(changed->text + prefix, inserted);
 }
 
 bool history_mode(const Vexlo *ctx)
@@ -136,14 +103,6 @@ bool vx_history_apply_entry(Vexlo *ctx, const vx_history_entry *entry, uint64_t 
     while (at + old_n < text->length && is_continuation(text->text[at + old_n])) {
         old_n++;
         new_n++;
-    }
-    // An insertion has no bytes to check against the text: one that an edit
-    // made past the history has moved would land inside a character. Bytes
-    // that were never whole characters are restored as they were.
-    if (!well_formed(scratch->text + at, new_n) && well_formed(text->text + at, old_n) &&
-        inserts_whole_characters(text, scratch)) {
-        d_string_free(scratch, true);
-        return false;
     }
     DString *bytes = d_string_new(nullptr);
     if (!bytes) {

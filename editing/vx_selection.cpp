@@ -120,8 +120,9 @@ void vx_shift_later_selections(Vexlo *ctx, int64_t delta, uint64_t index, uint64
     // touch or share a place may have been reached by it.
     range edit = vx_range_array_at(ctx->edit_before, index);
     uint64_t text_length = ctx->text_holder->text->length;
-    // Only the selections there are can shift.
-    count = std::min<uint64_t>(count, ctx->selections->count);
+    // Only the entries the lists hold can shift.
+    count = std::min<uint64_t>(count, std::max({ctx->selections->count, ctx->edit_after->count,
+                                                ctx->selection_after->count}));
     // edit_before[j] describes the text before selection j's own edit and
     // stays as it was.
     for (uint64_t j = index + 1; index < count && j < count; j++) {

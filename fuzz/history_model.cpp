@@ -68,29 +68,6 @@ bool continuation(char c)
     return (static_cast<unsigned char>(c) & 0xC0) == 0x80;
 }
 
-// Whether the bytes are whole, well-formed UTF-8 characters: no overlong
-// forms, no surrogates, nothing past U+10FFFF.
-bool well_formed(const std::string &bytes)
-{
-    for (size_t i = 0; i < bytes.size();) {
-        const auto b = [&](size_t k) { return static_cast<unsigned char>(bytes[i + k]); };
-        const unsigned char lead = b(0);
-        size_t n = lead < 0x80                    ? 1
-                   : lead >= 0xC2 && lead <= 0xDF ? 2
-                   : lead >= 0xE0 && lead <= 0xEF ? 3
-                   : lead >= 0xF0 && lead <= 0xF4 ? 4
-                                                  : 0;
-        if (n == 0 || n > bytes.size() - i) return false;
-        for (size_t k = 1; k < n; k++)
-            if ((b(k) & 0xC0) != 0x80) return false;
-        if ((lead == 0xE0 && b(1) < 0xA0) || (lead == 0xED && b(1) > 0x9F) ||
-            (lead == 0xF0 && b(1) < 0x90) || (lead == 0xF4 && b(1) > 0x8F))
-            return false;
-        i += n;
-    }
-    return true;
-}
-
 int coalesce_class(const std::string &text)
 {
     const unsigned char c = text.empty() ? 0 : static_cast<unsigned char>(text[0]);
@@ -392,23 +369,6 @@ struct Model {
                continuation(text[span.location + span.old_length])) {
             span.old_length++;
             span.new_length++;
-        }
-        // Whole characters put in (what lies between the texts' common start
-        // and end) that would land inside one are refused.
-        if (!well_formed(scratch.substr(span.location, span.new_length)) &&
-            well_formed(text.substr(span.location, span.old_length))) {
-            const size_t shorter = std::min(text.size(), scratch.size());
-            size_t prefix = 0, suffix = 0;
-            while (prefix < shorter && text[prefix] == scratch[prefix])
-                prefix++;
-            while (suffix < shorter - prefix &&
-                   text[text.size() - 1 - suffix] == scratch[scratch.size() - 1 - suffix])
-                suffix++;
-            const std::string put_in = scratch.substr(prefix, scratch.size() - prefix - suffix);
-            if (!put_in.empty() && well_formed(put_in)) {
-                span = Span{}; // a refused step reports no span
-                return false;
-            }
         }
         text = scratch;
         last_selection = e.after;

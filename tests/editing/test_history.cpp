@@ -393,43 +393,6 @@ TEST(History, StepsFailWhenTheTextChangedPastTheHistory)
     vx_enable_options(ctx.get(), SMART_RECORD_HISTORY);
     EXPECT_FALSE(vx_redo(ctx.get()));
     EXPECT_EQ(text_of(ctx.get()), "aQc");
-
-    // An insertion has no bytes to compare: one that would land inside a
-    // character the unrecorded edit put there is refused too.
-    ctx = history_context("x", 0);
-    vx_replace(ctx.get(), 1, 0, "a", -1);
-    EXPECT_TRUE(vx_undo(ctx.get()));
-    vx_disable_options(ctx.get(), SMART_RECORD_HISTORY);
-    vx_replace(ctx.get(), 0, 1, "\xF0\x9F\x98\x80", -1);
-    vx_enable_options(ctx.get(), SMART_RECORD_HISTORY);
-    EXPECT_FALSE(vx_redo(ctx.get()));
-    EXPECT_EQ(text_of(ctx.get()), "\xF0\x9F\x98\x80");
-    expect_in_step(ctx.get());
-
-    ctx = history_context("xa", 0);
-    vx_replace(ctx.get(), 1, 1, "", -1);
-    vx_disable_options(ctx.get(), SMART_RECORD_HISTORY);
-    vx_replace(ctx.get(), 0, 1, "\xC3\xA9", -1);
-    vx_enable_options(ctx.get(), SMART_RECORD_HISTORY);
-    EXPECT_FALSE(vx_undo(ctx.get()));
-    EXPECT_EQ(text_of(ctx.get()), "\xC3\xA9");
-}
-
-// Bytes that were never whole characters come back as they were: a text
-// holding them can be deleted and restored, and a stray byte inserted can
-// be taken out and put in again.
-TEST(History, StepsRestoreBytesThatWereNeverWholeCharacters)
-{
-    Context ctx = history_context("caf\xE9 au lait\n", 0);
-    vx_replace(ctx.get(), 0, VX_NONE, "", 0);
-    EXPECT_TRUE(vx_undo(ctx.get()));
-    EXPECT_EQ(text_of(ctx.get()), "caf\xE9 au lait\n");
-
-    ctx = history_context("abcd", 0);
-    vx_replace(ctx.get(), 2, 0, "\xFF", 1);
-    EXPECT_TRUE(vx_undo(ctx.get()));
-    EXPECT_TRUE(vx_redo(ctx.get()));
-    EXPECT_EQ(text_of(ctx.get()), "ab\xFF" "cd");
 }
 
 TEST(History, EdgesAndDiagnostics)
