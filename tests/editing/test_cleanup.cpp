@@ -554,13 +554,34 @@ TEST(Cleanup, TableAlignmentKeepsEveryRowInTheTable)
     }
 }
 
+// Clean Up Paragraphs gives each row's out, and it and Clean All keep the
+// page.
+struct ReflowRow {
+    std::string in, out;
+};
+
+template <size_t N> void expect_reflows(const ReflowRow (&rows)[N])
+{
+    for (const auto &r : rows) {
+        for (const Command command : {vx_cleanup_paragraphs, vx_cleanup_full}) {
+            Context ctx = make_context(r.in, kCommands);
+            ctx->cvl_extensions = EXT_NOTES | EXT_SMART | EXT_CRITIC;
+            command(ctx.get(), 0, r.in.size());
+            const std::string reflowed = text_of(ctx.get());
+            if (command == vx_cleanup_paragraphs) {
+                EXPECT_EQ(reflowed, r.out) << r.in;
+            }
+            EXPECT_EQ(page_of(reflowed, ctx->cvl_extensions), page_of(r.in, ctx->cvl_extensions))
+                << r.in;
+        }
+    }
+}
+
 // Reflow only joins a paragraph's lines and tidies their spaces: nothing
 // leaves the page and no block appears or goes, also in the full clean-up.
 TEST(Cleanup, ReflowKeepsThePage)
 {
-    const struct {
-        std::string in, out;
-    } rows[] = {
+    const ReflowRow rows[] = {
         // A definition without a term holds the blocks nested in it, and
         // the hard break before them; its nested paragraphs reflow on their
         // own.
@@ -593,19 +614,7 @@ TEST(Cleanup, ReflowKeepsThePage)
         {"> * a  \n>   <pre>b\n", "> * a  \n>   <pre>b\n"},
         {"> a  \n> b\n> c\n", "> a  \n> b c\n"},
     };
-    for (const auto &r : rows) {
-        for (const Command command : {vx_cleanup_paragraphs, vx_cleanup_full}) {
-            Context ctx = make_context(r.in, kCommands);
-            ctx->cvl_extensions = EXT_NOTES | EXT_SMART | EXT_CRITIC;
-            command(ctx.get(), 0, r.in.size());
-            const std::string reflowed = text_of(ctx.get());
-            if (command == vx_cleanup_paragraphs) {
-                EXPECT_EQ(reflowed, r.out) << r.in;
-            }
-            EXPECT_EQ(page_of(reflowed, ctx->cvl_extensions), page_of(r.in, ctx->cvl_extensions))
-                << r.in;
-        }
-    }
+    expect_reflows(rows);
 }
 
 // A paragraph right under a block, no blank line between, reads with it:
@@ -614,9 +623,7 @@ TEST(Cleanup, ReflowKeepsThePage)
 // lines join as ever.
 TEST(Cleanup, ReflowKeepsTheBlockAbove)
 {
-    const struct {
-        std::string in, out;
-    } rows[] = {
+    const ReflowRow rows[] = {
         {"| a |\n|---|\nx\ny | z\n", "| a |\n|---|\nx\ny | z\n"},
         {"| Item | Cost |\n|------|------|\n| Tea | 3 |\nPrices in euro, see the\nbudget sheet | "
          "2024 tab\n",
@@ -628,19 +635,7 @@ TEST(Cleanup, ReflowKeepsTheBlockAbove)
         {"| a |\n|---|\n\nx\ny | z\n", "| a |\n|---|\n\nx y | z\n"},
         {"| a |\n|---|\nx\ny\n", "| a |\n|---|\nx y\n"},
     };
-    for (const auto &r : rows) {
-        for (const Command command : {vx_cleanup_paragraphs, vx_cleanup_full}) {
-            Context ctx = make_context(r.in, kCommands);
-            ctx->cvl_extensions = EXT_NOTES | EXT_SMART | EXT_CRITIC;
-            command(ctx.get(), 0, r.in.size());
-            const std::string reflowed = text_of(ctx.get());
-            if (command == vx_cleanup_paragraphs) {
-                EXPECT_EQ(reflowed, r.out) << r.in;
-            }
-            EXPECT_EQ(page_of(reflowed, ctx->cvl_extensions), page_of(r.in, ctx->cvl_extensions))
-                << r.in;
-        }
-    }
+    expect_reflows(rows);
 }
 
 // The full clean-up turns typographic characters to ASCII after reflow: a
