@@ -22,6 +22,7 @@ void delete_in_selections(Vexlo *ctx, bool backward)
     vx_range_array_normalize(selections, vx_byte_length(ctx));
     unsigned char pair_pending = ctx->pair_pending;
     vexlo::unchanged_prefix unchanged(ctx);
+    vexlo::edit_span span;
     for (uint64_t i = selections->count; i-- > 0;) {
         ctx->pair_pending = pair_pending;
         range selection = selections->ranges[i];
@@ -59,11 +60,13 @@ void delete_in_selections(Vexlo *ctx, bool backward)
         if (vexlo::is_none(result)) continue;
         selections->ranges[i] = result;
         unchanged.edited(ctx);
+        span.edited(ctx);
         int64_t delta = growth(ctx, length_before);
         for (uint64_t j = i + 1; j < selections->count; j++)
             selections->ranges[j] = vexlo::shift_past_edit(selections->ranges[j], selection, delta,
                                                            vx_byte_length(ctx));
     }
+    span.store(ctx);
 }
 } // namespace
 

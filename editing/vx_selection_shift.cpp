@@ -36,6 +36,7 @@ void edit_each_selection(Vexlo *ctx,
     uint64_t count = ctx->selections->count;
     if (count == 0) return;
     unchanged_prefix unchanged(ctx);
+    edit_span span;
     for (uint64_t i = count; i-- > 0;) {
         range selection = vx_range_array_at(ctx->selections, i);
         uint64_t before = vx_byte_length(ctx);
@@ -50,11 +51,12 @@ void edit_each_selection(Vexlo *ctx,
             continue;
         }
         unchanged.edited(ctx);
+        span.edited(ctx);
         vx_store_selection_result(ctx, i);
         vx_shift_later_selections(ctx, static_cast<int64_t>(vx_byte_length(ctx) - before), i,
                                   count);
     }
-    vx_merge_last_edit_ranges(ctx, count);
+    span.store(ctx);
 }
 
 unchanged_prefix::unchanged_prefix(const Vexlo *ctx) : end_(vx_byte_length(ctx)) {}
@@ -68,6 +70,33 @@ range unchanged_prefix::cut(range selection) const
 void unchanged_prefix::edited(const Vexlo *ctx)
 {
     end_ = std::min(end_, ctx->last_edit_before.location);
+}
+
+void edit_span::edited(const Vexlo *ctx)
+{
+    const range edit = ctx->last_edit_before, result = ctx->last_edit_after;
+    if (is_none(edit)) return;
+    if (!any_) {
+        any_ = true;
+        before_ = edit;
+        after_ = result;
+        return;
+    }
+    // The span so far, after_, lies in the text this edit changed; outside it
+    // that text is the text before the command, moved by the span's growth.
+    const uint64_t span_end = vx_range_end(after_), edit_end = vx_range_end(edit);
+    const uint64_t start = std::min(before_.location, edit.location);
+    uint64_t before_end = vx_range_end(before_), after_end = vx_range_end(result);
+    if (edit_end > span_end) before_end += edit_end - span_end;
+    if (span_end > edit_end) after_end += span_end - edit_end;
+    before_ = range{start, before_end - start};
+    after_ = range{start, after_end - start};
+}
+
+void edit_span::store(Vexlo *ctx) const
+{
+    ctx->last_edit_before = any_ ? before_ : no_range;
+    ctx->last_edit_after = any_ ? after_ : no_range;
 }
 
 void forget_selection_edit(Vexlo *ctx, uint64_t index)

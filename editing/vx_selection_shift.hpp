@@ -35,6 +35,26 @@ class unchanged_prefix
     uint64_t end_;
 };
 
+// The span of every edit a command made over its selections, as one edit of
+// the text as it was before the command. The edits run from the last
+// selection to the first, and one may reach back over the place of an edit
+// made before it (an emphasis widened over markers, a caret deleting into a
+// range), so the span is composed edit by edit rather than read off the
+// per-selection lists.
+class edit_span
+{
+  public:
+    // Takes in the context's last accepted edit, if there is one.
+    void edited(const Vexlo *ctx);
+    // Makes the span the context's last edit; (-1,-1) when nothing changed.
+    void store(Vexlo *ctx) const;
+
+  private:
+    bool any_ = false;
+    range before_{};
+    range after_{};
+};
+
 // What storing the results of a refused edit at index gives (no edit, no
 // selection left), except that the selection itself stays: entry 0 of the
 // per-selection lists outlives the list, and the merge of the last edit

@@ -398,6 +398,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *bytes, size_t size)
     // A selection that a later one's edit reached is cut to end where that
     // edit began: the text before it is the only text that stayed.
     uint64_t unchanged = expected.size();
+    // The span of all edits: the earliest place one began, and the shortest
+    // tail of the text that one left alone.
+    uint64_t span_start = VX_NONE, kept_tail = VX_NONE;
     for (size_t i = selections.size(); i-- > 0;) {
         range s = selections[i];
         s.location = std::min<uint64_t>(s.location, unchanged);
@@ -405,6 +408,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *bytes, size_t size)
         model_edit e = toggle(ctx, expected, s, strong, marker);
         unchanged = std::min<uint64_t>(unchanged, e.location);
         expected.replace(e.location, e.length, e.text);
+        span_start = std::min(span_start, e.location);
+        kept_tail = std::min<uint64_t>(kept_tail, expected.size() - e.location - e.text.size());
         results[i] = e.selection;
         before[i] = {e.location, e.length};
         after[i] = {e.location, e.text.size()};
@@ -421,13 +426,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *bytes, size_t size)
     }
 
     std::vector<range> got = selections_of(ctx);
-    bool same =
-        text_of(ctx) == expected && got.size() == results.size() &&
-        vx_range_equal(vx_last_selected_range(ctx), results[0]) &&
-        vx_range_equal(vx_last_edit_range_before(ctx),
-                       {before[0].location, vx_range_end(before.back()) - before[0].location}) &&
-        vx_range_equal(vx_last_edit_range_after(ctx),
-                       {after[0].location, vx_range_end(after.back()) - after[0].location});
+    bool same = text_of(ctx) == expected && got.size() == results.size() &&
+                vx_range_equal(vx_last_selected_range(ctx), results[0]) &&
+                vx_range_equal(vx_last_edit_range_before(ctx),
+                               {span_start, text.size() - kept_tail - span_start}) &&
+                vx_range_equal(vx_last_edit_range_after(ctx),
+                               {span_start, expected.size() - kept_tail - span_start});
     for (size_t i = 0; same && i < got.size(); i++)
         same = vx_range_equal(got[i], results[i]);
     if (!same) {

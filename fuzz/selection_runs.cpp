@@ -268,6 +268,9 @@ void run_case(const Setup &setup, const Command &command, std::vector<range> lis
     Vexlo *singles = context_for(setup);
     std::vector<std::optional<Single>> results(n);
     uint64_t unchanged = original.size(); // the text before this stays as it was
+    // The span of all edits: the earliest place one began, and the shortest
+    // tail of the text that one left alone.
+    uint64_t span_start = VX_NONE, kept_tail = VX_NONE;
     for (size_t i = n; i-- > 0;) {
         range r = list[i];
         // A later selection's edit may have reached back over this one: it
@@ -297,8 +300,12 @@ void run_case(const Setup &setup, const Command &command, std::vector<range> lis
         // A refused edit leaves its selection as it was given, cut or not.
         if (none(results[i]->edit_before) && !vx_range_equal(r, list[i]))
             results[i]->selection = list[i];
-        if (!none(results[i]->edit_before))
+        if (!none(results[i]->edit_before)) {
             unchanged = std::min(unchanged, results[i]->edit_before.location);
+            span_start = std::min(span_start, results[i]->edit_before.location);
+            kept_tail =
+                std::min(kept_tail, vx_byte_length(ctx) - vx_range_end(results[i]->edit_after));
+        }
         if (ctx != singles) vx_free(ctx, 1);
     }
 
@@ -351,35 +358,26 @@ void run_case(const Setup &setup, const Command &command, std::vector<range> lis
             for (size_t i = 0; i < n; i++)
                 check(same(entry(multi->selection_anchors, i), results[i]->anchor));
         check(same(vx_last_selected_range(multi), entry(multi->selections, 0)));
-    } else if (command.kind == Kind::remove) {
-        check(same(vx_last_selected_range(multi), vx_last_selected_range(singles)));
-        check(same(vx_last_edit_range_before(multi), vx_last_edit_range_before(singles)));
-        check(same(vx_last_edit_range_after(multi), vx_last_edit_range_after(singles)));
     } else {
-        for (size_t i = 0; i < n; i++) {
+        if (command.kind == Kind::remove)
+            check(same(vx_last_selected_range(multi), vx_last_selected_range(singles)));
+        for (size_t i = 0; i < n && command.kind != Kind::remove; i++) {
             if (selection_after[i])
                 check(same(entry(multi->selection_after, i), *selection_after[i]));
             if (edit_after[i]) check(same(entry(multi->edit_after, i), *edit_after[i]));
             check(same(entry(multi->edit_before, i), edit_before[i]));
         }
         // The last edit ranges span the edits that happened.
-        size_t first = 0, last = n;
-        while (first < n && none(edit_before[first]))
-            first++;
-        while (last > first && none(edit_before[last - 1]))
-            last--;
-        if (first == n) {
+        if (span_start == VX_NONE) {
             check(none(vx_last_edit_range_before(multi)) && none(vx_last_edit_range_after(multi)));
         } else {
-            const range from = edit_before[first], to = edit_before[last - 1];
             check(same(vx_last_edit_range_before(multi),
-                       range{from.location, vx_range_end(to) - from.location}));
-            if (edit_after[first] && edit_after[last - 1])
-                check(same(vx_last_edit_range_after(multi),
-                           range{edit_after[first]->location, vx_range_end(*edit_after[last - 1]) -
-                                                                  edit_after[first]->location}));
+                       range{span_start, original.size() - kept_tail - span_start}));
+            check(same(vx_last_edit_range_after(multi),
+                       range{span_start, vx_byte_length(multi) - kept_tail - span_start}));
         }
-        if (results[0]) check(same(vx_last_selected_range(multi), results[0]->last_selection));
+        if (command.kind != Kind::remove && results[0])
+            check(same(vx_last_selected_range(multi), results[0]->last_selection));
     }
 
     // The host makes the command one undo step by collapsing what it recorded.

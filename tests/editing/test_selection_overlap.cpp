@@ -41,32 +41,69 @@ TEST(SelectionOverlap, LaterSelectionStaysInsideTheText)
     const overlap_case cases[] = {
         // The first caret's toggle takes away the markers the second one
         // inserted.
-        {"strong, two carets", vx_add_strong, "ab cd", {{3, 0}, {3, 0}}, "ab cd",
-         {{3, 0}, {3, 0}}},
-        {"strong, two carets at the start", vx_add_strong, "cd", {{0, 0}, {0, 0}}, "cd",
+        {"strong, two carets", vx_add_strong, "ab cd", {{3, 0}, {3, 0}}, "ab cd", {{3, 0}, {3, 0}}},
+        {"strong, two carets at the start",
+         vx_add_strong,
+         "cd",
+         {{0, 0}, {0, 0}},
+         "cd",
          {{0, 0}, {0, 0}}},
         // The first toggle rewrites the whole span, the second selection with it.
-        {"strong, touching ranges", vx_add_strong, "**ab** cd", {{2, 2}, {4, 2}},
-         "**ab****** cd", {{2, 6}, {10, 0}}},
+        {"strong, touching ranges",
+         vx_add_strong,
+         "**ab** cd",
+         {{2, 2}, {4, 2}},
+         "**ab****** cd",
+         {{2, 6}, {10, 0}}},
         // The second caret's deletion reaches back over the first one, which
         // is cut to where that deletion began: it deletes the character
         // before that, never one after its place.
-        {"delete backward, two carets", vx_delete_backward, "ab", {{1, 0}, {1, 0}}, "b",
+        {"delete backward, two carets",
+         vx_delete_backward,
+         "ab",
+         {{1, 0}, {1, 0}},
+         "b",
          {{0, 0}, {0, 0}}},
-        {"delete backward, two carets at the end", vx_delete_backward, "a\xC3\xA9",
-         {{3, 0}, {3, 0}}, "", {{0, 0}, {0, 0}}},
-        {"delete forward, two carets", vx_delete_forward, "ab", {{0, 0}, {0, 0}}, "",
+        {"delete backward, two carets at the end",
+         vx_delete_backward,
+         "a\xC3\xA9",
+         {{3, 0}, {3, 0}},
+         "",
+         {{0, 0}, {0, 0}}},
+        {"delete forward, two carets",
+         vx_delete_forward,
+         "ab",
+         {{0, 0}, {0, 0}},
+         "",
          {{0, 0}, {0, 0}}},
         // A range that the caret after it deleted into loses that part; one
         // left with nothing deletes nothing.
-        {"delete backward, a range before a caret", vx_delete_backward, "abcdef",
-         {{0, 2}, {2, 0}}, "cdef", {{0, 0}, {0, 0}}},
-        {"delete backward, a range emptied by a caret", vx_delete_backward,
-         "a\xC3\xA9" "b", {{0, 1}, {1, 0}}, "\xC3\xA9" "b", {{0, 0}, {0, 0}}},
+        {"delete backward, a range before a caret",
+         vx_delete_backward,
+         "abcdef",
+         {{0, 2}, {2, 0}},
+         "cdef",
+         {{0, 0}, {0, 0}}},
+        {"delete backward, a range emptied by a caret",
+         vx_delete_backward,
+         "a\xC3\xA9"
+         "b",
+         {{0, 1}, {1, 0}},
+         "\xC3\xA9"
+         "b",
+         {{0, 0}, {0, 0}}},
         // Edits that do not reach the later selection move it as before.
-        {"replace, two carets", replace_with_x, "abcd", {{2, 0}, {2, 0}}, "abxxcd",
+        {"replace, two carets",
+         replace_with_x,
+         "abcd",
+         {{2, 0}, {2, 0}},
+         "abxxcd",
          {{3, 0}, {4, 0}}},
-        {"replace, touching ranges", replace_with_x, "abcd", {{0, 2}, {2, 2}}, "xx",
+        {"replace, touching ranges",
+         replace_with_x,
+         "abcd",
+         {{0, 2}, {2, 2}},
+         "xx",
          {{1, 0}, {2, 0}}},
     };
     for (const auto &c : cases) {
@@ -89,16 +126,28 @@ TEST(SelectionOverlap, EarlierSelectionPastAShortenedText)
     // edit began before its own edit runs.
     const overlap_case cases[] = {
         // The second caret's toggle widens back over "**" and removes it.
-        {"emphasis, two carets after markers", vx_add_emphasis, "a **", {{4, 0}, {4, 0}}, "a **",
+        {"emphasis, two carets after markers",
+         vx_add_emphasis,
+         "a **",
+         {{4, 0}, {4, 0}},
+         "a **",
          {{3, 0}, {4, 0}}},
         // The second caret's toggle removes the "____" that held the first
         // caret: the first caret goes to where that edit began, never into
         // the character that now stands at its old place.
-        {"strong, a caret inside markers that a later toggle removed", vx_add_strong,
-         "____\xF0\x9F\x98\x80", {{1, 0}, {4, 0}}, "****\xF0\x9F\x98\x80", {{2, 0}, {4, 0}}},
+        {"strong, a caret inside markers that a later toggle removed",
+         vx_add_strong,
+         "____\xF0\x9F\x98\x80",
+         {{1, 0}, {4, 0}},
+         "****\xF0\x9F\x98\x80",
+         {{2, 0}, {4, 0}}},
         // Both carets' line is outdented once, and each caret keeps its place
         // in the text.
-        {"outdent, two carets on one line", vx_shift_left, "    ab", {{5, 0}, {6, 0}}, "ab",
+        {"outdent, two carets on one line",
+         vx_shift_left,
+         "    ab",
+         {{5, 0}, {6, 0}},
+         "ab",
          {{1, 0}, {2, 0}}},
     };
     for (const auto &c : cases) {
@@ -117,14 +166,26 @@ TEST(SelectionOverlap, TrackedDeletionJoinedBeforeAnEarlierSelection)
     // before the deleted byte: an earlier selection there is cut to where
     // that rewrite began and never deletes what it wrote.
     const overlap_case cases[] = {
-        {"a range in the closer", vx_delete_backward, "{--a--}b", {{5, 1}, {8, 0}}, "{--ab--}",
+        {"a range in the closer",
+         vx_delete_backward,
+         "{--a--}b",
+         {{5, 1}, {8, 0}},
+         "{--ab--}",
          {{4, 0}, {8, 0}}},
         // The deleted backslash escapes the closer written after it, so the
         // cut range's "-" goes as plain text, and the backslash stays.
-        {"a range over the joined backslash", vx_delete_backward, "{----}\\", {{2, 3}, {7, 0}},
-         "{-\\--}", {{2, 0}, {6, 0}}},
-        {"replaced by nothing, a range in the closer", replace_with_nothing, "{--a--}b",
-         {{5, 1}, {7, 1}}, "{--ab--}", {{4, 0}, {8, 0}}},
+        {"a range over the joined backslash",
+         vx_delete_backward,
+         "{----}\\",
+         {{2, 3}, {7, 0}},
+         "{-\\--}",
+         {{2, 0}, {6, 0}}},
+        {"replaced by nothing, a range in the closer",
+         replace_with_nothing,
+         "{--a--}b",
+         {{5, 1}, {7, 1}},
+         "{--ab--}",
+         {{4, 0}, {8, 0}}},
     };
     for (const auto &c : cases) {
         Context ctx = make_context(c.text, SMART_MULTI_SELECTION | SMART_TRACK_CHANGES);
@@ -165,6 +226,66 @@ TEST(SelectionOverlap, ShiftClampsToTheEdit)
     ctx->selections->ranges[1] = vx_range_make(1, 0);
     vx_shift_later_selections(ctx.get(), -4, 0, 2);
     EXPECT_EQ(ctx->selections->ranges[1], vx_range_make(0, 0));
+}
+
+TEST(SelectionOverlap, LastEditRangesSpanEveryEdit)
+{
+    // The host re-highlights what the last edit ranges name: after a command
+    // over several selections they span every edit, also where one edit
+    // reached back over an earlier selection's place.
+    struct case_t {
+        const char *what;
+        void (*command)(Vexlo *);
+        std::string text;
+        std::vector<range> selections;
+        std::string result;
+        range before, after;
+    } cases[] = {
+        // The caret's toggle widens back over the markers up to "a".
+        {"strong, a caret's toggle reaching back",
+         vx_add_strong,
+         "a******",
+         {{0, 1}, {5, 0}},
+         "**a****",
+         {0, 7},
+         {0, 7}},
+        {"emphasis, a caret's toggle reaching back",
+         vx_add_emphasis,
+         "a******",
+         {{0, 1}, {5, 0}},
+         "*a*****",
+         {0, 7},
+         {0, 7}},
+        {"delete forward, two carets",
+         vx_delete_forward,
+         "}\n+ss ++",
+         {{0, 0}, {7, 0}},
+         "\n+ss +",
+         {0, 8},
+         {0, 6}},
+        {"delete backward, two carets",
+         vx_delete_backward,
+         "ab cd",
+         {{1, 0}, {4, 0}},
+         "b d",
+         {0, 4},
+         {0, 2}},
+        {"delete backward, a caret reaching into a range",
+         vx_delete_backward,
+         "abcdef",
+         {{0, 2}, {2, 0}},
+         "cdef",
+         {0, 2},
+         {0, 0}},
+    };
+    for (const auto &c : cases) {
+        Context ctx = make_context(c.text, SMART_MULTI_SELECTION);
+        vx_set_selected_ranges(ctx.get(), c.selections.data(), c.selections.size());
+        c.command(ctx.get());
+        EXPECT_EQ(text_of(ctx.get()), c.result) << c.what;
+        EXPECT_EQ(vx_last_edit_range_before(ctx.get()), c.before) << c.what;
+        EXPECT_EQ(vx_last_edit_range_after(ctx.get()), c.after) << c.what;
+    }
 }
 
 } // namespace
