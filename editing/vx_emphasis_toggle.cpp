@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "editing/vx_emphasis.h"
+#include "editing/vx_escape.hpp"
 #include "editing/vx_nested_markers.hpp"
 #include "markup/definition_blocks.h"
 #include "markup/output_formats.h"
@@ -230,6 +231,15 @@ char *vx_toggle_markers(cvl_engine *engine, uint64_t *location, uint64_t *length
         }
     }
 
+    // A backslash escapes the marker written after it. One just before the
+    // range goes into it, so that the opening marker goes before it; one
+    // ending the range stays out of it, after the closing marker.
+    if (*t.opening && t.length > 0 && vexlo::escapes_next(t.source->text, t.location)) {
+        t.location--;
+        t.length++;
+    }
+    if (*t.closing && t.length > 0 && vexlo::escapes_next(t.source->text, t.location + t.length))
+        t.length--;
     DString *result = insert_markers(engine, t);
     if (!result) return nullptr;
     uint64_t markers = strlen(t.opening) + strlen(t.closing);

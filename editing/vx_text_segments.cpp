@@ -4,6 +4,7 @@
 
 #include "editing/vx_atx_title.hpp"
 #include "editing/vx_emphasis.h"
+#include "editing/vx_escape.hpp"
 #include "editing/vx_indentation.hpp"
 #include "markup/token_types.h"
 
@@ -127,6 +128,15 @@ void push_segment(stack *segments, token *block, const char *text, range command
         // A closing run of "#" stays outside the markers.
         part.length = vexlo::atx_title_without_closing_run(text + part.location, part.length);
         trim(text, part);
+    }
+    // A backslash escapes the marker written after it: one that would escape
+    // the closing marker stays after it, and one that would escape the
+    // opening marker goes after it when the range holds it.
+    if (part.length > 0 && vexlo::escapes_next(text, part.location + part.length)) part.length--;
+    if (part.length > 0 && part.location > command.location &&
+        vexlo::escapes_next(text, part.location)) {
+        part.location--;
+        part.length++;
     }
     // Only blanks of this block lie in the range: no empty pair goes in.
     if (part.length == 0) return;

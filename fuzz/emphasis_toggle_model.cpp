@@ -60,6 +60,15 @@ bool is_blank_or_line_end(char c)
     return is_blank(c) || c == '\0' || c == '\n' || c == '\r';
 }
 
+// Whether a marker written at "at" would be escaped.
+bool odd_backslashes_before(const std::string &text, uint64_t at)
+{
+    uint64_t run = 0;
+    while (run < at && text[at - 1 - run] == '\\')
+        run++;
+    return run % 2 == 1;
+}
+
 struct span {
     uint64_t start, end;
 };
@@ -198,6 +207,11 @@ class parsed
                 while (e > s && is_blank_or_line_end(text_[e - 1]))
                     e--;
             }
+            // No marker goes right after an escaping backslash: one ending
+            // the part stays after the closer, one before it inside the
+            // range goes after the opener.
+            if (s < e && odd_backslashes_before(text_, e)) e--;
+            if (s < e && s > from && odd_backslashes_before(text_, s)) s--;
             // A block with only blanks in the range takes no empty pair.
             if (s == e) continue;
             segment seg{s, e, {}};
@@ -265,6 +279,13 @@ model_edit toggle(const Vexlo *ctx, const std::string &text, range asked, bool s
         }
     }
 
+    // No marker goes right after an escaping backslash: one before the range
+    // goes into it, one ending it stays out.
+    if (!opening.empty() && len > 0 && odd_backslashes_before(text, loc)) {
+        loc--;
+        len++;
+    }
+    if (!closing.empty() && len > 0 && odd_backslashes_before(text, loc + len)) len--;
     parsed parse(ctx, text);
     std::vector<segment> segments =
         parse.segments(loc, len, strong ? TOKEN_SPAN_STRONG : TOKEN_SPAN_EMPH);

@@ -75,6 +75,22 @@ TEST(Emphasis, Emphasis)
         });
 }
 
+// A marker written right after a backslash would be escaped and shown as an
+// asterisk: a backslash ending the range stays after the closing marker, and
+// one just before a part goes after the opening marker.
+TEST(Emphasis, NoMarkerAfterAnEscapingBackslash)
+{
+    run_cases(vx_add_emphasis,
+              {
+                  {"a range ending in a backslash", "see dir\\", {4, 4}, "see *dir*\\", {5, 3}},
+                  {"a range after a backslash", "see C\\Users", {6, 5}, "see C*\\Users*", {6, 6}},
+                  {"an escaped backslash stays inside", "see a\\\\", {4, 3}, "see *a\\\\*", {5, 3}},
+                  {"each paragraph's part", "x\\\n\ny\\", {0, 6}, "*x*\\\n\n*y*\\", {1, 7}},
+                  {"a heading's title", "# T\\ #", {2, 2}, "# *T*\\ #", {3, 1}},
+              });
+    run_cases(vx_add_strong, {{"strong", "see dir\\", {4, 4}, "see **dir**\\", {6, 3}}});
+}
+
 // Spans the parse finds where the writers copy bytes as they stand (an
 // address, a title, a reference label, raw HTML) are no emphasis: their
 // markers belong to the text and stay.
