@@ -182,7 +182,9 @@ void write_definition(DString *out, const char *source, token *t, cvl_writer_sta
     if (t->child) {
         token *after = t->child->next;
         bool separated = after && after->type == TOKEN_BLOCK_BLANK_LINES && after->next;
-        if (!separated) state->tight = 1;
+        // Content separated by a blank line keeps its paragraph tags, also
+        // inside a tight list, whose tightness it would otherwise inherit.
+        state->tight = separated ? 0 : 1;
         write_children(out, source, t, state);
     }
     d_string_append(out, "</dd>");

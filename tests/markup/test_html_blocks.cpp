@@ -126,12 +126,29 @@ TEST(HtmlBlocks, TypesWithoutARuleAreReported)
         bool reported;
     };
     const type_case cases[] = {
-        {1, "", true},     {19, "", true},    {22, "", true},    {49, "", true},  {55, "", true},
-        {59, "", true},    {61, "", true},    {104, "", true},   {120, "", true}, {128, "", true},
-        {160, "", true},   {163, "", true},   {213, "", true},   {215, "", true}, {221, "", true},
-        {124, "x", false}, {126, "x", false}, {219, "x", false}, {3, "", false},
+        {1, "", true},
+        {19, "", true},
+        {22, "", true},
+        {49, "", true},
+        {55, "", true},
+        {59, "", true},
+        {61, "", true},
+        {104, "", true},
+        {120, "", true},
+        {128, "", true},
+        {160, "", true},
+        {163, "", true},
+        {213, "", true},
+        {215, "", true},
+        {221, "", true},
+        {124, "x", false},
+        {126, "x", false},
+        {219, "x", false},
+        {3, "", false},
         // Note definitions left unprocessed are written as paragraphs.
-        {56, "<p>x</p>", false}, {57, "<p>x</p>", false}, {58, "<p>x</p>", false},
+        {56, "<p>x</p>", false},
+        {57, "<p>x</p>", false},
+        {58, "<p>x</p>", false},
     };
     for (const type_case &c : cases) {
         cvl_writer_state *state = cvl_writer_state_create(engine, OUT_HTML);
@@ -179,6 +196,18 @@ TEST(HtmlBlocks, LooseListInsideATightListRestoresTightness)
     cvl_writer_state_destroy(state);
 }
 
+// A definition whose content a blank line separates keeps its paragraph
+// tags inside a tight list too, which stays tight after it.
+TEST(HtmlBlocks, SeparatedDefinitionInsideATightList)
+{
+    const page_case cases[] = {
+        {"* Term\n    : first\n\n        second\n* next\n",
+         "<ul>\n<li><dl>\n<dt>Term</dt>\n<dd><p> first</p>\n\n<p>second</p></dd>\n</dl>\n</li>\n"
+         "<li>next</li>\n</ul>"},
+    };
+    expect_pages(cases);
+}
+
 // A list item puts its marker first in its first block; when that block is
 // fenced code, the fence line still gives the info word and is not written.
 TEST(HtmlBlocks, FencedCodeFirstInAListItem)
@@ -222,9 +251,9 @@ TEST(HtmlBlocks, NestedIndentedCodeKeepsItsFirstLineBlanks)
 TEST(HtmlBlocks, TableOfContentsRangeInsideContainers)
 {
     const char *headers = "\n# H\n\n## I\n";
-    for (const char *toc : {"{{TOC:2}}\n", "* {{TOC:2}}\n  b\n", "1. {{TOC:2}}\n   b\n",
-                            "> {{TOC:2}}\n", "- {{TOC:2-2}}\n  b\n", " {{TOC:2}}\n",
-                            " {{TOC:2-3}}\n"}) {
+    for (const char *toc :
+         {"{{TOC:2}}\n", "* {{TOC:2}}\n  b\n", "1. {{TOC:2}}\n   b\n", "> {{TOC:2}}\n",
+          "- {{TOC:2-2}}\n  b\n", " {{TOC:2}}\n", " {{TOC:2-3}}\n"}) {
         std::string page = render(std::string(toc) + headers);
         EXPECT_NE(
             page.find("<div class=\"TOC\">\n\n<ul>\n<li><a href=\"#i\">I</a></li>\n</ul>\n</div>"),
@@ -258,8 +287,10 @@ TEST(HtmlBlocks, HtmlBlocksInContainersLeaveTheMarkersOut)
         {"1. <!--\n    c\n    -->\n", "<ol>\n<li><!--\n    c\n    -->\n</li>\n</ol>"},
         {"> ```{=html}\n> <b>x</b>\n> ```\n", "<blockquote>\n<b>x</b>\n</blockquote>"},
         // The indentation after a quote's marker and its space is the block's.
-        {"> <pre>\n> a\n>     b\n>\t\xC2\xA0" "c\n> </pre>\n",
-         "<blockquote>\n<pre>\na\n    b\n\t\xC2\xA0" "c\n</pre>\n</blockquote>"},
+        {"> <pre>\n> a\n>     b\n>\t\xC2\xA0"
+         "c\n> </pre>\n",
+         "<blockquote>\n<pre>\na\n    b\n\t\xC2\xA0"
+         "c\n</pre>\n</blockquote>"},
         {"> > <pre>\n> >   a\n> > </pre>\n",
          "<blockquote>\n<blockquote>\n<pre>\n  a\n</pre>\n</blockquote>\n</blockquote>"},
         {"> - <div>\n>   x\n", "<blockquote>\n<ul>\n<li><div>\n  x\n</li>\n</ul>\n</blockquote>"},
