@@ -12,6 +12,7 @@
 #include "markup/html_vocabulary.hpp"
 #include "markup/labels.h"
 #include "markup/scanners.h"
+#include "markup/token_source.hpp"
 #include "markup/uncovered_bytes.hpp"
 
 using namespace corvelle_html;
@@ -385,12 +386,17 @@ extern "C" void cvl_html_export_image(DString *out, const char *source, token *b
         d_string_append(out, "\"");
     }
     if (bracket) {
-        DString *alt = d_string_new(nullptr);
-        cvl_chain_write_source(alt, source, bracket->child);
+        // The alt text is the bracket's source, escaped so that no quote
+        // ends the attribute; the entities written in it stay entities.
         d_string_append(out, " alt=\"");
-        print_escaped(out, alt->text);
+        corvelle::for_each_source_piece(bracket->child, [&](const token *piece) {
+            const std::string text(source + piece->start, piece->len);
+            if (piece->type == TOKEN_MARK_HTML_ENTITY || piece->type == TOKEN_MARK_AMPERSAND_ENTITY)
+                d_string_append(out, text.c_str());
+            else
+                print_escaped(out, text.c_str());
+        });
         d_string_append(out, "\"");
-        d_string_free(alt, true);
     }
     if (link->label && !(state->extensions & EXT_COMPATIBILITY)) {
         char *id = cvl_label_from_token(source, link->label);

@@ -6,6 +6,7 @@
 
 #include "markup/blanks.hpp"
 #include "markup/text_copy.hpp"
+#include "markup/token_source.hpp"
 #include "markup/token_walk.hpp"
 
 char *cvl_pair_inner_text(const char *source, token *pair)
@@ -32,9 +33,9 @@ char *cvl_pair_inner_text_clean(const char *source, token *pair, bool lowercase)
 
 namespace
 {
-// Writes a token's source, or says that its children are to be written in
-// its place (an emphasis or strong span).
-bool write_or_descend(DString *out, const char *source, token *t)
+// Hands over a token's source, or says that its children stand in its place
+// (an emphasis or strong span).
+bool piece_or_descend(token *t, const std::function<void(const token *)> &piece)
 {
     switch (t->type) {
     case TOKEN_SPAN_EMPH:
@@ -47,24 +48,31 @@ bool write_or_descend(DString *out, const char *source, token *t)
     case TOKEN_BLOCK_EMPTY_LINE:
         return false;
     default:
-        d_string_append_bytes(out, source + t->start, t->len);
+        piece(t);
         return false;
     }
 }
 } // namespace
 
+// Spans nest as deep as the text (an image's alt text can hold a hundred
+// thousand), so the walk keeps its path on the heap.
+void corvelle::for_each_source_piece(token *first, const std::function<void(const token *)> &piece)
+{
+    corvelle::walk_tokens(first, [&](token *t) { return piece_or_descend(t, piece); });
+}
+
 void cvl_token_write_source(DString *out, const char *source, token *t)
 {
     if (!out || !source || !t) return;
-    if (write_or_descend(out, source, t)) cvl_chain_write_source(out, source, t->child);
+    auto append = [&](const token *p) { d_string_append_bytes(out, source + p->start, p->len); };
+    if (piece_or_descend(t, append)) corvelle::for_each_source_piece(t->child, append);
 }
 
-// Spans nest as deep as the text (an image's alt text can hold a hundred
-// thousand), so the walk keeps its path on the heap.
 void cvl_chain_write_source(DString *out, const char *source, token *first)
 {
     if (!out || !source) return;
-    corvelle::walk_tokens(first, [&](token *t) { return write_or_descend(out, source, t); });
+    corvelle::for_each_source_piece(
+        first, [&](const token *p) { d_string_append_bytes(out, source + p->start, p->len); });
 }
 
 char *cvl_word_after_token(token *t, const char *source)

@@ -150,6 +150,15 @@ TEST(HtmlLinks, ValuesFromTheNoteAreEscapedInAttributes)
         << page;
 }
 
+// Entities written in an image's text read in its alt text as they do in
+// the page; everything else there is escaped.
+TEST(HtmlLinks, AltTextKeepsItsEntities)
+{
+    EXPECT_EQ(render("![caf&eacute; &amp; *co* &#x41; & \"q\"](i.png) x\n"),
+              "<p><img src=\"i.png\" alt=\"caf&eacute; &amp; co &#x41; &amp; &quot;q&quot;\" /> "
+              "x</p>");
+}
+
 // The alt text is the source of the image's text without its emphasis
 // markers, however deep the emphasis nests: on a worker's stack too.
 TEST(HtmlLinks, AltTextOfDeeplyNestedEmphasis)
@@ -273,8 +282,7 @@ TEST(HtmlLinks, RandomFootnoteIdsAgree)
         srand(1 + footnote_seed);
         std::string id = std::to_string(rand() % 32000 + 1);
         srand(start);
-        std::string page =
-            render("A[^x] and B[^x].\n\n[^x]: Note.\n", EXT_NOTES | EXT_RANDOM_FOOT);
+        std::string page = render("A[^x] and B[^x].\n\n[^x]: Note.\n", EXT_NOTES | EXT_RANDOM_FOOT);
         EXPECT_NE(page.find("<a href=\"#fn:" + id + "\""), std::string::npos)
             << start << " " << id << page;
         EXPECT_NE(page.find("id=\"fnref:" + id + "\""), std::string::npos) << start;
@@ -501,7 +509,8 @@ TEST(HtmlLinks, ContinuedOnQuotedLines)
             {"> [a]: /u \"w1\n> w2\"\n\n[a]\n", "<a href=\"/u\" title=\"w1\n  w2\">a</a>"},
             {"> x <a\n> href=\"/u\">w4</a>\n", "<p>x <a\n  href=\"/u\">w4</a></p>"},
             {"> 1. x [a](/u\n>     \"t\")\n", "<a href=\"/u\" title=\"t\">a</a>"},
-            {"> [a][L]\n>\n> [L]: /u class=c\n> id=d\n", "<a href=\"/u\" class=\"c\" id=\"d\">a</a>"},
+            {"> [a][L]\n>\n> [L]: /u class=c\n> id=d\n",
+             "<a href=\"/u\" class=\"c\" id=\"d\">a</a>"},
             // A key across quoted lines is the key written without markers.
             {"> see [foo\n> bar]\n\n[foo > bar]: /x\n[foo bar]: /y\n", "<a href=\"/y\">foo"},
             {"> [p. 2\n> ff][#k]\n\n[#k]: Book.\n", "(p. 2\n  ff, 1)"},
@@ -520,12 +529,15 @@ TEST(HtmlLinks, NoteWhoseLaterLineLooksLikeAHeaderUnderline)
             {"See [^n].\n\n[^n]: Alpha\n    ===\n", "<p>Alpha\n=== <a href=\"#fnref:1\""},
             {"See [?g].\n\n[?g]: Alpha\n    ---\n", "g: <p>Alpha\n&#8212; <a href=\"#gnref:1\""},
             {"> See [^n].\n>\n> [^n]: a\n>     ===\n", "<p>a\n === <a href=\"#fnref:1\""},
-            {"See [^n].\n\n[^n]: Alpha\n    Beta\n    ===\n", "<p>Alpha\nBeta\n=== <a href=\"#fnref:1\""},
-            {"See [^n].\n\n[^n]: Alpha\n    : b\n    : c\n", "<p>Alpha\n: b\n: c <a href=\"#fnref:1\""},
+            {"See [^n].\n\n[^n]: Alpha\n    Beta\n    ===\n",
+             "<p>Alpha\nBeta\n=== <a href=\"#fnref:1\""},
+            {"See [^n].\n\n[^n]: Alpha\n    : b\n    : c\n",
+             "<p>Alpha\n: b\n: c <a href=\"#fnref:1\""},
             {"See [^n].\n\n[^n]: \n    Alpha\n    ===\n", "<p>\nAlpha\n=== <a href=\"#fnref:1\""},
             {"See [?g].\n\n[?g]: Alpha\n    Word\n    : meaning\n",
              "g: <p>Alpha\nWord\n: meaning <a href=\"#gnref:1\""},
-            {"1. See [^n].\n\n   [^n]: a\n       b\n       ===\n", "<p>a\nb\n=== <a href=\"#fnref:1\""},
+            {"1. See [^n].\n\n   [^n]: a\n       b\n       ===\n",
+             "<p>a\nb\n=== <a href=\"#fnref:1\""},
         });
 }
 
@@ -536,20 +548,18 @@ TEST(HtmlLinks, NoteWhoseLaterLineLooksLikeAHeaderUnderline)
 TEST(HtmlLinks, CitationEndsBeforeItsBlankLines)
 {
     const char *smith = "<p>Smith 2001. <a href=\"#cnref:1\"";
-    expect_parts(
-        EXT_NOTES,
-        {
-            {"See [#c].\n\n[#c]: Smith 2001.\n    \n    \nNext para.\n", smith},
-            {"See [#c].\n\n[#c]: Smith 2001.\n\t  \n\n  \n", smith},
-            {"> See [#c].\n>\n> [#c]: Smith 2001.\n>     \n>   \n", smith},
-            {"See [#c].\n\n[#c]: Smith 2001.  \n    \n", smith},
-            {"See [#c].\n\n[#c]: Smith  \n2001.\n    \n",
-             "<p>Smith<br />\n2001. <a href=\"#cnref:1\""},
-            {"See [^c].\n\n[^c]: Smith 2001.\n    \n    \nNext.\n",
-             "<p>Smith 2001. <a href=\"#fnref:1\""},
-            {"See [?g].\n\n[?g]: Smith 2001.\n    \n    \nNext.\n",
-             "g: <p>Smith 2001. <a href=\"#gnref:1\""},
-        });
+    expect_parts(EXT_NOTES, {
+                                {"See [#c].\n\n[#c]: Smith 2001.\n    \n    \nNext para.\n", smith},
+                                {"See [#c].\n\n[#c]: Smith 2001.\n\t  \n\n  \n", smith},
+                                {"> See [#c].\n>\n> [#c]: Smith 2001.\n>     \n>   \n", smith},
+                                {"See [#c].\n\n[#c]: Smith 2001.  \n    \n", smith},
+                                {"See [#c].\n\n[#c]: Smith  \n2001.\n    \n",
+                                 "<p>Smith<br />\n2001. <a href=\"#cnref:1\""},
+                                {"See [^c].\n\n[^c]: Smith 2001.\n    \n    \nNext.\n",
+                                 "<p>Smith 2001. <a href=\"#fnref:1\""},
+                                {"See [?g].\n\n[?g]: Smith 2001.\n    \n    \nNext.\n",
+                                 "g: <p>Smith 2001. <a href=\"#gnref:1\""},
+                            });
 }
 
 // A note's text and a table's head cells decide which marks may open and
