@@ -1,13 +1,16 @@
 // Keys and text from the input: the lines before the first empty line are
 // keys, the rest is the text.  Every reported match must be a real occurrence
 // of the key with that match type, the full search must find exactly the
-// occurrences a naive scan finds, and the filter may only drop matches.
+// occurrences a naive scan finds, and the filter must keep what a greedy
+// sweep from the left keeps: the longest match at the first start, then the
+// same again from the end of each kept match.
 #include "markup/trie.h"
 
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 #include <set>
 #include <string>
 #include <tuple>
@@ -71,9 +74,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     if (found != expected || trie_match_count(all) != found.size()) std::abort();
     trie_match_list_destroy(all);
 
+    // The set orders by start, then length: the longest at a start is the
+    // last of its start.
+    std::set<Match> greedy;
+    size_t kept_end = 0;
+    for (auto m = expected.begin(); m != expected.end(); ++m) {
+        auto after = std::next(m);
+        if (after != expected.end() && std::get<0>(*after) == std::get<0>(*m)) continue;
+        if (std::get<0>(*m) < kept_end) continue;
+        greedy.insert(*m);
+        kept_end = std::get<0>(*m) + std::get<1>(*m);
+    }
     trie_match *kept = trie_search_leftmost_longest(t, text.c_str(), 0, text.size());
-    for (const Match &m : matches_of(kept))
-        if (!expected.count(m)) std::abort();
+    if (matches_of(kept) != greedy) std::abort();
     trie_match_list_destroy(kept);
     trie_destroy(t);
     return 0;

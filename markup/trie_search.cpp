@@ -1,6 +1,9 @@
 // Searching with the trie and reducing overlapping matches.
 #include "markup/trie.h"
 
+#include <algorithm>
+#include <vector>
+
 trie_match *trie_search_all(trie *t, const char *text, size_t start, size_t len)
 {
     if (!t || !text) return nullptr;
@@ -33,52 +36,27 @@ trie_match *trie_search_all(trie *t, const char *text, size_t start, size_t len)
     return head;
 }
 
-// The back-steps above can still keep two overlapping matches (keys "ab", "d"
-// and "bcde" over "abcde" keep "ab" and "bcde"); a linked term must never
-// overlap another, so a last sweep drops any match that starts inside the one
-// kept before it.
-static void drop_overlapping(trie_match *head)
-{
-    trie_match *kept = head->next;
-    while (kept && kept->next) {
-        trie_match *next = kept->next;
-        if (next->start < kept->start + kept->len)
-            trie_match_remove(next);
-        else
-            kept = next;
-    }
-}
-
-// The matches arrive ordered by end offset, longest first for one end.  One
-// forward pass with local back-steps keeps, among overlapping matches, the one
-// that starts first and, for one start, the longest.
+// Keeps, from the left, the longest match that starts first and then every
+// match that starts at or after the end of the one kept before it, longest
+// first for one start: a match that overlaps only a dropped one stays. The
+// matches arrive ordered by end offset; those kept, not overlapping, are
+// also ordered by start, so dropping the others leaves the list in order.
 void trie_matches_keep_leftmost_longest(trie_match *head)
 {
     if (!head) return;
-    trie_match *cur = head->next;
-    while (cur) {
-        trie_match *next = cur->next;
-        if (next) {
-            if (next->start == cur->start) {
-                trie_match_remove(cur);
-                cur = next;
-                continue;
-            }
-            while (next && next->start > cur->start && next->start < cur->start + cur->len) {
-                trie_match_remove(next);
-                next = cur->next;
-            }
-            while (next && next->start < cur->start) {
-                trie_match *prev = cur->prev;
-                trie_match_remove(cur);
-                cur = prev;
-            }
-        }
-        while (cur->prev && cur->prev->len != 0 && cur->prev->start >= cur->start)
-            trie_match_remove(cur->prev);
-        cur = cur->next;
+    std::vector<trie_match *> by_start;
+    for (trie_match *m = head->next; m; m = m->next)
+        by_start.push_back(m);
+    std::sort(by_start.begin(), by_start.end(), [](const trie_match *a, const trie_match *b) {
+        return a->start != b->start ? a->start < b->start : a->len > b->len;
+    });
+    size_t kept_end = 0;
+    for (trie_match *m : by_start) {
+        if (m->start >= kept_end)
+            kept_end = m->start + m->len;
+        else
+            trie_match_remove(m);
     }
-    drop_overlapping(head);
 }
 
 trie_match *trie_search_leftmost_longest(trie *t, const char *text, size_t start, size_t len)

@@ -207,7 +207,7 @@ TEST(Autolink, WordBoundariesBeyondAscii)
         {"AI\u2019s", 1},                           // typographic apostrophe
         {"AI\u00e9 and \u00e9AI and \u03b1AI.", 0}, // letters: e acute, alpha
         {"AI\u0301 and I\u0301AI.", 0},             // combining acute accents
-        {"AI\u306e AI\u3002 \u65e5AI", 3},           // CJK characters: no spaces to find
+        {"AI\u306e AI\u3002 \u65e5AI", 3},          // CJK characters: no spaces to find
         // marks at the first and last code point of each combining block
         {"AI\u0300 AI\u036f AI\u1ab0 AI\u1aff AI\u1dc0 AI\u1dff AI\u20d0 AI\u20ff AI\ufe20 "
          "AI\ufe2f.",
@@ -243,6 +243,18 @@ TEST(Autolink, ManyTermsOnOneLineAreEachTagged)
     EXPECT_EQ(
         std::count(blocks.back().begin(), blocks.back().end(), TOKEN_SPAN_BRACKET_ABBREVIATION),
         100001);
+}
+
+// A defined term that loses to an overlapping one never takes a term that
+// overlaps only it out of the page.
+TEST(Autolink, TermAfterALosingOverlapIsTagged)
+{
+    std::string page = render("[?New York]: a state\n[?City]: a town\n[?York City Hall]: a "
+                              "building\n\nNew York City Hall\n",
+                              EXT_NOTES);
+    EXPECT_NE(page.find("class=\"glossary\">New York</a> <a href=\"#gn:2\""), std::string::npos)
+        << page;
+    EXPECT_NE(page.find("class=\"glossary\">City</a> Hall"), std::string::npos) << page;
 }
 
 // Emphasis and strong are walked like the paragraph around them: the first
