@@ -6,6 +6,7 @@
 #include <initializer_list>
 #include <string>
 
+#include "editing/vx_escape.hpp"
 #include "markup/engine.h"
 #include "markup/lines.h"
 #include "markup/token_types.h"
@@ -30,6 +31,7 @@ bool reads_as_rule(char bullet, std::string_view rest)
     cvl_engine_destroy(engine, true);
     return rule;
 }
+
 } // namespace
 
 long vx_replace_all(DString *text, const char *from, const char *to)
@@ -41,8 +43,19 @@ void vx_tidy_line_spaces(DString *text)
 {
     for (const char *run : {"                ", "        ", "    ", "  "})
         vx_replace_all(text, run, " ");
-    vx_replace_all(text, " \n", "\n");
-    vx_replace_all(text, "\n", "  \n");
+    std::string tidied;
+    tidied.reserve(text->length + text->length / 4);
+    for (const char c : std::string_view(text->text, text->length)) {
+        // After an escaping backslash the line end is a hard break already,
+        // which spaces put between them would turn into an escaped space.
+        if (c == '\n' && !vexlo::escapes_next(tidied.data(), tidied.size())) {
+            if (!tidied.empty() && tidied.back() == ' ') tidied.pop_back();
+            tidied += "  ";
+        }
+        tidied.push_back(c);
+    }
+    d_string_erase(text, 0, text->length);
+    d_string_append_bytes(text, tidied.data(), tidied.size());
 }
 
 void vx_splice_copy(DString *copy, uint64_t start, uint64_t length, std::string_view bytes)

@@ -15,7 +15,8 @@
 long vx_replace_all(DString *text, const char *from, const char *to);
 
 // Collapses every run of spaces to one and puts two spaces before every LF,
-// the hard line break that keeps table rows and metadata lines apart.
+// the hard line break that keeps table rows and metadata lines apart; an LF
+// that a backslash escapes is a hard break already and gets none.
 void vx_tidy_line_spaces(DString *text);
 
 // Runs rewrite over the text with each CR LF line end as one LF, then puts

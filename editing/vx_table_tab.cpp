@@ -34,6 +34,23 @@ range vx_table_tab(Vexlo *ctx, range *edit, DString *new_text)
     return range{caret + 3, 0};
 }
 
+namespace
+{
+// The table grammar takes a row as its separator only when every cell that
+// a pipe closes holds a mark; a cell one or two bytes wide has room only for
+// its spacing, so its first byte becomes the dash. What follows the last
+// pipe stays as it is: blanks may end the row.
+void mark_every_cell(char *row, size_t length)
+{
+    size_t cell = 0;
+    for (size_t i = 0; i < length; i++) {
+        if (row[i] != '|') continue;
+        if (i > cell && !memchr(row + cell, '-', i - cell)) row[cell] = '-';
+        cell = i + 1;
+    }
+}
+} // namespace
+
 char *vx_table_separator_row(const char *row, size_t length)
 {
     if (!row) return nullptr;
@@ -49,5 +66,6 @@ char *vx_table_separator_row(const char *row, size_t length)
         if (i > 0 && out[i - 1] != '|') out[i - 1] = '\t';
         if (i + 1 < length && out[i + 1] != '|') out[++i] = ' ';
     }
+    mark_every_cell(out, length);
     return out;
 }

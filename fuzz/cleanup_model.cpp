@@ -458,7 +458,9 @@ template <size_t N> std::string replaced(std::string text, const Replacement (&t
 }
 
 // Every byte of the row "-", but a pipe stays, the byte before it (unless a
-// pipe) becomes a tab and the byte after it (unless a pipe) a space.
+// pipe) becomes a tab and the byte after it (unless a pipe) a space. A cell
+// that a pipe closes and that holds no dash then (one or two bytes wide)
+// gets one as its first byte.
 std::string separator_row(const std::string &row)
 {
     std::string out = row;
@@ -473,6 +475,8 @@ std::string separator_row(const std::string &row)
             i++;
         }
     }
+    for (size_t cell = 0, bar; (bar = out.find('|', cell)) != std::string::npos; cell = bar + 1)
+        if (bar > cell && out.find('-', cell) > bar) out[cell] = '-';
     return out;
 }
 
@@ -627,6 +631,26 @@ bool lone_block_marker(const std::string &line)
     return digits > 0 && line.substr(digits) == ".";
 }
 
+// Two spaces before every line feed, in place of one space there, but for
+// a line feed that an odd run of backslashes escapes.
+std::string spaced_line_ends(const std::string &text)
+{
+    std::string out;
+    size_t at = 0;
+    for (size_t end; (end = text.find('\n', at)) != std::string::npos; at = end + 1) {
+        std::string line = text.substr(at, end - at);
+        size_t backslashes = 0;
+        while (backslashes < line.size() && line[line.size() - 1 - backslashes] == '\\')
+            backslashes++;
+        if (backslashes % 2 == 0) {
+            if (!line.empty() && line.back() == ' ') line.pop_back();
+            line += "  ";
+        }
+        out += line + '\n';
+    }
+    return out + text.substr(at);
+}
+
 std::string align_table(std::string text)
 {
     if (text.empty()) return text;
@@ -635,7 +659,7 @@ std::string align_table(std::string text)
     text = replace_all(text, "\\|", kEscapedPipe);
     text = replace_all(text, "\\ ", kEscapedSpace);
     text = collapse_spaces(replace_all(text, "\t", " "), {16, 8, 4, 2});
-    text = replace_all(replace_all(text, " \n", "\n"), "\n", "  \n");
+    text = spaced_line_ends(text);
     std::string out;
     for (size_t i = 0; i < text.size();) {
         if (text[i] != '|') {
@@ -749,7 +773,7 @@ std::string align_metadata(const std::string &text)
         const bool crlf = !aligned.empty() && aligned.back() == '\r' && line.end == "\n";
         if (crlf) aligned.pop_back();
         aligned = collapse_spaces(aligned + line.end, {16, 8, 4, 2});
-        aligned = replace_all(replace_all(aligned, " \n", "\n"), "\n", "  \n");
+        aligned = spaced_line_ends(aligned);
         out += crlf ? replace_all(aligned, "\n", "\r\n") : aligned;
     }
     return out;

@@ -313,7 +313,8 @@ range table_tab(const Model &m, range &edit, std::string &nt)
     return range{caret + 3, 0};
 }
 
-// The separator row under a table's first row, byte for byte.
+// The separator row under a table's first row, byte for byte. Every cell
+// that a pipe closes holds a dash: in one or two bytes, the first.
 std::string separator_row(std::string row)
 {
     for (size_t i = 0; i < row.size(); i++) {
@@ -324,6 +325,8 @@ std::string separator_row(std::string row)
         if (i > 0 && row[i - 1] != '|') row[i - 1] = '\t';
         if (i + 1 < row.size() && row[i + 1] != '|') row[++i] = ' ';
     }
+    for (size_t cell = 0, bar; (bar = row.find('|', cell)) != std::string::npos; cell = bar + 1)
+        if (bar > cell && row.find('-', cell) > bar) row[cell] = '-';
     return row;
 }
 

@@ -1,4 +1,6 @@
 // HTML tables and the table of contents.
+#include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <vector>
 
@@ -33,6 +35,14 @@ const char *column_element(char letter)
     default:
         return "<col />\n";
     }
+}
+
+// The column after a cell that spans step columns. The count stops at its
+// cap rather than wrap, so a row far wider than the table never comes back
+// to the aligned columns.
+uint16_t column_after(uint16_t column, size_t step)
+{
+    return static_cast<uint16_t>(std::min<size_t>(column + step, UINT16_MAX));
 }
 
 char column_letter(const cvl_writer_state *state, uint16_t column)
@@ -102,7 +112,7 @@ void write_cell(DString *out, const char *source, token *t, cvl_writer_state *st
     d_string_append(out, ">");
     write_children(out, source, t, state);
     d_string_append(out, state->in_head_rows ? "</th>\n" : "</td>\n");
-    state->table_column = static_cast<uint16_t>(state->table_column + (bars ? bars->len : 1));
+    state->table_column = column_after(state->table_column, bars ? bars->len : 1);
 }
 
 void write_toc(DString *out, const char *source, token *t, cvl_writer_state *state)

@@ -270,6 +270,13 @@ const RangeCommandCase cases[] = {
      {0, 0},
      "Title:\tMy Note  \nAuthor:\tMe  \n\nBody\n",
      {0, 0}},
+    {"a backslash keeps its line break in metadata",
+     vx_cleanup_metadata,
+     0,
+     "Title: a\\\n  more\n\nBody\n",
+     {0, 0},
+     "Title:\ta\\\n\tmore  \n\nBody\n",
+     {0, 0}},
     {"a continuation line with a colon is no key line",
      vx_cleanup_metadata,
      0,
@@ -543,6 +550,11 @@ TEST(Cleanup, TableAlignmentKeepsEveryRowInTheTable)
         // An escaped space is a no-break space; a backslash and a tab are text.
         {"a|b\n-|-\na\\ |b\n", "a\t| b  \n-| -  \na\\ \t| b  \n"},
         {"a|b\n-|-\na\\\t|b\n", "a\t| b  \n-| -  \na\\\t| b  \n"},
+        // Spaces after a backslash that ends a row would make it an escaped
+        // space; after an escaped backslash they are only blanks.
+        {"| a | b |\n|---|---|\n| 1 | 2\\\n", "| a\t| b\t|  \n| ---\t| ---\t|  \n| 1\t| 2\\\n"},
+        {"a|b\n-|-\nx|y\\\\\\\n", "a\t| b  \n-| -  \nx\t| y\\\\\\\n"},
+        {"a|b\n-|-\nx|y\\\\\n", "a\t| b  \n-| -  \nx\t| y\\\\  \n"},
     };
     for (const auto &r : rows) {
         Context ctx = make_context(r.in, kCommands);

@@ -134,6 +134,10 @@ const PasteCase paste_cases[] = {
     {"block quote", vx_paste_as_blockquote, 0, "a\n\nb\n", "> a\n\n> b\n"},
     {"table from CSV gets a separator row and a final line end", vx_paste_as_table, 0,
      "h1,h2\r\nd1,d2", "| h1\t| h2\t|  \n| --\t| --\t|  \n| d1\t| d2\t|  \n"},
+    {"an empty header cell still gets a dash", vx_paste_as_table, 0, ",Q1,Q2\nSales,1,2\n",
+     "| \t| Q1\t| Q2\t|  \n|-\t| --\t| --\t|  \n| Sales\t| 1\t| 2\t|  \n"},
+    {"an empty middle cell still gets a dash", vx_paste_as_table, 0, "a,,b\n",
+     "| a\t| \t| b\t|  \n| -\t|-\t| -\t|  \n"},
     {"table rows keep commas when the text holds tabs", vx_paste_as_table_rows, 0, "a,b\tc\n",
      "| a,b\t| c\t|  \n"},
 };

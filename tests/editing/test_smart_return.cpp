@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "editing/vx_smart_return.h"
+#include "markup/scanners.h"
 #include "tests/taken_string.hpp"
 #include "typing_support.hpp"
 
@@ -133,6 +134,10 @@ const TypingCase kTableQuoteIndentCases[] = {
     {"first_row_ending_in_cr_lf", "| a | b |‸\r\nnext", kTable, kReturn,
      "| a | b |\n| -\t| -\t| \n| ‸\r\nnext"},
     {"first_row_after_blank_line", "x\n\n| a |‸", kTable, kReturn, "x\n\n| a |\n| -\t| \n| ‸"},
+    // A cell too narrow for spacing and a dash gets the dash first.
+    {"first_row_of_narrow_cells", "|ID|Name|‸", kTable, kReturn, "|ID|Name|\n|-\t| --\t| \n| ‸"},
+    {"first_row_of_one_byte_cells", "|a|b|‸", kTable, kReturn, "|a|b|\n|-|-| \n| ‸"},
+    {"first_row_with_an_empty_cell", "| | b |‸", kTable, kReturn, "| | b |\n|-| -\t| \n| ‸"},
     {"later_row", "| a | b |\n| -\t| -\t|\n| c | d |‸", kTable, kReturn,
      "| a | b |\n| -\t| -\t|\n| c | d |\n| ‸"},
     {"lone_pipe_ends_table", "| a |\n|---|\n|‸", kTable, kReturn, "| a |\n|---|\n‸"},
@@ -221,10 +226,21 @@ TEST(TableSeparatorRow, FollowsTheRowsPipes)
     const std::string row = "| a | b |\n";
     EXPECT_EQ(take(vx_table_separator_row(row.data(), row.size())), "| -\t| -\t| ");
     const std::string tight = "a|b||c";
-    EXPECT_EQ(take(vx_table_separator_row(tight.data(), tight.size())), "\t|\t|| ");
+    EXPECT_EQ(take(vx_table_separator_row(tight.data(), tight.size())), "-|-|| ");
     const std::string closed = "|a|"; // nothing follows the last pipe
-    EXPECT_EQ(take(vx_table_separator_row(closed.data(), closed.size())), "|\t|");
+    EXPECT_EQ(take(vx_table_separator_row(closed.data(), closed.size())), "|-|");
     EXPECT_EQ(vx_table_separator_row(nullptr, 4), nullptr);
+}
+
+// The row built under a first row is one the table grammar takes for the
+// separator, however narrow the cells.
+TEST(TableSeparatorRow, MakesTheRowAboveAHeader)
+{
+    for (const std::string row : {"|ID|Name|\n", "|a|b|\n", "| | b |\n", "|a|b\n", " |a|\n",
+                                  "a|b\n", "| \t| Q1\t| Q2\t|"}) {
+        const std::string separator = take(vx_table_separator_row(row.data(), row.size()));
+        EXPECT_EQ(cvl_scan_table_separator(separator.c_str()), separator.size() + 1) << row;
+    }
 }
 
 TEST(LinesAbove, BlankAndList)

@@ -274,6 +274,18 @@ TEST(HtmlBlocks, TableFirstInAListItem)
             << item << render(item);
 }
 
+// A cell spanning 65,536 columns puts the cells after it that far past the
+// table's last column: they get no alignment, not that of the first column.
+TEST(HtmlBlocks, CellsPastTheLastColumnAreNotAligned)
+{
+    for (const size_t span : {65535, 65536, 65537}) {
+        const std::string html =
+            render("| h | i |\n|:-|-|\n| x " + std::string(span, '|') + " y | z |\n");
+        EXPECT_NE(html.find("<td style=\"text-align:left;\" colspan="), std::string::npos) << span;
+        EXPECT_NE(html.find("<td> y </td>\n\t<td> z </td>"), std::string::npos) << span;
+    }
+}
+
 // An HTML block or raw block inside a block quote or list item is written
 // without the container's markers; indentation stays, as it does outside.
 TEST(HtmlBlocks, HtmlBlocksInContainersLeaveTheMarkersOut)
