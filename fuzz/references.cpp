@@ -5,7 +5,8 @@
 // the first definition entered under that key, an undefined one stays text
 // or becomes an inline note, notes are numbered by first use and each used
 // note is listed once with its own text, and defined abbreviations and
-// glossary terms are linked in plain text as whole words.
+// glossary terms are linked in plain text as whole words (glossary terms
+// not inside a link's text).
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -159,13 +160,15 @@ bool matches(const char *text, const char *pattern)
     }
 }
 
-std::string glossary_link(Model &m, int def)
+// A glossary reference showing text: the entry's term for a reference the
+// author wrote, the words themselves for a term found in plain text.
+std::string glossary_link(Model &m, int def, const std::string &text)
 {
     int n;
     bool first = use(m.glossary, def, n);
     std::string s = "<a href=\"#gn:" + std::to_string(n) + "\"";
     if (first) s += " id=\"gnref:" + std::to_string(n) + "\"";
-    return s + " title=\"\x01\" class=\"glossary\">" + m.terms[def] + "</a>";
+    return s + " title=\"\x01\" class=\"glossary\">" + text + "</a>";
 }
 
 std::string abbreviation_use(Model &m, int def, const std::string &text)
@@ -214,7 +217,8 @@ std::string linked_terms(Model &m, const std::string &text)
             int def = m.abbreviation_keys.lookup(cleaned(match, false), label(match));
             out += abbreviation_use(m, def, match);
         } else {
-            out += glossary_link(m, m.glossary.table.lookup(cleaned(match, false), label(match)));
+            out += glossary_link(m, m.glossary.table.lookup(cleaned(match, false), label(match)),
+                                 match);
         }
         i += best;
     }
@@ -282,15 +286,18 @@ Fragment reference(Bytes &in, Model &m, const std::string &k, bool alone)
     case 0: { // implicit, explicit and empty-second-bracket links
         std::string l = link_label(in);
         unsigned form = in.pick(3);
-        std::string line = form == 1 ? "[see][" + l + "]" : "[" + l + "]";
+        // An explicit link's text may name a glossary term, which a link
+        // leaves as text; a bracket that links nowhere does not.
+        std::string text = form == 1 && in.pick(2) ? "see " + glossary_term(in) : "see";
+        std::string line = form == 1 ? "[" + text + "][" + l + "]" : "[" + l + "]";
         if (form == 2) line += "[]";
         int def = m.links.lookup(cleaned(l, true), label(l));
         if (def < 0)
-            return {line,
-                    (form == 1 ? "[see]" : std::string()) + "[\x01]" + (form == 2 ? "[]" : "")};
+            return {line, (form == 1 ? "[" + linked_terms(m, text) + "]" : std::string()) +
+                              "[\x01]" + (form == 2 ? "[]" : "")};
         std::string expected = "<a href=\"" + m.link_urls[def] + "\"";
         if (!m.link_titles[def].empty()) expected += " title=\"" + m.link_titles[def] + "\"";
-        return {line, expected + (form == 1 ? ">see</a>" : ">\x01</a>")};
+        return {line, expected + (form == 1 ? ">" + text + "</a>" : ">\x01</a>")};
     }
     case 1: { // an image, a figure when alone
         std::string l = link_label(in);
@@ -319,7 +326,7 @@ Fragment reference(Bytes &in, Model &m, const std::string &k, bool alone)
     case 4: { // glossary reference; an undefined one stays text
         std::string t = glossary_term(in);
         int def = m.glossary.table.lookup(cleaned(t, false), label(t));
-        if (def >= 0) return {"[?" + t + "]", glossary_link(m, def)};
+        if (def >= 0) return {"[?" + t + "]", glossary_link(m, def, m.terms[def])};
         return {"[?" + t + "]", "[?" + linked_terms(m, t) + "]"};
     }
     case 5: { // abbreviation reference; an undefined one writes no abbr
@@ -432,7 +439,8 @@ Document build(Bytes &in, Model &m)
             m.terms.push_back(cleaned(t, false));
             m.glossary.table.enter(cleaned(t, false), def);
             m.glossary.table.enter(label(t), def);
-            definition(doc, "[?" + t + "]: " + body);
+            // Blanks after the "?" are no part of the term.
+            definition(doc, "[?" + std::string(in.pick(2) ? " " : "") + t + "]: " + body);
             break;
         }
         default: {
@@ -500,7 +508,7 @@ std::vector<std::string> list_items(Model &m, Kind &kind, const char *prefix, co
                 text += note_reference(m, opener == '^', l, 0, "");
             } else if (opener == '?') {
                 int def = m.glossary.table.lookup(cleaned(l, false), label(l));
-                text += def >= 0 ? glossary_link(m, def) : nested;
+                text += def >= 0 ? glossary_link(m, def, m.terms[def]) : nested;
             } else {
                 int def = m.abbreviation_keys.lookup(cleaned(l, false), label(l));
                 text += def >= 0 ? abbreviation_use(m, def, l) : "[\x01]";

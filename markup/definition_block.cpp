@@ -19,7 +19,7 @@ bool is_space_token(const token *t)
 }
 
 // Drops the first character of the note's clean_form and, when asked, the
-// blanks after it: "?term" gives "term", "> HTML" gives "HTML".
+// blanks after it: "? term" gives "term", "> HTML" gives "HTML".
 void drop_clean_prefix(cvl_note *note, bool then_blanks)
 {
     char *text = note->clean_form;
@@ -127,7 +127,7 @@ void cvl_process_definition_block(cvl_engine *engine, token *block)
         if (note) {
             if (block->type == TOKEN_BLOCK_DEF_ABBREVIATION)
                 make_abbreviation(source, note, label, block);
-            if (block->type == TOKEN_BLOCK_DEF_GLOSSARY) drop_clean_prefix(note, false);
+            if (block->type == TOKEN_BLOCK_DEF_GLOSSARY) drop_clean_prefix(note, true);
             if (!stack_push(target, note)) cvl_note_destroy(note);
         }
         label->type = TOKEN_CONSUMED;

@@ -13,6 +13,7 @@
 #include "markup/labels.h"
 #include "markup/scanners.h"
 #include "markup/token_source.hpp"
+#include "markup/token_walk.hpp"
 #include "markup/uncovered_bytes.hpp"
 
 using namespace corvelle_html;
@@ -64,6 +65,17 @@ void write_reference_text(DString *out, const char *source, token *t, cvl_writer
         write_children(out, source, t, state);
     else
         append_source(out, source, t);
+}
+
+// A link holds no other link: the glossary terms that automatic linking
+// found in its text (they have no markers) go back to plain text there.
+// Abbreviations stay, since an abbr element may sit inside a link.
+void untag_glossary_terms(token *first)
+{
+    corvelle::walk_tokens(first, [](token *t) {
+        if (t->type == TOKEN_SPAN_BRACKET_GLOSSARY && !t->child) t->type = TOKEN_TEXT;
+        return true;
+    });
 }
 
 bool is_alone(const token *image)
@@ -205,7 +217,12 @@ void write_glossary(DString *out, const char *source, token *t, cvl_writer_state
     else
         d_string_append_format(out, "<a href=\"#gn:%d\" title=\"%s\" class=\"glossary\">", number,
                                phrase(3, state));
-    cvl_html_print_text(out, note->clean_form, false, true);
+    // A term found in the text keeps the words as written there; another
+    // entry may own its key ("go" under "Go").
+    if (t->child)
+        cvl_html_print_text(out, note->clean_form, false, true);
+    else
+        append_source(out, source, t);
     d_string_append(out, "</a>");
 }
 
@@ -339,6 +356,7 @@ extern "C" void cvl_html_export_link(DString *out, const char *source, token *br
         write_attribute(out, a->key, a->value);
     d_string_append(out, ">");
     if (bracket && bracket->child) {
+        untag_glossary_terms(bracket->child);
         token *opener = bracket->child;
         if (opener->len >= 2) {
             // The opener's second character joins the link text as plain

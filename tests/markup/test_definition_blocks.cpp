@@ -40,6 +40,7 @@ const note_case note_cases[] = {
     {"abbreviation_without_expansion", TOKEN_BLOCK_DEF_ABBREVIATION, "[>HTML]:\n", "HTML", ""},
     {"abbreviation_alone", TOKEN_BLOCK_DEF_ABBREVIATION, "[>HTML]:", "HTML", nullptr},
     {"glossary", TOKEN_BLOCK_DEF_GLOSSARY, "[?Term]: A word with a meaning.\n", "term", "Term"},
+    {"glossary_after_blanks", TOKEN_BLOCK_DEF_GLOSSARY, "[? \tTerm]: A word.\n", "term", "Term"},
     {"citation", TOKEN_BLOCK_DEF_CITATION, "[#Smith2001]: Smith, a book.\n", "smith2001",
      "#smith2001"},
     {"footnote", TOKEN_BLOCK_DEF_FOOTNOTE, "[^Note 1]: The text.\n", "note1", "^note 1"},

@@ -395,6 +395,52 @@ TEST(Autolink, GlossaryTermsBecomeReferences)
     EXPECT_NE(page.find("<li id=\"gn:1\">\nterm: <p>A word."), std::string::npos) << page;
 }
 
+// A link holds no other link: a glossary term found in a link's text stays
+// plain text there, while an abbreviation keeps its abbr element. A bracket
+// that links nowhere still shows the term as a reference.
+TEST(Autolink, GlossaryTermsInLinkTextStayText)
+{
+    const char *definitions = "[?ML]: m\n[>AI]: ai\n[r]: /x\n[intro to ml]: /y\n\n";
+    const struct {
+        const char *note, *html;
+    } cases[] = {
+        {"[ML](#u) and [ML stuff][r]\n",
+         "<p><a href=\"#u\">ML</a> and <a href=\"/x\">ML stuff</a></p>"},
+        {"See [Intro to ML].\n", "<p>See <a href=\"/y\">Intro to ML</a>.</p>"},
+        {"*[_ML_ and AI](#u)*\n",
+         "<p><em><a href=\"#u\"><em>ML</em> and ai (<abbr title=\"ai\">AI</abbr>)</a></em></p>"},
+        {"[ML] here\n", "<p>[<a href=\"#gn:1\" id=\"gnref:1\" title=\"see glossary\" "
+                        "class=\"glossary\">ML</a>] here</p>"},
+    };
+    for (const auto &c : cases) {
+        const std::string page = render(std::string(definitions) + c.note, EXT_NOTES);
+        EXPECT_NE(page.find(c.html), std::string::npos) << c.note << page;
+    }
+}
+
+// A term found in the text is written as it stands there, though its key may
+// find an entry written otherwise; a reference the author wrote shows the
+// entry's term. Blanks after the "?" of a definition are no part of the term.
+TEST(Autolink, GlossaryTermsKeepTheirWords)
+{
+    const std::string glossary = "title=\"see glossary\" class=\"glossary\">";
+    const std::string first = "<a href=\"#gn:1\" id=\"gnref:1\" " + glossary;
+    const std::string again = "<a href=\"#gn:1\" " + glossary;
+    const struct {
+        std::string note, html;
+    } cases[] = {
+        {"[?Go]: the language\n[?go]: the board game\n\nI play go, not [?go].\n",
+         "<p>I play " + first + "go</a>, not " + again + "Go</a>.</p>"},
+        {"[?b a]: one\n[?ba]: two\n\nx ba y\n", "<p>x " + first + "ba</a> y</p>"},
+        {"[? ML]: d\n\nML is here. I like ML.\n",
+         "<p>" + first + "ML</a> is here. I like " + again + "ML</a>.</p>"},
+    };
+    for (const auto &c : cases) {
+        const std::string page = render(c.note, EXT_NOTES);
+        EXPECT_NE(page.find(c.html), std::string::npos) << c.note << page;
+    }
+}
+
 TEST(Assets, RepeatedUrlIsStoredOnce)
 {
     size_t stored = 0;
