@@ -120,26 +120,45 @@ Margins paragraph_margins(vexlo::copy_edits &edits, const token *block, int64_t 
     return m;
 }
 
+// The length of the first `units` indentation units (a tab or four spaces
+// each) that start the run.
+size_t indent_units_length(std::string_view run, size_t units)
+{
+    size_t length = 0;
+    for (; units > 0; units--) {
+        if (run.substr(length, 1) == "\t")
+            length += 1;
+        else if (run.substr(length, 4) == "    ")
+            length += 4;
+        else
+            break;
+    }
+    return length;
+}
+
 // Where the quote markers at the start of a line end: the run of markers
 // from at, with the indentation of the containers around them, when it
-// holds a ">"; else at. from is the original offset of the text's first
-// byte.
+// holds a ">"; else the end of its first `units` indentation units, those
+// of list items and definitions. from is the original offset of the text's
+// first byte.
 size_t quote_markers_end(std::string_view in, size_t at, const corvelle::uncovered_bytes &markers,
-                         uint64_t from)
+                         uint64_t from, size_t units = 0)
 {
     size_t end = at;
     while (end < in.size() && markers.holds(from + end))
         end++;
-    return in.substr(at, end - at).find('>') != std::string_view::npos ? end : at;
+    const std::string_view run = in.substr(at, end - at);
+    return run.find('>') != std::string_view::npos ? end : at + indent_units_length(run, units);
 }
 
 // The quote markers at the start of the paragraph's later lines go where the
 // line joins the one before: the lines join into the first, whose markers
 // stay. A line after a hard break stays a line of its own and keeps them,
-// unless all go (the lines as they read without their containers);
-// indentation alone is reflowed as any blank.
+// unless all go (the lines as they read without their containers, which
+// also lose the containers' `units` indentation units); indentation alone is
+// reflowed as any blank.
 std::string drop_quote_markers(std::string_view in, const corvelle::uncovered_bytes &markers,
-                               uint64_t from, bool all = false)
+                               uint64_t from, bool all = false, size_t units = 0)
 {
     std::string out;
     out.reserve(in.size());
@@ -148,7 +167,7 @@ std::string drop_quote_markers(std::string_view in, const corvelle::uncovered_by
         if (in[i] != '\n') continue;
         const std::string_view line = in.substr(0, i > 0 && in[i - 1] == '\r' ? i - 1 : i);
         if (!all && vx_ends_in_hard_break(line)) continue;
-        i = quote_markers_end(in, i + 1, markers, from) - 1;
+        i = quote_markers_end(in, i + 1, markers, from, units) - 1;
     }
     return out;
 }
@@ -217,11 +236,42 @@ class block_reader
 // list item and list it opens (the item's marker stands on the paragraph's
 // first line), and where the text after the block ends: at the paragraph or
 // at that list. No block at the start of the text, of a quote or of a
-// definition's nested blocks.
+// definition's nested blocks. units counts the indentation units that the
+// containers around the block, or around the paragraph when there is none,
+// put before each line.
 struct Above {
     const token *block = nullptr;
     uint64_t end = 0;
+    size_t units = 0;
 };
+
+// List items, definitions and notes indent their later lines by one unit (a
+// tab or four spaces), as does a definition without a term: a paragraph
+// that holds nested blocks.
+bool indents_lines(const token *container)
+{
+    switch (container->type) {
+    case TOKEN_BLOCK_LIST_ITEM:
+    case TOKEN_BLOCK_LIST_ITEM_TIGHT:
+    case TOKEN_BLOCK_DEFINITION:
+    case TOKEN_BLOCK_DEF_FOOTNOTE:
+    case TOKEN_BLOCK_DEF_GLOSSARY:
+    case TOKEN_BLOCK_PARA:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// The units before the lines of a block that starts at `at`: those of its
+// containers that start before it. One that starts with the block has its
+// marker on the block's first line; the readings keep that marker, and so
+// the indentation that places the later lines in it.
+size_t indent_units(const std::vector<const token *> &path, uint64_t at)
+{
+    return static_cast<size_t>(std::ranges::count_if(
+        path, [&](const token *c) { return c->start < at && indents_lines(c); }));
+}
 
 // path holds the paragraph's containers, innermost last.
 Above block_above(const token *paragraph, const std::vector<const token *> &path)
@@ -233,12 +283,14 @@ Above block_above(const token *paragraph, const std::vector<const token *> &path
          ++up)
         t = *up;
     const token *before = t->prev;
-    if (!before || !is_block(before) || before->type == TOKEN_BLOCK_BLANK_LINES) return {};
-    return {before, t->start};
+    if (!before || !is_block(before) || before->type == TOKEN_BLOCK_BLANK_LINES)
+        return {.units = indent_units(path, paragraph->start)};
+    return {before, t->start, indent_units(path, before->start)};
 }
 
 // The lines from the block above to its end (a header's underline with
-// it), as they read without their quote markers, the first line's too;
+// it), as they read without their containers' markers and indentation
+// units, the first line's too;
 // empty when they end in a blank line, which parts them from what follows.
 // A long block gives its first two lines, which tell what it is (a table's
 // header and rule), and its last lines, which the paragraph follows: no
@@ -251,8 +303,10 @@ std::string lines_of(std::string_view source, Above above)
     const uint64_t from = above.block->start;
     const std::string_view text = source.substr(from, above.end - from);
     const auto unquoted = [&](size_t begin, size_t end) {
-        const size_t lead = quote_markers_end(text.substr(0, end), begin, markers, from);
-        return drop_quote_markers(text.substr(lead, end - lead), markers, from + lead, true);
+        const size_t lead =
+            quote_markers_end(text.substr(0, end), begin, markers, from, above.units);
+        return drop_quote_markers(text.substr(lead, end - lead), markers, from + lead, true,
+                                  above.units);
     };
     const auto next_line = [&](size_t at) {
         const size_t end = text.find('\n', at);
@@ -343,9 +397,10 @@ class lines_reading
 // row of it. Then the first line keeps its line end, and the blanks and
 // markers that place the next line; when the rest still reads otherwise, the
 // paragraph stays as it is. The check parses the lines on their own, without
-// their quote markers, and again after the lines of the block right before
-// them (source holds the text as parsed); later reads every text but one
-// that opens the note, the only one that could hold metadata.
+// their containers' quote markers and indentation, and again after the lines
+// of the block right before them (source holds the text as parsed); later
+// reads every text but one that opens the note, the only one that could hold
+// metadata.
 void reflow_paragraph(const cvl_engine *engine, vexlo::copy_edits &edits, const token *block,
                       int64_t *shift, const corvelle::uncovered_bytes &markers, Margins m,
                       block_reader &later, std::string_view source, Above above)
@@ -354,7 +409,8 @@ void reflow_paragraph(const cvl_engine *engine, vexlo::copy_edits &edits, const 
     if (start + block->len > edits.length()) return;
     const std::string_view text(edits.text_at(start), block->len - m.tail);
     const auto unquoted = [&](size_t from, size_t to) {
-        return drop_quote_markers(text.substr(from, to - from), markers, block->start + from, true);
+        return drop_quote_markers(text.substr(from, to - from), markers, block->start + from, true,
+                                  above.units);
     };
     std::optional<block_reader> first;
     const auto reader_from = [&](uint64_t at) -> block_reader & {
@@ -366,10 +422,10 @@ void reflow_paragraph(const cvl_engine *engine, vexlo::copy_edits &edits, const 
         if (!alone) {
             std::string lines = unquoted(m.lead, text.size());
             // After the block the first line keeps what places it but its
-            // quote markers, as the block's lines do.
+            // quote markers and indentation units, as the block's lines do.
             if (std::string lines_above = lines_of(source, above); !lines_above.empty()) {
-                const size_t quoted =
-                    std::min<size_t>(quote_markers_end(text, 0, markers, block->start), m.lead);
+                const size_t quoted = std::min<size_t>(
+                    quote_markers_end(text, 0, markers, block->start, above.units), m.lead);
                 after_block.emplace(reading(reader_from(above.block->start), std::move(lines_above),
                                             std::string(text.substr(quoted, m.lead - quoted)),
                                             lines));

@@ -646,6 +646,24 @@ TEST(Cleanup, ReflowKeepsTheBlockAbove)
          "<!-- TODO\n* item\n-->\n\nAfter the list.\n"},
         {"| a |\n|---|\n\nx\ny | z\n", "| a |\n|---|\n\nx y | z\n"},
         {"| a |\n|---|\nx\ny\n", "| a |\n|---|\nx y\n"},
+        // In a list item or definition the table and the lines read without
+        // the indentation that places them in it.
+        {"* item\n\n    |a|\n    |-|\n    x\n    y|z\n",
+         "* item\n\n    |a|\n    |-|\n    x\n    y|z\n"},
+        {"1. item\n\n    |a|\n    |-|\n    x\n    y|z\n",
+         "1. item\n\n    |a|\n    |-|\n    x\n    y|z\n"},
+        {"* item\n\n\t|a|\n\t|-|\n\tx\n\ty|z\n", "* item\n\n\t|a|\n\t|-|\n\tx\n\ty|z\n"},
+        {"Term\n: def\n\n    | a |\n    |---|\n    foo\n    bar | x\n",
+         "Term\n: def\n\n    | a |\n    |---|\n    foo\n    bar | x\n"},
+        {"* a\n\n    * b\n\n        | a |\n        |---|\n        x\n        y | z\n",
+         "* a\n\n    * b\n\n        | a |\n        |---|\n        x\n        y | z\n"},
+        {"x [^1]\n\n[^1]: note\n\n    | a |\n    |---|\n    x\n    y | z\n",
+         "x [^1]\n\n[^1]: note\n\n    | a |\n    |---|\n    x\n    y | z\n"},
+        {"* item\n\n    |a|\n    |-|\n    x\n    y\n", "* item\n\n    |a|\n    |-|\n    x y\n"},
+        // The item's marker on the table's line places the lines after it
+        // in the item: read with their indentation, "<div> b" over "b | c |"
+        // would join into a row of the table.
+        {"- |-|\n  <div> b\n  b | c |\n", "- |-|\n  <div> b\n  b | c |\n"},
     };
     expect_reflows(rows);
 }
