@@ -328,8 +328,8 @@ size_t atx_level(const std::string &content)
     return run >= 1 && run <= 6 && run < content.size() && blank(content[run]) ? run : 0;
 }
 
-// The closing run of "#" (standing apart from the title after a blank)
-// becomes as long as the opening one.
+// The closing run of "#" (standing apart from the title after a blank; a
+// run of seven or more is title text) becomes as long as the opening one.
 std::string sync_closing(const std::string &content)
 {
     const size_t opening = atx_level(content);
@@ -341,7 +341,7 @@ std::string sync_closing(const std::string &content)
     size_t run = last - 1;
     while (run > opening && content[run - 1] == '#')
         run--;
-    if (run == opening || !blank(content[run - 1])) return content;
+    if (run == opening || !blank(content[run - 1]) || last - run > 6) return content;
     return content.substr(0, run) + std::string(opening, '#') + content.substr(last);
 }
 
