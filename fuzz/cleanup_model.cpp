@@ -24,6 +24,7 @@
 #include "editing/vx_dialect.hpp"
 #include "markup/api.h"
 #include "markup/core/d_string.h"
+#include "markup/export.h"
 #include "markup/scanners.h"
 #include "markup/token_types.h"
 
@@ -1085,6 +1086,23 @@ std::string block_shape(const Vexlo *ctx, const std::string &text, bool words = 
     return shape;
 }
 
+// The HTML page of the text, without its white space.
+std::string page(const Vexlo *ctx, const std::string &text)
+{
+    DString *source = d_string_new("");
+    d_string_append_bytes(source, text.data(), text.size());
+    cvl_engine *engine = vx_dialect_engine(ctx, source);
+    DString *html = d_string_new("");
+    cvl_export_tree(html, engine, OUT_HTML);
+    std::string out;
+    for (size_t i = 0; i < html->length; i++)
+        if (!strchr(" \t\r\n", html->text[i])) out += html->text[i];
+    d_string_free(html, true);
+    cvl_engine_destroy(engine, false);
+    d_string_free(source, true);
+    return out;
+}
+
 // The deepest list under the token that holds an item overlapping the range.
 // taken: where the markers of the enclosing items end; list_taken: the same
 // for the list found.
@@ -1262,10 +1280,13 @@ void check_block_command(const std::string &text, uint64_t options, range chosen
     // The command reads each paragraph on its own, and after the block right
     // above it, before joining its lines, where the model reads the whole
     // text: a line end kept (or a paragraph left) that keeps the text's
-    // blocks and words is no fault.
+    // blocks and words is no fault. Clean All's typography may change the
+    // blocks itself ("–" on a line of its own becomes "--"): then the page
+    // must be the model's.
     const std::string actual = text_of(ctx);
     if ((kind == kParagraphsKind || kind == kFullKind) && actual != expected &&
-        block_shape(ctx, actual) == block_shape(ctx, text) &&
+        (block_shape(ctx, actual) == block_shape(ctx, text) ||
+         page(ctx, actual) == page(ctx, expected)) &&
         without_blanks(actual) == without_blanks(expected)) {
         vx_free(ctx, 1);
         return;

@@ -141,10 +141,12 @@ class parsed
         return true;
     }
 
+    // Blank lines a block ends with are none of its text.
     static bool covered(const token *block, uint64_t at)
     {
         for (const token *c = block->child; c; c = c->next)
-            if (c->start <= at && at < c->start + c->len) return true;
+            if (c->type != TOKEN_BLOCK_BLANK_LINES && c->start <= at && at < c->start + c->len)
+                return true;
         return false;
     }
 

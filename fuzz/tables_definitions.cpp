@@ -719,12 +719,10 @@ void definition_list(Bytes &in, Doc &doc)
     }
 }
 
-// Definitions with no term before them: one paragraph that keeps each
-// line's colon and the blanks after it. A ":" line right before another is
-// cleaned as a line (a gap of spaces then writes one space); the others are
-// parsed again, which drops the gap, and the colon and gap come back as
-// written. The blank line the last definition takes stays inside the
-// paragraph, so its line end is written.
+// Definitions with no term before them: one paragraph of their lines, which
+// keeps each line's colon and the blanks after it as written. The blank line
+// the last definition takes stays inside the paragraph, so its line end is
+// written.
 void orphan_definitions(Bytes &in, Doc &doc)
 {
     static const char *const gaps[] = {" ", "  ", "   ", "\t"};
@@ -737,8 +735,7 @@ void orphan_definitions(Bytes &in, Doc &doc)
         std::string first = "o" + word(in);
         doc.line(std::string(":") + gaps[gap] + first);
         unsigned continuations = in.pick(2);
-        bool bare = !continuations && d + 1 < definitions;
-        doc.html += std::string(":") + (bare && gap != 3 ? " " : gaps[gap]) + first + "\n";
+        doc.html += std::string(":") + gaps[gap] + first + "\n";
         for (unsigned c = continuations; c > 0; c--) {
             std::string more = "c" + word(in);
             doc.line(more);

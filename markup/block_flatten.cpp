@@ -4,11 +4,9 @@
 // tables of contents) stay whole.
 #include "markup/block_parser.h"
 
-#include <cstring>
-#include <vector>
-
 #include "markup/blanks.hpp"
 #include "markup/line_indent.hpp"
+#include "markup/lines.h"
 
 namespace
 {
@@ -110,73 +108,61 @@ void clean_table_line(token *block, token *line, const char *source)
     token_add_child(block, line);
 }
 
-// The engine's list of blocks of this type, if it keeps one.
-stack *list_of(cvl_engine *engine, uint16_t type)
+// The blanks after a colon that starts a line are written as they stand,
+// where blank tokens would be written as one space.
+void keep_blanks_after_colon(token *line, const char *source)
 {
-    if ((type >= TOKEN_BLOCK_H1 && type <= TOKEN_BLOCK_H6) || type == TOKEN_BLOCK_SETEXT_1 ||
-        type == TOKEN_BLOCK_SETEXT_2)
-        return engine->header_stack;
-    if (type == TOKEN_BLOCK_TABLE) return engine->table_stack;
-    if (type >= TOKEN_BLOCK_DEF_ABBREVIATION && type <= TOKEN_BLOCK_DEF_LINK)
-        return engine->definition_block_stack;
-    return nullptr;
+    if (line->child == nullptr || line->child->type != TOKEN_MARK_COLON) return;
+    for (token *t = line->child->next; t != nullptr && is_blank(t, source); t = t->next)
+        t->type = TOKEN_TEXT;
 }
 
-// Takes a block off the engine's list of its kind, which must never hold a
-// token that has been freed. The block was pushed while the paragraph now
-// cleaned up was parsed, so the search runs back from the newest entry.
-void forget_block(cvl_engine *engine, const token *block)
+// Definitions without a term form a paragraph of their lines: the lines take
+// the definition's place in the block and are cleaned as the block's own.
+// The blank lines the definition took stay whole, as a blank-lines block, so
+// that they add no line ends to the paragraph.
+token *unwrap_definition(cvl_engine *engine, token *definition, token *next)
 {
-    stack *blocks = list_of(engine, block->type);
-    if (blocks == nullptr) return;
-    for (size_t i = blocks->count; i-- > 0;) {
-        if (blocks->items[i] != block) continue;
-        memmove(blocks->items + i, blocks->items + i + 1,
-                (blocks->count - i - 1) * sizeof *blocks->items);
-        blocks->count--;
-        return;
+    const char *source = engine->source != nullptr ? engine->source->text : nullptr;
+    token *lines = definition->child;
+    definition->child = nullptr;
+    token_destroy(definition);
+    corvelle::drop_indent_before(lines, source, TOKEN_MARK_COLON);
+    keep_blanks_after_colon(lines, source);
+    token *last = lines;
+    for (token *line = lines; line != nullptr; line = line->next) {
+        if (line->type == TOKEN_LINE_EMPTY) {
+            token *blank_end = line;
+            while (blank_end->next != nullptr && blank_end->next->type == TOKEN_LINE_EMPTY)
+                blank_end = blank_end->next;
+            token_wrap_pair(line, blank_end, TOKEN_BLOCK_BLANK_LINES);
+            cvl_block_flatten(engine, line);
+        }
+        last = line;
     }
+    last->next = next;
+    if (next != nullptr) next->prev = last;
+    return lines;
 }
 
-// A definition whose content was parsed again into blocks may start with a
-// block (a setext header, say), which its clean-up dissolves and frees.
-// The newest goes first, so each is found at the end of its list.
-void forget_nested_first_blocks(cvl_engine *engine, token *lines)
-{
-    std::vector<const token *> firsts;
-    for (token *line = lines; line != nullptr; line = line->next)
-        if (line->type == TOKEN_BLOCK_DEFINITION && line->child != nullptr)
-            firsts.push_back(line->child);
-    for (auto first = firsts.rbegin(); first != firsts.rend(); ++first)
-        forget_block(engine, *first);
-}
-
-// A definition nested in a block (definitions without a term form a
-// paragraph): its content joins the block, with the colon it started with
-// and the blanks after the colon, which the clean-up of the content dropped.
-// Only a colon inside the definition was dropped from it; a byte before the
-// definition belongs to the text before it, or lies outside a parsed range.
-void clean_nested_definition(cvl_engine *engine, token *block, token *definition)
+// A definition in a list holds blocks: its content, without the colon and
+// one level of indentation, is parsed again. A definition of one line is
+// cleaned as that line.
+void parse_definition(cvl_engine *engine, token *definition)
 {
     token *first = definition->child;
-    if (first != nullptr) first->type = TOKEN_LINE_PLAIN; // dissolved and freed below
-    cvl_block_flatten(engine, definition);
-    first = definition->child;
+    if (first == nullptr || first->next == nullptr || first->child == nullptr) return;
+    cvl_block_strip_indent(engine, definition);
+    first->type = TOKEN_LINE_PLAIN;
     const char *source = engine->source != nullptr ? engine->source->text : nullptr;
-    if (first != nullptr && source != nullptr) {
-        size_t gap = first->start;
-        while (size_t n = corvelle::blank_before(source, gap, definition->start))
-            gap -= n;
-        if (gap > definition->start && source[gap - 1] == ':') {
-            token *colon = token_create(TOKEN_MARK_COLON, gap - 1, 1);
-            if (colon != nullptr) token_add_child(block, colon);
-            token *blanks =
-                gap < first->start ? token_create(TOKEN_TEXT, gap, first->start - gap) : nullptr;
-            if (blanks != nullptr) token_add_child(block, blanks);
-        }
-    }
-    move_children_up(block, definition);
-    token_destroy(definition);
+    corvelle::drop_indent_before(first, source, TOKEN_MARK_COLON);
+    // The content starts after the colon, so that a header it makes is
+    // named by its own text.
+    const size_t end = first->start + first->len;
+    first->start = first->child->start + first->child->len;
+    first->len = end - first->start;
+    token_drop_first_child(first); // the colon
+    cvl_block_parse(engine, definition);
 }
 
 void flatten_lines(cvl_engine *engine, token *block)
@@ -190,10 +176,13 @@ void flatten_lines(cvl_engine *engine, token *block)
     const char *source = engine->source != nullptr ? engine->source->text : nullptr;
     token *line = block->child;
     block->child = nullptr;
-    forget_nested_first_blocks(engine, line);
 
     while (line != nullptr) {
         token *next = line->next;
+        if (line->type == TOKEN_BLOCK_DEFINITION) {
+            line = unwrap_definition(engine, line, next);
+            continue;
+        }
         detach(line);
 
         // Lines only: a nested block is cleaned already, and an indented code
@@ -207,8 +196,6 @@ void flatten_lines(cvl_engine *engine, token *block)
             token_destroy(line);
         } else if (table_part && (type == TOKEN_LINE_TABLE || type == TOKEN_LINE_TABLE_SEPARATOR)) {
             clean_table_line(block, line, source);
-        } else if (type == TOKEN_BLOCK_DEFINITION) {
-            clean_nested_definition(engine, block, line);
         } else if (dissolves(type)) {
             if (definition && (type == TOKEN_LINE_SETEXT_1 || type == TOKEN_LINE_SETEXT_2 ||
                                type == TOKEN_LINE_DEFINITION)) {
@@ -268,6 +255,7 @@ void cvl_definition_list_clean(cvl_engine *engine, token *block)
             drop_leading_indents(child, true);
             child->type = TOKEN_BLOCK_TERM;
         } else if (child->type == TOKEN_BLOCK_DEFINITION) {
+            parse_definition(engine, child);
             cvl_block_flatten(engine, child);
         } else if (child->type == TOKEN_LINE_EMPTY) {
             child->type = TOKEN_BLOCK_EMPTY_LINE;

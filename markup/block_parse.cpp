@@ -201,25 +201,24 @@ void cvl_list_item_line_parse(cvl_engine *engine, token *item)
 
 void cvl_definition_parse(cvl_engine *engine, token *block)
 {
-    if (engine == nullptr || block == nullptr || block->child == nullptr) return;
+    // A definition's content is parsed when its definition list is cleaned
+    // up: only then is it known to have a term, and definitions without one
+    // form a paragraph of their lines as they stand.
+    if (engine == nullptr || block == nullptr || block->child == nullptr ||
+        block->type == TOKEN_BLOCK_DEFINITION)
+        return;
     cvl_block_strip_indent(engine, block);
     block->child->type = TOKEN_LINE_PLAIN;
     // A note's first line holds its label. A line of its first paragraph
     // that would make the paragraph a setext header or a definition list
     // continues it instead: the note's definition looks for the label in a
     // paragraph, and found none, so the note and its text were lost.
-    if (block->type != TOKEN_BLOCK_DEFINITION) {
-        for (token *line = block->child->next; line != nullptr; line = line->next) {
-            if (line->type == TOKEN_LINE_SETEXT_1 || line->type == TOKEN_LINE_SETEXT_2 ||
-                line->type == TOKEN_LINE_DEFINITION)
-                line->type = TOKEN_LINE_CONTINUATION;
-            else if (!corvelle::continues_paragraph(line->type))
-                break;
-        }
-    }
-    if (block->type == TOKEN_BLOCK_DEFINITION) {
-        corvelle::drop_indent_before(block->child, source_text(engine), TOKEN_MARK_COLON);
-        token_drop_first_child(block->child); // the colon
+    for (token *line = block->child->next; line != nullptr; line = line->next) {
+        if (line->type == TOKEN_LINE_SETEXT_1 || line->type == TOKEN_LINE_SETEXT_2 ||
+            line->type == TOKEN_LINE_DEFINITION)
+            line->type = TOKEN_LINE_CONTINUATION;
+        else if (!corvelle::continues_paragraph(line->type))
+            break;
     }
     cvl_block_parse(engine, block);
 }

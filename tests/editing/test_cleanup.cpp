@@ -594,15 +594,15 @@ template <size_t N> void expect_reflows(const ReflowRow (&rows)[N])
 TEST(Cleanup, ReflowKeepsThePage)
 {
     const ReflowRow rows[] = {
-        // A definition without a term holds the blocks nested in it, and
-        // the hard break before them; its nested paragraphs reflow on their
-        // own.
-        {": a\n\t- x\n\t- y\n", ": a\n\t- x\n\t- y\n"},
-        {": a\n\t> q\n", ": a\n\t> q\n"},
-        {": a\n\t# h\n", ": a\n\t# h\n"},
+        // A definition without a term is a paragraph of its lines: its
+        // indented lines join as any paragraph's do, and the lines after the
+        // blank lines it took stay as they are.
+        {": a\n\t- x\n\t- y\n", ": a \t- x \t- y\n"},
+        {": a\n\t> q\n", ": a \t> q\n"},
+        {": a\n\t# h\n", ": a \t# h\n"},
         {"# Glossary\n\n: a definition\n    with a second line\n\n    And a second paragraph.\n",
          "# Glossary\n\n: a definition with a second line\n\n    And a second paragraph.\n"},
-        {": a\nb\n\n    c\n    d\n", ": a b\n\n    c d\n"},
+        {": a\nb\n\n    c\n    d\n", ": a b\n\n    c\n    d\n"},
         {":  \n\t```\n", ":  \n\t```\n"},
         // Joined, the lines would read as a link or footnote definition:
         // the first line keeps its line end, or the paragraph stays. A

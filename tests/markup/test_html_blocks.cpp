@@ -382,8 +382,8 @@ TEST(HtmlBlocks, ReferencesNameHeadersByTheirWholeText)
 } // namespace
 
 // Definitions without a term form a paragraph that keeps every byte of their
-// lines: the colon and the blanks after it, which the definition's own
-// clean-up drops. The blank line the definition took stays inside the
+// lines: the colon and the blanks after it, which blank tokens would write as
+// one space. The blank line the definition took stays inside the
 // paragraph, after its last line end.
 TEST(HtmlBlocks, DefinitionWithoutTermKeepsItsColon)
 {
@@ -394,7 +394,40 @@ TEST(HtmlBlocks, DefinitionWithoutTermKeepsItsColon)
         {":\ttab\n", "<p>:\ttab\n</p>"},
         {":    four\n", "<p>:    four\n</p>"},
         {"x\n\n  :   lead\nmore\n", "<p>x</p>\n\n<p>:   lead\nmore\n</p>"},
-        {":  a\n: b\n", "<p>: a\n: b\n</p>"},
+        {":  a\n: b\n", "<p>:  a\n: b\n</p>"},
+    };
+    expect_pages(cases);
+}
+
+// The lines of a definition without a term are the paragraph's text, those
+// after its blank lines too: none of them makes a block, and none is lost.
+TEST(HtmlBlocks, DefinitionWithoutTermHoldsNoBlocks)
+{
+    const page_case cases[] = {
+        {": def\n\n    more\n", "<p>: def\nmore\n</p>"},
+        {"Para\n\n: def\n\n    * a\n    * b\n", "<p>Para</p>\n\n<p>: def\n* a\n* b\n</p>"},
+        {": def\n    ===\n", "<p>: def\n===\n</p>"},
+        {": def\n    ---\n", "<p>: def\n---\n</p>"},
+        {": a\n    : b\n", "<p>: a\n: b\n</p>"},
+        {"> : qdef\n|---|---|\n    * sub\n",
+         "<blockquote>\n<p>: qdef\n|---|---|\n* sub</p>\n</blockquote>"},
+        {": def\n\n    # Head\n\n[Head]\n", "<p>: def\n# Head\n</p>\n\n<p>[Head]</p>"},
+        {": def\n\n    more\n===\n", "<h1 id=\":defmore\">: def\nmore</h1>"},
+    };
+    expect_pages(cases);
+}
+
+// A header that a definition's content makes is named by its own text, not
+// by the colon before it, in a list item too.
+TEST(HtmlBlocks, HeaderInADefinitionIsNamedByItsText)
+{
+    const page_case cases[] = {
+        {"Term\n: def\n    ===\n\nsee [def]\n",
+         "<dl>\n<dt>Term</dt>\n<dd><h1 id=\"def\"> def</h1></dd>\n</dl>\n\n"
+         "<p>see <a href=\"#def\">def</a></p>"},
+        {"* Term\n    :  Sub Part\n        ---\n",
+         "<ul>\n<li><dl>\n<dt>Term</dt>\n<dd><h2 id=\"subpart\">Sub "
+         "Part</h2></dd>\n</dl>\n</li>\n</ul>"},
     };
     expect_pages(cases);
 }
