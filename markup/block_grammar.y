@@ -71,6 +71,30 @@ static void push_block(stack *blocks, token *block)
 		stack_push(blocks, block);
 }
 
+// A setext header whose underline follows blank lines (definitions without
+// a term keep the blank lines they took) has no title right above it: the
+// lines form a paragraph and the underline a rule of its own, as after any
+// blank line.
+static token *header_or_rule(cvl_engine *engine, token *lines, token_type type)
+{
+	token *underline = lines->tail;
+	token *before = underline->prev;
+	token *last = before != NULL && before->type == TOKEN_BLOCK_DEFINITION && before->child != NULL
+	                  ? before->child->tail
+	                  : before;
+	if (last == NULL || last->type != TOKEN_LINE_EMPTY) {
+		token *header = block_of(lines, type);
+		push_block(engine->header_stack, header);
+		return header;
+	}
+	token_unlink(underline);
+	token *para = block_of(lines, TOKEN_BLOCK_PARA);
+	token *rule = block_of(underline, TOKEN_BLOCK_HR);
+	cvl_block_flatten(engine, rule);
+	token_chain_append(para, rule);
+	return para;
+}
+
 // The first token of a fence line is its fence marker. A short indentation
 // before the backtick run goes, so that the run leads the line as it does in
 // an unindented fence.
@@ -135,8 +159,8 @@ block(A) ::= list_enumerated(B). { A = block_of(B, TOKEN_BLOCK_LIST_ENUMERATED);
 block(A) ::= meta_block(B). { A = block_of(B, TOKEN_BLOCK_META); }
 block(A) ::= meta_block(B) LINE_SETEXT_2(C). { A = block_of(B, TOKEN_BLOCK_META); token_add_child(A, C); }
 block(A) ::= para(B). { A = block_of(B, TOKEN_BLOCK_PARA); cvl_para_html_test(step->engine, A); }
-block(A) ::= setext_1(B). { A = block_of(B, TOKEN_BLOCK_SETEXT_1); push_block(step->engine->header_stack, A); }
-block(A) ::= setext_2(B). { A = block_of(B, TOKEN_BLOCK_SETEXT_2); push_block(step->engine->header_stack, A); }
+block(A) ::= setext_1(B). { A = header_or_rule(step->engine, B, TOKEN_BLOCK_SETEXT_1); }
+block(A) ::= setext_2(B). { A = header_or_rule(step->engine, B, TOKEN_BLOCK_SETEXT_2); }
 block(A) ::= table(B). { A = block_of(B, TOKEN_BLOCK_TABLE); push_block(step->engine->table_stack, A); }
 
 para(A) ::= LINE_PLAIN(B) para_lines(C). { A = append(B, C); }

@@ -413,6 +413,10 @@ TEST(HtmlBlocks, DefinitionWithoutTermHoldsNoBlocks)
          "<blockquote>\n<p>: qdef\n|---|---|\n* sub</p>\n</blockquote>"},
         {": def\n\n    # Head\n\n[Head]\n", "<p>: def\n# Head\n</p>\n\n<p>[Head]</p>"},
         {": def\n\n    more\n===\n", "<h1 id=\":defmore\">: def\nmore</h1>"},
+        // After the blank lines such a paragraph ends in, an underline is a
+        // rule, as after any blank line.
+        {":) smile\n\n---\n\nnext\n", "<p>:) smile\n</p>\n\n<hr />\n\n<p>next</p>"},
+        {": a\n\n\n===\n", "<p>: a\n</p>\n\n<hr />"},
     };
     expect_pages(cases);
 }
