@@ -109,30 +109,39 @@ const token *closing_blank_lines(const token *block)
     return is_blank_lines(last) ? last : nullptr;
 }
 
-// A list whose last item ends in blank lines ends, for highlighting, before
-// the line ends that close those blank lines: they belong with what follows.
-// Only the blank lines wholly after the edit's end (edit_end, before the
-// edit) count: a line the edit reached may hold text now.
-uint64_t trailing_blank_line_ends(const token *block, uint64_t edit_end)
+// The blank lines that end a list's last item and lie wholly after the
+// edit's end (edit_end, before the edit): a line the edit reached may hold
+// text now.
+struct blank_lines_after_edit {
+    // One of them sets the list apart from what follows; without one, text
+    // typed into them or a line end deleted before them joins it to the list.
+    bool any = false;
+    // A list ends, for highlighting, before the line ends of those after its
+    // run's last other token: they belong with what follows.
+    uint64_t trailing = 0;
+};
+
+blank_lines_after_edit closing_blank_lines_after(const token *block, uint64_t edit_end)
 {
+    blank_lines_after_edit found;
     const token *last = closing_blank_lines(block);
-    if (!last) return 0;
+    if (!last) return found;
     // The line end after any other token (an empty item's marker) closes
     // that token's line, not a blank one: leaving it out would cut the
     // answer inside the line.
-    uint64_t run = 0;
     bool closes_other = false;
     for (const token *t = last->child; t; t = t->next) {
         if (!is_line_end(t)) {
-            run = 0;
+            found.trailing = 0;
             closes_other = true;
         } else if (closes_other) {
             closes_other = false;
         } else if (t->start > edit_end) {
-            run += t->len;
+            found.any = true;
+            found.trailing += t->len;
         }
     }
-    return run;
+    return found;
 }
 
 // Whether a blank line of the display copy ends just before position at or
@@ -158,10 +167,10 @@ bool take_in_touching_above(const Vexlo *ctx, token *&first)
 }
 
 // Takes last on over the blocks below it that no blank line sets apart (a
-// list's own closing blank lines do), and over indented code after them,
-// which a line that becomes a list item takes in as its own text; false when
-// what follows is not cached.
-bool take_in_touching_below(const Vexlo *ctx, token *&last, int64_t growth)
+// list's own closing blank lines do, while one lies after the edit), and over
+// indented code after them, which a line that becomes a list item takes in as
+// its own text; false when what follows is not cached.
+bool take_in_touching_below(const Vexlo *ctx, token *&last, int64_t growth, uint64_t edit_end)
 {
     auto moved = [growth](uint64_t at) {
         return static_cast<uint64_t>(static_cast<int64_t>(at) + growth);
@@ -176,7 +185,7 @@ bool take_in_touching_below(const Vexlo *ctx, token *&last, int64_t growth)
             uint64_t after = moved(end_of(last));
             if (ends_in_setext(last)) after = end_of_line(ctx, after);
             return blank_line_beside(ctx, after);
-        } else if (is_blank_lines(next) || closing_blank_lines(last) ||
+        } else if (is_blank_lines(next) || closing_blank_lines_after(last, edit_end).any ||
                    blank_line_beside(ctx, moved(next->start))) {
             return true;
         } else {
@@ -255,12 +264,13 @@ range vx_highlight_range_for_edit(Vexlo *ctx, uint64_t location, uint64_t old_le
     // header that loses its marks joins the paragraph above it, a rule under
     // a line that becomes text turns into its underline): the answer takes in
     // the whole run of them.
-    if (!take_in_touching_above(ctx, first) || !take_in_touching_below(ctx, last, growth))
+    const uint64_t edit_end = location + old_length;
+    if (!take_in_touching_above(ctx, first) || !take_in_touching_below(ctx, last, growth, edit_end))
         return whole_text;
 
     int64_t start = static_cast<int64_t>(first->start);
     int64_t end = static_cast<int64_t>(end_of(last)) + growth -
-                  static_cast<int64_t>(trailing_blank_line_ends(last, location + old_length));
+                  static_cast<int64_t>(closing_blank_lines_after(last, edit_end).trailing);
     if (end < start) return whole_text;
     if (ends_in_setext(last))
         end = static_cast<int64_t>(end_of_line(ctx, static_cast<uint64_t>(end)));

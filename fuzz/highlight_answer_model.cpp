@@ -107,7 +107,6 @@ struct Block {
         uint64_t start, length;
     };
     std::vector<Piece> closing;
-    bool closed_by_blank_lines = false; // such a run, even one without children
     // A setext header, or a block quote whose last block (through nested
     // quotes) is one: the block ends before the header's underline.
     bool setext_end = false;
@@ -148,8 +147,7 @@ std::vector<Block> snapshot(const token *head)
             const token *last = item ? item->child : nullptr;
             while (last && last->next)
                 last = last->next;
-            b.closed_by_blank_lines = last && last->type == TOKEN_BLOCK_BLANK_LINES;
-            if (b.closed_by_blank_lines)
+            if (last && last->type == TOKEN_BLOCK_BLANK_LINES)
                 for (const token *c = last->child; c; c = c->next)
                     b.closing.push_back(
                         {c->type >= TOKEN_MARK_LINE_BREAK && c->type <= TOKEN_MARK_LINE_END,
@@ -251,6 +249,18 @@ int64_t after_line(const std::string &display, int64_t at)
     return at;
 }
 
+// Whether a blank line closing a list lies wholly after edit_end: a line end
+// there that does not close the line of the piece before it.
+bool blank_line_after(const Block &list, uint64_t edit_end)
+{
+    for (size_t i = 0; i < list.closing.size(); i++) {
+        const Block::Piece &p = list.closing[i];
+        if (p.line_end && p.start > edit_end && (i == 0 || list.closing[i - 1].line_end))
+            return true;
+    }
+    return false;
+}
+
 // The answer for an edit, and the cursor after it.
 range model_answer(Model &m, const std::string &display, uint64_t location, uint64_t old_length,
                    uint64_t new_length)
@@ -288,7 +298,8 @@ range model_answer(Model &m, const std::string &display, uint64_t location, uint
     }
     // Blocks with no blank line between them come in as a run, and so does
     // indented code after the last of them; a list's closing blank lines set
-    // it apart. A run that reaches past the chain answers everything.
+    // it apart while one of them lies wholly after the edit. A run that
+    // reaches past the chain answers everything.
     while (b[first].type != TOKEN_BLOCK_BLANK_LINES && !set_apart(display, b[first].start)) {
         if (first == 0) return kWhole;
         first--;
@@ -304,7 +315,8 @@ range model_answer(Model &m, const std::string &display, uint64_t location, uint
             if (b[last].setext_end) after = after_line(display, after);
             if (!set_apart(display, static_cast<uint64_t>(after))) return kWhole;
             break;
-        } else if (type(last + 1) == TOKEN_BLOCK_BLANK_LINES || b[last].closed_by_blank_lines ||
+        } else if (type(last + 1) == TOKEN_BLOCK_BLANK_LINES ||
+                   blank_line_after(b[last], location + old_length) ||
                    set_apart(display, static_cast<uint64_t>(
                                           static_cast<int64_t>(b[last + 1].start) + growth))) {
             break;

@@ -71,9 +71,6 @@ struct parsed {
     // The blank lines that indented code swallows at the end of the text
     // belong to no block.
     bool reaches_end = true;
-    // Where blocks that hold blank lines at their end have their last text
-    // line end and their end.
-    std::vector<std::pair<uint64_t, uint64_t>> ending_blank;
     std::vector<range> spans; // every block's whole range
 };
 
@@ -93,8 +90,6 @@ parsed parse(DString *display, uint64_t start, uint64_t length, token **chain = 
         if (t->type == TOKEN_BLOCK_BLANK_LINES) continue;
         const uint64_t length = without_blank_lines(display, t);
         if (length > 0) result.blocks.push_back({t->type, t->start, length});
-        if (length > 0 && length < t->len)
-            result.ending_blank.push_back({t->start + length - 1, t->start + t->len});
     }
     const token *last = root->child;
     while (last && last->next)
@@ -108,21 +103,11 @@ parsed parse(DString *display, uint64_t start, uint64_t length, token **chain = 
     return result;
 }
 
-// An edit that reaches from the last text line of a block into the blank
-// lines the block holds after it (a list's last item), but stops short of
-// the block's end, where the answer would take the next block in: it may
-// take away or fill the blank line that set the next block apart.
-bool edits_hidden_blank_lines(const parsed &old, uint64_t edit_end)
-{
-    for (const auto &[text_end, end] : old.ending_blank)
-        if (edit_end >= text_end && edit_end < end) return true;
-    return false;
-}
-
 // A block that now reaches over an end of the answer: the edited lines
 // joined a block beside them across blank lines (indented lines after a list
 // continue its last item, list items apart join one list), which the answer
-// looks for only in indented code after it and after deleted blocks.
+// looks for only in indented code after it, after deleted blocks and past a
+// list's closing blank lines that the edit reached.
 bool joined_across(const parsed &whole, uint64_t start, uint64_t end)
 {
     for (const range &r : whole.spans)
@@ -188,7 +173,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *bytes, size_t size)
             check(answer.location + answer.length <= display->length);
         token *chain = nullptr;
         if (answer.length == VX_NONE || !old.reaches_end || !whole.reaches_end ||
-            edits_hidden_blank_lines(old, location + old_length) ||
             ends_in_lone_cr(display, answer.location + answer.length) ||
             joined_across(whole, answer.location, answer.location + answer.length)) {
             parse(display, 0, VX_NONE, &chain);

@@ -467,6 +467,16 @@ TEST(HighlightTree, BlocksThatTouchAreReparsedTogether)
         // and the text touching that code.
         {"# a\nb\n\n    code\n", 0, 1, "-", {0, 16}},
         {"a\n\n    code\npara\n", 0, 0, "- ", {0, 19}},
+        // Text typed into the blank lines that close a list, or a line end
+        // deleted before them, joins what follows to the list; a blank line
+        // left wholly after the edit keeps it apart.
+        {"- a\n\nb\n", 4, 0, "x", {0, 8}},
+        {"- a\n\nb\n", 3, 1, "", {0, 6}},
+        {"1. a\n\nb\n", 5, 0, "x", {0, 9}},
+        {"- a\r\n\r\nb\r\n", 5, 0, "x", {0, 11}},
+        {"- a\n\n\nb\n", 4, 1, "x", {0, 8}},
+        {"- a\n\n\nb\n", 5, 0, "x", {0, 9}}, // the paragraph of "x" takes "b" in
+        {"- a\n\n\nb\n", 4, 0, "x", {0, 6}},
     };
     for (const auto &c : cases) {
         HostHighlighter host(c.text);
