@@ -1,12 +1,15 @@
 // Transclusion over a note with many "{{" and few "}}" (template code,
 // escaped braces), where each opener looks for the first closer after it;
-// and down a chain of files, each of which includes the next, where every
-// level checks the chain above it for a cycle.
+// down a chain of files, each of which includes the next, where every level
+// checks the chain above it for a cycle; and the listing of a note with many
+// distinct markers, each of which is checked against the list so far.
 #include "bench/string_pass.hpp"
+#include "markup/api.h"
 #include "markup/transclude.h"
 
 #include <benchmark/benchmark.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -44,5 +47,23 @@ void BM_TranscludeDeepChain(benchmark::State &state)
     fs::remove_all(folder);
 }
 BENCHMARK(BM_TranscludeDeepChain)->Arg(250)->Arg(1000)->Unit(benchmark::kMillisecond);
+
+void BM_TransclusionListManyMarkers(benchmark::State &state)
+{
+    std::string text;
+    for (int64_t i = 0; i < state.range(0); i++)
+        text += "{{m" + std::to_string(i) + "}} ";
+    for (auto _ : state) {
+        stack *listed =
+            cvl_text_transclusion_list(text.c_str(), "/nonexistent", "/nonexistent/note.md");
+        state.PauseTiming();
+        for (size_t i = 0; listed && i < listed->count; i++)
+            free(listed->items[i]);
+        stack_free(listed);
+        state.ResumeTiming();
+    }
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+BENCHMARK(BM_TransclusionListManyMarkers)->Arg(20000)->Arg(40000)->Unit(benchmark::kMillisecond);
 
 } // namespace

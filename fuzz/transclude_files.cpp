@@ -7,8 +7,8 @@
 // header or footer value lands where it belongs, and the engine's
 // transclusion list names the files the model tried. The chain of files being
 // included is compared by canonical path, as the engine does, so that other
-// spellings of a file also stop. Texts hold no NUL byte: inserting a text
-// into the growable string stops at one.
+// spellings of a file also stop. Texts may hold NUL bytes, which neither cut
+// an included file short nor hide a marker; a marker holding one stays.
 //
 // Input: a flags byte (bit 0 "transclude base: sub" on the top text, bit 1
 // search path NULL, bits 2-4 output format, bit 5 header and footer values,
@@ -103,7 +103,8 @@ std::string marker_path(uint8_t pick, uint8_t pad)
 }
 
 // A recipe byte: a marker (with the next byte), a stray "{{" or "}}", a line
-// feed, a metadata line or byte-order mark at the start, or a letter.
+// feed, a metadata line or byte-order mark at the start, a NUL byte or a
+// letter.
 std::string build_text(const uint8_t *data, size_t size)
 {
     std::string text;
@@ -120,6 +121,8 @@ std::string build_text(const uint8_t *data, size_t size)
             text += "title: t\n\n";
         } else if (b == 0x39 && text.empty()) {
             text += "\xEF\xBB\xBF";
+        } else if (b == 0x3A) {
+            text += '\0';
         } else {
             text += static_cast<char>('a' + b % 26);
         }
@@ -197,11 +200,11 @@ struct model {
             size_t close = text.find("}}", start + 2);
             if (close == std::string::npos) break;
             size_t d = close - start;
-            if (d >= 1000) {
+            std::string inner = text.substr(start + 2, d - 2);
+            if (d >= 1000 || inner.find('\0') != std::string::npos) {
                 from = start + 2;
                 continue;
             }
-            std::string inner = text.substr(start + 2, d - 2);
             if (inner == "TOC") {
                 from = close;
                 continue;
@@ -259,7 +262,8 @@ std::string take_text(const uint8_t *&data, size_t &size)
 
 void check_header_footer(const std::string &text)
 {
-    DString *source = d_string_new(text.c_str());
+    DString *source = d_string_new(nullptr);
+    d_string_append_bytes(source, text.data(), text.size());
     cvl_insert_header_file(source);
     std::string expected = text;
     size_t end = metadata_end(text);
@@ -328,10 +332,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         free(manifest->items[i]);
     }
     if (expected.format == 0 && !caller_chain) {
+        // The text form of the note ends at its first NUL byte.
+        model listing{expected.files, expected.format, {}, 0};
+        std::vector<std::string> no_chain;
+        listing.run(top.c_str(), search, source_path, no_chain);
         stack *listed = cvl_text_transclusion_list(top.c_str(), search, source_path.c_str());
-        expect(listed && listed->count == expected.manifest.size(), "transclusion list size differs");
+        expect(listed && listed->count == listing.manifest.size(), "transclusion list size differs");
         for (size_t i = 0; i < listed->count; i++) {
-            expect(expected.manifest[i] == static_cast<char *>(listed->items[i]), "transclusion list entry differs");
+            expect(listing.manifest[i] == static_cast<char *>(listed->items[i]), "transclusion list entry differs");
             free(listed->items[i]);
         }
         stack_free(listed);

@@ -10,6 +10,7 @@
 #include "markup/html_vocabulary.hpp"
 #include "markup/labels.h"
 #include "markup/line_indent.hpp"
+#include "markup/random_ids.hpp"
 
 using namespace corvelle_html;
 
@@ -182,27 +183,35 @@ bool export_table_family(DString *out, const char *source, token *t, cvl_writer_
     }
 }
 
-std::vector<uint32_t> random_label_counts(const char *source, const cvl_writer_state *state,
-                                          const token *until)
+std::vector<uint32_t> random_label_counts(const char *source, const cvl_writer_state *state)
 {
     std::vector<uint32_t> counts;
     if (!(state->extensions & EXT_RANDOM_LABELS) || (state->extensions & EXT_NO_LABELS))
         return counts;
     uint32_t drawn = 0;
     for (size_t i = 0; i < state->headers->count; i++) {
-        token *header = static_cast<token *>(state->headers->items[i]);
         counts.push_back(drawn);
-        if (header == until) break;
-        if (!cvl_header_manual_label(header, source)) drawn++;
+        if (!cvl_header_manual_label(static_cast<token *>(state->headers->items[i]), source))
+            drawn++;
     }
     return counts;
 }
 
 uint32_t random_label_count(const char *source, const cvl_writer_state *state, const token *header)
 {
-    std::vector<uint32_t> counts = random_label_counts(source, state, header);
-    bool listed = !counts.empty() && state->headers->items[counts.size() - 1] == header;
-    return listed ? counts.back() : state->label_count;
+    // The counts are worked out for all headers at once and kept for the
+    // export (a state made by hand has nowhere to keep them). A table left
+    // empty had nothing to hold, so filling it again costs nothing.
+    cvl_header_label_counts made_here;
+    auto &by_header =
+        (state->header_label_counts ? *state->header_label_counts : made_here).by_header;
+    if (by_header.empty()) {
+        std::vector<uint32_t> counts = random_label_counts(source, state);
+        for (size_t i = 0; i < counts.size(); i++)
+            by_header.emplace(static_cast<const token *>(state->headers->items[i]), counts[i]);
+    }
+    auto found = by_header.find(header);
+    return found == by_header.end() ? state->label_count : found->second;
 }
 
 } // namespace corvelle_html

@@ -58,11 +58,10 @@ bool export_inline(DString *out, const char *source, token *t, cvl_writer_state 
 bool export_link_family(DString *out, const char *source, token *t, cvl_writer_state *state);
 bool export_table_family(DString *out, const char *source, token *t, cvl_writer_state *state);
 
-// The random-label count of each header of the document, up to `until` when
-// given (none without random labels or header ids): the headers before it
-// that draw a label, those with a label of their own drawing none.
-std::vector<uint32_t> random_label_counts(const char *source, const cvl_writer_state *state,
-                                          const token *until = nullptr);
+// The random-label count of each header of the document (none without
+// random labels or header ids): the headers before it that draw a label,
+// those with a label of their own drawing none.
+std::vector<uint32_t> random_label_counts(const char *source, const cvl_writer_state *state);
 // The count of one header, so that it gets the same label in the body, in a
 // note list written after the body and in a table of contents; the running
 // count for a header outside the document's list.

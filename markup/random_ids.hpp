@@ -3,8 +3,11 @@
 #pragma once
 
 #include <cstdint>
+#include <unordered_map>
 #include <unordered_set>
 #include <vector>
+
+#include "markup/token.h"
 
 // The identifiers of one kind drawn so far, by index.
 struct cvl_random_id_list {
@@ -14,6 +17,13 @@ struct cvl_random_id_list {
 
 struct cvl_random_ids {
     cvl_random_id_list labels, footnotes;
+};
+
+// The random labels drawn before each header of the state's list (at its
+// first place there), so that a header finds its count without walking all
+// the headers before it.
+struct cvl_header_label_counts {
+    std::unordered_map<const token *, uint32_t> by_header;
 };
 
 namespace corvelle

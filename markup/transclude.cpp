@@ -7,6 +7,8 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <string_view>
+#include <unordered_set>
 
 #include "markup/api.h"
 #include "markup/extensions.h"
@@ -73,13 +75,40 @@ bool in_chain(stack *in_progress, size_t count, size_t caller_entries, const std
     return false;
 }
 
-void add_to_manifest(stack *manifest, const std::string &path)
+// The caller's manifest, with the paths it holds kept in a set beside it:
+// a note with many markers must not scan the whole list for each one.
+class manifest_paths
 {
-    if (!manifest) return;
-    for (size_t i = 0; i < manifest->count; i++)
-        if (path == static_cast<const char *>(manifest->items[i])) return;
-    char *copy = strdup(path.c_str());
-    if (copy && !stack_push(manifest, copy)) free(copy);
+  public:
+    explicit manifest_paths(stack *manifest) : manifest_(manifest)
+    {
+        for (size_t i = 0; manifest && i < manifest->count; i++)
+            listed_.emplace(static_cast<const char *>(manifest->items[i]));
+    }
+
+    void add(const std::string &path)
+    {
+        if (!manifest_ || listed_.contains(path)) return;
+        char *copy = strdup(path.c_str());
+        if (copy && stack_push(manifest_, copy))
+            listed_.insert(path);
+        else
+            free(copy);
+    }
+
+  private:
+    stack *manifest_;
+    std::unordered_set<std::string> listed_;
+};
+
+// Replaces length bytes at start by all of text, also past a NUL byte, where
+// d_string_insert_bytes would stop copying.
+void splice(DString *source, size_t start, size_t length, const DString *text)
+{
+    const std::string rest(source->text + start + length, source->length - start - length);
+    d_string_erase(source, start, SIZE_MAX);
+    d_string_append_bytes(source, text->text, text->length);
+    d_string_append_bytes(source, rest.data(), rest.size());
 }
 
 void drop_metadata_block(DString *text)
@@ -89,7 +118,7 @@ void drop_metadata_block(DString *text)
 }
 
 void transclude(DString *source, const char *search_path, const char *source_path, short format,
-                stack *in_progress, stack *manifest, size_t caller_entries)
+                stack *in_progress, manifest_paths &manifest, size_t caller_entries)
 {
     if (!source || !source_path) return;
     char *folder_text = nullptr;
@@ -111,27 +140,28 @@ void transclude(DString *source, const char *search_path, const char *source_pat
     size_t closer = no_closer;
     size_t from = setting.metadata_end;
     while (from < source->length) {
-        const char *open = strstr(source->text + from, "{{");
-        if (!open) break;
-        size_t start = static_cast<size_t>(open - source->text);
+        // The whole text is searched: a NUL byte in it hides no marker.
+        const std::string_view text(source->text, source->length);
+        size_t start = text.find("{{", from);
+        if (start == text.npos) break;
         if (closer == no_closer || closer < start + 2) {
-            const char *found = strstr(open + 2, "}}");
-            if (!found) break;
-            closer = static_cast<size_t>(found - source->text);
+            closer = text.find("}}", start + 2);
+            if (closer == text.npos) break;
         }
-        const char *close = source->text + closer;
         size_t distance = closer - start;
-        if (distance >= longest_marker) {
+        const std::string_view inner = text.substr(start + 2, distance - 2);
+        // Too long a marker stays, and so does one holding a NUL byte, which
+        // no file name does.
+        if (distance >= longest_marker || inner.find('\0') != inner.npos) {
             from = start + 2;
             continue;
         }
-        std::string inner(open + 2, distance - 2);
         if (inner == "TOC") {
-            from = static_cast<size_t>(close - source->text);
+            from = closer;
             continue;
         }
 
-        std::string path = inner;
+        std::string path(inner);
         if (inner.empty() || inner[0] != '/') {
             path = base;
             if (path.empty() || path.back() != '/') path += '/';
@@ -150,17 +180,16 @@ void transclude(DString *source, const char *search_path, const char *source_pat
             free(link);
             break;
         }
-        add_to_manifest(manifest, path);
+        manifest.add(path);
 
         DString *included = cvl_file_read(path.c_str());
         if (!included) {
             from = start + 2;
         } else {
-            d_string_erase(source, start, distance + 2);
             transclude(included, base.c_str(), path.c_str(), format, chain, manifest,
                        caller_entries);
             drop_metadata_block(included);
-            d_string_insert_bytes(source, start, included->text, included->length);
+            splice(source, start, distance + 2, included);
             from = start + included->length;
             closer = no_closer;
             d_string_free(included, true);
@@ -179,6 +208,7 @@ void transclude(DString *source, const char *search_path, const char *source_pat
 extern "C" void cvl_transclude(DString *source, const char *search_path, const char *source_path,
                                short format, stack *in_progress, stack *manifest)
 {
-    transclude(source, search_path, source_path, format, in_progress, manifest,
+    manifest_paths listed(manifest);
+    transclude(source, search_path, source_path, format, in_progress, listed,
                in_progress ? in_progress->count : 0);
 }

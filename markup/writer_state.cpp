@@ -48,6 +48,7 @@ bool allocate_parts(cvl_writer_state *state)
     state->citations_by_key = new (std::nothrow) cvl_note_table;
     state->glossary_by_key = new (std::nothrow) cvl_note_table;
     state->abbreviations_by_key = new (std::nothrow) cvl_note_table;
+    state->header_label_counts = new (std::nothrow) cvl_header_label_counts;
     stack **stacks[] = {
         &state->outline,         &state->footnotes_used,     &state->footnotes_inline,
         &state->citations_used,  &state->citations_inline,   &state->glossary_used,
@@ -55,7 +56,7 @@ bool allocate_parts(cvl_writer_state *state)
     state->column_aligns = d_string_new(nullptr);
     bool complete = state->column_aligns && state->links && state->meta &&
                     state->footnotes_by_key && state->citations_by_key && state->glossary_by_key &&
-                    state->abbreviations_by_key;
+                    state->abbreviations_by_key && state->header_label_counts;
     for (stack **s : stacks) {
         *s = stack_new(0);
         complete = complete && *s;
@@ -135,6 +136,7 @@ void cvl_writer_state_destroy(cvl_writer_state *state)
     destroy_inline_notes(state->abbreviations_inline);
 
     delete state->random_ids;
+    delete state->header_label_counts;
     free(state->bibliography);
     d_string_free(state->column_aligns, true);
     corvelle::meta_table_destroy(state->meta);

@@ -24,6 +24,7 @@ extern "C" {
 #endif
 
 struct cvl_random_ids;
+struct cvl_header_label_counts;
 
 typedef struct cvl_writer_state {
     cvl_link_table *links;    /* reference links, header and caption labels */
@@ -78,6 +79,8 @@ typedef struct cvl_writer_state {
     cvl_asset_table *assets;      /* resources the export refers to */
     uint16_t record_assets;       /* 1: writers store every target */
     stack *critic_changes;        /* CriticMarkup pairs written (the engine's) */
+    /* Each header's random-label count, worked out on first use (owned). */
+    struct cvl_header_label_counts *header_label_counts;
 } cvl_writer_state;
 
 /* A state for one export of engine's last parse in the format: the tables

@@ -102,7 +102,8 @@ TEST(HtmlBlocks, RandomLabelsAgreeWithTheTableOfContents)
           "# One\n\n## Two\n\n## Three\n\n{{TOC}}\n",
           "{{TOC}}\n\n# One [own]\n\n## Two\n\n## Three\n",
           "# One [own]\n\n## Two\n\n{{TOC}}\n\n## Three\n",
-          "{{TOC}}\n\n# One\n\nSee[^n].\n\n[^n]: Note.\n\n    ## Two\n\n## Three\n"}) {
+          "{{TOC}}\n\n# One\n\nSee[^n].\n\n[^n]: Note.\n\n    ## Two\n\n## Three\n",
+          "# One [own]\n\nSee[^n].\n\n[^n]: Note.\n\n    ## Two\n\n## Three\n\n{{TOC}}\n"}) {
         std::string page = render(note, EXT_RANDOM_LABELS | EXT_NOTES);
         std::map<std::string, std::string> ids = ids_by_text(page, header);
         ASSERT_EQ(ids.size(), 3u) << page;

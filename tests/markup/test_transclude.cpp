@@ -1,6 +1,7 @@
 // Transclusion of "{{path}}" markers over fixture files in a temporary
 // folder, the transclusion manifest, and the header and footer texts.
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -27,7 +28,8 @@ class Transclusion : public ::testing::Test
     std::string transclude(const std::string &text, short format = OUT_HTML,
                            const char *search = nullptr)
     {
-        DString *source = d_string_new(text.c_str());
+        DString *source = d_string_new(nullptr);
+        d_string_append_bytes(source, text.data(), text.size());
         std::string main = dir / "main.md";
         cvl_transclude(source, search ? search : dir.path().c_str(), main.c_str(), format, nullptr,
                        nullptr);
@@ -67,6 +69,28 @@ TEST_F(Transclusion, OpenersShareTheFirstCloserAfterThem)
     };
     for (const auto &c : cases)
         EXPECT_EQ(transclude(c.text), c.expected) << c.text.substr(0, 40);
+}
+
+// A NUL byte neither cuts an included file short nor hides the markers
+// after it; a marker holding one names no file.
+TEST_F(Transclusion, NulBytesAreTextLikeAnyOther)
+{
+    using namespace std::string_literals;
+    dir.write("a.md", "alpha");
+    dir.write("u16.txt", "\xFF\xFEh\0i\0"s);
+    dir.write("nul.bin", "ab\0cd"s);
+    dir.write("inner.md", "n\0{{a.md}}"s);
+    const struct {
+        std::string text, expected;
+    } cases[] = {
+        {"{{u16.txt}}", "h\0i\0"s},
+        {"x{{nul.bin}}y", "xab\0cdy"s},
+        {"a\0b {{a.md}}"s, "a\0b alpha"s},
+        {"{{inner.md}}", "n\0alpha"s},
+        {"{{a.md\0}} {{a.md}}"s, "{{a.md\0}} alpha"s},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(transclude(c.text), c.expected) << c.text;
 }
 
 TEST_F(Transclusion, NothingWithoutABaseFolder)
@@ -206,6 +230,15 @@ TEST_F(Transclusion, ManifestListsEveryTriedPathOnce)
     EXPECT_STREQ(engine->source->text, text); // a copy was transcluded
     cvl_engine_destroy(engine, true);
     EXPECT_EQ(cvl_engine_transclusion_list(nullptr, "/", "/x"), nullptr);
+
+    // Paths the caller's manifest holds already are not added again.
+    stack *manifest = stack_new(0);
+    stack_push(manifest, strdup((dir / "b.md").c_str()));
+    DString *source = d_string_new(text);
+    cvl_transclude(source, dir.path().c_str(), main.c_str(), OUT_HTML, nullptr, manifest);
+    d_string_free(source, true);
+    EXPECT_EQ(drain(manifest),
+              (std::vector<std::string>{dir / "b.md", dir / "a.md", dir / "gone.md"}));
 }
 
 std::string prepared(const char *text, void (*step)(DString *))
