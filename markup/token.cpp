@@ -227,14 +227,21 @@ token *token_child_at_offset(token *t, size_t offset)
 namespace
 {
 
+// A range's end; a length past the end of the address space (-1: to the
+// end) stops there rather than wrap.
+size_t range_end(size_t start, size_t len)
+{
+    return len > SIZE_MAX - start ? SIZE_MAX : start + len;
+}
+
 bool range_misses(const token *t, size_t start, size_t len)
 {
-    return start + len < t->start || start > end_of(t);
+    return range_end(start, len) < t->start || start > end_of(t);
 }
 
 bool overlaps(const token *c, size_t start, size_t len)
 {
-    return c->start < start + len && start < end_of(c);
+    return c->start < range_end(start, len) && start < end_of(c);
 }
 
 } // namespace
@@ -255,7 +262,7 @@ token *token_last_child_in_range(token *t, size_t start, size_t len)
     token *found = nullptr;
     for (token *c = t->child; c; c = c->next) {
         if (overlaps(c, start, len)) found = c;
-        if (c->start > start + len) break;
+        if (c->start > range_end(start, len)) break;
     }
     return found;
 }

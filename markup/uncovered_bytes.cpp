@@ -7,34 +7,33 @@
 
 #include "markup/labels.h"
 #include "markup/text_copy.hpp"
+#include "markup/token_walk.hpp"
 
 namespace corvelle
 {
-
-namespace
-{
-
-constexpr unsigned max_depth = 1000;
-
-} // namespace
 
 uncovered_bytes::uncovered_bytes(const token *tree)
 {
     if (!tree) return;
     size_t covered = tree->start;
-    collect(tree, 0, covered);
+    if (take(tree, covered)) collect(tree->child, covered);
 }
 
 uncovered_bytes uncovered_bytes::of_chain(const token *first)
 {
     uncovered_bytes gaps(nullptr);
     size_t covered = first ? first->start : 0;
-    for (const token *t = first; t; t = t->next)
-        gaps.collect(t, 0, covered);
+    gaps.collect(first, covered);
     return gaps;
 }
 
-void uncovered_bytes::collect(const token *t, unsigned depth, size_t &covered)
+// Trees nest as deep as the text, so the walk keeps its path on the heap.
+void uncovered_bytes::collect(const token *first, size_t &covered)
+{
+    walk_tokens(const_cast<token *>(first), [&](token *t) { return take(t, covered); });
+}
+
+bool uncovered_bytes::take(const token *t, size_t &covered)
 {
     if (t->child) {
         // A one-sided superscript or subscript mark holds its caret or
@@ -44,14 +43,12 @@ void uncovered_bytes::collect(const token *t, unsigned depth, size_t &covered)
             if (t->start > covered) gaps_.push_back({covered, t->start});
             covered = std::max(covered, t->child->start);
         }
-        if (depth < max_depth)
-            for (const token *c = t->child; c; c = c->next)
-                collect(c, depth + 1, covered);
-        return;
+        return true;
     }
-    if (t->len == 0) return;
+    if (t->len == 0) return false;
     if (t->start > covered) gaps_.push_back({covered, t->start});
     covered = std::max(covered, t->start + t->len);
+    return false;
 }
 
 bool uncovered_bytes::holds(size_t offset) const

@@ -34,7 +34,11 @@ class uncovered_bytes
     struct gap {
         size_t start, end;
     };
-    void collect(const token *t, unsigned depth, size_t &covered);
+    // Takes in the gaps before the leaves of the chain from first, each
+    // tree whole.
+    void collect(const token *first, size_t &covered);
+    // Takes in the gap before a leaf; true when t's children stand for it.
+    bool take(const token *t, size_t &covered);
 
     std::vector<gap> gaps_; // in order, apart
 };

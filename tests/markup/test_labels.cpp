@@ -68,8 +68,11 @@ TEST(Label, LowersAsciiWhateverTheLocale)
         if (!locale.active()) continue;
         tried++;
         EXPECT_EQ(take(cvl_label_from_text("Section I: Intro")), "sectioni:intro") << name;
-        EXPECT_EQ(take(cvl_text_clean("\xC3\x89" "COLE  Intro", true)),
-                  "\xC3\x89" "cole intro")
+        EXPECT_EQ(take(cvl_text_clean("\xC3\x89"
+                                      "COLE  Intro",
+                                      true)),
+                  "\xC3\x89"
+                  "cole intro")
             << name;
     }
     if (!tried) GTEST_SKIP() << "none of the locales is installed";
@@ -119,6 +122,28 @@ TEST(TextClean, RangeAndToken)
     token_destroy(t);
     EXPECT_EQ(cvl_range_clean(nullptr, 0, 1, false), nullptr);
     EXPECT_EQ(cvl_token_text_clean(source, nullptr, false), nullptr);
+}
+
+// Every byte a leaf covers is text, however deep the leaf: a bracket nested
+// past any depth limit keeps the word inside it.
+TEST(TextClean, CoveredRangeOfDeeplyNestedTokens)
+{
+    const size_t depth = 3000;
+    const std::string source = std::string(depth, '[') + "word" + std::string(depth, ']');
+    token *root = token_create(TOKEN_BLOCK_PARA, 0, source.size());
+    std::vector<token *> brackets{root};
+    for (size_t i = 0; i < depth; i++) {
+        token *bracket = token_create(TOKEN_SPAN_BRACKET, i, source.size() - 2 * i);
+        token_add_child(bracket, token_create(TOKEN_MARK_BRACKET_LEFT, i, 1));
+        token_add_child(brackets.back(), bracket);
+        brackets.push_back(bracket);
+    }
+    token_add_child(brackets.back(), token_create(TOKEN_TEXT, depth, 4));
+    // Each closer follows what its bracket holds.
+    for (size_t i = depth; i > 0; i--)
+        token_add_child(brackets[i], token_create(TOKEN_MARK_BRACKET_RIGHT, source.size() - i, 1));
+    EXPECT_EQ(take(cvl_covered_range_clean(source.c_str(), root, 0, source.size(), false)), source);
+    token_destroy(root);
 }
 
 // A pair token over [start, start + len) with an opening marker of open_len
@@ -244,7 +269,8 @@ TEST(HeaderManualLabel, OddTrailingBracketRunIsALabel)
 
 TEST(HeaderLabel, ManualRandomOrFromText)
 {
-    cvl_engine *e = cvl_engine_from_text("# \xC3\x9C" "ber uns\n\n## Title [My Label]\n\n"
+    cvl_engine *e = cvl_engine_from_text("# \xC3\x9C"
+                                         "ber uns\n\n## Title [My Label]\n\n"
                                          "### T [a][b]\n\n#### Two ####\n",
                                          0);
     cvl_engine_parse_all(e);
@@ -255,7 +281,9 @@ TEST(HeaderLabel, ManualRandomOrFromText)
     const char *source = e->source->text;
 
     cvl_writer_state plain{};
-    const char *from_text[] = {("\xC3\x9C" "beruns"), "mylabel", "tab", "two"};
+    const char *from_text[] = {("\xC3\x9C"
+                                "beruns"),
+                               "mylabel", "tab", "two"};
     for (size_t i = 0; i < headers.size(); i++)
         EXPECT_EQ(take(cvl_header_label(source, headers[i], &plain)), from_text[i]) << i;
     EXPECT_EQ(plain.label_count, 0u);

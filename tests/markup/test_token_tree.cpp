@@ -267,8 +267,20 @@ TEST(TokenTree, ChildLookup)
         size_t start, len;
         int first, last;
     } ranges[] = {
-        {0, 5, -1, -1},  {0, 10, -1, -1}, {12, 1, 0, 0}, {12, 5, 0, 1},   {12, 20, 0, 2},
-        {18, 2, -1, -1}, {18, 3, 2, 2},   {16, 5, 1, 2}, {26, 3, -1, -1}, {24, 10, 2, 2},
+        {0, 5, -1, -1},
+        {0, 10, -1, -1},
+        {12, 1, 0, 0},
+        {12, 5, 0, 1},
+        {12, 20, 0, 2},
+        {18, 2, -1, -1},
+        {18, 3, 2, 2},
+        {16, 5, 1, 2},
+        {26, 3, -1, -1},
+        {24, 10, 2, 2},
+        // A length of -1 reaches to the end; the range's end never wraps.
+        {12, SIZE_MAX, 0, 2},
+        {0, SIZE_MAX - 5, 0, 2},
+        {16, SIZE_MAX - 10, 1, 2},
     };
     for (const RangeCase &c : ranges) {
         EXPECT_EQ(token_first_child_in_range(parent, c.start, c.len),
@@ -572,13 +584,16 @@ TEST(TokenTree, AChunkIsReusedOnlyOnceAllItsTokensCameBack)
             (chunk_of(first) + corvelle::token_chunk_bytes - reinterpret_cast<uintptr_t>(first)) /
             sizeof(token);
         std::vector<token *> all{first};
-        while (all.size() < per_chunk) all.push_back(made());
+        while (all.size() < per_chunk)
+            all.push_back(made());
         EXPECT_EQ(all.back(), first + per_chunk - 1);
-        for (token *t : all) token_destroy(t);
+        for (token *t : all)
+            token_destroy(t);
 
         all.assign(1, made());
         EXPECT_EQ(all[0], first);
-        while (all.size() < per_chunk) all.push_back(made());
+        while (all.size() < per_chunk)
+            all.push_back(made());
         token *kept = all[per_chunk / 2];
         for (token *t : all)
             if (t != kept) token_destroy(t);
