@@ -353,6 +353,10 @@ struct Model {
         std::vector<std::optional<std::pair<range, range>>> edits(selections.size());
         std::vector<int64_t> growth(selections.size());
         std::optional<range> first;
+        // Unmerged, the last edit ranges span every edit: from the earliest
+        // place one began to the shortest tail of the text one left alone.
+        const uint64_t size_before = text.size();
+        uint64_t span_start = kNone.location, kept_tail = kNone.location;
         for (size_t i = selections.size(); i-- > 0;) {
             const int64_t length = static_cast<int64_t>(text.size());
             const std::optional<range> result = edit(selections[i]);
@@ -360,8 +364,17 @@ struct Model {
             if (i == 0) first = last_selection;
             edits[i] = {edit_before, edit_after};
             growth[i] = static_cast<int64_t>(text.size()) - length;
+            span_start = std::min(span_start, edit_before.location);
+            kept_tail = std::min<uint64_t>(kept_tail, text.size() - vx_range_end(edit_after));
         }
-        if (!merged) return first;
+        if (!merged) {
+            edit_before = edit_after = kNone;
+            if (span_start != kNone.location) {
+                edit_before = {span_start, size_before - kept_tail - span_start};
+                edit_after = {span_start, text.size() - kept_tail - span_start};
+            }
+            return first;
+        }
         size_t from = 0, to = edits.size();
         while (from < to && !edits[from])
             from++;

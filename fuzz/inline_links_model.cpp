@@ -481,13 +481,17 @@ struct Model : fuzz_support::InlineModel {
         }
         out += "<img src=\"" + escaped(link.url) + "\"";
         // The source of the children without the consumed brackets and the
-        // emphasis markers of this level.
+        // emphasis markers of this level, escaped but for its entities.
         std::string alt;
-        for (int id : bracket.children)
-            if (nodes[id].type != CONSUMED && nodes[id].type != TOKEN_MARK_STAR &&
-                nodes[id].type != T_STRONG_STAR)
-                alt += source_of(id);
-        out += " alt=\"" + escaped(alt) + "\"";
+        for (int id : bracket.children) {
+            const int type = nodes[id].type;
+            if (type == CONSUMED || type == TOKEN_MARK_STAR || type == T_STRONG_STAR) continue;
+            const std::string piece = source_of(id);
+            const bool entity = type == TOKEN_MARK_AMPERSAND_ENTITY ||
+                                (type == T_OTHER && piece.size() > 2 && piece[0] == '&');
+            alt += entity ? piece : escaped(piece);
+        }
+        out += " alt=\"" + alt + "\"";
         if (!link.title.empty()) write_attribute(out, "title", link.title);
         write_image_attributes(out, link.attributes);
         out += " />";

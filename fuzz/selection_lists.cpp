@@ -233,11 +233,15 @@ struct Model {
     // as it then is, and a selection that an edit after it reached is cut to
     // end where that edit began; one the cut left nothing to delete (a range
     // cut to nothing, a caret moved to the edge) becomes a caret there. A
-    // caret with nothing to delete towards ends the walk.
+    // caret with nothing to delete towards ends the walk. The last edit
+    // ranges span every deletion: from the earliest place one began to the
+    // shortest tail of the text one left alone.
     void delete_selections(bool backward)
     {
         normalize();
         uint64_t unchanged = text.size();
+        const uint64_t size_before = text.size();
+        uint64_t span_start = VX_NONE, kept_tail = VX_NONE;
         for (uint64_t i = selections.size(); i-- > 0;) {
             range s = selections[i];
             uint64_t start = std::min<uint64_t>(s.location, unchanged);
@@ -261,10 +265,16 @@ struct Model {
             if (is_none(result)) continue; // refused: the selection stays
             selections[i] = result;
             unchanged = std::min(unchanged, start);
+            span_start = std::min(span_start, last_before.location);
+            kept_tail = std::min(kept_tail, text.size() - vx_range_end(last_after));
             int64_t delta = static_cast<int64_t>(text.size()) - static_cast<int64_t>(before);
             for (uint64_t j = i + 1; j < selections.size(); j++)
                 selections[j] = shifted(selections[j], range{start, end - start}, delta);
         }
+        last_before = last_after = no_range;
+        if (span_start == VX_NONE) return;
+        last_before = {span_start, size_before - kept_tail - span_start};
+        last_after = {span_start, text.size() - kept_tail - span_start};
     }
 };
 
