@@ -60,9 +60,9 @@ bool is_block(const token *t)
     return t->type >= TOKEN_BLOCK_BLOCKQUOTE && t->type <= TOKEN_BLOCK_TOC;
 }
 
-// A definition without a term is a paragraph that holds the blocks nested
-// in it (a list, a quote, its later paragraphs); its own lines end where the
-// first of them starts, and the nested paragraphs reflow on their own.
+// A definition without a term is a paragraph that holds the blank lines it
+// took, as a block, and the lines after them; its own lines end where that
+// block starts, and the lines after it stay as they are.
 uint64_t own_length(const token *paragraph)
 {
     for (const token *child = paragraph->child; child; child = child->next)
@@ -74,7 +74,7 @@ uint64_t own_length(const token *paragraph)
 // retyped (the last item of a nested list), which places the line, the
 // markers of the containers it lies in, the blank lines after it (those a
 // definition without a term takes), which part it from the next block, and
-// the blocks nested in such a definition. A reflow keeps them; these are
+// the lines after those in such a definition. A reflow keeps them; these are
 // their lengths. The markers are the bytes none of the paragraph's tokens
 // covers.
 struct Margins {
@@ -107,8 +107,9 @@ Margins paragraph_margins(vexlo::copy_edits &edits, const token *block, int64_t 
     if (last == 0) return m;
     m.lead = margin_end(text.substr(0, last), 0, block, markers);
     // The last line's own line end is reflowed with it; the blank lines
-    // after it are left out. Before nested blocks the last line keeps its
-    // end as it is, with the hard break it may make there.
+    // after it are left out. Before the blank lines a definition without a
+    // term holds, the last line keeps its end as it is, with the hard break
+    // it may make there.
     size_t after = text.find_first_of("\r\n", last);
     if (text.size() < block->len)
         after = last;
@@ -246,8 +247,7 @@ struct Above {
 };
 
 // List items, definitions and notes indent their later lines by one unit (a
-// tab or four spaces), as does a definition without a term: a paragraph
-// that holds nested blocks.
+// tab or four spaces).
 bool indents_lines(const token *container)
 {
     switch (container->type) {
@@ -256,7 +256,6 @@ bool indents_lines(const token *container)
     case TOKEN_BLOCK_DEFINITION:
     case TOKEN_BLOCK_DEF_FOOTNOTE:
     case TOKEN_BLOCK_DEF_GLOSSARY:
-    case TOKEN_BLOCK_PARA:
         return true;
     default:
         return false;

@@ -47,7 +47,11 @@ void vx_toggle_markers_at(Vexlo *ctx, uint16_t token_type, uint64_t location, ui
     char *text = vx_toggle_markers(engine, &location, &length, &selection.location,
                                    &selection.length, marker, marker, strong, !strong);
     cvl_engine_destroy(engine, false);
-    if (!text) return;
+    if (!text) {
+        // Nothing to mark: no edit, as for a refused one.
+        vx_clear_last_ranges(ctx);
+        return;
+    }
     range result = vx_command_replace(ctx, location, length, text, VX_NONE);
     free(text);
     if (vexlo::is_none(result)) return;

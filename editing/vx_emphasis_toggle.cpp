@@ -221,6 +221,8 @@ char *vx_toggle_markers(cvl_engine *engine, uint64_t *location, uint64_t *length
     if (removes_markers(t)) t.opening = t.closing = "";
 
     if (asked_length == 0) {
+        // A pair written right after an escaping backslash would be text.
+        if (t.length == 0 && vexlo::escapes_next(t.source->text, t.location)) return nullptr;
         caret_edit edit = caret_toggle(t, asked_location);
         if (edit.done) {
             *location = t.location;
@@ -238,8 +240,10 @@ char *vx_toggle_markers(cvl_engine *engine, uint64_t *location, uint64_t *length
         t.location--;
         t.length++;
     }
-    if (*t.closing && t.length > 0 && vexlo::escapes_next(t.source->text, t.location + t.length))
-        t.length--;
+    if (*t.closing && t.length > 0 && vexlo::escapes_next(t.source->text, t.location + t.length)) {
+        // A range of that backslash alone has nothing left to mark.
+        if (--t.length == 0) return nullptr;
+    }
     DString *result = insert_markers(engine, t);
     if (!result) return nullptr;
     uint64_t markers = strlen(t.opening) + strlen(t.closing);

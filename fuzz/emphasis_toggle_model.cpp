@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -233,9 +234,9 @@ struct model_edit {
     range selection;
 };
 
-// One range through the toggle.
-model_edit toggle(const Vexlo *ctx, const std::string &text, range asked, bool strong,
-                  const std::string &marker)
+// One range through the toggle; none when it has nothing to mark.
+std::optional<model_edit> toggle(const Vexlo *ctx, const std::string &text, range asked,
+                                 bool strong, const std::string &marker)
 {
     const uint64_t m = marker.size();
     uint64_t loc = std::min<uint64_t>(asked.location, text.size());
@@ -267,14 +268,18 @@ model_edit toggle(const Vexlo *ctx, const std::string &text, range asked, bool s
 
     if (asked.length == 0) {
         const uint64_t l0 = asked.location;
-        if (len == 0) return {loc, 0, marker + marker, {l0 + m, 0}};
-        if (loc == l0 && (lead == m || lead == 3)) return {loc, 0, "", {l0 + m, 0}};
+        if (len == 0) {
+            // A pair after an escaping backslash would be text.
+            if (odd_backslashes_before(text, loc)) return std::nullopt;
+            return model_edit{loc, 0, marker + marker, {l0 + m, 0}};
+        }
+        if (loc == l0 && (lead == m || lead == 3)) return model_edit{loc, 0, "", {l0 + m, 0}};
         if (len == 6) {
             uint64_t at = loc + (strong ? 1 : 2);
-            return {at, strong ? 4u : 2u, "", {at, 0}};
+            return model_edit{at, strong ? 4u : 2u, "", {at, 0}};
         }
-        if (len == 4 && strong) return {loc, 4, "", {loc, 0}};
-        if (len == 2 && !strong) return {loc, 2, "", {loc, 0}};
+        if (len == 4 && strong) return model_edit{loc, 4, "", {loc, 0}};
+        if (len == 2 && !strong) return model_edit{loc, 2, "", {loc, 0}};
         if (len == 4 || len == 2) {
             loc += len / 2;
             len = 0;
@@ -282,12 +287,14 @@ model_edit toggle(const Vexlo *ctx, const std::string &text, range asked, bool s
     }
 
     // No marker goes right after an escaping backslash: one before the range
-    // goes into it, one ending it stays out.
+    // goes into it, one ending it stays out, and a range of it alone marks
+    // nothing.
     if (!opening.empty() && len > 0 && odd_backslashes_before(text, loc)) {
         loc--;
         len++;
     }
-    if (!closing.empty() && len > 0 && odd_backslashes_before(text, loc + len)) len--;
+    if (!closing.empty() && len > 0 && odd_backslashes_before(text, loc + len) && --len == 0)
+        return std::nullopt;
     parsed parse(ctx, text);
     std::vector<segment> segments =
         parse.segments(loc, len, strong ? TOKEN_SPAN_STRONG : TOKEN_SPAN_EMPH);
@@ -315,10 +322,11 @@ model_edit toggle(const Vexlo *ctx, const std::string &text, range asked, bool s
         }
     }
     uint64_t markers = opening.size() + closing.size();
-    return {loc,
-            len,
-            result,
-            {loc + opening.size(), result.size() >= markers ? result.size() - markers : 0}};
+    return model_edit{
+        loc,
+        len,
+        result,
+        {loc + opening.size(), result.size() >= markers ? result.size() - markers : 0}};
 }
 
 // A later selection moved past an edit: behind the edit it moves by the
@@ -424,11 +432,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *bytes, size_t size)
     // The span of all edits: the earliest place one began, and the shortest
     // tail of the text that one left alone.
     uint64_t span_start = VX_NONE, kept_tail = VX_NONE;
+    bool first_unmarked = false;
     for (size_t i = selections.size(); i-- > 0;) {
         range s = selections[i];
         s.location = std::min<uint64_t>(s.location, unchanged);
         s.length = std::min<uint64_t>(s.length, unchanged - s.location);
-        model_edit e = toggle(ctx, expected, s, strong, marker);
+        const std::optional<model_edit> edit = toggle(ctx, expected, s, strong, marker);
+        if (!edit) {
+            // No edit: the selection stays as given, and the command leaves
+            // no last selection for it.
+            results[i] = selections[i];
+            before[i] = after[i] = {VX_NONE, VX_NONE};
+            if (i == 0) first_unmarked = true;
+            continue;
+        }
+        const model_edit &e = *edit;
         unchanged = std::min<uint64_t>(unchanged, e.location);
         expected.replace(e.location, e.length, e.text);
         span_start = std::min(span_start, e.location);
@@ -442,6 +460,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *bytes, size_t size)
             uint64_t start = moved(results[j].location, old_end, delta, expected.size());
             uint64_t end = moved(vx_range_end(results[j]), old_end, delta, expected.size());
             results[j] = {start, end - start};
+            if (after[j].location == VX_NONE) continue;
             start = moved(after[j].location, old_end, delta, expected.size());
             end = moved(vx_range_end(after[j]), old_end, delta, expected.size());
             after[j] = {start, end - start};
@@ -449,12 +468,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *bytes, size_t size)
     }
 
     std::vector<range> got = selections_of(ctx);
-    bool same = text_of(ctx) == expected && got.size() == results.size() &&
-                vx_range_equal(vx_last_selected_range(ctx), results[0]) &&
-                vx_range_equal(vx_last_edit_range_before(ctx),
-                               {span_start, text.size() - kept_tail - span_start}) &&
-                vx_range_equal(vx_last_edit_range_after(ctx),
-                               {span_start, expected.size() - kept_tail - span_start});
+    const range none{VX_NONE, VX_NONE};
+    const bool edited = span_start != VX_NONE;
+    bool same =
+        text_of(ctx) == expected && got.size() == results.size() &&
+        vx_range_equal(vx_last_selected_range(ctx), first_unmarked ? none : results[0]) &&
+        vx_range_equal(vx_last_edit_range_before(ctx),
+                       edited ? range{span_start, text.size() - kept_tail - span_start} : none) &&
+        vx_range_equal(vx_last_edit_range_after(ctx),
+                       edited ? range{span_start, expected.size() - kept_tail - span_start} : none);
     for (size_t i = 0; same && i < got.size(); i++)
         same = vx_range_equal(got[i], results[i]);
     if (!same) {

@@ -87,6 +87,11 @@ TEST(Emphasis, NoMarkerAfterAnEscapingBackslash)
                   {"an escaped backslash stays inside", "see a\\\\", {4, 3}, "see *a\\\\*", {5, 3}},
                   {"each paragraph's part", "x\\\n\ny\\", {0, 6}, "*x*\\\n\n*y*\\", {1, 7}},
                   {"a heading's title", "# T\\ #", {2, 2}, "# *T*\\ #", {3, 1}},
+                  // With nothing left to mark, or at a caret after the
+                  // backslash, nothing goes in.
+                  {"the backslash alone", "x \\ab c** y", {2, 1}, "x \\ab c** y", no_range},
+                  {"a caret after the backslash", "a\\b", {2, 0}, "a\\b", no_range},
+                  {"a caret after an escaped backslash", "a\\\\b", {3, 0}, "a\\\\**b", {4, 0}},
               });
     run_cases(vx_add_strong, {{"strong", "see dir\\", {4, 4}, "see **dir**\\", {6, 3}}});
 }
