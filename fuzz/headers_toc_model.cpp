@@ -5,11 +5,13 @@
 // math, super- and subscripts, CriticMarkup, raw HTML, entities, escapes,
 // smart typography and inline footnotes and citations; short paragraphs and
 // table-of-contents marks of each form, one listing everything first and
-// one last, so each header is written at least three times. Under an
-// optional base or HTML header level from metadata it checks the whole HTML
-// body against a model: each header's element level and id (manual, random
-// or from its text, none without labels) and its text, and each table of
-// contents with its entries, links, nesting and the levels it keeps; every
+// one last, so each header is written at least three times; with notes on,
+// footnotes that nothing refers to, each holding a header that is written
+// nowhere. Under an optional base or HTML header level from metadata it
+// checks the whole HTML body against a model: each header's element level
+// and id (manual, random or from its text, none without labels) and its
+// text, and each table of contents with its entries, links (none without
+// labels), nesting and the levels it keeps, a header in a note left out; every
 // writing of a title gives the same text, and a note in a title is one note
 // however often the title is written.
 #include <cstddef>
@@ -289,6 +291,8 @@ std::string toc_block(Bytes &in, Toc &toc)
 struct Model {
     std::vector<Header> headers;
     std::vector<std::string> links; // the id each header's entry links to
+    // For each header in an unused footnote, the count of headers before it.
+    std::vector<size_t> noted_at;
     // With ids a manual label is found before the export and writes
     // nothing; without them it is written as the bracket it is, in the
     // header and in its entries alike.
@@ -353,8 +357,9 @@ void toc_list(Model &m, std::string &out, size_t &index, int list_level, int low
             index--;
             break;
         }
-        const std::string &entry = m.labels ? h.toc : h.toc_unlabelled;
-        out += "<li><a href=\"#" + m.links[index] + "\">" + m.with_notes(entry, index) + "</a>";
+        std::string entry = m.with_notes(m.labels ? h.toc : h.toc_unlabelled, index);
+        out +=
+            m.labels ? "<li><a href=\"#" + m.links[index] + "\">" + entry + "</a>" : "<li>" + entry;
         if (index + 1 < m.headers.size() && m.headers[index + 1].level > h.level) {
             index++;
             toc_list(m, out, index, h.level + 1, low, high);
@@ -439,6 +444,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
             tocs.emplace_back();
             text += toc_block(in, tocs.back());
             blocks.push_back({1, tocs.size() - 1});
+        } else if (on.notes && in.pick(4) == 0) {
+            // A footnote of its own name that nothing refers to: its header
+            // is written nowhere, but it is counted among the headers.
+            text += "[^d" + std::to_string(count) + "]: Defined.\n\n    " +
+                    std::string(1 + in.pick(6), '#') + " Noted\n";
+            m.noted_at.push_back(m.headers.size());
         } else {
             const Piece &p = paragraphs[in.pick(std::size(paragraphs))];
             text += std::string(p.source) + "\n";
@@ -469,8 +480,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 
     // Random labels draw from the seed plus the count of headers before
     // that drew one, and again from further seeds while an earlier count
-    // holds the value; the table of contents numbers them the same way, or
-    // by position when the headers carry no ids.
+    // holds the value (a header in a note draws one too); the table of
+    // contents numbers them the same way.
     std::vector<int> ids;
     std::set<int> taken;
     const auto random_label = [&](unsigned index) {
@@ -486,12 +497,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         return ids[index];
     };
     unsigned drawn = 0;
+    size_t noted = 0;
     for (size_t i = 0; i < m.headers.size(); i++) {
+        for (; noted < m.noted_at.size() && m.noted_at[noted] == i; noted++)
+            drawn++;
         Header &h = m.headers[i];
         std::string link = h.id;
         if ((extensions & EXT_RANDOM_LABELS) && !h.manual) {
-            unsigned count = m.labels ? drawn++ : static_cast<unsigned>(i);
-            link = std::to_string(random_label(count));
+            link = std::to_string(random_label(drawn++));
             h.alt.clear();
         }
         m.links.push_back(link);

@@ -9,7 +9,8 @@
 // well-formed attributes, every "&" a character reference, and the tags
 // open and close in nested order; header and table ids are labels, note
 // links reach their anchors (a footnote reference the item of its number),
-// and each table of contents links its entries to the ids of its headers.
+// and each table of contents links its entries to the ids of the headers
+// written in the body.
 #include <cctype>
 #include <cstddef>
 #include <cstdint>
@@ -334,9 +335,11 @@ bool note_class(const std::string &css)
 // Ids are labels or note anchors, and the note links the writer makes reach
 // them: a note reference or back-reference names an id of the page unless it
 // was written in a note list after the list of its kind, which is then
-// already complete. The entries of each table of contents are gathered in
-// order into tocs.
-bool anchors_sound(const std::vector<Tag> &tags, std::vector<std::vector<std::string>> &tocs)
+// already complete. With header ids the entries of each table of contents
+// (without them an entry is its header's text alone) are gathered in order
+// into tocs.
+bool anchors_sound(const std::vector<Tag> &tags, bool labels,
+                   std::vector<std::vector<std::string>> &tocs)
 {
     std::set<std::string> ids;
     size_t list_start[3] = {SIZE_MAX, SIZE_MAX, SIZE_MAX};
@@ -371,8 +374,8 @@ bool anchors_sound(const std::vector<Tag> &tags, std::vector<std::vector<std::st
         const std::string *href = tag.attribute("href");
         if (tag.name != "a" || !href || href->empty() || (*href)[0] != '#') continue;
         std::string target = href->substr(1);
-        bool entry = toc_depth && i > 0 && tags[i - 1].name == "li" && !tags[i - 1].closing &&
-                     tags[i - 1].at + 4 == tag.at;
+        bool entry = labels && toc_depth && i > 0 && tags[i - 1].name == "li" &&
+                     !tags[i - 1].closing && tags[i - 1].at + 4 == tag.at;
         if (entry) {
             if (!is_label(unescaped(target))) return false;
             tocs.back().push_back(target);
@@ -424,21 +427,22 @@ bool footnote_links_agree(const std::vector<Tag> &tags, const char *text)
     return true;
 }
 
-// A header of the engine's list: its level and, when it was written, the
-// id it carries in the page.
+// A header of the engine's list: its level, whether it was written and
+// whether in a note list after the body, and when written the id it carries
+// in the page.
 struct Header {
     int level;
-    bool written;
+    bool written, in_notes;
     std::string id;
 };
 
-std::vector<Header> page_headers(const cvl_engine *engine, const DString *out)
+std::vector<Header> page_headers(const cvl_engine *engine, const DString *out, size_t body_end)
 {
     std::vector<Header> headers;
     const stack *list = engine->header_stack;
     for (size_t i = 0; list && i < list->count; i++) {
         token *h = static_cast<token *>(list->items[i]);
-        Header header{cvl_header_level(h), h->emit_len > 0, {}};
+        Header header{cvl_header_level(h), h->emit_len > 0, h->emit_start >= body_end, {}};
         if (header.written) {
             std::string element(out->text + h->emit_start, h->emit_len);
             size_t from = element.find(" id=\"");
@@ -451,21 +455,31 @@ std::vector<Header> page_headers(const cvl_engine *engine, const DString *out)
     return headers;
 }
 
-// A table of contents lists the headers of its level range (single digits),
-// in order, each linked to the id its header carries; a header that was not
-// written (one in a note that is never used) has no id to agree with.
+// A table of contents lists the headers of its level range (single digits)
+// written in the body, in order, each linked to the id its header carries,
+// and none written in a note list. A header never written has no id to
+// agree with and may be listed or not: the table leaves out those of the
+// notes it knows, and a note under a name an earlier one took is not among
+// them.
 bool toc_lists_headers(const std::vector<std::string> &entries, const std::vector<Header> &headers)
 {
     for (int low = 0; low <= 9; low++)
         for (int high = low; high <= 9; high++) {
-            size_t n = 0;
-            bool same = true;
+            // reach[n]: the headers so far may account for the first n entries.
+            std::vector<bool> reach(entries.size() + 1);
+            reach[0] = true;
             for (const Header &h : headers) {
-                if (h.level < low || h.level > high) continue;
-                if (n >= entries.size() || (h.written && entries[n] != h.id)) same = false;
-                n++;
+                if (h.level < low || h.level > high || (h.written && h.in_notes)) continue;
+                std::vector<bool> next(entries.size() + 1);
+                for (size_t n = 0; n <= entries.size(); n++) {
+                    if (!reach[n]) continue;
+                    if (!h.written) next[n] = true;
+                    if (n < entries.size() && (!h.written || entries[n] == h.id))
+                        next[n + 1] = true;
+                }
+                reach.swap(next);
             }
-            if (same && n == entries.size()) return true;
+            if (reach[entries.size()]) return true;
         }
     return entries.empty();
 }
@@ -492,10 +506,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     const char toc_open[] = "<div class=\"TOC\">";
     bool has_toc = memmem(out->text, out->length, toc_open, sizeof toc_open - 1) != nullptr;
     const token *root = engine->root;
+    size_t body_end = out->length;
     if (root) {
         if (root->emit_start > out->length || root->emit_len > out->length - root->emit_start)
             __builtin_trap();
-        size_t body_end = root->emit_start + root->emit_len;
+        body_end = root->emit_start + root->emit_len;
         check_ranges(root, engine->source->text, out, body_end, has_toc, false, 0);
     }
     const char *text = reinterpret_cast<const char *>(data + 2);
@@ -505,14 +520,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     bool raw_filter = holds("{=") && (holds("html") || holds("{=*}"));
     bool raw = holds_raw_html(root, engine->source->text, 0) || raw_metadata(engine) || raw_filter;
     if (!raw) {
+        bool labels = !(extensions & EXT_NO_LABELS);
         std::vector<Tag> tags;
         std::vector<std::vector<std::string>> tocs;
         if (!read_tags(out->text, out->length, tags) || !tags_nest(tags) ||
-            !anchors_sound(tags, tocs) || !footnote_links_agree(tags, out->text))
+            !anchors_sound(tags, labels, tocs) || !footnote_links_agree(tags, out->text))
             __builtin_trap();
-        // Without header ids the entries still name the labels (by design).
-        if (!(extensions & EXT_NO_LABELS)) {
-            std::vector<Header> headers = page_headers(engine, out);
+        if (labels) {
+            std::vector<Header> headers = page_headers(engine, out, body_end);
             for (const std::vector<std::string> &entries : tocs)
                 if (!toc_lists_headers(entries, headers)) __builtin_trap();
         }

@@ -2,24 +2,50 @@
 // state, applies the metadata settings, links defined terms, and runs the
 // writers of the format in their fixed order.
 #include <cstdio>
+#include <unordered_set>
 
 #include "markup/definition_blocks.h"
 #include "markup/export.h"
 #include "markup/html.h"
+#include "markup/html_vocabulary.hpp"
 #include "markup/metadata_settings.h"
 
 namespace
 {
 
+bool holds_note_text(const token *block)
+{
+    return block->type == TOKEN_BLOCK_DEF_FOOTNOTE || block->type == TOKEN_BLOCK_DEF_CITATION ||
+           block->type == TOKEN_BLOCK_DEF_GLOSSARY;
+}
+
+// The headers in the text of a footnote, citation or glossary entry, read
+// before processing retypes the definitions. That text is written only in
+// its note list, and only when the note is used, so no link may count on
+// finding those headers.
+std::unordered_set<const token *> headers_in_notes(const stack *blocks)
+{
+    std::unordered_set<const token *> headers;
+    for (size_t i = 0; blocks && i < blocks->count; i++) {
+        token *block = static_cast<token *>(blocks->items[i]);
+        if (!holds_note_text(block)) continue;
+        corvelle_html::collect_headers(block->child, headers);
+    }
+    return headers;
+}
+
 void prepare_definitions(cvl_engine *engine)
 {
     stack *blocks = engine->definition_block_stack;
+    std::unordered_set<const token *> in_notes = headers_in_notes(blocks);
     for (size_t i = 0; blocks && i < blocks->count; i++)
         cvl_process_definition_block(engine, static_cast<token *>(blocks->items[i]));
     if (!(engine->extensions & EXT_NO_LABELS)) {
         stack *headers = engine->header_stack;
-        for (size_t i = 0; headers && i < headers->count; i++)
-            cvl_header_label_link(engine, static_cast<token *>(headers->items[i]));
+        for (size_t i = 0; headers && i < headers->count; i++) {
+            token *header = static_cast<token *>(headers->items[i]);
+            if (!in_notes.contains(header)) cvl_header_label_link(engine, header);
+        }
     }
     stack *tables = engine->table_stack;
     for (size_t i = 0; tables && i < tables->count; i++)

@@ -10,8 +10,8 @@
 extern "C" char *cvl_header_label(const char *source, token *header, cvl_writer_state *state)
 {
     if (!source || !header) return nullptr;
-    // Without labels the header writes its bracket as it stands; the table
-    // of contents only links to the label and must not retype it.
+    // Without labels the header writes its bracket as it stands, so asking
+    // for the label then must not retype it.
     bool no_labels = state && (state->extensions & EXT_NO_LABELS);
     if (token *manual = no_labels ? cvl_header_find_manual_label(header, source)
                                   : cvl_header_manual_label(header, source))

@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
+#include <unordered_set>
 #include <vector>
 
 #include "markup/definitions.h"
@@ -11,6 +12,7 @@
 #include "markup/labels.h"
 #include "markup/line_indent.hpp"
 #include "markup/random_ids.hpp"
+#include "markup/token_walk.hpp"
 
 using namespace corvelle_html;
 
@@ -183,6 +185,15 @@ bool export_table_family(DString *out, const char *source, token *t, cvl_writer_
     }
 }
 
+void collect_headers(token *first, std::unordered_set<const token *> &headers)
+{
+    corvelle::walk_tokens(first, [&](token *t) {
+        if (cvl_header_level(t) == 0) return true;
+        headers.insert(t);
+        return false;
+    });
+}
+
 std::vector<uint32_t> random_label_counts(const char *source, const cvl_writer_state *state)
 {
     std::vector<uint32_t> counts;
@@ -219,16 +230,66 @@ uint32_t random_label_count(const char *source, const cvl_writer_state *state, c
 namespace
 {
 
+// What every list of one table of contents reads.
+struct toc_request {
+    short min_level, max_level;
+    std::vector<uint32_t> label_counts;
+    std::unordered_set<const token *> in_notes;
+};
+
+// The headers in the text of a footnote, citation or glossary entry. That
+// text is written only in its note list, and only when the note is used,
+// which is not known yet when a table of contents is written.
+std::unordered_set<const token *> headers_in_notes(const cvl_writer_state *state)
+{
+    std::unordered_set<const token *> headers;
+    for (const cvl_note_table *notes :
+         {state->footnotes_by_key, state->citations_by_key, state->glossary_by_key})
+        for (size_t i = 0; i < cvl_note_table_count(notes); i++)
+            collect_headers(cvl_note_table_at(notes, i)->content, headers);
+    return headers;
+}
+
+// The first header from index on that is not in a note's text: the table
+// passes over those as if they were not there.
+size_t next_outside_notes(const stack *headers, size_t index, const toc_request &toc)
+{
+    while (index < headers->count &&
+           toc.in_notes.contains(static_cast<token *>(headers->items[index])))
+        index++;
+    return index;
+}
+
+// An entry's text, linked to its header's label; without header ids there
+// is no label to link to.
+void write_toc_entry(DString *out, const char *source, token *header, cvl_writer_state *state,
+                     size_t index, const toc_request &toc)
+{
+    d_string_append(out, "<li>");
+    if (state->extensions & EXT_NO_LABELS) {
+        cvl_html_export_chain(out, source, header->child, state);
+        return;
+    }
+    state->label_count =
+        toc.label_counts.empty() ? static_cast<uint32_t>(index) : toc.label_counts[index];
+    char *label = cvl_header_label(source, header, state);
+    d_string_append(out, "<a href=\"#");
+    print_escaped(out, label ? label : "");
+    d_string_append(out, "\">");
+    free(label);
+    cvl_html_export_chain(out, source, header->child, state);
+    d_string_append(out, "</a>");
+}
+
 void write_toc_list(DString *out, const char *source, cvl_writer_state *state, size_t *index,
-                    short list_level, short min_level, short max_level,
-                    const std::vector<uint32_t> &label_counts)
+                    short list_level, const toc_request &toc)
 {
     stack *headers = state->headers;
     d_string_append(out, "\n<ul>\n");
     while (*index < headers->count) {
         token *header = static_cast<token *>(headers->items[*index]);
         int level = cvl_header_level(header);
-        if (level < min_level || level > max_level) {
+        if (level < toc.min_level || level > toc.max_level || toc.in_notes.contains(header)) {
             (*index)++;
             continue;
         }
@@ -236,22 +297,14 @@ void write_toc_list(DString *out, const char *source, cvl_writer_state *state, s
             (*index)--;
             break;
         }
-        state->label_count =
-            label_counts.empty() ? static_cast<uint32_t>(*index) : label_counts[*index];
-        char *label = cvl_header_label(source, header, state);
-        d_string_append(out, "<li><a href=\"#");
-        print_escaped(out, label ? label : "");
-        d_string_append(out, "\">");
-        cvl_html_export_chain(out, source, header->child, state);
-        d_string_append(out, "</a>");
-        if (*index + 1 < headers->count &&
-            cvl_header_level(static_cast<token *>(headers->items[*index + 1])) > level) {
-            (*index)++;
-            write_toc_list(out, source, state, index, static_cast<short>(level + 1), min_level,
-                           max_level, label_counts);
+        write_toc_entry(out, source, header, state, *index, toc);
+        size_t next = next_outside_notes(headers, *index + 1, toc);
+        if (next < headers->count &&
+            cvl_header_level(static_cast<token *>(headers->items[next])) > level) {
+            *index = next;
+            write_toc_list(out, source, state, index, static_cast<short>(level + 1), toc);
         }
         d_string_append(out, "</li>\n");
-        free(label);
         (*index)++;
     }
     d_string_append(out, "</ul>\n");
@@ -263,8 +316,9 @@ extern "C" void cvl_html_toc_list(DString *out, const char *source, cvl_writer_s
                                   size_t *index, short list_level, short min_level, short max_level)
 {
     if (!out || !state || !index || !state->headers) return;
-    write_toc_list(out, source, state, index, list_level, min_level, max_level,
-                   random_label_counts(source, state));
+    toc_request toc{min_level, max_level, random_label_counts(source, state),
+                    headers_in_notes(state)};
+    write_toc_list(out, source, state, index, list_level, toc);
 }
 
 extern "C" void cvl_html_toc(DString *out, const char *source, cvl_writer_state *state,

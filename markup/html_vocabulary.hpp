@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <unordered_set>
 #include <vector>
 
 #include "markup/core/d_string.h"
@@ -57,6 +58,9 @@ void write_children(DString *out, const char *source, token *t, cvl_writer_state
 bool export_inline(DString *out, const char *source, token *t, cvl_writer_state *state);
 bool export_link_family(DString *out, const char *source, token *t, cvl_writer_state *state);
 bool export_table_family(DString *out, const char *source, token *t, cvl_writer_state *state);
+
+// Adds the headers in the chain from first, and below it, to headers.
+void collect_headers(token *first, std::unordered_set<const token *> &headers);
 
 // The random-label count of each header of the document (none without
 // random labels or header ids): the headers before it that draw a label,

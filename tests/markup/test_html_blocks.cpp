@@ -52,30 +52,79 @@ TEST(HtmlBlocks, RawContentIsTestedForHtmlInEveryFormat)
     }
 }
 
-TEST(HtmlBlocks, TableOfContentsLinksToLabelsWithoutHeaderIds)
+// Without header ids an entry has nothing to link to: it holds the header's
+// text alone, with random labels too.
+TEST(HtmlBlocks, TableOfContentsWithoutHeaderIdsHasNoLinks)
 {
-    EXPECT_EQ(render("# Intro\n\n{{TOC}}\n", EXT_NO_LABELS),
-              "<h1>Intro</h1>\n\n<div class=\"TOC\">\n\n<ul>\n"
-              "<li><a href=\"#intro\">Intro</a></li>\n</ul>\n</div>");
+    const unsigned long without_labels[] = {EXT_NO_LABELS, EXT_NO_LABELS | EXT_RANDOM_LABELS};
+    for (unsigned long extensions : without_labels) {
+        EXPECT_EQ(render("# Intro\n\n{{TOC}}\n", extensions),
+                  "<h1>Intro</h1>\n\n<div class=\"TOC\">\n\n<ul>\n<li>Intro</li>\n</ul>\n</div>");
+        EXPECT_EQ(render("{{TOC}}\n\n# A\n\n## B\n\n# C\n", extensions),
+                  "<div class=\"TOC\">\n\n<ul>\n<li>A\n<ul>\n<li>B</li>\n</ul>\n</li>\n"
+                  "<li>C</li>\n</ul>\n</div>\n\n<h1>A</h1>\n\n<h2>B</h2>\n\n<h1>C</h1>");
+    }
 }
 
 // Without header ids a header's trailing bracket is written as a bracket,
-// whether or not a table of contents before it links to its manual label.
+// whether or not a table of contents lists the header, and its entry shows
+// the bracket too.
 TEST(HtmlBlocks, TableOfContentsLeavesTheBracketOfAHeaderWithoutId)
 {
     struct Case {
-        const char *note, *header, *href;
+        const char *note, *header, *entry;
     } cases[] = {
-        {"# Custom [mine]\n", "<h1>Custom [mine]</h1>", "#mine"},
-        {"# See [y]\n\n[y]: http://e.x/y\n", "<h1>See <a href=\"http://e.x/y\">y</a></h1>", "#y"},
+        {"# Custom [mine]\n", "<h1>Custom [mine]</h1>", "<li>Custom [mine]</li>"},
+        {"# See [y]\n\n[y]: http://e.x/y\n", "<h1>See <a href=\"http://e.x/y\">y</a></h1>",
+         "<li>See <a href=\"http://e.x/y\">y</a></li>"},
     };
     for (const Case &c : cases) {
         EXPECT_EQ(render(c.note, EXT_NO_LABELS), c.header) << c.note;
         std::string page = render(std::string("{{TOC}}\n\n") + c.note, EXT_NO_LABELS);
         EXPECT_TRUE(page.ends_with(std::string("</div>\n\n") + c.header)) << page;
-        EXPECT_NE(page.find(std::string("<li><a href=\"") + c.href + "\">"), std::string::npos)
-            << page;
+        EXPECT_NE(page.find(c.entry), std::string::npos) << page;
     }
+}
+
+// A header in a footnote's or glossary entry's text is written only in the
+// note list, and only when the note is used: the table of contents lists
+// none of them and no reference names them, while the headers of lists,
+// quotes and definitions stay listed.
+TEST(HtmlBlocks, HeadersInNotesAreNeitherListedNorLinked)
+{
+    const char *toc_a = "<div class=\"TOC\">\n\n<ul>\n<li><a href=\"#a\">A</a></li>\n</ul>\n</div>";
+    struct Case {
+        const char *note;
+        std::string html;
+    } cases[] = {
+        {"{{TOC}}\n\n# A\n\n[^x]: Note.\n\n    # Inner\n",
+         std::string(toc_a) + "\n\n<h1 id=\"a\">A</h1>"},
+        {"{{TOC}}\n\n# A\n\n[?g]: Gloss.\n\n    ## Inner\n",
+         std::string(toc_a) + "\n\n<h1 id=\"a\">A</h1>"},
+        {"{{TOC}}\n\n# A\n\n[^x]: Note.\n\n    > ## Quoted\n",
+         std::string(toc_a) + "\n\n<h1 id=\"a\">A</h1>"},
+        {"See [Inner].\n\n[^x]: Note.\n\n    # Inner\n", "<p>See [Inner].</p>"},
+        // A used note's header keeps its id where the note is written.
+        {"{{TOC}}\n\n# A\n\nSee[^x] [Inner].\n\n[^x]: Note.\n\n    # Inner\n",
+         std::string(toc_a) +
+             "\n\n<h1 id=\"a\">A</h1>\n\n<p>See<a href=\"#fn:1\" id=\"fnref:1\" "
+             "title=\"see footnote\" class=\"footnote\"><sup>1</sup></a> [Inner].</p>\n\n"
+             "<div class=\"footnotes\">\n<hr />\n<ol>\n\n<li id=\"fn:1\">\n<p>Note. "
+             "<a href=\"#fnref:1\" title=\"return to body\" class=\"reversefootnote\">"
+             "&#160;&#8617;</a></p>\n\n<h1 id=\"inner\">Inner</h1>\n</li>\n\n</ol>\n</div>"},
+        // The headers after a note's stay nested under the one before it.
+        {"{{TOC}}\n\n# A\n\n[^x]: Note.\n\n    # Inner\n\n## B\n\nT\n: D\n    ---\n\n"
+         "> ## Q\n\n- ### L\n",
+         "<div class=\"TOC\">\n\n<ul>\n<li><a href=\"#a\">A</a>\n<ul>\n"
+         "<li><a href=\"#b\">B</a></li>\n<li><a href=\"#d\"> D</a></li>\n"
+         "<li><a href=\"#q\">Q</a>\n<ul>\n<li><a href=\"#-l\">L</a></li>\n</ul>\n</li>\n"
+         "</ul>\n</li>\n</ul>\n</div>\n\n<h1 id=\"a\">A</h1>\n\n<h2 id=\"b\">B</h2>\n\n"
+         "<dl>\n<dt>T</dt>\n<dd><h2 id=\"d\"> D</h2></dd>\n</dl>\n\n"
+         "<blockquote>\n<h2 id=\"q\">Q</h2>\n</blockquote>\n\n"
+         "<ul>\n<li><h3 id=\"-l\">L</h3></li>\n</ul>"},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(render(c.note, EXT_NOTES), c.html) << c.note;
 }
 
 // Ids by the text they label, trailing blanks left out.
@@ -92,7 +141,7 @@ std::map<std::string, std::string> ids_by_text(const std::string &page, const st
 // With random labels every header keeps one id, also when a table of
 // contents stands between headers, a header has a label of its own or a
 // header stands in a note written after the body, and the table links each
-// entry to its header's id.
+// entry to its header's id (a header in a note has no entry).
 TEST(HtmlBlocks, RandomLabelsAgreeWithTheTableOfContents)
 {
     const std::regex header("<h[1-6] id=\"([^\"]+)\">([^<]*)</h");
@@ -111,6 +160,7 @@ TEST(HtmlBlocks, RandomLabelsAgreeWithTheTableOfContents)
         for (const auto &[text, id] : ids)
             distinct.insert(id);
         EXPECT_EQ(distinct.size(), 3u) << page;
+        if (std::string(note).find("[^n]:") != std::string::npos) ids.erase("Two");
         EXPECT_EQ(ids_by_text(page, toc_entry), ids) << page;
     }
 }

@@ -312,7 +312,7 @@ TEST(HeaderLabel, ManualRandomOrFromText)
 }
 
 // Without header ids the header is written with its bracket, so asking for
-// its label (as a table of contents does) must leave the bracket's type.
+// its label must leave the bracket's type.
 TEST(HeaderLabel, WithoutLabelsTheBracketIsNotRetyped)
 {
     cvl_engine *e = cvl_engine_from_text("## Title [My Label]\n", 0);
