@@ -33,6 +33,20 @@ bool ends_with_line_feed(const char *text, range r)
 {
     return r.length > 0 && text[end_of(r) - 1] == '\n';
 }
+
+// Moved lines must not pair with the text around them: after a lone CR the
+// LFs that start the new text, and before an LF the lone CRs that end it,
+// would make one CR LF line end with it and lose an empty line. Those line
+// ends take the kind of the one they meet.
+void part_line_ends_at_edges(const char *text, range replaced, std::string &out)
+{
+    if (replaced.location > 0 && text[replaced.location - 1] == '\r')
+        for (size_t i = 0; i < out.size() && out[i] == '\n'; i++)
+            out[i] = '\r';
+    if (text[end_of(replaced)] == '\n')
+        for (size_t i = out.size(); i > 0 && out[i - 1] == '\r'; i--)
+            out[i - 1] = '\n';
+}
 } // namespace
 
 char *vx_indent_lines(const char *text, uint64_t offset, uint64_t length)
@@ -98,6 +112,7 @@ char *vx_lines_moved_up(const char *text, uint64_t location, uint64_t length,
     uint64_t start = has_previous ? previous.location : block.location;
     *out_location = start;
     *out_length = end_of(block) - start;
+    part_line_ends_at_edges(text, range{*out_location, *out_length}, out);
     return copy_of(out);
 }
 
@@ -118,6 +133,7 @@ char *vx_lines_moved_down(const char *text, uint64_t location, uint64_t length,
     out.append(text + block.location, block.length);
     *out_location = block.location;
     *out_length = end_of(next) - block.location;
+    part_line_ends_at_edges(text, range{*out_location, *out_length}, out);
     return copy_of(out);
 }
 

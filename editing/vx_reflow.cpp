@@ -2,6 +2,7 @@
 // spaces or a backslash before the line end) and two spaces after a period.
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "editing/vx_cleanup.h"
 #include "editing/vx_cleanup_support.hpp"
@@ -10,17 +11,34 @@
 
 namespace
 {
-// The breaks to keep are parked under markers while the line ends are joined.
-// A marker is built around a byte that the paragraph does not contain, so the
-// user's own text can never be taken for one.
+// A break to keep, two spaces or a backslash before a line end, and the
+// marker it is parked under while the line ends are joined.
+struct KeptBreak {
+    std::string bytes, marker;
+};
+
+// A marker is built around a byte that the paragraph does not contain, so
+// the user's own text can never be taken for one. A line ended by a lone CR
+// is not joined, but a break before that CR is kept as one before an LF:
+// collapsed, its two spaces would no longer make a hard break.
 struct Markers {
-    std::string hard_break, escaped_break, sentence;
+    std::vector<KeptBreak> breaks;
+    std::string sentence;
 };
 
 Markers make_markers(char byte)
 {
     auto make = [byte](char letter) { return std::string{byte, letter, byte}; };
-    return {make('H'), make('E'), make('S')};
+    return {{{"  \n", make('H')}, {"\\\n", make('E')}, {"  \r", make('h')}, {"\\\r", make('e')}},
+            make('S')};
+}
+
+// The length of the kept break's marker at i, 0 when none starts there.
+size_t kept_break_at(std::string_view in, size_t i, const Markers &m)
+{
+    for (const KeptBreak &b : m.breaks)
+        if (in.compare(i, b.marker.size(), b.marker) == 0) return b.marker.size();
+    return 0;
 }
 
 // Runs of 8, then 4, then 2 spaces each become one space, as three passes
@@ -42,10 +60,7 @@ void collapse_spaces(DString *text, const Markers &m)
     std::string out;
     out.reserve(in.size());
     for (size_t i = 0; i < in.size();) {
-        const size_t kept_break =
-            in.compare(i, m.hard_break.size(), m.hard_break) == 0         ? m.hard_break.size()
-            : in.compare(i, m.escaped_break.size(), m.escaped_break) == 0 ? m.escaped_break.size()
-                                                                          : 0;
+        const size_t kept_break = kept_break_at(in, i, m);
         if (kept_break > 0) {
             size_t end = i + kept_break;
             while (end < in.size() && (in[end] == ' ' || in[end] == '\t' || in[end] == '>'))
@@ -96,13 +111,13 @@ void vx_reflow_text(DString *text)
         if (ends_with_line_feed) d_string_erase(text, text->length - 1, 1);
 
         strip_joined_quote_markers(text);
-        vx_replace_all(text, "  \n", m.hard_break.c_str());
-        vx_replace_all(text, "\\\n", m.escaped_break.c_str());
+        for (const KeptBreak &b : m.breaks)
+            vx_replace_all(text, b.bytes.c_str(), b.marker.c_str());
         vx_replace_all(text, ". ", m.sentence.c_str());
         vx_replace_all(text, "\n", " ");
         collapse_spaces(text, m);
-        vx_replace_all(text, m.hard_break.c_str(), "  \n");
-        vx_replace_all(text, m.escaped_break.c_str(), "\\\n");
+        for (const KeptBreak &b : m.breaks)
+            vx_replace_all(text, b.marker.c_str(), b.bytes.c_str());
         vx_replace_all(text, m.sentence.c_str(), ". ");
         if (ends_with_line_feed) d_string_append_char(text, '\n');
     });

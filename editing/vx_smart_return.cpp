@@ -61,11 +61,16 @@ void append_span(DString *out, const char *text, uint64_t from, uint64_t to)
 }
 
 // The handler removes the range instead of inserting a line break and puts
-// the caret at `caret`.
-range remove_instead(range *edit, DString *new_text, range removed, uint64_t caret)
+// the caret at `caret`. Between a lone CR and an LF the emptied line keeps a
+// CR of its own: the two would pair into one line end and take it away.
+range remove_instead(const char *text, range *edit, DString *new_text, range removed,
+                     uint64_t caret)
 {
     *edit = removed;
     vexlo::empty_text(new_text);
+    const uint64_t after = removed.location + removed.length;
+    if (removed.location > 0 && text[removed.location - 1] == '\r' && text[after] == '\n')
+        d_string_append_char(new_text, '\r');
     return range{caret, 0};
 }
 
@@ -117,7 +122,9 @@ range continue_list(Vexlo *ctx, const Line &line, range *edit, DString *new_text
         blank_line = options & SMART_ENTER_LIST_2X;
     else if (above == 0 || line_end_before(t, above) > 0)
         blank_line = (options & SMART_ENTER_LIST_2X) || !vx_previous_line_not_list(ctx, l);
-    if (blank_line) d_string_append_char(new_text, '\n');
+    // The blank line ends with the typed break's last byte: an LF after a
+    // typed lone CR would pair with it into one line end.
+    if (blank_line) d_string_append_char(new_text, new_text->text[new_text->length - 1]);
 
     append_span(new_text, t, l, l + indent);
     if (next_number)
@@ -129,9 +136,9 @@ range continue_list(Vexlo *ctx, const Line &line, range *edit, DString *new_text
 
     if (content < line.end) return range{line.caret + new_text->length, 0};
     // An empty item ends the list, or moves out one level when indented.
-    if (indent == 0) return remove_instead(edit, new_text, range{l, line.end - l}, l);
+    if (indent == 0) return remove_instead(t, edit, new_text, range{l, line.end - l}, l);
     uint64_t unit = indent_unit(t + l);
-    return remove_instead(edit, new_text, range{l, unit}, line.end - unit);
+    return remove_instead(t, edit, new_text, range{l, unit}, line.end - unit);
 }
 
 range tidy_header(Vexlo *ctx, const Line &line, range *edit, DString *new_text)
@@ -139,7 +146,7 @@ range tidy_header(Vexlo *ctx, const Line &line, range *edit, DString *new_text)
     const char *t = line.text;
     uint64_t l = line.start;
     uint64_t title = header_text_start(line);
-    if (title == line.end) return remove_instead(edit, new_text, range{l, line.end - l}, l);
+    if (title == line.end) return remove_instead(t, edit, new_text, range{l, line.end - l}, l);
 
     char *tidied = vx_header_tidy(t + title, line.caret - title, ctx->options);
     if (!tidied) return no_range;
@@ -175,7 +182,7 @@ range continue_table(const Line &line, range *edit, DString *new_text)
         d_string_append(new_text, "\n| ");
     } else if (vx_scan_blank_line(t + l + 1)) {
         // A row holding only "|" ends the table.
-        return remove_instead(edit, new_text, range{l, line.end - l}, l);
+        return remove_instead(t, edit, new_text, range{l, line.end - l}, l);
     } else {
         d_string_append(new_text, "| ");
     }
@@ -196,7 +203,7 @@ range continue_quote(const Line &line, range *edit, DString *new_text)
     uint64_t from = l + indent;
     uint64_t first = vx_scan_quote_marker(t + from);
     uint64_t cut = markers > first ? first + vx_scan_whitespace(t + from + first) : line.end - from;
-    return remove_instead(edit, new_text, range{from, cut}, line.end - cut);
+    return remove_instead(t, edit, new_text, range{from, cut}, line.end - cut);
 }
 
 range keep_indentation(const Line &line, range *edit, DString *new_text)
@@ -208,7 +215,7 @@ range keep_indentation(const Line &line, range *edit, DString *new_text)
     if (indent == 0 || l + indent != line.end) return no_range;
     // A line of nothing but indentation loses one level.
     uint64_t unit = indent_unit(t + l);
-    return remove_instead(edit, new_text, range{l, unit}, line.end - unit);
+    return remove_instead(t, edit, new_text, range{l, unit}, line.end - unit);
 }
 } // namespace
 

@@ -548,8 +548,15 @@ std::string mark(char letter)
 {
     return {'\xFF', letter, '\xFF'};
 }
-const std::string kHardBreak = mark('H'), kEscapedBreak = mark('E'), kSentence = mark('S'),
-                  kEscapedPipe = mark('P'), kEscapedSpace = mark('B');
+const std::string kSentence = mark('S'), kEscapedPipe = mark('P'), kEscapedSpace = mark('B');
+
+// The kept breaks, two spaces or a backslash before a line end, and their
+// marks. A lone CR joins no lines, but the break before it is kept too.
+struct KeptBreak {
+    std::string bytes, mark;
+};
+const KeptBreak kKeptBreaks[] = {
+    {"  \n", mark('H')}, {"\\\n", mark('E')}, {"  \r", mark('h')}, {"\\\r", mark('e')}};
 
 std::string collapse_spaces(std::string text, std::initializer_list<size_t> runs)
 {
@@ -567,10 +574,15 @@ std::string collapse_outside_indents(const std::string &text)
 {
     std::string out;
     for (size_t at = 0;;) {
-        const size_t kept = std::min(text.find(kHardBreak, at), text.find(kEscapedBreak, at));
+        size_t kept = std::string::npos, mark_size = 0;
+        for (const KeptBreak &b : kKeptBreaks)
+            if (const size_t found = text.find(b.mark, at); found < kept) {
+                kept = found;
+                mark_size = b.mark.size();
+            }
         if (kept == std::string::npos) return out + collapse_spaces(text.substr(at), {8, 4, 2});
         out += collapse_spaces(text.substr(at, kept - at), {8, 4, 2});
-        at = kept + kHardBreak.size();
+        at = kept + mark_size;
         while (at < text.size() && (blank(text[at]) || text[at] == '>'))
             at++;
         out += text.substr(kept, at - kept);
@@ -593,12 +605,12 @@ std::string reflow(std::string text)
         if (text[i] == '\n' && !hard_break) i = quote_markers_end(text, i + 1) - 1;
     }
     text = unquoted;
-    text = replace_all(text, "  \n", kHardBreak);
-    text = replace_all(text, "\\\n", kEscapedBreak);
+    for (const KeptBreak &b : kKeptBreaks)
+        text = replace_all(text, b.bytes, b.mark);
     text = replace_all(text, ". ", kSentence);
     text = collapse_outside_indents(replace_all(text, "\n", " "));
-    text = replace_all(text, kHardBreak, "  \n");
-    text = replace_all(text, kEscapedBreak, "\\\n");
+    for (const KeptBreak &b : kKeptBreaks)
+        text = replace_all(text, b.mark, b.bytes);
     text = replace_all(text, kSentence, ". ");
     if (final_line_feed) text += "\n";
     return crlf ? replace_all(text, "\n", "\r\n") : text;

@@ -462,13 +462,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         const bool toc_first = in.pick(2);
         const std::string with_toc = toc_first ? "{{TOC}}\n\n" + text : text + "\n\n{{TOC}}";
         const std::string toc_page = page(with_toc);
+        // Without header ids (the extensions above) an entry has no link.
         const size_t div = toc_page.find("<div class=\"TOC\">");
-        const size_t from = toc_page.find("\">", toc_page.find("<li><a href=", div));
-        const size_t to = toc_page.rfind("</a></li>");
-        const std::string entry = div == std::string::npos || from == std::string::npos ||
-                                          to == std::string::npos || to < from
+        const size_t from = div == std::string::npos ? div : toc_page.find("<li>", div);
+        const size_t to = toc_page.rfind("</li>");
+        const std::string entry = from == std::string::npos || to == std::string::npos || to < from
                                       ? "(no entry) " + toc_page
-                                      : toc_page.substr(from + 2, to - from - 2);
+                                      : toc_page.substr(from + 4, to - from - 4);
         expect("contents", with_toc, b, trimmed_end(entry), trimmed_end(paragraph));
         const size_t header = toc_page.find("<" + h + ">");
         const size_t header_end = toc_page.rfind("</" + h + ">");

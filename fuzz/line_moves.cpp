@@ -544,6 +544,23 @@ struct Edit {
     std::function<uint64_t(uint64_t)> map;
 };
 
+// Moved lines never pair with the text around them: the LFs that start them
+// after a lone CR become CRs, and the CRs that end them before an LF become
+// LFs, so no empty line is lost to a CR LF pair across an edge.
+std::string apart_from_edges(const std::string &text, range replaced, std::string out)
+{
+    if (replaced.location > 0 && text[replaced.location - 1] == '\r') {
+        const size_t lfs = std::min(out.find_first_not_of('\n'), out.size());
+        out.replace(0, lfs, lfs, '\r');
+    }
+    if (end_of(replaced) < text.size() && text[end_of(replaced)] == '\n') {
+        const size_t last = out.find_last_not_of('\r');
+        const size_t crs = last == std::string::npos ? 0 : last + 1;
+        out.replace(crs, out.size() - crs, out.size() - crs, '\n');
+    }
+    return out;
+}
+
 Edit line_edit(const std::string &text, Command command, range sel)
 {
     Text t{text};
@@ -576,7 +593,7 @@ Edit line_edit(const std::string &text, Command command, range sel)
         if (has_previous) out += text.substr(previous.location, previous.length);
         uint64_t from = has_previous ? previous.location : block.location;
         e.replaced = {from, end_of(block) - from};
-        e.new_text = out;
+        e.new_text = apart_from_edges(text, e.replaced, out);
         int64_t location =
             static_cast<int64_t>(from) + static_cast<int64_t>(sel.location - block.location);
         e.selection = {location > 0 ? static_cast<uint64_t>(location) : 0, sel.length};
@@ -590,7 +607,7 @@ Edit line_edit(const std::string &text, Command command, range sel)
         if (next.length == 0 || text[end_of(next) - 1] != '\n') out += '\n';
         out += text.substr(block.location, block.length);
         e.replaced = {block.location, end_of(next) - block.location};
-        e.new_text = out;
+        e.new_text = apart_from_edges(text, e.replaced, out);
         uint64_t end = end_of(sel);
         bool ends_line = sel.length > 0 && (text[end - 1] == '\n' || text[end - 1] == '\r');
         range end_line = model_line_range(t, ends_line ? end - 1 : end, 0);

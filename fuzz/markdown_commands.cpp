@@ -309,7 +309,13 @@ void check_emphasis(const std::string &text, uint64_t options, range selection, 
         const auto twice = toggle(ctx, strong).first;
         if (twice != text) breach("range toggle twice", text + "|" + once, twice);
     }
-    if (selection.length == 0 && !beside_marker) {
+    // After an escaping backslash a pair would be text: nothing goes in.
+    size_t backslashes = 0;
+    while (backslashes < selection.location && text[selection.location - 1 - backslashes] == '\\')
+        backslashes++;
+    if (selection.length == 0 && !beside_marker && backslashes % 2 == 1) {
+        if (once != text) breach("a pair after an escaping backslash", text, once);
+    } else if (selection.length == 0 && !beside_marker) {
         vx_set_selected_range(ctx, left.location, left.length);
         const auto [twice, back] = toggle(ctx, strong);
         if (twice != text) breach("caret toggle twice", text, twice);

@@ -405,9 +405,14 @@ range smart_return(Model &m, range &edit, std::string &nt, bool &open)
             n++;
         return n;
     };
+    // Between a lone CR and an LF, which would pair, the emptied line keeps
+    // a CR of its own.
     auto remove = [&](range removed, uint64_t at) {
         edit = removed;
-        nt.clear();
+        const uint64_t after = removed.location + removed.length;
+        const bool apart = removed.location > 0 && t[removed.location - 1] == '\r' &&
+                           after < t.size() && t[after] == '\n';
+        nt = apart ? "\r" : "";
         return range{at, 0};
     };
 
@@ -442,7 +447,9 @@ range smart_return(Model &m, range &edit, std::string &nt, bool &open)
             }
             blank_line = list_above || m.on(SMART_ENTER_LIST_2X);
         }
-        if (blank_line) nt += "\n";
+        // The blank line ends with an LF, or with a CR after a typed lone CR,
+        // which an LF would pair with.
+        if (blank_line) nt += nt.back() == '\r' ? '\r' : '\n';
         nt += t.substr(l, indent) + next_marker + t.substr(content - spacing, spacing);
         if (content < e) return range{caret + nt.size(), 0};
         if (indent == 0) return remove(range{l, e - l}, l);

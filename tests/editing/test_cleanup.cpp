@@ -625,6 +625,9 @@ TEST(Cleanup, ReflowKeepsThePage)
         {"> * a  \n>   <table>b\n", "> * a  \n>   <table>b\n"},
         {"> * a  \n>   <pre>b\n", "> * a  \n>   <pre>b\n"},
         {"> a  \n> b\n> c\n", "> a  \n> b c\n"},
+        // A hard break before a lone CR, amid LF line ends.
+        {"one  \rtwo\n", "one  \rtwo\n"},
+        {"one\rtwo  \rthree\nfour\n", "one\rtwo  \rthree four\n"},
     };
     expect_reflows(rows);
 }

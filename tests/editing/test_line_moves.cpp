@@ -53,6 +53,10 @@ TEST(LineMoves, MovedTexts)
         {"last line down", false, "a\nb\n", {2, 0}, "\nb\n", {2, 2}},
         {"above a last line without a line end", false, "a\nb", {0, 0}, "b\na\n", {0, 3}},
         {"an empty last line", false, "a\n", {0, 1}, "\na\n", {0, 2}},
+        // Next to a lone CR or an LF of the text, moved line ends that would
+        // pair with it take its kind: every empty line stays.
+        {"empty lines up after a lone CR", true, "x\rb\n\n\nc", {4, 2}, "\r\rb\n", {2, 4}},
+        {"lone CR lines down before an LF", false, "a\r\rb\n\nc", {0, 3}, "b\na\n\n", {0, 5}},
     };
     for (const auto &c : cases) {
         range replaced = no_range;
@@ -87,6 +91,12 @@ TEST(LineMoves, Commands)
         {"down keeps the column", vx_shift_down, "ab\ncd\n", {1, 0}, "cd\nab\n", {4, 0}},
         {"a whole line down", vx_shift_down, "ab\ncd\nef\n", {0, 3}, "cd\nab\nef\n", {3, 3}},
         {"last line down", vx_shift_down, "a\nb\n", {3, 0}, "a\n\nb\n", {4, 0}},
+        {"down past an empty line after a lone CR", vx_shift_down, "a\rb\n\nc", {2, 0},
+         "a\r\rb\nc", {3, 0}},
+        {"up before an empty line", vx_shift_up, "a\rb\n\nc", {2, 0}, "b\na\n\nc", {0, 0}},
+        {"an empty line up after a lone CR", vx_shift_up, "x\rb\n\nc", {4, 0}, "x\r\rb\nc",
+         {2, 0}},
+        {"last line down after a lone CR", vx_shift_down, "a\rb\r", {2, 0}, "a\r\rb\r", {3, 0}},
         {"indent", vx_shift_right, "ab\ncd\n", {1, 3}, "\tab\n\tcd\n", {2, 4}},
         {"indent a caret", vx_shift_right, "ab", {1, 0}, "\tab", {2, 0}},
         {"indent from an empty first line", vx_shift_right, "\nb\n", {0, 2}, "\t\n\tb\n", {1, 3}},
