@@ -71,8 +71,9 @@ struct parsed {
     // The blank lines that indented code swallows at the end of the text
     // belong to no block.
     bool reaches_end = true;
-    // A block quote ends before the empty quote lines it closes with, and an
-    // HTML block before the blank after an empty list marker at the end:
+    // A block quote that ends in indented code ends with the code, before
+    // the empty quote lines after it, and an HTML block before the blank
+    // after an empty list marker at the end of the text:
     // those bytes belong to no block, and an edit can make them one of its
     // own where the answer, going by blocks, has no reason to look.
     bool leaves_gaps = false;
