@@ -13,31 +13,13 @@
 namespace
 {
 
-bool holds_note_text(const token *block)
-{
-    return block->type == TOKEN_BLOCK_DEF_FOOTNOTE || block->type == TOKEN_BLOCK_DEF_CITATION ||
-           block->type == TOKEN_BLOCK_DEF_GLOSSARY;
-}
-
-// The headers in the text of a footnote, citation or glossary entry, read
-// before processing retypes the definitions. That text is written only in
-// its note list, and only when the note is used, so no link may count on
-// finding those headers.
-std::unordered_set<const token *> headers_in_notes(const stack *blocks)
-{
-    std::unordered_set<const token *> headers;
-    for (size_t i = 0; blocks && i < blocks->count; i++) {
-        token *block = static_cast<token *>(blocks->items[i]);
-        if (!holds_note_text(block)) continue;
-        corvelle_html::collect_headers(block->child, headers);
-    }
-    return headers;
-}
-
 void prepare_definitions(cvl_engine *engine)
 {
     stack *blocks = engine->definition_block_stack;
-    std::unordered_set<const token *> in_notes = headers_in_notes(blocks);
+    // A header in a note's text is written only in its note list, and only
+    // when the note is used: no link may count on finding it.
+    const std::unordered_set<const token *> in_notes =
+        corvelle_html::headers_in_definitions(blocks);
     for (size_t i = 0; blocks && i < blocks->count; i++)
         cvl_process_definition_block(engine, static_cast<token *>(blocks->items[i]));
     if (!(engine->extensions & EXT_NO_LABELS)) {

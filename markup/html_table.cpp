@@ -194,6 +194,14 @@ void collect_headers(token *first, std::unordered_set<const token *> &headers)
     });
 }
 
+std::unordered_set<const token *> headers_in_definitions(const stack *blocks)
+{
+    std::unordered_set<const token *> headers;
+    for (size_t i = 0; blocks && i < blocks->count; i++)
+        collect_headers(static_cast<token *>(blocks->items[i])->child, headers);
+    return headers;
+}
+
 std::vector<uint32_t> random_label_counts(const char *source, const cvl_writer_state *state)
 {
     std::vector<uint32_t> counts;
@@ -236,19 +244,6 @@ struct toc_request {
     std::vector<uint32_t> label_counts;
     std::unordered_set<const token *> in_notes;
 };
-
-// The headers in the text of a footnote, citation or glossary entry. That
-// text is written only in its note list, and only when the note is used,
-// which is not known yet when a table of contents is written.
-std::unordered_set<const token *> headers_in_notes(const cvl_writer_state *state)
-{
-    std::unordered_set<const token *> headers;
-    for (const cvl_note_table *notes :
-         {state->footnotes_by_key, state->citations_by_key, state->glossary_by_key})
-        for (size_t i = 0; i < cvl_note_table_count(notes); i++)
-            collect_headers(cvl_note_table_at(notes, i)->content, headers);
-    return headers;
-}
 
 // The first header from index on that is not in a note's text: the table
 // passes over those as if they were not there.
@@ -317,7 +312,7 @@ extern "C" void cvl_html_toc_list(DString *out, const char *source, cvl_writer_s
 {
     if (!out || !state || !index || !state->headers) return;
     toc_request toc{min_level, max_level, random_label_counts(source, state),
-                    headers_in_notes(state)};
+                    headers_in_definitions(state->definition_blocks)};
     write_toc_list(out, source, state, index, list_level, toc);
 }
 

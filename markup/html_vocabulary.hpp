@@ -61,6 +61,11 @@ bool export_table_family(DString *out, const char *source, token *t, cvl_writer_
 
 // Adds the headers in the chain from first, and below it, to headers.
 void collect_headers(token *first, std::unordered_set<const token *> &headers);
+// The headers in the definition blocks, processed or not: those in the text
+// of a footnote, citation or glossary entry, written only in its note list
+// and only when the note is used (a later definition of a taken name never),
+// which is not known when links and a table of contents are written.
+std::unordered_set<const token *> headers_in_definitions(const stack *blocks);
 
 // The random-label count of each header of the document (none without
 // random labels or header ids): the headers before it that draw a label,

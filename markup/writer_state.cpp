@@ -22,8 +22,8 @@ uint32_t draw_seed()
 // their keys at once: growing a hash table entry by entry rehashes it again
 // and again.
 template <typename Table, typename Item>
-void fill(Table *table, size_t keys_per_item, stack *s,
-          void (*enter)(cvl_writer_state *, Item *), cvl_writer_state *state)
+void fill(Table *table, size_t keys_per_item, stack *s, void (*enter)(cvl_writer_state *, Item *),
+          cvl_writer_state *state)
 {
     if (!s) return;
     table->entries.reserve(keys_per_item * s->count);
@@ -84,6 +84,7 @@ cvl_writer_state *cvl_writer_state_create(cvl_engine *engine, short format)
     state->language = engine->language;
     state->quotes_language = engine->quotes_language;
     state->headers = engine->header_stack;
+    state->definition_blocks = engine->definition_block_stack;
     state->outline_tag_closed = 1;
     state->base_header_level = 1;
     state->odf_paragraph_style = 77;
@@ -106,8 +107,8 @@ cvl_writer_state *cvl_writer_state_create(cvl_engine *engine, short format)
     fill(state->citations_by_key, 2, engine->citation_stack, cvl_writer_add_citation, state);
     fill(state->footnotes_by_key, 2, engine->footnote_stack, cvl_writer_add_footnote, state);
     fill(state->glossary_by_key, 2, engine->glossary_stack, cvl_writer_add_glossary, state);
-    fill(state->abbreviations_by_key, 1, engine->abbreviation_stack,
-         cvl_writer_add_abbreviation, state);
+    fill(state->abbreviations_by_key, 1, engine->abbreviation_stack, cvl_writer_add_abbreviation,
+         state);
     fill(state->meta, 1, engine->metadata_stack, cvl_writer_add_metadata, state);
     state->critic_changes = engine->writer_definition_stack;
     return state;

@@ -81,6 +81,7 @@ typedef struct cvl_writer_state {
     stack *critic_changes;        /* CriticMarkup pairs written (the engine's) */
     /* Each header's random-label count, worked out on first use (owned). */
     struct cvl_header_label_counts *header_label_counts;
+    stack *definition_blocks; /* definition blocks, notes' text among them (the engine's) */
 } cvl_writer_state;
 
 /* A state for one export of engine's last parse in the format: the tables

@@ -104,6 +104,9 @@ TEST(HtmlBlocks, HeadersInNotesAreNeitherListedNorLinked)
         {"{{TOC}}\n\n# A\n\n[^x]: Note.\n\n    > ## Quoted\n",
          std::string(toc_a) + "\n\n<h1 id=\"a\">A</h1>"},
         {"See [Inner].\n\n[^x]: Note.\n\n    # Inner\n", "<p>See [Inner].</p>"},
+        // A later definition of a taken name is never written.
+        {"{{TOC}}\n\n# A\n\n[^x]: One.\n\n[^x]: Two.\n\n    # Inner\n",
+         std::string(toc_a) + "\n\n<h1 id=\"a\">A</h1>"},
         // A used note's header keeps its id where the note is written.
         {"{{TOC}}\n\n# A\n\nSee[^x] [Inner].\n\n[^x]: Note.\n\n    # Inner\n",
          std::string(toc_a) +
@@ -125,6 +128,22 @@ TEST(HtmlBlocks, HeadersInNotesAreNeitherListedNorLinked)
     };
     for (const Case &c : cases)
         EXPECT_EQ(render(c.note, EXT_NOTES), c.html) << c.note;
+}
+
+// A second export of one parse finds the note definitions processed and
+// still leaves their headers unlinked.
+TEST(HtmlBlocks, HeadersInNotesStayUnlinkedOnASecondExport)
+{
+    cvl_engine *engine =
+        cvl_engine_from_text("See [Inner].\n\n[^x]: Note.\n\n    # Inner\n", EXT_NOTES);
+    cvl_engine_parse_all(engine);
+    for (int pass = 0; pass < 2; pass++) {
+        DString *out = d_string_new(nullptr);
+        cvl_export_tree(out, engine, OUT_HTML);
+        EXPECT_EQ(std::string(out->text, out->length), "<p>See [Inner].</p>") << pass;
+        d_string_free(out, true);
+    }
+    cvl_engine_destroy(engine, true);
 }
 
 // Ids by the text they label, trailing blanks left out.
