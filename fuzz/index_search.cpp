@@ -274,9 +274,12 @@ std::vector<std::string> query_texts(const raw_token &token, bloom_config cfg)
         if (text != nfc) forms.emplace_back(nfc);
         free(nfc);
     }
+    // Stemmed whole, the letters after leading CJK characters are stemmed in
+    // their company; a query stems them alone, so its reading goes in too.
+    const bool split = cfg.stem && cjk_length(token.bytes, 0) > 0;
     std::vector<std::string> out;
     for (const std::string &form : forms)
-        if (token.joined || scanner_cuts(form) ||
+        if (split || token.joined || scanner_cuts(form) ||
             (form != text &&
              normalized(form, nullptr, folding) != normalized(text, nullptr, folding)))
             out.push_back(form);
