@@ -31,7 +31,6 @@ bool reads_as_rule(char bullet, std::string_view rest)
     cvl_engine_destroy(engine, true);
     return rule;
 }
-
 } // namespace
 
 long vx_replace_all(DString *text, const char *from, const char *to)
