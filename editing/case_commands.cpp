@@ -2,6 +2,7 @@
 
 #include "editing/ascii_case.hpp"
 #include "editing/vx_command_replace.hpp"
+#include "editing/vx_count.h"
 #include "editing/vx_selection_shift.hpp"
 #include "editing/vx_text.h"
 
@@ -57,7 +58,14 @@ void change_selections(Vexlo *ctx, builder build)
 
     std::string replacement;
     for (uint64_t g = count; g-- > 0;) {
+        // Title and sentence case trim the blanks at the selection's edges;
+        // replacing only what lies between them keeps the words apart.
         range selection = vx_range_array_at(ctx->selections, g);
+        vx_trim_range(ctx, &selection);
+        if (selection.length == 0) {
+            vexlo::forget_selection_edit(ctx, g);
+            continue;
+        }
         // The text is taken anew each time: a replacement may move it.
         build(vx_text(ctx)->text, selection.location, selection.length, replacement);
 
@@ -65,7 +73,6 @@ void change_selections(Vexlo *ctx, builder build)
         range result = vx_command_replace(ctx, selection.location, selection.length,
                                           replacement.data(), replacement.size());
         uint64_t after = vx_byte_length(ctx);
-        uint64_t new_length = replacement.size();
         replacement.clear();
         // A refused replacement changed nothing: its selection stays.
         if (vexlo::is_none(result)) {
@@ -73,7 +80,9 @@ void change_selections(Vexlo *ctx, builder build)
             continue;
         }
 
-        ctx->last_selection = vx_range_make(selection.location + new_length, 0);
+        // Right after the new text; with change tracking, inside the markup
+        // that now holds it.
+        ctx->last_selection = result;
         vx_store_selection_result(ctx, g);
         vx_shift_later_selections(ctx, static_cast<int64_t>(after - before), g, count);
     }

@@ -741,6 +741,9 @@ void type_into_selections(Model &m, Vexlo *ctx, const std::vector<range> &given,
     const size_t n = selections.size();
     std::vector<range> results(n, kNone);
     std::vector<range> edits_after(n, kNone);
+    // Entry 0 is the first selection's own result: the later selections'
+    // edits, made first, leave theirs in it too, but the first selection
+    // starts from the one it held before the walk.
     results[0] = m.selection_after0;
     std::vector<Entry> made;
     bool open = false;
@@ -761,7 +764,6 @@ void type_into_selections(Model &m, Vexlo *ctx, const std::vector<range> &given,
             open = true;
             break;
         }
-        results[0] = m.selection_after0;
         if (p.recorded)
             made.push_back({before, m.text, requested, p.handler_acted ? p.result : kNone});
         selections[i] = results[i] = m.last_selection;

@@ -832,7 +832,9 @@ void check_conversions(const std::string &s, size_t part)
 using command = void (*)(Vexlo *);
 
 // The text after a command, selection by selection from the last, and the
-// carets it leaves.
+// carets it leaves. Each command changes only what lies between the blanks at
+// its selection's edges (and the line ends at its end); a selection of blanks
+// alone stays as it was.
 void check_command(const std::string &s, std::vector<range> selections, command run, int kind)
 {
     Vexlo *ctx = vx_new(s.c_str(), VX_NONE, SMART_MULTI_SELECTION);
@@ -842,9 +844,16 @@ void check_command(const std::string &s, std::vector<range> selections, command 
     std::sort(merged.begin(), merged.end(),
               [](range a, range b) { return a.location < b.location; });
     std::string expected = s;
-    std::vector<uint64_t> carets(merged.size());
+    std::vector<range> after = merged;
     for (size_t g = merged.size(); g-- > 0;) {
         range r = merged[g];
+        while (r.length > 0 && (s[r.location] == ' ' || s[r.location] == '\t')) {
+            r.location++;
+            r.length--;
+        }
+        while (r.length > 0 && std::strchr(" \t\r\n", s[r.location + r.length - 1]))
+            r.length--;
+        if (r.length == 0) continue;
         std::string part = expected.substr(r.location, r.length), by;
         if (kind == 0) {
             std::transform(part.begin(), part.end(), part.begin(), down);
@@ -856,18 +865,19 @@ void check_command(const std::string &s, std::vector<range> selections, command 
             by = converted(expected.substr(r.location), r.length, kind == 2);
         }
         expected.replace(r.location, r.length, by);
-        carets[g] = r.location + by.size();
+        after[g] = range{r.location + by.size(), 0};
         int64_t growth = static_cast<int64_t>(by.size()) - static_cast<int64_t>(r.length);
         for (size_t later = g + 1; later < merged.size(); later++)
-            carets[later] = static_cast<uint64_t>(static_cast<int64_t>(carets[later]) + growth);
+            after[later].location =
+                static_cast<uint64_t>(static_cast<int64_t>(after[later].location) + growth);
     }
 
     run(ctx);
     check(fuzz_support::text_of(ctx) == expected);
-    check(ctx->selections->count == carets.size());
-    for (size_t g = 0; g < carets.size(); g++)
-        check(ctx->selections->ranges[g].location == carets[g] &&
-              ctx->selections->ranges[g].length == 0);
+    check(ctx->selections->count == after.size());
+    for (size_t g = 0; g < after.size(); g++)
+        check(ctx->selections->ranges[g].location == after[g].location &&
+              ctx->selections->ranges[g].length == after[g].length);
     vx_free(ctx, 1);
 }
 

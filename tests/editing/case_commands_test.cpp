@@ -77,12 +77,45 @@ TEST_F(CaseCommands, LowerAndUpperCaseChangeAsciiLettersOnly) {
 }
 
 TEST_F(CaseCommands, TwoSelectionsEndAsCaretsWithTheLaterShifted) {
-  // Trimming shortens each selection by four bytes.
-  open("  ab  x  cd  ", {{0, 6}, {7, 6}});
+  open("ab x the cd", {{0, 2}, {5, 6}});
   vx_title_case(ctx);
-  EXPECT_EQ(text(), "AbxCd");
-  EXPECT_EQ(selections(), (std::vector<span>{{2, 0}, {5, 0}}));
+  EXPECT_EQ(text(), "Ab x The Cd");
+  EXPECT_EQ(selections(), (std::vector<span>{{2, 0}, {11, 0}}));
   EXPECT_EQ(vx_last_edit_range_before(ctx).location, 0u);
+}
+
+TEST_F(CaseCommands, BlanksAtTheSelectionsEdgesStay) {
+  // The conversion trims them; the text must not lose them.
+  struct Case {
+    const char *text;
+    range selection;
+    const char *expected;
+    span caret;
+  } cases[] = {
+      {"the lord of the rings next", {0, 22}, "The Lord of the Rings next", {21, 0}},
+      {"one two three", {3, 4}, "one Two three", {7, 0}},
+      {"  ab  x  cd  ", {0, 13}, "  Ab  X  Cd  ", {11, 0}},
+      {"a \t  b", {1, 4}, "a \t  b", {1, 4}},
+  };
+  for (const Case &c : cases) {
+    open(c.text, {c.selection});
+    vx_title_case(ctx);
+    EXPECT_EQ(text(), c.expected) << c.text;
+    EXPECT_EQ(selections(), (std::vector<span>{c.caret})) << c.text;
+    vx_free(ctx, 1);
+    ctx = nullptr;
+  }
+}
+
+TEST_F(CaseCommands, TrackedChangeLeavesTheCaretWhereTypingGoesOn) {
+  open("hello world", {{0, 5}}, SMART_MULTI_SELECTION | SMART_TRACK_CHANGES);
+  vx_title_case(ctx);
+  const std::string tracked = text();
+  ASSERT_EQ(tracked.rfind("{~~hello~>Hello~~}", 0), 0u) << tracked;
+  const range caret = vx_last_selected_range(ctx);
+  EXPECT_EQ(pair(caret), span(15, 0));
+  // Typing there is accepted, unlike inside the struck-out text.
+  EXPECT_NE(vx_replace(ctx, caret.location, 0, "!", 1).location, VX_NONE);
 }
 
 TEST_F(CaseCommands, WithoutMultiSelectionOnlyClearsTheLastRanges) {
