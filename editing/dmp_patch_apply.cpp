@@ -198,13 +198,15 @@ std::string apply_patches(const Patches &source, const std::string &original, bo
         } else {
             start = find_match(text, text1, from, options);
         }
+        // Each start2 counts the patches before as applied at their own
+        // places, so the drift found here adds to the drift so far.
         int64_t found_delta = 0;
-        if (start == -1 || __builtin_sub_overflow(start, expected, &found_delta)) {
+        if (start == -1 || __builtin_sub_overflow(start, expected, &found_delta) ||
+            __builtin_add_overflow(delta, found_delta, &delta)) {
             missed();
             continue;
         }
-        delta = found_delta;
-        loose |= delta != 0;
+        loose |= found_delta != 0;
         const size_t at = static_cast<size_t>(start);
         std::string found = end == -1 ? text.substr(at, text1.size())
                                       : text.substr(at, static_cast<size_t>(end) + size - at);

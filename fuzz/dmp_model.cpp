@@ -947,8 +947,10 @@ std::string apply(const dmp_patch *made, const std::string &original, const dmp_
             delta += static_cast<int64_t>(p.length1) - static_cast<int64_t>(p.length2);
             continue;
         }
-        delta = start - expected;
-        loose |= delta != 0;
+        // Drift adds up: each start2 counts the patches before as applied
+        // at their own places.
+        loose |= start != expected;
+        delta += start - expected;
         const size_t at = static_cast<size_t>(start);
         const std::string found = end == -1 ? text.substr(at, source.size())
                                             : text.substr(at, static_cast<size_t>(end) + size - at);

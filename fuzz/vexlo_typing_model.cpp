@@ -753,11 +753,16 @@ void type_into_selections(Model &m, Vexlo *ctx, const std::vector<range> &given,
         m.last_selection = results[i];
         range requested = selections[i];
         // An edit before reached past the place of this one: offsets that
-        // point past the text are not settled.
+        // point past the text are not settled, nor is a selection that an
+        // edit made before it reached back over (a list item's Tab indents
+        // from the line's start).
         if (requested.location + requested.length > m.text.size()) {
             open = true;
             break;
         }
+        for (size_t j = i + 1; j < n; j++)
+            if (edits_after[j].location < requested.location + requested.length) open = true;
+        if (open) break;
         std::string before = m.text;
         Prediction p = replace(m, requested, key);
         if (p.open) {
@@ -768,12 +773,16 @@ void type_into_selections(Model &m, Vexlo *ctx, const std::vector<range> &given,
             made.push_back({before, m.text, requested, p.handler_acted ? p.result : kNone});
         selections[i] = results[i] = m.last_selection;
         edits_after[i] = p.edit_after;
-        // The later selections move past the edit; one it reached into is
-        // not settled.
+        // The later selections move past the edit; one that lies wholly
+        // before it (Tab wrapped back to a mark) stays, one it reached into
+        // is not settled.
         const int64_t delta = static_cast<int64_t>(m.text.size() - before.size());
         const uint64_t old_end = p.edit.location + p.edit.length;
         for (size_t j = i + 1; j < n; j++) {
             for (range *r : {&selections[j], &results[j], &edits_after[j]}) {
+                if (r->location + r->length < p.edit.location ||
+                    (r->length == 0 && r->location < p.edit.location))
+                    continue;
                 if (r->location < old_end) open = true;
                 r->location += delta;
             }

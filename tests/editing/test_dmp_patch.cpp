@@ -106,6 +106,19 @@ TEST(DmpPatch, ApplyFollowsAMovedText)
     EXPECT_EQ(applied, 1);
 }
 
+TEST(DmpPatch, DriftAddsUpOverThePatches)
+{
+    // A line typed at the top moves every place: the third patch must land
+    // on the second of the equal lines, not the first.
+    const std::string saved = "Title line.\nApples are red.\nCherries are dark.\n"
+                              "Dates are sweet.\nDates are sweet.\nDates are sweet.\nEnd.\n";
+    const std::string on_disk = "Title line.\nApples are RED.\nCherries are DARK.\n"
+                                "Dates are sweet.\nDates are SOUR.\nDates are sweet.\nEnd.\n";
+    const std::string top = "A line typed at the top in the editor.\n";
+    for (float threshold : {0.1f, 0.5f})
+        expect_merged({saved, on_disk, top + saved, top + on_disk, threshold});
+}
+
 TEST(DmpPatch, MissingContextLeavesTheTextUnchanged)
 {
     unsigned char applied = 1;

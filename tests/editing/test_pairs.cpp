@@ -232,3 +232,17 @@ TEST(PairHandlers, RefuseNullArguments)
     d_string_free(text, true);
 }
 } // namespace
+
+TEST(PairTables, TabIntoEveryCaretWrapsEachToItsMark)
+{
+    // The later caret wraps to the first mark, before the earlier caret's
+    // mark: that edit must not push it along.
+    Context ctx = make_context("%|x\n%|y", SMART_TAB_MARK);
+    range carets[] = {{3, 0}, {6, 0}};
+    vx_set_selected_ranges(ctx.get(), carets, 2);
+    vx_replace_selections(ctx.get(), "\t", 1);
+    EXPECT_EQ(text_of(ctx.get()), "%|x\n%|y");
+    ASSERT_EQ(ctx->selections->count, 2u);
+    EXPECT_EQ(ctx->selections->ranges[0], vx_range_make(4, 2));
+    EXPECT_EQ(ctx->selections->ranges[1], vx_range_make(0, 2));
+}
