@@ -7,13 +7,8 @@
 
 namespace
 {
-// Moves a position past an edit that ended at old_end in the text before it.
-// A position before the edit's start stays: a selection whose own edit took
-// it back before this one (Tab to an earlier mark) lies in unchanged text.
-uint64_t shift_position(uint64_t position, uint64_t edit_start, uint64_t old_end, int64_t delta,
-                        uint64_t limit)
+uint64_t shift_position(uint64_t position, uint64_t old_end, int64_t delta, uint64_t limit)
 {
-    if (position < edit_start) return position > limit ? limit : position;
     if (position < old_end) position = old_end;
     if (delta < 0) {
         uint64_t shrink = static_cast<uint64_t>(-(delta + 1)) + 1;
@@ -113,14 +108,15 @@ void forget_selection_edit(Vexlo *ctx, uint64_t index)
 range shift_past_edit(range r, range edit, int64_t delta, uint64_t text_length)
 {
     if (is_none(r)) return r;
-    uint64_t edit_start = 0, old_end = 0;
-    if (!is_none(edit)) {
-        edit_start = edit.location;
+    uint64_t old_end = 0;
+    if (!is_none(edit))
         old_end = edit.length > VX_NONE - edit.location ? VX_NONE : vx_range_end(edit);
-    }
     uint64_t end = r.length > VX_NONE - r.location ? VX_NONE : vx_range_end(r);
-    uint64_t start = shift_position(r.location, edit_start, old_end, delta, text_length);
-    end = shift_position(end, edit_start, old_end, delta, text_length);
+    // A range that ends before the edit lies in text it left alone: its own
+    // edit took it back there (Tab wrapped to an earlier mark).
+    if (!is_none(edit) && end < edit.location) return r;
+    uint64_t start = shift_position(r.location, old_end, delta, text_length);
+    end = shift_position(end, old_end, delta, text_length);
     return range{start, end - start};
 }
 

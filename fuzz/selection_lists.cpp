@@ -163,14 +163,12 @@ struct Model {
         if (index < edit_after.size()) edit_after[index] = last_after;
     }
 
-    // A place before the edit stays; one behind it moves by the edit's
-    // growth; a place the edit covered goes to the edit's new end; nothing
-    // leaves the text.
-    static uint64_t moved(uint64_t place, range edit, int64_t delta, uint64_t limit)
+    // A place behind an edit moves by the edit's growth; a place the edit
+    // covered goes to the edit's new end; nothing leaves the text.
+    static uint64_t moved(uint64_t place, uint64_t old_end, int64_t delta, uint64_t limit)
     {
-        __int128 p = place;
-        if (place >= edit.location)
-            p = static_cast<__int128>(std::max(place, edit.location + edit.length)) + delta;
+        __int128 p = std::max(place, old_end);
+        p += delta;
         if (p < 0) p = 0;
         if (p > limit) p = limit;
         return static_cast<uint64_t>(p);
@@ -179,9 +177,11 @@ struct Model {
     range shifted(range r, range edit, int64_t delta) const
     {
         if (is_none(r)) return r;
-        if (is_none(edit)) edit = range{0, 0};
-        uint64_t start = moved(r.location, edit, delta, text.size());
-        uint64_t end = moved(r.location + r.length, edit, delta, text.size());
+        // A range that ends before the edit stays.
+        if (!is_none(edit) && r.location + r.length < edit.location) return r;
+        uint64_t old_end = is_none(edit) ? 0 : edit.location + edit.length;
+        uint64_t start = moved(r.location, old_end, delta, text.size());
+        uint64_t end = moved(r.location + r.length, old_end, delta, text.size());
         return {start, end - start};
     }
 

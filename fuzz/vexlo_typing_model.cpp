@@ -780,9 +780,7 @@ void type_into_selections(Model &m, Vexlo *ctx, const std::vector<range> &given,
         const uint64_t old_end = p.edit.location + p.edit.length;
         for (size_t j = i + 1; j < n; j++) {
             for (range *r : {&selections[j], &results[j], &edits_after[j]}) {
-                if (r->location + r->length < p.edit.location ||
-                    (r->length == 0 && r->location < p.edit.location))
-                    continue;
+                if (r->location + r->length < p.edit.location) continue;
                 if (r->location < old_end) open = true;
                 r->location += delta;
             }
