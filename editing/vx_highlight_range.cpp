@@ -37,15 +37,10 @@ bool is_line_end(const token *t)
     return t->type >= TOKEN_MARK_LINE_BREAK && t->type <= TOKEN_MARK_LINE_END;
 }
 
-// A setext header, or a block quote ending in one: the quote ends before
-// the header's underline as the header does.
+// A setext header ends before its underline; a block quote that ends in
+// one keeps the underline's line.
 bool ends_in_setext(const token *t)
 {
-    while (t && t->type == TOKEN_BLOCK_BLOCKQUOTE) {
-        t = t->child;
-        while (t && t->next)
-            t = t->next;
-    }
     return t && (t->type == TOKEN_BLOCK_SETEXT_1 || t->type == TOKEN_BLOCK_SETEXT_2);
 }
 

@@ -216,7 +216,8 @@ struct code_block {
 };
 
 // A block ends where its last child ends (the clean-up adds its lines' tokens
-// or its blocks to it one by one); a list item keeps the range of its lines.
+// to it one by one); list items and block quotes keep the range of their
+// lines.
 struct model {
     size_t last_line; // the document's last line, the one without a line end
     std::vector<code_block> code;
@@ -297,10 +298,8 @@ struct model {
                     else
                         inner.push_back({lead <= 3 ? s.substr(lead) : s, lines[k].index});
                 }
-                // The clean-up re-adds the quote's blocks, so it ends where its last block ends.
-                mblock b{TOKEN_BLOCK_BLOCKQUOTE, lines[i].index, 0, parse(inner)};
-                b.last = b.kids.back().last;
-                out.push_back(std::move(b));
+                out.push_back(
+                    {TOKEN_BLOCK_BLOCKQUOTE, lines[i].index, lines[j - 1].index, parse(inner)});
             } else if (t == TOKEN_LINE_LIST_BULLETED || t == TOKEN_LINE_LIST_ENUMERATED) {
                 mblock list{t == TOKEN_LINE_LIST_BULLETED ? TOKEN_BLOCK_LIST_BULLETED
                                                           : TOKEN_BLOCK_LIST_ENUMERATED,

@@ -107,8 +107,8 @@ struct Block {
         uint64_t start, length;
     };
     std::vector<Piece> closing;
-    // A setext header, or a block quote whose last block (through nested
-    // quotes) is one: the block ends before the header's underline.
+    // A setext header: the block ends before its underline (a block quote
+    // that ends in one keeps the underline's line).
     bool setext_end = false;
 };
 
@@ -132,14 +132,7 @@ std::vector<Block> snapshot(const token *head)
     std::vector<Block> blocks;
     for (const token *t = head; t; t = t->next) {
         Block b{t->type, t->start, t->start + t->len, {}};
-        const token *inner = t;
-        while (inner && inner->type == TOKEN_BLOCK_BLOCKQUOTE) {
-            inner = inner->child;
-            while (inner && inner->next)
-                inner = inner->next;
-        }
-        b.setext_end =
-            inner && (inner->type == TOKEN_BLOCK_SETEXT_1 || inner->type == TOKEN_BLOCK_SETEXT_2);
+        b.setext_end = t->type == TOKEN_BLOCK_SETEXT_1 || t->type == TOKEN_BLOCK_SETEXT_2;
         if (is_list(t->type)) {
             const token *item = t->child;
             while (item && item->next)

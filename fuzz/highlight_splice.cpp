@@ -71,12 +71,6 @@ struct parsed {
     // The blank lines that indented code swallows at the end of the text
     // belong to no block.
     bool reaches_end = true;
-    // A block quote that ends in indented code ends with the code, before
-    // the empty quote lines after it, and an HTML block before the blank
-    // after an empty list marker at the end of the text:
-    // those bytes belong to no block, and an edit can make them one of its
-    // own where the answer, going by blocks, has no reason to look.
-    bool leaves_gaps = false;
     std::vector<range> spans; // every block's whole range
 };
 
@@ -93,7 +87,6 @@ parsed parse(DString *display, uint64_t start, uint64_t length, token **chain = 
     // runs after it, and a parse that ends after a line end adds an empty one.
     for (const token *t = root->child; t; t = t->next) {
         result.spans.push_back({t->start, t->len});
-        if (t->next && t->start + t->len < t->next->start) result.leaves_gaps = true;
         if (t->type == TOKEN_BLOCK_BLANK_LINES) continue;
         const uint64_t length = without_blank_lines(display, t);
         if (length > 0) result.blocks.push_back({t->type, t->start, length});
@@ -179,7 +172,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *bytes, size_t size)
         else
             check(answer.location + answer.length <= display->length);
         token *chain = nullptr;
-        if (answer.length == VX_NONE || !old.reaches_end || !whole.reaches_end || old.leaves_gaps ||
+        if (answer.length == VX_NONE || !old.reaches_end || !whole.reaches_end ||
             ends_in_lone_cr(display, answer.location + answer.length) ||
             joined_across(whole, answer.location, answer.location + answer.length)) {
             parse(display, 0, VX_NONE, &chain);

@@ -26,6 +26,13 @@ bool is_code_block(uint16_t type)
     return type == TOKEN_BLOCK_CODE_FENCED || type == TOKEN_BLOCK_CODE_INDENTED;
 }
 
+// Blocks whose lines are parsed again into blocks of their own.
+bool holds_blocks(uint16_t type)
+{
+    return type == TOKEN_BLOCK_BLOCKQUOTE || type == TOKEN_BLOCK_DEFINITION ||
+           type == TOKEN_BLOCK_DEF_GLOSSARY || type == TOKEN_BLOCK_DEF_FOOTNOTE;
+}
+
 // Line types whose tokens move up into the block.
 bool dissolves(uint16_t type)
 {
@@ -242,7 +249,12 @@ void cvl_block_flatten(cvl_engine *engine, token *block)
     default:
         break;
     }
+    const size_t len = block->len;
     flatten_lines(engine, block);
+    // A container's blocks may end before its lines do (indented code drops
+    // its trailing blank lines, a setext header its underline): it keeps its
+    // lines, so that every byte of them stays in a block.
+    if (holds_blocks(block->type)) block->len = len;
 }
 
 void cvl_definition_list_clean(cvl_engine *engine, token *block)

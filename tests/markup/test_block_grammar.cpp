@@ -453,6 +453,44 @@ TEST(BlockCleanUp, LinesLoseTheirIndentationByBlockKind)
     });
 }
 
+// Blocks of a chain and their nested blocks, as "type[start,end](blocks)".
+std::string block_ranges(const token *t)
+{
+    std::string out;
+    for (; t != nullptr; t = t->next) {
+        if (t->type < TOKEN_BLOCK_BLOCKQUOTE || t->type > TOKEN_BLOCK_TOC) continue;
+        if (!out.empty()) out += ' ';
+        out += std::to_string(t->type) + "[" + std::to_string(t->start) + "," +
+               std::to_string(t->start + t->len) + "]";
+        const std::string inner = block_ranges(t->child);
+        if (!inner.empty()) out += "(" + inner + ")";
+    }
+    return out;
+}
+
+TEST(BlockCleanUp, ContainersKeepTheRangeOfTheirLines)
+{
+    // Indented code drops its trailing blank lines, and an HTML block ends
+    // with the last token of its lines; the quote, note or definition that
+    // holds such a block still covers every line it took, so that no byte
+    // between two blocks belongs to none.
+    const tree_case cases[] = {
+        {"> a\n>\n", 0, "50[0,6](77[0,4] 60[4,6]) 60[6,6]"},
+        {"> \t>\n>\n", 0, "50[0,7](52[0,5]) 60[7,7]"},
+        {"> \tc\r\n>\r\n", 0, "50[0,9](52[0,6]) 60[9,9]"},
+        {"> > \tc\n> >\n>\n", 0, "50[0,13](50[0,11](52[0,7]) 60[11,13]) 60[13,13]"},
+        {"> <div>\n> - ", 0, "50[0,12](69[0,11])"},
+        {"[^a]: x\n\n\t\tcode\n\n\nb\n", EXT_NOTES,
+         "58[0,18](77[0,8] 60[8,9] 52[9,16]) 77[18,20] 60[20,20]"},
+        {"Term\n: x\n\n\t\tcode\n\n\nb\n", 0,
+         "53[0,19](83[0,5] 54[5,19](77[6,9] 60[9,10] 52[10,17])) 77[19,21] 60[21,21]"},
+    };
+    for (const tree_case &c : cases) {
+        test_engine e(c.text, c.extensions);
+        EXPECT_EQ(block_ranges(e.parse()->child), c.tree) << '"' << c.text << '"';
+    }
+}
+
 TEST(TableRows, RunAfterTheLastSeparatorIsACell)
 {
     // A last row without a line end: what follows its last "|" is a cell,
