@@ -100,13 +100,17 @@ std::string strip_quote_markers(std::string_view content)
     return std::string(content.substr(0, spaces)) + line.substr(markers);
 }
 
-// strip(content, whether the line ends the text without a line end)
+// strip(content, whether the line ends the text without a line end). A line
+// left empty between a lone CR and an LF keeps a CR of its own: the two would
+// pair into one line end and take the line away.
 template <typename Strip> void strip_lines(DString *text, Strip strip)
 {
     if (!text) return;
     std::string out;
     vx_for_each_line(std::string_view(text->text, text->length), [&](const vx_text_line &line) {
-        out += strip(line.content, line.end.empty());
+        const std::string content = strip(line.content, line.end.empty());
+        if (content.empty() && line.end == "\n" && out.ends_with('\r')) out += '\r';
+        out += content;
         out += line.end;
     });
     vx_set_string(text, out);

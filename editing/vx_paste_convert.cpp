@@ -52,6 +52,17 @@ void fence_lines(DString *text)
     if (last != '\n' && last != '\r') d_string_append_char(text, '\n');
     d_string_append(text, (fence + "\n\n").c_str());
 }
+
+// Takes the markers off the lines, which start at start in the text. A lone
+// CR just before them goes through the stripping with them, so that a first
+// line left empty does not pair with it into one line end.
+void strip_markers(const Vexlo *ctx, DString *lines, uint64_t start)
+{
+    const bool after_cr = start > 0 && vx_text(ctx)->text[start - 1] == '\r';
+    if (after_cr) d_string_prepend(lines, "\r");
+    vx_strip_block_markers(lines);
+    if (after_cr) d_string_erase(lines, 0, 1);
+}
 } // namespace
 
 void vx_paste_as_bulleted_list(Vexlo *ctx, uint64_t location, uint64_t length, const DString *text)
@@ -82,8 +93,8 @@ void vx_paste_as_table_rows(Vexlo *ctx, uint64_t location, uint64_t length, cons
 
 void vx_convert_range(Vexlo *ctx, uint64_t location, uint64_t length, int kind)
 {
-    vx_rewrite_lines(ctx, location, length, [ctx, kind](DString *copy, uint64_t) {
-        vx_strip_block_markers(copy);
+    vx_rewrite_lines(ctx, location, length, [ctx, kind](DString *copy, uint64_t start) {
+        strip_markers(ctx, copy, start);
         switch (kind) {
         case VX_CONVERT_BLOCKQUOTE:
             vx_quote_lines(ctx, copy);

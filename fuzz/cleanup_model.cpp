@@ -267,11 +267,19 @@ std::string strip_quote_markers(const std::string &c)
     return c.substr(0, spaces) + c.substr(quote_markers_end(c, spaces));
 }
 
-std::string strip_markers(const std::string &text)
+// A line the markers leave empty between a lone CR (its own line's end, or
+// the byte before the lines) and an LF gets a CR before the LF, so that the
+// two do not pair into one line end.
+std::string strip_markers(const std::string &text, char before)
 {
     std::string out;
-    for (const Line &line : lines_of(text))
-        out += strip_quote_markers(strip_list_marker(line, line.end.empty())) + line.end;
+    for (const Line &line : lines_of(text)) {
+        const std::string content = strip_quote_markers(strip_list_marker(line, line.end.empty()));
+        const char previous = out.empty() ? before : out.back();
+        if (content.empty() && !line.content.empty() && line.end == "\n" && previous == '\r')
+            out += '\r';
+        out += content + line.end;
+    }
     return out;
 }
 
@@ -289,9 +297,11 @@ size_t backquote_fence(const std::string &c, bool *bare = nullptr)
     return end - i;
 }
 
-std::string convert(const Vexlo *ctx, const std::string &lines, int kind, uint64_t options)
+// before: the byte before the lines, or 0 at the text's start.
+std::string convert(const Vexlo *ctx, const std::string &lines, char before, int kind,
+                    uint64_t options)
 {
-    std::string text = strip_markers(lines);
+    std::string text = strip_markers(lines, before);
     const char bullet = options & SMART_CVL_MINUS_BULLET  ? '-'
                         : options & SMART_CVL_PLUS_BULLET ? '+'
                                                           : '*';
@@ -1439,7 +1449,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *bytes, size_t size)
             op == kIncrease);
         selection = {lines.location, now.size()};
     } else {
-        now = convert(ctx, old_lines, op - kConvertFirst, options);
+        now = convert(ctx, old_lines, before.empty() ? '\0' : before.back(), op - kConvertFirst,
+                      options);
         selection = {lines.location + now.size(), 0};
     }
     expect(ctx, text, before + now + after, selection);

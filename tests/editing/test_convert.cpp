@@ -245,6 +245,37 @@ TEST(Convert, FencedBlockFencesOutrunTheFencesInside)
     }
 }
 
+// A marker taken off can leave a line empty between a lone CR and an LF,
+// which would pair into one line end: the line stays, with a CR of its own,
+// also when that CR is the one just before the range's lines.
+TEST(Convert, LineLeftEmptyAfterALoneCrStays)
+{
+    const struct {
+        int kind;
+        std::string in;
+        range selection;
+        std::string out;
+    } rows[] = {
+        {VX_CONVERT_PLAIN, "> a\r>\n> b\n", {0, 10}, " a\r\r\n b\n"},
+        {VX_CONVERT_PLAIN, "a\r-\nb", {0, 5}, "a\r\r\nb"},
+        {VX_CONVERT_BLOCKQUOTE, "a\r-\nb", {0, 5}, "> a\r\r\n> b"},
+        {VX_CONVERT_BULLETED, "a\r-\nb", {0, 5}, "* a\r\r\n* b"},
+        {VX_CONVERT_ENUMERATED, "a\r-\nb", {0, 5}, "1. a\r\r\n2. b"},
+        {VX_CONVERT_FENCED, "a\r-\nb", {0, 5}, "```\na\r\r\nb\n```\n\n"},
+        {VX_CONVERT_ATX, "a\r-\nb", {0, 5}, "# a\r\r\n# b"},
+        {VX_CONVERT_BULLETED, "- a\r- \n- b", {0, 11}, "* a\r\r\n* b"},
+        // the caret on the middle line: the lone CR is outside the range
+        {VX_CONVERT_PLAIN, "a\r-\nb", {2, 0}, "a\r\r\nb"},
+        {VX_CONVERT_BULLETED, "a\r-\nb", {3, 0}, "a\r\r\nb"},
+        {VX_CONVERT_ATX, "a\r-\nb", {2, 0}, "a\r\r\nb"},
+    };
+    for (const auto &r : rows) {
+        Context ctx = make_context(r.in, kCommands);
+        vx_convert_range(ctx.get(), r.selection.location, r.selection.length, r.kind);
+        EXPECT_EQ(text_of(ctx.get()), r.out) << r.kind << " " << r.in;
+    }
+}
+
 TEST(Convert, StringTransforms)
 {
     const struct {
