@@ -9,6 +9,7 @@
 #include "markup/html_vocabulary.hpp"
 #include "markup/labels.h"
 #include "markup/metadata_settings.h"
+#include "markup/token_walk.hpp"
 #include "markup/writer_tables.h"
 
 using namespace corvelle_html;
@@ -352,17 +353,6 @@ void write_critic(DString *out, const char *source, token *t, cvl_writer_state *
     }
 }
 
-// Children in code context. The code chain leaves the depth alone, but
-// pairs may nest inside a code or math span far deeper than the stack
-// allows, so each descent below a token counts against the writers' limit.
-void write_code_children(DString *out, const char *source, token *t, cvl_writer_state *state)
-{
-    if (state->depth >= max_writer_depth) return;
-    state->depth++;
-    cvl_html_export_code_chain(out, source, t->child, state);
-    state->depth--;
-}
-
 } // namespace
 
 namespace corvelle_html
@@ -435,10 +425,13 @@ bool export_inline(DString *out, const char *source, token *t, cvl_writer_state 
 
 } // namespace corvelle_html
 
-extern "C" void cvl_html_export_code_token(DString *out, const char *source, token *t,
-                                           cvl_writer_state *state)
+namespace
 {
-    if (!out || !t || !state) return;
+
+// Writes what a token shows in code context ahead of its children and says
+// whether they follow; the walk that calls it writes them.
+bool open_code_token(DString *out, const char *source, token *t)
+{
     t->emit_start = out->length;
     switch (t->type) {
     case 89:
@@ -506,10 +499,9 @@ extern "C" void cvl_html_export_code_token(DString *out, const char *source, tok
     case TOKEN_MARK_TILDE:
         if (t->child) {
             d_string_append(out, t->type == TOKEN_MARK_CARET ? "^" : "~");
-            write_code_children(out, source, t, state);
-        } else {
-            append_source(out, source, t);
+            return true;
         }
+        append_source(out, source, t);
         break;
     case TOKEN_MARK_LIST_BULLET:
     case TOKEN_MARK_LIST_ENUMERATOR: {
@@ -529,20 +521,53 @@ extern "C" void cvl_html_export_code_token(DString *out, const char *source, tok
     case TOKEN_BLOCK_EMPTY_LINE:
         break;
     default:
-        if (t->child)
-            write_code_children(out, source, t, state);
-        else
-            append_source(out, source, t);
+        if (t->child) return true;
+        append_source(out, source, t);
         break;
     }
+    return false;
+}
+
+void close_code_token(const DString *out, token *t)
+{
     t->emit_len = out->length - t->emit_start;
+}
+
+// Code context writes every level as text and leaves the depth alone, so
+// pairs nested in a code or math span far deeper than the call stack could
+// follow are walked with their path on the heap, each chain passing over
+// the tokens the skip counter claims.
+void write_code_chain(DString *out, const char *source, token *first, cvl_writer_state *state)
+{
+    corvelle::walk_tokens(
+        first,
+        [&](token *t) {
+            if (state->skip_count > 0) {
+                state->skip_count--;
+                return false;
+            }
+            if (open_code_token(out, source, t)) return true;
+            close_code_token(out, t);
+            return false;
+        },
+        [&](token *t) { close_code_token(out, t); });
+}
+
+} // namespace
+
+extern "C" void cvl_html_export_code_token(DString *out, const char *source, token *t,
+                                           cvl_writer_state *state)
+{
+    if (!out || !t || !state) return;
+    if (open_code_token(out, source, t)) write_code_chain(out, source, t->child, state);
+    close_code_token(out, t);
 }
 
 extern "C" void cvl_html_export_code_chain(DString *out, const char *source, token *first,
                                            cvl_writer_state *state)
 {
-    if (!state) return;
-    write_unskipped(out, source, first, state, cvl_html_export_code_token);
+    if (!out || !state) return;
+    write_code_chain(out, source, first, state);
 }
 
 extern "C" void cvl_html_export_math_token(DString *out, const char *source, token *t,

@@ -149,29 +149,32 @@ const inline_case inline_cases[] = {
 
 INSTANTIATE_TEST_SUITE_P(Spans, HtmlInlineCases, ::testing::ValuesIn(inline_cases));
 
-// Pairs nested far deeper than the writer descends, inside a code span and a
-// math span: the inner levels are left out and nothing overflows the stack.
-TEST(HtmlInline, DeepNestingInCodeAndMathStopsAtTheDepthLimit)
+// Pairs nested deeper than the writers descend, inside a code span and a
+// math span: code context writes every level as typed, and nothing
+// overflows the stack.
+TEST(HtmlInline, DeepNestingInCodeAndMathIsWrittenWhole)
 {
-    const size_t levels = 300000;
-    const std::string inner = std::string(levels, '[') + "x" + std::string(levels, ']');
+    const auto nested = [](size_t levels, const std::string &open, const std::string &close) {
+        std::string text;
+        for (size_t i = 0; i < levels; i++)
+            text += open;
+        text += "x";
+        for (size_t i = 0; i < levels; i++)
+            text += close;
+        return text;
+    };
+    const std::string contents[] = {nested(998, "(", ")"), nested(5000, "(", ")"),
+                                    nested(5000, "^(", ")^"), nested(300000, "[", "]")};
     const struct {
-        const char *open, *close, *before, *after;
-    } spans[] = {{"`", "`", "<p><code>", "</code></p>"},
-                 {"$", "$", "<p><span class=\"math\">\\(", "\\)</span></p>"}};
-    for (const auto &span : spans) {
-        std::string page = render(span.open + inner + span.close + "\n");
-        ASSERT_EQ(page.compare(0, strlen(span.before), span.before), 0) << span.open;
-        ASSERT_GE(page.size(), strlen(span.before) + strlen(span.after));
-        EXPECT_EQ(page.compare(page.size() - strlen(span.after), std::string::npos, span.after), 0)
-            << span.open;
-        std::string kept = page.substr(strlen(span.before),
-                                       page.size() - strlen(span.before) - strlen(span.after));
-        size_t opened = kept.find_first_not_of('[');
-        ASSERT_NE(opened, std::string::npos);
-        EXPECT_GT(opened, 900u);
-        EXPECT_LT(opened, 1000u);
-        EXPECT_EQ(kept, std::string(opened, '[') + std::string(opened, ']')) << span.open;
+        const char *mark, *before, *after;
+    } spans[] = {{"`", "<p><code>", "</code></p>"},
+                 {"$", "<p><span class=\"math\">\\(", "\\)</span></p>"}};
+    for (const std::string &inner : contents) {
+        for (const auto &span : spans) {
+            const std::string page = render(span.mark + inner + span.mark + "\n");
+            EXPECT_TRUE(page == span.before + inner + span.after)
+                << span.mark << " around " << inner.size() << " bytes gave " << page.size();
+        }
     }
 }
 
