@@ -3,21 +3,24 @@
 // kind of inline piece: punctuation, emphasis, links and images by
 // reference and inline (two-byte openers too), code spans and raw tails,
 // math, super- and subscripts, CriticMarkup, raw HTML, entities, escapes,
-// smart typography and inline footnotes and citations; short paragraphs and
-// table-of-contents marks of each form, one listing everything first and
-// one last, so each header is written at least three times; with notes on,
-// footnotes that nothing refers to, each holding a header that is written
-// nowhere. Under an optional base or HTML header level from metadata it
-// checks the whole HTML body against a model: each header's element level
-// and id (manual, random or from its text, none without labels) and its
-// text, and each table of contents with its entries, links (none without
-// labels), nesting and the levels it keeps, a header in a note left out; every
-// writing of a title gives the same text, and a note in a title is one note
-// however often the title is written.
+// smart typography and inline footnotes and citations; short paragraphs,
+// links to headers by their labels and table-of-contents marks of each
+// form, one listing everything first and one last, so each header is
+// written at least three times; with notes on, footnotes that nothing
+// refers to, each holding a header that is written nowhere. Under an
+// optional base or HTML header level from metadata it checks the whole HTML
+// body against a model: each header's element level and id (manual, random
+// or from its text, none without labels) and its text, each table of
+// contents with its entries, links (none without labels), nesting and the
+// levels it keeps, a header in a note left out, and each link to a header,
+// which names the id the header carries; every writing of a title gives the
+// same text, and a note in a title is one note however often the title is
+// written.
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <iterator>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -186,7 +189,7 @@ struct Toc {
 };
 
 struct Block {
-    int kind; // 0 header, 1 table of contents, 2 paragraph
+    int kind; // 0 header, 1 table of contents, 2 paragraph, 3 reference to a header
     size_t index;
 };
 
@@ -341,6 +344,22 @@ struct Model {
     }
 };
 
+// The header a reference by the label of header "named" reaches: the first
+// header of that label, as links are entered in document order and the
+// first one takes a key. A setext header of level 2 may count its underline
+// in its label or not, so a label one of them may carry is not asked for
+// (none is returned).
+std::optional<size_t> referenced_header(const std::vector<Header> &headers, size_t named)
+{
+    const std::string &key = headers[named].id;
+    for (const Header &h : headers)
+        if (!h.alt.empty() && (h.id == key || h.alt == key)) return std::nullopt;
+    size_t first = 0;
+    while (headers[first].id != key)
+        first++;
+    return first;
+}
+
 // The table of contents' list: headers outside the range are passed over, a
 // deeper header opens a nested list under the one before it, and a header
 // above the list's level ends the list.
@@ -457,6 +476,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
             blocks.push_back({2, paragraph_texts.size() - 1});
         }
     }
+    // A paragraph may link to a header by its label, with a text of its own;
+    // without ids there is no header link to reach.
+    std::vector<size_t> referenced;
+    for (unsigned n = in.pick(3); n > 0 && m.labels && !m.headers.empty(); n--) {
+        size_t named = in.pick(static_cast<unsigned>(m.headers.size()));
+        std::optional<size_t> reached = referenced_header(m.headers, named);
+        if (!reached) continue;
+        text += "\nSee [go][" + m.headers[named].id + "].\n";
+        referenced.push_back(*reached);
+        blocks.push_back({3, referenced.size() - 1});
+    }
     full_toc("{{TOC:1-6}}\n");
     // Definitions write nothing.
     text += "\n[r]: http://e.x/r\n\n[s]: http://e.x/s width=40px height=2em\n";
@@ -536,8 +566,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
             size_t index = 0;
             toc_list(m, expected, index, 0, tocs[block.index].low, tocs[block.index].high);
             expected += "</div>";
-        } else {
+        } else if (block.kind == 2) {
             expected += "<p>" + paragraph_texts[block.index] + "</p>";
+        } else {
+            expected += "<p>See <a href=\"#" + m.links[referenced[block.index]] + "\">go</a>.</p>";
         }
     }
     for (size_t kind = 0; kind < std::size(note_kinds); kind++) {

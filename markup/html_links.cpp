@@ -8,6 +8,7 @@
 #include "markup/angle_spans.hpp"
 #include "markup/definitions.h"
 #include "markup/export.h"
+#include "markup/header_label.h"
 #include "markup/html.h"
 #include "markup/html_vocabulary.hpp"
 #include "markup/labels.h"
@@ -294,6 +295,27 @@ void write_bracket(DString *out, const char *source, token *t, cvl_writer_state 
     state->skip_count = consumed;
 }
 
+// A link to a header names the id the header is written with. A drawn id is
+// known only once the export has its seed, after the header's link was
+// made, so the link's own destination (the label form) would reach nothing.
+// Asking for the id leaves the running count of the body's headers alone.
+void write_destination(DString *out, const char *source, const cvl_link *link,
+                       cvl_writer_state *state)
+{
+    token *header = link->label;
+    if (!(state->extensions & EXT_RANDOM_LABELS) || !header || cvl_header_level(header) == 0) {
+        print_escaped(out, link->url);
+        return;
+    }
+    const uint32_t running = state->label_count;
+    state->label_count = random_label_count(source, state, header);
+    char *id = cvl_header_label(source, header, state);
+    state->label_count = running;
+    d_string_append(out, "#");
+    print_escaped(out, id ? id : "");
+    free(id);
+}
+
 // Leading decimal digits of a size value.
 size_t digit_run(const char *value)
 {
@@ -345,7 +367,7 @@ extern "C" void cvl_html_export_link(DString *out, const char *source, token *br
 {
     if (!out || !link || !state) return;
     d_string_append(out, "<a href=\"");
-    print_escaped(out, link->url);
+    write_destination(out, source, link, state);
     d_string_append(out, "\"");
     if (link->title && link->title[0]) {
         d_string_append(out, " title=\"");

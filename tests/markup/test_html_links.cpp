@@ -349,6 +349,40 @@ TEST(HtmlLinks, RandomIdsAreNeverHandedOutTwice)
     EXPECT_EQ(references, 300);
 }
 
+// With random labels a header is written with a drawn id, and every link
+// to it, from the text or from a table of contents, names that id: each
+// href in order reaches the header of the given place (a header's own
+// label is no drawn id and is reached as it stands).
+TEST(HtmlLinks, RandomLabelsLinkToTheIdTheHeaderCarries)
+{
+    struct link_case {
+        const char *note;
+        std::vector<size_t> headers; // reached by each href, in order
+    };
+    const link_case cases[] = {
+        {"# Intro\n\nSee [Intro].\n", {0}},
+        {"# Intro\n\n# Intro\n\nSee [Intro].\n", {0}},
+        {"# One\n\n## Two\n\nSee [Two], [One] and [Two] again.\n", {1, 0, 1}},
+        {"{{TOC}}\n\n# One\n\n# Two\n\nSee [Two].\n", {0, 1, 1}},
+        {"- item\n\n    # Inside\n\n# After\n\nSee [Inside] and [After].\n", {0, 1}},
+        {"# Own [own]\n\n# Two\n\nSee [own] and [Two].\n", {0, 1}},
+    };
+    const std::regex header("<h[1-6] id=\"([^\"]+)\">"), href("href=\"#([^\"]+)\"");
+    for (const link_case &c : cases) {
+        const std::string page = render(c.note, EXT_NOTES | EXT_RANDOM_LABELS);
+        std::vector<std::string> ids, expected, reached;
+        for (auto m = std::sregex_iterator(page.begin(), page.end(), header);
+             m != std::sregex_iterator(); ++m)
+            ids.push_back((*m)[1]);
+        for (size_t i : c.headers)
+            expected.push_back(i < ids.size() ? ids[i] : "");
+        for (auto m = std::sregex_iterator(page.begin(), page.end(), href);
+             m != std::sregex_iterator(); ++m)
+            reached.push_back((*m)[1]);
+        EXPECT_EQ(reached, expected) << page;
+    }
+}
+
 TEST(HtmlLinks, NotesDefinedInTheReference)
 {
     std::string page =
