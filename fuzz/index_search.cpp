@@ -3,7 +3,8 @@
 // tags, records its exact entries (with those of the words a query reads in
 // a word or tag, as written or composed, that the query scanner cuts where
 // the tokenizer does not or that folds to other letters composed, in a run
-// of words joined by a hyphen before a non-ASCII byte, and in a file tag
+// of words joined by a hyphen before a non-ASCII byte, in a tag that goes
+// on after a first CJK character, and in a file tag
 // read as a tag written in the text from each blank before it) and
 // builds the filter it must have; then: the built filter equals the
 // model's, bit for bit (also for a text cut short); a word or tag the note
@@ -261,8 +262,9 @@ bool scanner_cuts(const std::string &text)
 
 // The texts of a token (a tag's after the "#") in which a query's words
 // are entries: as written and composed (NFC) when that differs, each when
-// the scanner cuts it where the tokenizer does not, the composed one also
-// when it folds to other letters, and both always for a joined run.
+// the scanner cuts it where the tokenizer does not or it is a tag's that
+// goes on after a first CJK character, the composed one also when it folds
+// to other letters, and both always for a joined run.
 std::vector<std::string> query_texts(const raw_token &token, bloom_config cfg)
 {
     const std::string text = token.bytes.substr(token.tag ? 1 : 0);
@@ -280,6 +282,7 @@ std::vector<std::string> query_texts(const raw_token &token, bloom_config cfg)
     std::vector<std::string> out;
     for (const std::string &form : forms)
         if (split || token.joined || scanner_cuts(form) ||
+            (token.tag && cjk_length(form, 0) > 0 && cjk_length(form, 0) < form.size()) ||
             (form != text &&
              normalized(form, nullptr, folding) != normalized(text, nullptr, folding)))
             out.push_back(form);

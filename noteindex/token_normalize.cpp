@@ -170,8 +170,8 @@ void add_normalized_entries(nidx::entry_sink &sink, const char *token, size_t le
 
 // Whether the query scanner cuts the text where the tokenizer does not: at an
 // ASCII control character, at a character from U+0080 up that is no letter,
-// or at a CJK character after the leading ones, which are entries of their
-// own already.
+// or at a CJK character after the leading ones, which a word has as entries
+// of their own already.
 bool query_cuts(const char *text)
 {
     const char *p = text;
@@ -188,6 +188,15 @@ bool query_cuts(const char *text)
         p += c.length;
     }
     return false;
+}
+
+// Whether the text starts with a CJK character and goes on after it. As a
+// tag, its entry keeps that character alone, where a query reads the rest
+// as words: "#日本x" as the tag "日" and the words "本" and "x".
+bool more_after_cjk(const char *text)
+{
+    const int cjk = nidx_cjk_char_length(text);
+    return cjk > 0 && text[cjk] != '\0';
 }
 
 // The text and, when they differ, its composed characters: a note stored
@@ -231,7 +240,8 @@ void nidx::add_query_words(entry_sink &sink, const char *token, size_t len, nidx
         // A query may read a composed form whole and still ask for other
         // letters: "ᾳ" folds to "αι", "α" and a combining ypogegrammeni to "α".
         const bool folds_apart = text != written && !fold_alike(text, written);
-        if (!split && !folds_apart && !query_cuts(text.c_str())) continue;
+        const bool cjk_tag_cut = skip > 0 && more_after_cjk(text.c_str());
+        if (!split && !folds_apart && !cjk_tag_cut && !query_cuts(text.c_str())) continue;
         nidx_scan_state scan{text.c_str(), text.c_str(), text.c_str()};
         bool tag = skip > 0;
         for (int code;

@@ -67,7 +67,8 @@ TEST(Tokenizer, SearchSettingsTable)
         {"Well-Known", with_prefixes("well-known")},
         {"a-1", {"a", "1"}},
         {"#Project", {"projectzztagz"}},
-        {"#日本", {"日zztagz"}},
+        // The tag keeps its first CJK character; a query reads the rest as words.
+        {"#日本", {"日zztagz", "日zztagz", "本"}},
         {"日本語abc", {"日", "本", "語", "a", "ab", "abc"}},
         // Besides the word, the words a query reads in it, each with its prefixes.
         {"abc日本", concat({with_prefixes("abc日本"), with_prefixes("abc"), {"日", "本"}})},
@@ -76,7 +77,9 @@ TEST(Tokenizer, SearchSettingsTable)
         {" MyTagZZTAGZ", with_prefixes("mytagzztagz")},
         // A file tag starting with CJK also gets the entry of "#日本", and
         // then, as a non-ASCII file tag, the entries of "#日本" in the text.
-        {" 日本ZZTAGZ", concat({{"日zztagz", "日", "本"}, with_prefixes("zztagz"), {"日zztagz"}})},
+        {" 日本ZZTAGZ",
+         concat(
+             {{"日zztagz", "日", "本"}, with_prefixes("zztagz"), {"日zztagz", "日zztagz", "本"}})},
         {"don't stop", concat({with_prefixes("don"), {"t"}, with_prefixes("stop")})},
         {"x--y", {"x", "y"}},
         {"-x", {"x"}},

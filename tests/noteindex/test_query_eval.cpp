@@ -257,7 +257,7 @@ TEST(QueryLanguage, WordTests)
         {"e-mail", 1},
         {"a-1", 0}, // a-1 was indexed as the words a and 1
         {"-b", 0},
-        {"#日本", 0}, // the tag 日 and the word 本, which is not in the note
+        {"#日本", 1}, // the tag 日 and the word 本, both read in the note's tag too
         {"#日", 1},
         {"tag:日", 1},
         {"한국", 1},
@@ -388,6 +388,21 @@ void expect_found(const std::vector<note_queries> &cases)
             bloom_free(note);
         }
     }
+}
+
+TEST(QueryLanguage, TagsStartingWithCjkAreFoundByTheirOwnText)
+{
+    // A tag keeps only its first CJK character; a query reads "#日本x" as
+    // the tag "日" and the words "本" and "x".
+    expect_found({
+        {"#日本", {"#日本", "tag:日本", "#日", "本"}},
+        {"#日本語", {"#日本語", "本 語"}},
+        {"#日本x", {"#日本x", "x"}},
+        {"#日x", {"#日x", "x"}},
+        {"#日本naïve", {"#日本naïve", "naïve", "NAIVE"}},
+        {"#한국어", {"#한국어", "국어"}},
+        {"body\nnotes/a.md 日本xZZTAGZ", {"#日本x", "x"}},
+    });
 }
 
 TEST(QueryLanguage, WordsJoinedByAHyphenBeforeNonAsciiAreFoundWhole)
