@@ -107,6 +107,18 @@ NESTED(inline_footnotes, "[^", "]", 8000);
 NESTED(inline_glossary, "[?(a) ", "]", 8000);
 NESTED(angle_brackets_in_inline_footnotes, "<[^", ">]", 8000);
 
+// Links nested far past the writers' depth limit, which write only the
+// outer ones: the glossary terms of a link's text are looked for once, by
+// the outermost link, not again by every link inside it.
+NESTED(links_past_depth_limit, "[", "](/u)", 20000);
+
+void BM_NestedLinksWithTerms(benchmark::State &state)
+{
+    const int64_t n = state.range(0);
+    export_html(state, repeat("[term ", n) + "a" + repeat("](/u)", n) + "\n\n[?term]: a word\n");
+}
+BENCHMARK(BM_NestedLinksWithTerms)->Arg(20000)->Arg(40000)->Unit(benchmark::kMillisecond);
+
 // A block quote nested n deep on one line.
 void BM_NestedQuote(benchmark::State &state)
 {

@@ -79,6 +79,15 @@ void untag_glossary_terms(token *first)
     });
 }
 
+// Whether t lies in the text of the outermost link being written, whose
+// terms are all text by now: a link nested n deep would otherwise walk its
+// text n times over.
+bool in_untagged_link(const token *t, const cvl_writer_state *state)
+{
+    const token *link = state->untagged_link;
+    return link && t->start >= link->start && t->start + t->len <= link->start + link->len;
+}
+
 bool is_alone(const token *image)
 {
     if (image->prev) return false;
@@ -378,7 +387,11 @@ extern "C" void cvl_html_export_link(DString *out, const char *source, token *br
         write_attribute(out, a->key, a->value);
     d_string_append(out, ">");
     if (bracket && bracket->child) {
-        untag_glossary_terms(bracket->child);
+        const token *outer = state->untagged_link;
+        if (!in_untagged_link(bracket, state)) {
+            untag_glossary_terms(bracket->child);
+            state->untagged_link = bracket;
+        }
         token *opener = bracket->child;
         if (opener->len >= 2) {
             // The opener's second character joins the link text as plain
@@ -395,6 +408,7 @@ extern "C" void cvl_html_export_link(DString *out, const char *source, token *br
             }
         }
         write_children(out, source, bracket, state);
+        state->untagged_link = outer;
     }
     d_string_append(out, "</a>");
 }

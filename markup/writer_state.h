@@ -82,6 +82,9 @@ typedef struct cvl_writer_state {
     /* Each header's random-label count, worked out on first use (owned). */
     struct cvl_header_label_counts *header_label_counts;
     stack *definition_blocks; /* definition blocks, notes' text among them (the engine's) */
+    /* The outermost link being written: the glossary terms in its text are
+     * text already, so the links inside it need not look again. NULL none. */
+    const token *untagged_link;
 } cvl_writer_state;
 
 /* A state for one export of engine's last parse in the format: the tables

@@ -727,6 +727,64 @@ TEST(HtmlLinks, TaggedTermsWithoutADefinition)
     EXPECT_EQ(doc.html(para->child), "An [>ABC] and a [?term].");
 }
 
+// Terms in a link's text are text at every depth of nested links, in an
+// unresolved bracket and a table cell too; after the link they are linked.
+TEST(HtmlLinks, TermsInNestedLinksAreText)
+{
+    struct nested_case {
+        const char *note;
+        const char *expected;
+    };
+    const nested_case cases[] = {
+        {"[x term [y term](u) [z term]](v) term\n\n[?term]: g\n",
+         "<p><a href=\"v\">x term <a href=\"u\">y term</a> [z term]</a> <a href=\"#gn:1\" "
+         "id=\"gnref:1\" title=\"see glossary\" class=\"glossary\">term</a></p>"},
+        {"[a [b [c term][r] term](u) term](v)\n\n[r]: /r\n[?term]: g\n",
+         "<p><a href=\"v\">a <a href=\"u\">b <a href=\"/r\">c term</a> term</a> term</a></p>"},
+        {"| [term [term](u)](v) |\n|---|\n\n[?term]: g\n",
+         "<th> <a href=\"v\">term <a href=\"u\">term</a></a> </th>"},
+    };
+    for (const nested_case &c : cases) {
+        const std::string page = render(c.note, EXT_NOTES);
+        EXPECT_NE(page.find(c.expected), std::string::npos) << c.note << page;
+    }
+}
+
+// The outermost link written turns the terms of its whole text into text,
+// so a link inside it does not walk its own text again: links nested n deep
+// would walk it n times over.
+TEST(HtmlLinks, LinkInsideAWrittenLinkLeavesItsTextToIt)
+{
+    hand_document doc("[x [a term](u)](v)", EXT_NOTES);
+    token *para = doc.add_block(TOKEN_BLOCK_PARA, doc.source());
+    token *outer = hand_document::find(para, TOKEN_SPAN_BRACKET);
+    token *inner = hand_document::find(outer, TOKEN_SPAN_BRACKET);
+    ASSERT_NE(inner, nullptr);
+    trie *terms = trie_create(0);
+    trie_insert(terms, "term", TOKEN_SPAN_BRACKET_GLOSSARY);
+    trie_prepare(terms);
+    cvl_autolink_token(&doc.engine, inner->child->next, terms);
+    trie_destroy(terms);
+    token *term = hand_document::find(inner, TOKEN_SPAN_BRACKET_GLOSSARY);
+    ASSERT_NE(term, nullptr);
+
+    cvl_writer_state *state = cvl_writer_state_create(&doc.engine, OUT_HTML);
+    char url[] = "u";
+    cvl_link link{};
+    link.url = url;
+    DString *out = d_string_new(nullptr);
+    state->untagged_link = outer;
+    cvl_html_export_link(out, doc.source(), inner, &link, state);
+    EXPECT_EQ(term->type, TOKEN_SPAN_BRACKET_GLOSSARY);
+    EXPECT_EQ(state->untagged_link, outer);
+    state->untagged_link = nullptr;
+    cvl_html_export_link(out, doc.source(), inner, &link, state);
+    EXPECT_EQ(term->type, TOKEN_TEXT);
+    EXPECT_EQ(state->untagged_link, nullptr);
+    d_string_free(out, true);
+    cvl_writer_state_destroy(state);
+}
+
 TEST(HtmlLinks, TwoByteOpenerKeepsItsSecondCharacter)
 {
     struct opener_case {
