@@ -258,8 +258,8 @@ BENCHMARK(BM_PathoHighlightRangeManyBlocks)->Arg(10000)->Arg(20000)->Unit(benchm
 // --- Undo history ---
 
 // Keys typed one by one without coalescing, then undone and redone. Each
-// redo first follows the entry through every later one to see that nothing
-// overlapped it, so redoing a long history is quadratic by design.
+// redo walks the entries after the current one, so redoing a long history is
+// quadratic in its length, but with a small step.
 void BM_PathoUndoRedoLongHistory(benchmark::State &state)
 {
     const int keys = static_cast<int>(arg(state));
@@ -288,6 +288,50 @@ void BM_PathoRecordLongHistory(benchmark::State &state)
         [&](Vexlo *ctx) { type_text(ctx, text.size() / 2, keys); });
 }
 BENCHMARK(BM_PathoRecordLongHistory)->Arg(2000)->Arg(4000)->Unit(benchmark::kMillisecond);
+
+// Words typed at level 1, the whole text then replaced by nothing and
+// everything undone: the last entry overlaps every entry before it, so the
+// redo gate must not follow each of them to the end of the list.
+void BM_PathoCanRedoOverlappedHistory(benchmark::State &state)
+{
+    Vexlo *ctx = vx_new("", 0, editor_options);
+    vx_set_undo_coalesce_level(ctx, 1);
+    type_text(ctx, 0, static_cast<int>(arg(state)) * 5);
+    vx_replace(ctx, 0, vx_text(ctx)->length, "", 0);
+    while (vx_undo(ctx)) {
+    }
+    for (auto _ : state)
+        benchmark::DoNotOptimize(vx_can_redo(ctx, VX_HISTORY_EDIT));
+    vx_free(ctx, 1);
+}
+BENCHMARK(BM_PathoCanRedoOverlappedHistory)->Arg(4000)->Arg(8000)->Unit(benchmark::kMicrosecond);
+
+// Keys typed and backspaced again at the given level, everything undone,
+// then everything redone: every typed entry is overlapped by a backspace.
+void BM_PathoRedoTypedAndErased(benchmark::State &state)
+{
+    const int keys = static_cast<int>(state.range(1));
+    on_fresh_context(
+        state, "", editor_options,
+        [&](Vexlo *ctx) {
+            vx_set_undo_coalesce_level(ctx, static_cast<int16_t>(state.range(0)));
+            type_text(ctx, 0, keys);
+            for (int i = keys; i > 0; i--)
+                vx_replace(ctx, static_cast<uint64_t>(i - 1), 1, "", 0);
+            while (vx_undo(ctx)) {
+            }
+        },
+        [](Vexlo *ctx) {
+            while (vx_redo(ctx)) {
+            }
+        });
+}
+BENCHMARK(BM_PathoRedoTypedAndErased)
+    ->Args({1, 4000})
+    ->Args({1, 8000})
+    ->Args({0, 1000})
+    ->Args({0, 2000})
+    ->Unit(benchmark::kMillisecond);
 
 // Words typed at coalescing level 1: the letters of a word merge into one
 // entry while the list grows by an entry per word and per space.
@@ -474,10 +518,7 @@ void BM_PathoEmphasisOverManyBlocks(benchmark::State &state)
 {
     emphasis_over(state, repeat("A *short* paragraph.\n\n", arg(state)));
 }
-BENCHMARK(BM_PathoEmphasisOverManyBlocks)
-    ->Arg(50000)
-    ->Arg(100000)
-    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PathoEmphasisOverManyBlocks)->Arg(50000)->Arg(100000)->Unit(benchmark::kMillisecond);
 
 // --- Case conversion and completion ---
 

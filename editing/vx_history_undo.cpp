@@ -43,6 +43,20 @@ void clear_out(uint64_t *location, uint64_t *old_length, uint64_t *new_length)
     if (new_length) *new_length = 0;
 }
 
+// Whether the redo gate accepts some entry after the current one. Linked
+// entries and the last entry are never overlapped, so usually the walk
+// decides without following any patch; only a linear list whose entries of
+// the kind all sit unlinked before the end needs the overlap of each.
+bool redo_gate_open(Vexlo *ctx, uint64_t kind_mask)
+{
+    const bool history = history_mode(ctx);
+    for (const vx_history_entry *e = ctx->history_current->next; e; e = e->next) {
+        if (!shares(e, kind_mask)) continue;
+        if (e->undone_by || (!history && (e->undoes || !e->next))) return true;
+    }
+    return !history && vx_redo_candidate(ctx, kind_mask);
+}
+
 } // namespace
 
 extern "C" {
@@ -60,9 +74,11 @@ vx_history_entry *vx_undo_candidate(Vexlo *ctx, uint64_t kind_mask)
 vx_history_entry *vx_redo_candidate(Vexlo *ctx, uint64_t kind_mask)
 {
     if (!ctx || !ctx->history_current) return nullptr;
+    // An undone entry is never overlapped, so history mode needs no overlap.
+    const bool history = history_mode(ctx);
     for (vx_history_entry *e = ctx->history_current->next; e; e = e->next)
-        if (shares(e, kind_mask) && !vx_history_entry_overlapped(e) &&
-            (!history_mode(ctx) || e->undone_by))
+        if (shares(e, kind_mask) &&
+            (history ? e->undone_by != nullptr : !vx_history_entry_overlapped(e)))
             return e;
     return nullptr;
 }
@@ -76,7 +92,7 @@ bool vx_can_undo(Vexlo *ctx, uint64_t kind_mask)
 bool vx_can_redo(Vexlo *ctx, uint64_t kind_mask)
 {
     if (!ctx || !have_stack(ctx, kNoRedoStack)) return false;
-    return vx_redo_candidate(ctx, kind_mask) != nullptr;
+    return redo_gate_open(ctx, kind_mask);
 }
 
 bool vx_history_apply_entry(Vexlo *ctx, const vx_history_entry *entry, uint64_t *location,
@@ -172,12 +188,15 @@ bool vx_redo_step(Vexlo *ctx, uint64_t *location, uint64_t *old_length, uint64_t
 {
     clear_out(location, old_length, new_length);
     if (!ctx || !have_stack(ctx, kNoRedoStack)) return false;
-    if (!vx_redo_candidate(ctx, kind_mask)) return false;
+    if (!redo_gate_open(ctx, kind_mask)) return false;
     vx_history_entry *redone = ctx->history_current->next;
     if (!vx_history_apply_entry(ctx, redone, location, old_length, new_length)) return false;
 
-    vx_history_entry *last = vx_history_last_entry(redone);
-    if (history_mode(ctx) && redone->undone_by && redone->undone_by == last && last != redone) {
+    // Only an undone entry can have its inverse at the end; looking for the
+    // end costs a walk along the list.
+    vx_history_entry *last =
+        history_mode(ctx) && redone->undone_by ? vx_history_last_entry(redone) : nullptr;
+    if (last && redone->undone_by == last && last != redone) {
         // The inverse at the end is taken back by the redo itself.
         redone->undone_by = nullptr;
         last->undoes = nullptr;

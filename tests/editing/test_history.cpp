@@ -49,6 +49,18 @@ void backspace(Vexlo *ctx, uint64_t at, int times)
         vx_replace(ctx, --at, 1, "", 0);
 }
 
+// An edit a host records itself, with a kind of its own, then applies.
+void record_as(Vexlo *ctx, uint64_t at, uint64_t length, const char *text, uint64_t kind)
+{
+    DString *bytes = d_string_new(text);
+    vx_history_record(ctx, at, length, bytes, kind, vx_range_make(at, length),
+                      range{VX_NONE, VX_NONE});
+    d_string_free(bytes, true);
+    vx_disable_options(ctx, SMART_RECORD_HISTORY);
+    vx_replace(ctx, at, length, text, -1);
+    vx_enable_options(ctx, SMART_RECORD_HISTORY);
+}
+
 std::string take(char *text)
 {
     std::string s = text ? text : "";
@@ -266,6 +278,38 @@ TEST(History, UndoGateLooksForTheKind)
     }
 }
 
+// The redo gate of linear mode: with an entry of another kind at the end,
+// the typed entry can be redone only when that later edit left it alone.
+TEST(History, RedoGateFollowsTheEntryPastOtherKinds)
+{
+    const struct {
+        uint64_t at, length;
+        const char *text;
+        bool redoable;
+    } cases[] = {
+        {0, 0, "b", true},  // inserted before the typed a, which only moves
+        {1, 0, "b", true},  // inserted right after it
+        {1, 1, "Y", true},  // the next byte replaced
+        {0, 1, "", false},  // the a itself deleted
+        {0, 2, "B", false}, // replaced with its neighbour
+    };
+    for (const auto &c : cases) {
+        Context ctx = history_context("xyz", 0);
+        vx_replace(ctx.get(), 0, 0, "a", -1);
+        vx_history_entry *typed = ctx->history_current;
+        record_as(ctx.get(), c.at, c.length, c.text, 2);
+        uint64_t location, old_length, new_length;
+        ASSERT_TRUE(vx_undo_step(ctx.get(), &location, &old_length, &new_length, 0));
+        ASSERT_TRUE(vx_undo(ctx.get()));
+        ASSERT_EQ(text_of(ctx.get()), "xyz");
+        EXPECT_TRUE(vx_can_redo(ctx.get(), 2)) << c.text;
+        EXPECT_EQ(vx_can_redo(ctx.get(), VX_HISTORY_EDIT), c.redoable) << c.text;
+        EXPECT_EQ(vx_redo_candidate(ctx.get(), VX_HISTORY_EDIT), c.redoable ? typed : nullptr);
+        EXPECT_EQ(vx_redo(ctx.get()), c.redoable) << c.text;
+        EXPECT_EQ(text_of(ctx.get()), c.redoable ? "axyz" : "xyz") << c.text;
+    }
+}
+
 TEST(History, UndosOfHistoryModeDoNotCoalesce)
 {
     // Two undos in a row would merge at level 1; each must stay redoable.
@@ -286,15 +330,8 @@ TEST(History, UndosOfHistoryModeDoNotCoalesce)
     // the undone entry would be gone before its link was written.
     ctx = history_context("ab", 0, SMART_HISTORY_UNDO);
     const uint64_t undo_kind = VX_HISTORY_EDIT | VX_HISTORY_INVERSE;
-    for (int i = 0; i < 2; i++) {
-        DString *none = d_string_new("");
-        vx_history_record(ctx.get(), 0, 1, none, undo_kind, vx_range_make(0, 1),
-                          range{VX_NONE, VX_NONE});
-        d_string_free(none, true);
-        vx_disable_options(ctx.get(), SMART_RECORD_HISTORY);
-        vx_replace(ctx.get(), 0, 1, "", 0);
-        vx_enable_options(ctx.get(), SMART_RECORD_HISTORY);
-    }
+    for (int i = 0; i < 2; i++)
+        record_as(ctx.get(), 0, 1, "", undo_kind);
     vx_set_undo_coalesce_level(ctx.get(), 1);
     EXPECT_TRUE(vx_undo(ctx.get()));
     EXPECT_EQ(text_of(ctx.get()), "b");
