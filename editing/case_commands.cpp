@@ -45,7 +45,7 @@ void upper_case(const char *text, uint64_t location, uint64_t length, std::strin
 
 // Each selection from the last to the first, so that the offsets of those
 // still to do stay valid; each replacement is one undo step of its own.
-void change_selections(Vexlo *ctx, builder build)
+void change_selections(Vexlo *ctx, builder build, bool trims)
 {
     if (!ctx) return;
     if (!(ctx->options & SMART_MULTI_SELECTION)) {
@@ -61,7 +61,7 @@ void change_selections(Vexlo *ctx, builder build)
         // Title and sentence case trim the blanks at the selection's edges;
         // replacing only what lies between them keeps the words apart.
         range selection = vx_range_array_at(ctx->selections, g);
-        vx_trim_range(ctx, &selection);
+        if (trims) vx_trim_range(ctx, &selection);
         if (selection.length == 0) {
             vexlo::forget_selection_edit(ctx, g);
             continue;
@@ -93,20 +93,20 @@ void change_selections(Vexlo *ctx, builder build)
 
 extern "C" void vx_title_case(Vexlo *ctx)
 {
-    change_selections(ctx, title_case);
+    change_selections(ctx, title_case, true);
 }
 
 extern "C" void vx_sentence_case(Vexlo *ctx)
 {
-    change_selections(ctx, sentence_case);
+    change_selections(ctx, sentence_case, true);
 }
 
 extern "C" void vx_lower_case(Vexlo *ctx)
 {
-    change_selections(ctx, lower_case);
+    change_selections(ctx, lower_case, false);
 }
 
 extern "C" void vx_upper_case(Vexlo *ctx)
 {
-    change_selections(ctx, upper_case);
+    change_selections(ctx, upper_case, false);
 }

@@ -112,9 +112,11 @@ range shift_past_edit(range r, range edit, int64_t delta, uint64_t text_length)
     if (!is_none(edit))
         old_end = edit.length > VX_NONE - edit.location ? VX_NONE : vx_range_end(edit);
     uint64_t end = r.length > VX_NONE - r.location ? VX_NONE : vx_range_end(r);
-    // A range that ends before the edit lies in text it left alone: its own
-    // edit took it back there (Tab wrapped to an earlier mark).
-    if (!is_none(edit) && end < edit.location) return r;
+    // A range before the edit, or one touching its start, lies in text it
+    // left alone: its own edit took it back there (Tab wrapped to an
+    // earlier mark). An edit that replaced nothing with nothing moves none.
+    if (!is_none(edit) && r.location < edit.location && end <= edit.location) return r;
+    if (!is_none(edit) && edit.length == 0 && delta == 0) return r;
     uint64_t start = shift_position(r.location, old_end, delta, text_length);
     end = shift_position(end, old_end, delta, text_length);
     return range{start, end - start};

@@ -456,14 +456,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *bytes, size_t size)
         after[i] = {e.location, e.text.size()};
         const int64_t delta = static_cast<int64_t>(e.text.size()) - static_cast<int64_t>(e.length);
         const uint64_t old_end = e.location + e.length;
+        // A range before the edit or touching its start stays.
+        const auto shift = [&](range &r) {
+            if (r.location < e.location && vx_range_end(r) <= e.location) return;
+            const uint64_t start = moved(r.location, old_end, delta, expected.size());
+            const uint64_t end = moved(vx_range_end(r), old_end, delta, expected.size());
+            r = {start, end - start};
+        };
         for (size_t j = i + 1; j < results.size(); j++) {
-            uint64_t start = moved(results[j].location, old_end, delta, expected.size());
-            uint64_t end = moved(vx_range_end(results[j]), old_end, delta, expected.size());
-            results[j] = {start, end - start};
-            if (after[j].location == VX_NONE) continue;
-            start = moved(after[j].location, old_end, delta, expected.size());
-            end = moved(vx_range_end(after[j]), old_end, delta, expected.size());
-            after[j] = {start, end - start};
+            shift(results[j]);
+            if (after[j].location != VX_NONE) shift(after[j]);
         }
     }
 

@@ -177,8 +177,11 @@ struct Model {
     range shifted(range r, range edit, int64_t delta) const
     {
         if (is_none(r)) return r;
-        // A range that ends before the edit stays.
-        if (!is_none(edit) && r.location + r.length < edit.location) return r;
+        // A range before the edit or touching its start stays, and an edit
+        // that replaced nothing with nothing moves none.
+        if (!is_none(edit) && r.location < edit.location && r.location + r.length <= edit.location)
+            return r;
+        if (!is_none(edit) && edit.length == 0 && delta == 0) return r;
         uint64_t old_end = is_none(edit) ? 0 : edit.location + edit.length;
         uint64_t start = moved(r.location, old_end, delta, text.size());
         uint64_t end = moved(r.location + r.length, old_end, delta, text.size());

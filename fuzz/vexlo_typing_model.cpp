@@ -773,14 +773,17 @@ void type_into_selections(Model &m, Vexlo *ctx, const std::vector<range> &given,
             made.push_back({before, m.text, requested, p.handler_acted ? p.result : kNone});
         selections[i] = results[i] = m.last_selection;
         edits_after[i] = p.edit_after;
-        // The later selections move past the edit; one that lies wholly
-        // before it (Tab wrapped back to a mark) stays, one it reached into
-        // is not settled.
+        // The later selections move past the edit; one that lies before it
+        // or touches its start (Tab wrapped back to a mark) stays, as does
+        // every one when the edit changed nothing; one it reached into is
+        // not settled.
         const int64_t delta = static_cast<int64_t>(m.text.size() - before.size());
         const uint64_t old_end = p.edit.location + p.edit.length;
         for (size_t j = i + 1; j < n; j++) {
             for (range *r : {&selections[j], &results[j], &edits_after[j]}) {
-                if (r->location + r->length < p.edit.location) continue;
+                if ((r->location < p.edit.location && r->location + r->length <= p.edit.location) ||
+                    (p.edit.length == 0 && delta == 0))
+                    continue;
                 if (r->location < old_end) open = true;
                 r->location += delta;
             }

@@ -832,9 +832,9 @@ void check_conversions(const std::string &s, size_t part)
 using command = void (*)(Vexlo *);
 
 // The text after a command, selection by selection from the last, and the
-// carets it leaves. Each command changes only what lies between the blanks at
-// its selection's edges (and the line ends at its end); a selection of blanks
-// alone stays as it was.
+// carets it leaves. Title and sentence case change only what lies between
+// the blanks at a selection's edges (and the line ends at its end); an empty
+// selection, or one of blanks alone for those two, stays as it was.
 void check_command(const std::string &s, std::vector<range> selections, command run, int kind)
 {
     Vexlo *ctx = vx_new(s.c_str(), VX_NONE, SMART_MULTI_SELECTION);
@@ -847,11 +847,11 @@ void check_command(const std::string &s, std::vector<range> selections, command 
     std::vector<range> after = merged;
     for (size_t g = merged.size(); g-- > 0;) {
         range r = merged[g];
-        while (r.length > 0 && (s[r.location] == ' ' || s[r.location] == '\t')) {
+        while (kind >= 2 && r.length > 0 && (s[r.location] == ' ' || s[r.location] == '\t')) {
             r.location++;
             r.length--;
         }
-        while (r.length > 0 && std::strchr(" \t\r\n", s[r.location + r.length - 1]))
+        while (kind >= 2 && r.length > 0 && std::strchr(" \t\r\n", s[r.location + r.length - 1]))
             r.length--;
         if (r.length == 0) continue;
         std::string part = expected.substr(r.location, r.length), by;

@@ -107,6 +107,14 @@ TEST_F(CaseCommands, BlanksAtTheSelectionsEdgesStay) {
   }
 }
 
+TEST_F(CaseCommands, LowerAndUpperCaseKeepTheWholeSelection) {
+  // Nothing is trimmed: the caret ends after the blanks and the line end.
+  open("ABC \nx", {{0, 5}});
+  vx_lower_case(ctx);
+  EXPECT_EQ(text(), "abc \nx");
+  EXPECT_EQ(selections(), (std::vector<span>{{5, 0}}));
+}
+
 TEST_F(CaseCommands, TrackedChangeLeavesTheCaretWhereTypingGoesOn) {
   open("hello world", {{0, 5}}, SMART_MULTI_SELECTION | SMART_TRACK_CHANGES);
   vx_title_case(ctx);

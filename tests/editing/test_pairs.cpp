@@ -246,3 +246,26 @@ TEST(PairTables, TabIntoEveryCaretWrapsEachToItsMark)
     EXPECT_EQ(ctx->selections->ranges[0], vx_range_make(4, 2));
     EXPECT_EQ(ctx->selections->ranges[1], vx_range_make(0, 2));
 }
+
+TEST(PairTables, TabIntoCaretsAtAndInsideMarks)
+{
+    // A mark that ends where an earlier caret's Tab stands, or one around
+    // such a caret: that Tab changes no text, so it moves nothing.
+    const struct {
+        const char *text;
+        std::vector<range> carets, expected;
+    } cases[] = {
+        {"%|a", {{2, 0}, {3, 0}}, {{0, 2}, {0, 2}}},
+        {"%|b\n%|", {{0, 0}, {2, 0}, {6, 0}}, {{0, 2}, {4, 2}, {0, 2}}},
+        {"%|a%|b", {{1, 0}, {6, 0}}, {{3, 2}, {0, 2}}},
+    };
+    for (const auto &c : cases) {
+        Context ctx = make_context(c.text, SMART_TAB_MARK);
+        vx_set_selected_ranges(ctx.get(), c.carets.data(), c.carets.size());
+        vx_replace_selections(ctx.get(), "\t", 1);
+        EXPECT_EQ(text_of(ctx.get()), c.text);
+        ASSERT_EQ(ctx->selections->count, c.expected.size()) << c.text;
+        for (size_t i = 0; i < c.expected.size(); i++)
+            EXPECT_EQ(ctx->selections->ranges[i], c.expected[i]) << c.text << " " << i;
+    }
+}
