@@ -106,6 +106,25 @@ NESTED(metadata_variables, "[%", "]", 400);
 NESTED(inline_footnotes, "[^", "]", 8000);
 NESTED(inline_glossary, "[?(a) ", "]", 8000);
 NESTED(angle_brackets_in_inline_footnotes, "<[^", ">]", 8000);
+NESTED(inline_citations, "[#", "]", 8000);
+
+// The same with a note of the kind defined, so that every reference looks
+// for its key.
+void BM_NestedDefined(benchmark::State &state, const char *open, const char *close,
+                      const char *definition)
+{
+    export_html(state, repeat(open, state.range(0)) + "a" + repeat(close, state.range(0)) + "\n\n" +
+                           definition + "\n");
+}
+#define NESTED_DEFINED(name, open, close, definition, small)                                       \
+    BENCHMARK_CAPTURE(BM_NestedDefined, name, open, close, definition)                             \
+        ->Arg(small)                                                                               \
+        ->Arg(2 * (small))                                                                         \
+        ->Unit(benchmark::kMillisecond)
+
+NESTED_DEFINED(footnotes, "[^", "]", "[^x]: def", 8000);
+NESTED_DEFINED(citations, "[#", "]", "[#x]: def", 8000);
+NESTED_DEFINED(glossary, "[?(a) ", "]", "[?x]: def", 8000);
 
 // Links nested far past the writers' depth limit, which write only the
 // outer ones: the glossary terms of a link's text are looked for once, by
@@ -204,8 +223,7 @@ BLOCKS(termless_definitions_of_setext_headers, 20000,
        [](int64_t) { return std::string(": a\n    ---\n\n"); });
 // Paragraphs that open a comment and never close it, between lines of
 // blanks, which do not end a comment.
-BLOCKS(unclosed_comment_paragraphs, 8000,
-       [](int64_t) { return std::string("<!-- todo\n \n"); });
+BLOCKS(unclosed_comment_paragraphs, 8000, [](int64_t) { return std::string("<!-- todo\n \n"); });
 
 // A table of one header row and one body row with many columns.
 void BM_TableColumns(benchmark::State &state)

@@ -89,6 +89,8 @@ void cvl_resolve_glossary(const char *source, cvl_writer_state *state, token *re
                           short *number);
 void cvl_resolve_abbreviation(const char *source, cvl_writer_state *state, token *reference,
                               short *number);
+/* Frees the index with which the resolutions above read long references. */
+void cvl_reference_keys_destroy(struct cvl_reference_keys *keys);
 
 /* Tables and headers. */
 

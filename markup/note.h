@@ -15,8 +15,8 @@ extern "C" {
 
 typedef struct cvl_note {
     token *label;     /* borrowed: the definition's bracket, or the inline reference */
-    char *label_form; /* label form of the label's source range */
-    char *clean_form; /* cleaned inner text of the label */
+    char *label_form; /* label form of the label's source range; none for an inline citation */
+    char *clean_form; /* cleaned inner text of the label; none for an inline citation */
     token *content;   /* the note's text as a paragraph (77) */
     size_t number;    /* position among the used notes of its kind, from 1; (size_t)-1 until used */
     bool owns_content; /* content is a paragraph made to wrap the text */

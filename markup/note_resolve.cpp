@@ -1,10 +1,16 @@
 // Note references: "[^note]", "[#cite]", "[?term]" and "[>ABBR]" become the
 // number of their note; without a definition the reference itself can be
 // the note.
+#include <algorithm>
+#include <cctype>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <new>
+#include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "markup/definitions.h"
 #include "markup/labels.h"
@@ -92,6 +98,137 @@ bool none_defined(const cvl_note_table *table)
     return cvl_note_table_count(table) == 0;
 }
 
+// Keys up to this length are read whole; longer ones ask the index first.
+constexpr size_t short_key = 256;
+
+bool solid_byte(unsigned char c)
+{
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' ||
+           c == '.' || c == '_';
+}
+
+// Bytes no token covers read as spaces in a key; they are blanks, block
+// quote markers and colons, so these are the bytes a cleaned key may lose.
+bool droppable_byte(unsigned char c)
+{
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\\' || c == '>' || c == ':';
+}
+
+size_t longest_key(const cvl_note_table *table)
+{
+    size_t longest = 0;
+    for (size_t i = 0; i < cvl_note_table_count(table); i++) {
+        const cvl_note *note = cvl_note_table_at(table, i);
+        if (note->clean_form) longest = std::max(longest, strlen(note->clean_form));
+        if (note->label_form) longest = std::max(longest, strlen(note->label_form));
+    }
+    return longest;
+}
+
+size_t count_in(const std::vector<size_t> &offsets, size_t from, size_t to)
+{
+    return static_cast<size_t>(std::lower_bound(offsets.begin(), offsets.end(), to) -
+                               std::lower_bound(offsets.begin(), offsets.end(), from));
+}
+
+} // namespace
+
+// Offsets of the source bytes that bound the keys of a reference, so that a
+// long reference needs no reading of its whole text.
+struct cvl_reference_keys {
+    explicit cvl_reference_keys(const char *text) : source(text), length(strlen(text))
+    {
+        for (size_t at = 0; at < length; at++) {
+            const auto c = static_cast<unsigned char>(text[at]);
+            if (solid_byte(c)) solid.push_back(at);
+            if (droppable_byte(c)) droppable.push_back(at);
+            if (c == ':' || c >= 0x80) unusual.push_back(at);
+        }
+    }
+
+    size_t longest(const cvl_note_table *table)
+    {
+        for (const auto &[known, size] : longest_by_table)
+            if (known == table) return size;
+        longest_by_table.emplace_back(table, longest_key(table));
+        return longest_by_table.back().second;
+    }
+
+    const char *source;
+    size_t length;
+    std::vector<size_t> solid;     // letters, digits, "-", "." and "_": a byte of either key each
+    std::vector<size_t> droppable; // see droppable_byte
+    std::vector<size_t> unusual; // ":" and bytes from 0x80, which labels read with their neighbours
+    std::vector<std::pair<const cvl_note_table *, size_t>> longest_by_table;
+};
+
+void cvl_reference_keys_destroy(cvl_reference_keys *keys)
+{
+    delete keys;
+}
+
+namespace
+{
+
+cvl_reference_keys *reference_keys(const char *source, cvl_writer_state *state)
+{
+    if (state->reference_keys && state->reference_keys->source == source)
+        return state->reference_keys;
+    delete state->reference_keys;
+    try {
+        state->reference_keys = new cvl_reference_keys(source);
+    } catch (const std::bad_alloc &) {
+        state->reference_keys = nullptr; // the references are read whole
+    }
+    return state->reference_keys;
+}
+
+using number_by_key = long (*)(cvl_writer_state *, const char *);
+
+// The number the key in source bytes from..to gives, when the index tells:
+// none when both keys are longer than any defined, else the label's when
+// only that can be short enough and the bytes hold nothing unusual (then the
+// label is the solid bytes lowered).
+std::optional<long> indexed_number(const char *source, cvl_writer_state *state,
+                                   const cvl_note_table *table, size_t from, size_t to,
+                                   number_by_key number)
+{
+    cvl_reference_keys *keys = reference_keys(source, state);
+    if (!keys || to > keys->length) return std::nullopt;
+    const size_t longest = keys->longest(table);
+    const size_t solid = count_in(keys->solid, from, to);
+    if (solid > longest) return -1;
+    if (to - from - count_in(keys->droppable, from, to) <= longest ||
+        count_in(keys->unusual, from, to) > 0)
+        return std::nullopt;
+    std::string label;
+    auto first = std::lower_bound(keys->solid.begin(), keys->solid.end(), from);
+    for (auto at = first; at != first + static_cast<std::ptrdiff_t>(solid); ++at)
+        label += static_cast<char>(std::tolower(static_cast<unsigned char>(source[*at])));
+    return number(state, label.c_str());
+}
+
+// The defined note a reference's key names, its first `skip` characters
+// dropped (the "?" of a glossary entry, the ">" of an abbreviation); -1 when
+// none does.
+long defined_number(const char *source, cvl_writer_state *state, const cvl_note_table *table,
+                    const token *reference, size_t skip, number_by_key number)
+{
+    if (none_defined(table)) return -1;
+    // The inner text as cvl_pair_inner_text cuts it.
+    const token *closer = reference->child->partner;
+    const size_t markers = closer ? 2 * closer->len : reference->child->len + 1;
+    if (reference->len > markers + skip + short_key) {
+        const size_t from = reference->start + (closer ? closer->len : reference->child->len);
+        const size_t to = from + reference->len - markers;
+        if (auto known = indexed_number(source, state, table, from + skip, to, number))
+            return *known;
+    }
+    std::string key = corvelle::covered_inner_text(source, reference);
+    key.erase(0, std::min(skip, key.size()));
+    return number(state, key.c_str());
+}
+
 } // namespace
 
 void cvl_resolve_footnote(const char *source, cvl_writer_state *state, token *reference,
@@ -101,9 +238,7 @@ void cvl_resolve_footnote(const char *source, cvl_writer_state *state, token *re
     *number = -1;
     if (!source || !state || !reference || !reference->child) return;
     long defined =
-        none_defined(state->footnotes_by_key)
-            ? -1
-            : cvl_footnote_number(state, corvelle::covered_inner_text(source, reference).c_str());
+        defined_number(source, state, state->footnotes_by_key, reference, 0, cvl_footnote_number);
     if (defined != -1) {
         *number = as_short(defined);
         return;
@@ -124,9 +259,7 @@ void cvl_resolve_citation(const char *source, cvl_writer_state *state, token *re
     *number = -1;
     if (!source || !state || !reference || !reference->child) return;
     long defined =
-        none_defined(state->citations_by_key)
-            ? -1
-            : cvl_citation_number(state, corvelle::covered_inner_text(source, reference).c_str());
+        defined_number(source, state, state->citations_by_key, reference, 0, cvl_citation_number);
     if (defined != -1) {
         *number = as_short(defined);
         return;
@@ -137,7 +270,10 @@ void cvl_resolve_citation(const char *source, cvl_writer_state *state, token *re
     }
     consume_markers(reference);
     if (state->bibliography) return; // the writer cites by key
-    cvl_note *note = cvl_note_create(source, reference, reference->child, true);
+    // Its keys would cost the reference's length, and no table or writer
+    // reads them: an inline citation is known by its reference.
+    cvl_note *note = cvl_note_create(source, nullptr, reference->child, true);
+    if (note) note->label = reference;
     *number = adopt_inline(state->citations_used, state->citations_inline, note);
 }
 
@@ -148,16 +284,11 @@ void cvl_resolve_glossary(const char *source, cvl_writer_state *state, token *re
     *number = -1;
     if (!source || !state || !reference) return;
     long defined = -1;
-    if (!none_defined(state->glossary_by_key)) {
-        std::string key;
-        if (reference->child) {
-            key = corvelle::covered_inner_text(source, reference);
-            if (!key.empty()) key.erase(0, 1); // the "?"
-        } else {
-            key = source_text(source, reference); // a term tagged by automatic linking
-        }
-        defined = cvl_glossary_number(state, key.c_str());
-    }
+    if (reference->child)
+        defined = defined_number(source, state, state->glossary_by_key, reference, 1,
+                                 cvl_glossary_number);
+    else if (!none_defined(state->glossary_by_key)) // a term tagged by automatic linking
+        defined = cvl_glossary_number(state, source_text(source, reference).c_str());
     if (defined != -1) {
         *number = as_short(defined);
         return;
@@ -182,11 +313,11 @@ void cvl_resolve_abbreviation(const char *source, cvl_writer_state *state, token
     *number = -1;
     if (!source || !state || !reference) return;
     long defined = -1;
-    if (!none_defined(state->abbreviations_by_key)) {
-        std::string key = reference->child ? corvelle::covered_inner_text(source, reference)
-                                           : ">" + source_text(source, reference);
-        defined = cvl_abbreviation_number(state, key.empty() ? "" : key.c_str() + 1);
-    }
+    if (reference->child)
+        defined = defined_number(source, state, state->abbreviations_by_key, reference, 1,
+                                 cvl_abbreviation_number);
+    else if (!none_defined(state->abbreviations_by_key))
+        defined = cvl_abbreviation_number(state, source_text(source, reference).c_str());
     if (defined != -1) {
         *number = as_short(defined);
         return;

@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <new>
 
+#include "markup/definitions.h"
 #include "markup/extensions.h"
 #include "markup/random.h"
 #include "markup/random_ids.hpp"
@@ -138,6 +139,7 @@ void cvl_writer_state_destroy(cvl_writer_state *state)
 
     delete state->random_ids;
     delete state->header_label_counts;
+    cvl_reference_keys_destroy(state->reference_keys);
     free(state->bibliography);
     d_string_free(state->column_aligns, true);
     corvelle::meta_table_destroy(state->meta);

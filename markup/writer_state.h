@@ -25,6 +25,7 @@ extern "C" {
 
 struct cvl_random_ids;
 struct cvl_header_label_counts;
+struct cvl_reference_keys;
 
 typedef struct cvl_writer_state {
     cvl_link_table *links;    /* reference links, header and caption labels */
@@ -85,6 +86,8 @@ typedef struct cvl_writer_state {
     /* The outermost link being written: the glossary terms in its text are
      * text already, so the links inside it need not look again. NULL none. */
     const token *untagged_link;
+    /* Where long note references find their keys, made on first use (owned). */
+    struct cvl_reference_keys *reference_keys;
 } cvl_writer_state;
 
 /* A state for one export of engine's last parse in the format: the tables

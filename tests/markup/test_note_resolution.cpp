@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "hand_tree_fixture.hpp"
+#include "markup/api.h"
 #include "markup/definition_blocks.h"
 #include "markup/definitions.h"
 #include "markup/extensions.h"
@@ -94,7 +95,7 @@ TEST_F(NoteResolution, CitationsInlineUnlessABibliographyIsNamed)
     EXPECT_EQ(n, 2);
     cvl_note *inline_cite = static_cast<cvl_note *>(state->citations_used->items[1]);
     EXPECT_EQ(inline_cite->label, refs[1]) << "an inline citation is labelled by its reference";
-    EXPECT_STREQ(inline_cite->clean_form, "#jones") << "its key is lowered";
+    EXPECT_EQ(inline_cite->clean_form, nullptr) << "no table holds it, so it has no keys";
 
     state->bibliography = strdup("refs.bib");
     cvl_resolve_citation(doc->source(), state, refs[2], &n);
@@ -230,3 +231,34 @@ TEST(NoteNumbers, MissingArgumentsGiveMinusOne)
 }
 
 } // namespace
+
+// A long reference is answered from an index of the source instead of its
+// whole text: nested inside an inline note, it still finds the definition
+// its label names (brackets and markers are no part of a label), and a
+// colon, which the index leaves to the text, changes nothing.
+TEST(NoteNumbers, LongNestedReferencesFindTheirDefinitions)
+{
+    struct nested_case {
+        const char *open, *word, *definition, *item, *text;
+    };
+    const nested_case cases[] = {
+        {"[^", "a", "[^a]: Defined.", "<li id=\"fn:", "Defined."},
+        {"[#", "A.b-c_d", "[#a.b-c_d]: Cited.", "<li id=\"cn:", "Cited."},
+        {"[?", "Term", "[?term]: Meant.", "<li id=\"gn:", "Meant."},
+        {"[^", "a:b", "[^a:b]: Colon.", "<li id=\"fn:", "Colon."},
+    };
+    for (const nested_case &c : cases) {
+        std::string text = std::string(c.open) + "(b) outer ";
+        for (int i = 0; i < 150; i++)
+            text += c.open;
+        text += c.word + std::string(151, ']') + "\n\n" + c.definition + "\n";
+        DString *out = cvl_text_convert_to_data(text.c_str(), EXT_NOTES, OUT_HTML, 0, nullptr);
+        const std::string html(out->text, out->length);
+        d_string_free(out, true);
+        size_t items = 0;
+        for (size_t at = html.find(c.item); at != std::string::npos; at = html.find(c.item, at + 1))
+            items++;
+        EXPECT_EQ(items, 2u) << c.definition << ": the outer inline note, then the definition";
+        EXPECT_NE(html.find(c.text), std::string::npos) << c.definition;
+    }
+}
