@@ -19,7 +19,10 @@
 // unresolved references as text, note numbers in order of first use and
 // abbreviation expansions; and the note lists with each note's text. The
 // definitions write nothing, an item or quote of them is empty; a line
-// that is no definition becomes a paragraph whose text is not checked.
+// that is no definition becomes a paragraph whose text is not checked, and
+// so does the text a link definition's block goes on with: the lines after
+// the one its reading stopped on, or what follows a title on the next line
+// when nothing was read after it.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -171,16 +174,27 @@ size_t quote_pair_end(const std::string &s, size_t p)
     return close;
 }
 
+// Whether the block s goes on with text after the line the reading stopped
+// on at stop, or, when it stopped right after a title on the next line,
+// after the title.
+bool leaves_text(const std::string &s, size_t stop, bool after_title)
+{
+    size_t from = after_title ? stop : s.find('\n', stop);
+    return from != std::string::npos && s.find_first_not_of(" \t\n", from) != std::string::npos;
+}
+
 // One definition, generated and read. The text of its block goes into
 // text; the result tells whether the line is a definition.
 struct Definition {
     std::string text;
     bool definition = false, link = false;
-    bool joinable = true; // may the next line follow without a blank line
+    bool joinable = true;    // may the next line follow without a blank line
+    bool text_after = false; // the block goes on with text: a paragraph
     Link made;
-    std::string inner;   // the label as written between the brackets
-    bool note = false;   // a footnote, citation, glossary entry or abbreviation
-    std::string content; // a note's text after the colon
+    std::string inner;       // the label as written between the brackets
+    bool note = false;       // a footnote, citation, glossary entry or abbreviation
+    bool label_line = false; // "[…]:" opens it: the grammar starts a definition block
+    std::string content;     // a note's text after the colon
 };
 
 // lead: the marker or indentation of the list item or block quote that
@@ -263,6 +277,7 @@ Definition definition(Bytes &in, Model &m, unsigned k, const std::string &contai
     // The destination may begin the next line.
     bool below = !destination.empty() && !nested && !in.pick(5);
     std::string first = lead + "[" + d.inner + "]" + colon + sep;
+    d.label_line = colon == ":";
     std::string line = below ? pick(in, {"", "  "}) + destination : first + destination;
     std::string next;
     if (form && where >= 3) {
@@ -323,23 +338,26 @@ Definition definition(Bytes &in, Model &m, unsigned k, const std::string &contai
     }
     p = blanks_at(s, p);
     size_t end = quote_pair_end(s, p);
+    bool title_below = false;
     if (!end && line_end_at(s, p) && p < s.size()) {
         size_t q = blanks_at(s, p + 1);
-        if ((end = quote_pair_end(s, q))) p = q;
+        if ((end = quote_pair_end(s, q))) p = q, title_below = true;
     }
     if (end) {
         link.title = s.substr(p + 1, end - p - 1);
         p = end + 1;
     }
+    size_t stop = p; // where the reading stops
+    d.link = true;
     if (!line_end_at(s, blanks_at(s, p))) {
         size_t a = attr_list(s.c_str() + p);
         // Plain Markdown knows no attributes: they cost the link; other
         // text after the destination is passed over in both modes.
-        if (m.compatibility && a) return d;
-        if (!m.compatibility) link.attributes = s.substr(p, a);
+        d.link = !(m.compatibility && a);
+        if (!m.compatibility) link.attributes = s.substr(p, a), stop = p + a;
     }
-    d.link = true;
-    link.id = label("[" + d.inner + "]");
+    d.text_after = leaves_text(s, stop, title_below && stop == p);
+    if (d.link) link.id = label("[" + d.inner + "]");
     return d;
 }
 
@@ -513,8 +531,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
                                                 {"> ", "> ", "<blockquote>\n", "</blockquote>"}};
     unsigned blocks = 1 + in.pick(6), k = 0;
     // A line right after a definition or a paragraph belongs to that block
-    // unless it is a definition itself; so does a line after a note.
+    // unless it is a definition itself; so does a line after a note. After
+    // a link definition such lines are a paragraph.
     enum { NOTHING, DEFINITION, PARAGRAPH } before = NOTHING;
+    bool blocks_settled = true;
     int last_note = -1;
     unsigned list_before = 0; // the container kind of a list just before
     for (unsigned b = 0; b < blocks; b++) {
@@ -527,6 +547,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
             unsigned lines = 1 + in.pick(3);
             bool all = true;
             int note = -1;
+            // A line that is no definition opens a paragraph after a link
+            // definition, and joins a paragraph or a note's text before it.
+            // Below an item's first line a definition line ends the list: a
+            // paragraph after it stands after the list.
+            enum { START, LINK, NOTE, TEXT } last = START;
+            bool one_item = which < 4 && !items, outside = false;
+            unsigned inside = 0, after = 0;
             for (unsigned l = 0; l < lines; l++) {
                 Definition d = definition(in, m, k++, l == 0 || items ? c[0] : c[1]);
                 text += d.text + "\n";
@@ -535,12 +562,22 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
                     note = take(d);
                 else if (note >= 0 && !items)
                     m.note_records[note].exact = false;
+                if (d.definition) {
+                    last = d.note ? NOTE : LINK;
+                    outside = outside || (one_item && l > 0);
+                } else if (last == START || last == LINK) {
+                    last = TEXT;
+                    ++(outside ? after : inside);
+                }
             }
             text += "\n";
             std::string html = c[2];
             for (unsigned l = 0; which < 4 && l < (items ? lines : 1); l++)
                 html += "<li></li>\n";
+            // Only a quote's paragraphs stand apart in it.
+            unsigned pieces = (which == 4 ? std::max(inside, 1u) : 1) + after;
             expected.push_back(all ? html + c[3] : unchecked);
+            expected.insert(expected.end(), pieces - 1, unchecked);
             before = NOTHING;
             continue;
         }
@@ -548,17 +585,29 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         bool joined = before != NOTHING && !d.definition;
         bool joins = d.joinable && b + 1 < blocks && in.pick(2);
         text += d.text + (joins ? "\n" : "\n\n");
-        if (d.definition)
+        bool opens_paragraph = d.definition ? d.text_after : !joined;
+        if (d.definition) {
             last_note = take(d);
-        else if (!joined)
-            expected.push_back(unchecked);
-        else if (before == DEFINITION && last_note >= 0)
-            m.note_records[last_note].exact = false;
+        } else if (joined && before == DEFINITION) {
+            // A line that opens with "[…]:" yet is no definition may start a
+            // block of its own or be text after the one before: the blocks
+            // before the references are then not counted.
+            if (last_note >= 0)
+                m.note_records[last_note].exact = false;
+            else if (d.label_line)
+                blocks_settled = false;
+            else
+                opens_paragraph = true;
+        }
+        if (opens_paragraph) expected.push_back(unchecked);
         if (!joins)
             before = NOTHING;
+        else if (opens_paragraph)
+            before = PARAGRAPH;
         else if (!joined)
-            before = d.definition ? DEFINITION : PARAGRAPH;
+            before = DEFINITION;
     }
+    const size_t references_from = expected.size();
     unsigned paragraphs = 1 + in.pick(4);
     for (unsigned p = 0; p < paragraphs; p++) {
         unsigned parts = 1 + in.pick(3);
@@ -580,6 +629,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     std::vector<std::string> got = fuzz_support::body_blocks(page);
     size_t div = page.find("<div class=\"");
     std::string got_lists = div == std::string::npos ? "" : page.substr(div);
+    if (!blocks_settled) {
+        // Only the reference paragraphs, counted from the end, are compared.
+        const size_t tail = expected.size() - references_from;
+        expected.erase(expected.begin(), expected.begin() + static_cast<long>(references_from));
+        if (got.size() >= tail) got.erase(got.begin(), got.end() - static_cast<long>(tail));
+    }
     bool same = got.size() == expected.size() && (m.stray_note || got_lists == lists);
     for (size_t i = 0; same && i < got.size(); i++)
         same = expected[i] == unchecked || got[i] == expected[i];

@@ -61,6 +61,113 @@ token *definition_label(token *first, const char *source)
     return label;
 }
 
+// A strong mark stands for the two one-byte marks of its run, an emphasis
+// mark for one: they become those marks again, each "*" or "_" by its byte.
+void unmake_emphasis_mark(token *t, const char *source)
+{
+    const bool strong = t->type == TOKEN_MARK_STRONG_OPEN || t->type == TOKEN_MARK_STRONG_CLOSE;
+    if (!strong && t->type != TOKEN_MARK_EMPH_OPEN && t->type != TOKEN_MARK_EMPH_CLOSE) return;
+    auto mark_at = [source](size_t offset) {
+        return source[offset] == '_' ? TOKEN_MARK_UNDERSCORE : TOKEN_MARK_STAR;
+    };
+    if (strong) {
+        token *second = token_create(mark_at(t->start + 1), t->start + 1, 1);
+        if (!second) return;
+        second->prev = t;
+        second->next = t->next;
+        if (t->next) t->next->prev = second;
+        t->next = second;
+        t->len = 1;
+    }
+    t->type = mark_at(t->start);
+}
+
+// Puts t's children in its place among parent's children and frees t.
+token *give_place_to_children(token *parent, token *t)
+{
+    token *first = t->child;
+    token *last = first->tail;
+    first->prev = t->prev;
+    last->next = t->next;
+    if (t->prev) t->prev->next = first;
+    if (t->next) t->next->prev = last;
+    if (parent->child == t) parent->child = first;
+    t->child = nullptr;
+    t->prev = t->next = nullptr;
+    token_destroy(t);
+    return first;
+}
+
+// The tokens of the lines after a link definition were paired as part of
+// the definition, whose marks are never weighed for opening and closing.
+// That pairing is undone: every span gives its tokens back and every mark
+// is the lexer's again, unpaired.
+void unpair_children(token *parent, const char *source)
+{
+    for (token *t = parent->child; t;) {
+        if (t->child) {
+            t = give_place_to_children(parent, t);
+            continue;
+        }
+        if (t->partner && t->partner->partner == t) {
+            t->partner->partner = nullptr; // a partner left in the definition
+            t->partner->unpaired = 1;
+        }
+        t->partner = nullptr;
+        t->may_open = t->may_close = t->unpaired = 1;
+        unmake_emphasis_mark(t, source);
+        if (!t->next) parent->child->tail = t;
+        t = t->next;
+    }
+}
+
+// The inline passes of the parse, over one paragraph.
+void pair_as_paragraph(cvl_engine *engine, token *para)
+{
+    cvl_assign_open_close(engine, para, 0);
+    token_pair_table *const tables[] = {engine->critic_pairs, engine->html_comment_pairs,
+                                        engine->bracket_pairs, engine->emph_pairs};
+    stack *openers = stack_new(0);
+    for (token_pair_table *table : tables)
+        cvl_pair_blocks(para, table, openers);
+    stack_free(openers);
+    cvl_pair_emphasis(para->child);
+}
+
+// Moves the tokens from rest on, the lines that follow a link definition in
+// its block, into a paragraph of their own right after the block: the
+// definition writes nothing, but the author's text must reach the page, and
+// read as any paragraph's. holder is the token whose children rest is among.
+void keep_as_paragraph(cvl_engine *engine, token *block, token *holder, token *rest)
+{
+    if (!rest || !rest->prev) return;
+    token *para = token_create(TOKEN_BLOCK_PARA, rest->start, 0);
+    if (!para) return;
+    token *last = rest->prev;
+    last->next = nullptr;
+    holder->child->tail = last;
+    holder->len = last->start + last->len - holder->start;
+    block->len = holder->start + holder->len - block->start;
+
+    rest->prev = nullptr;
+    para->child = rest;
+    unpair_children(para, engine->source->text);
+    para->len = para->child->tail->start + para->child->tail->len - para->start;
+    pair_as_paragraph(engine, para);
+
+    para->prev = block;
+    para->next = block->next;
+    if (block->next) {
+        block->next->prev = para;
+    } else {
+        token *head = block;
+        while (head->prev)
+            head = head->prev;
+        head->tail = para;
+    }
+    block->next = para;
+}
+
 } // namespace
 
 void cvl_skip_space_tokens(token **cursor)
@@ -112,7 +219,9 @@ void cvl_process_definition_block(cvl_engine *engine, token *block)
         break;
     case TOKEN_BLOCK_DEF_LINK: {
         token *cursor = label;
-        if (label) cvl_process_link_definition(engine, &cursor);
+        if (label && cvl_process_link_definition(engine, &cursor))
+            keep_as_paragraph(engine, block, first->type == TOKEN_BLOCK_PARA ? first : block,
+                              cursor);
         block->type = TOKEN_PROCESSED_DEFINITION;
         return;
     }

@@ -43,17 +43,23 @@ token *take_quote_pair(token **cursor)
                                   (int)TOKEN_SPAN_QUOTE_SINGLE);
 }
 
-// A title in quotes, on the destination's line or at the start of the next.
-char *read_title(token **cursor, const char *source)
+// A title in quotes, on the destination's line or at the start of the next
+// (next_line tells which).
+char *read_title(token **cursor, const char *source, bool &next_line)
 {
     token *pair = take_quote_pair(cursor);
+    next_line = false;
     if (!pair) {
         token *remembered = *cursor;
         skip_spacing(cursor, source);
-        token_chain_accept_any(cursor, 2, (int)TOKEN_MARK_LINE_END, (int)TOKEN_MARK_LINE_BREAK);
+        next_line = token_chain_accept_any(cursor, 2, (int)TOKEN_MARK_LINE_END,
+                                           (int)TOKEN_MARK_LINE_BREAK) != nullptr;
         skip_spacing(cursor, source);
         pair = take_quote_pair(cursor);
-        if (!pair) *cursor = remembered;
+        if (!pair) {
+            *cursor = remembered;
+            next_line = false;
+        }
     }
     return pair ? corvelle::heap_copy(corvelle::covered_inner_text(source, pair)) : nullptr;
 }
@@ -75,7 +81,10 @@ void add_note_definition(cvl_engine *engine, token *label, token *content)
     if (note && !stack_push(target, note)) cvl_note_destroy(note);
 }
 
-void add_link_definition(cvl_engine *engine, token *label, token **cursor)
+// Reads the definition's parts and makes its link. True when the reading
+// stopped right after a title on the next line: the rest of that line is
+// the author's text.
+bool add_link_definition(cvl_engine *engine, token *label, token **cursor)
 {
     const char *source = engine->source->text;
     skip_spacing(cursor, source);
@@ -87,7 +96,8 @@ void add_link_definition(cvl_engine *engine, token *label, token **cursor)
     }
     char *destination = cvl_link_destination_tokens(source, cursor, false);
     skip_spacing(cursor, source);
-    char *title = read_title(cursor, source);
+    bool title_below = false;
+    char *title = read_title(cursor, source, title_below);
     // Blanks before the line end are no attributes: plain Markdown keeps
     // the link they end.
     token *after_title = *cursor;
@@ -111,8 +121,7 @@ void add_link_definition(cvl_engine *engine, token *label, token **cursor)
             // Plain Markdown knows no attributes. Anything else after the
             // destination (a title in parentheses, text after a title on the
             // next line) is passed over as it is without the flag: the line
-            // was taken as a definition and writes nothing, so it must not
-            // lose its link too.
+            // was taken as a definition, so it must not lose its link.
             make_link = n == 0;
         } else if (n > 0) {
             attributes.assign(rest, 0, n);
@@ -130,12 +139,20 @@ void add_link_definition(cvl_engine *engine, token *label, token **cursor)
     }
     free(destination);
     free(title);
+    return title_below && *cursor == after_title;
 }
 
-void skip_past_line_end(token **cursor)
+// Moves the cursor to the author's text after the definition: the lines
+// after the one its reading stopped on, or, when here, what follows on it.
+void skip_to_text(token **cursor, const char *source, bool here)
 {
-    token_chain_seek_any(cursor, 2, (int)TOKEN_MARK_LINE_END, (int)TOKEN_MARK_LINE_BREAK);
-    if (*cursor) *cursor = (*cursor)->next;
+    if (!here)
+        token_chain_seek_any(cursor, 2, (int)TOKEN_MARK_LINE_END, (int)TOKEN_MARK_LINE_BREAK);
+    skip_spacing(cursor, source);
+    if (*cursor && is_line_end(*cursor))
+        *cursor = (*cursor)->next;
+    else if (*cursor && (*cursor)->type == TOKEN_TEXT)
+        token_trim_leading_whitespace(*cursor, source);
 }
 
 } // namespace
@@ -192,6 +209,7 @@ bool cvl_process_link_definition(cvl_engine *engine, token **cursor)
     const char *source = engine->source->text;
     token *label = *cursor;
     *cursor = label->next;
+    bool text_here = false;
 
     if (label->type == TOKEN_SPAN_BRACKET_VARIABLE) {
         fputs("Process variable:\n", stderr);
@@ -199,12 +217,14 @@ bool cvl_process_link_definition(cvl_engine *engine, token **cursor)
     } else if (is_note_reference(label) && (engine->extensions & EXT_NOTES)) {
         if (!token_chain_accept(cursor, TOKEN_MARK_COLON)) return false;
         add_note_definition(engine, label, *cursor);
+        *cursor = nullptr; // the note's text runs to the end of the block
+        return true;
     } else if (label->type == TOKEN_SPAN_BRACKET || is_note_reference(label)) {
         if (!token_chain_accept(cursor, TOKEN_MARK_COLON)) return false;
-        add_link_definition(engine, label, cursor);
+        text_here = add_link_definition(engine, label, cursor);
     } else {
         return false;
     }
-    skip_past_line_end(cursor);
+    skip_to_text(cursor, source, text_here);
     return true;
 }

@@ -494,6 +494,34 @@ TEST(HtmlLinks, ReferencesWriteTheirDefinition)
         EXPECT_EQ(render(c.note, c.extensions), c.expected) << c.note;
 }
 
+// The lines that follow a link definition, and what a title on the next
+// line leaves there, are a paragraph of their own, read as any paragraph;
+// the definition still writes nothing and serves its references.
+TEST(HtmlLinks, TextAfterADefinitionIsAParagraph)
+{
+    const struct {
+        const char *note;
+        unsigned long extensions;
+        const char *html;
+    } cases[] = {
+        {"[k]: http://k.com\nThese words stay.\n\n[a][k]\n", EXT_NOTES | EXT_SMART,
+         "<p>These words stay.</p>\n\n<p><a href=\"http://k.com\">a</a></p>"},
+        {"[k]: http://k.com\nThese words stay.\n", EXT_COMPATIBILITY, "<p>These words stay.</p>"},
+        {"[k]: /u\n\"T\" and more words\n\n[a][k]\n", 0,
+         "<p>and more words</p>\n\n<p><a href=\"/u\" title=\"T\">a</a></p>"},
+        {"> [k]: /u\n> quoted words\n", 0, "<blockquote>\n<p>quoted words</p>\n</blockquote>"},
+        {"- [k]: /u\n  item words\n", 0, "<ul>\n<li>item words</li>\n</ul>"},
+        {"[k]: /u\nIt's 5 * 3, x^2 and snake_case *em*.\n", EXT_SMART,
+         "<p>It&#8217;s 5 * 3, x<sup>2</sup> and snake_case <em>em</em>.</p>"},
+        // An abbreviation's expansion runs on over the lines that follow.
+        {"[>HTML]: Hyper Text\nMarkup Language\n\nHTML\n", EXT_NOTES,
+         "<p>Hyper Text Markup Language (<abbr title=\"Hyper Text Markup "
+         "Language\">HTML</abbr>)</p>"},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(render(c.note, c.extensions), c.html) << c.note;
+}
+
 // An inline link continued on the next line of a block quote reads its
 // parts after the quote's markers, as it does outside a quote.
 TEST(HtmlLinks, InlineLinkPartsAcrossQuotedLines)
