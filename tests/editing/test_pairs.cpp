@@ -269,3 +269,11 @@ TEST(PairTables, TabIntoCaretsAtAndInsideMarks)
             EXPECT_EQ(ctx->selections->ranges[i], c.expected[i]) << c.text << " " << i;
     }
 }
+
+TEST(PairHandlers, TabFindsAMarkPastANulByte)
+{
+    const std::string text("a\0b%|", 5);
+    Context ctx = make_context(text, SMART_TAB_MARK);
+    EXPECT_EQ(vx_replace(ctx.get(), 0, 0, "\t", 1), vx_range_make(3, 2));
+    EXPECT_EQ(text_of(ctx.get()), text);
+}
