@@ -134,6 +134,33 @@ void pair_as_paragraph(cvl_engine *engine, token *para)
     cvl_pair_emphasis(para->child);
 }
 
+bool is_quote_pair(const token *t)
+{
+    return t->type == TOKEN_SPAN_QUOTE_DOUBLE || t->type == TOKEN_SPAN_QUOTE_SINGLE;
+}
+
+// A span opened after the label and closed on a later line (emphasis, code,
+// a comment) would carry that line's text into the definition, which writes
+// nothing: such spans give their tokens back before the reading, so that the
+// line end is found and the text after it kept as a paragraph. Quotes stay
+// whole: they may be the title, which can run over lines.
+void open_spans_across_line_end(token *holder, const token *label, const char *source)
+{
+    const size_t after_label = label->start + label->len;
+    const size_t line_end = after_label + strcspn(source + after_label, "\r\n");
+    token *last = nullptr;
+    for (token *t = holder->child; t;) {
+        if (t->child && !is_quote_pair(t) && t->start >= after_label && t->start < line_end &&
+            t->start + t->len > line_end) {
+            t = give_place_to_children(holder, t);
+            continue;
+        }
+        last = t;
+        t = t->next;
+    }
+    if (last) holder->child->tail = last;
+}
+
 // Moves the tokens from rest on, the lines that follow a link definition in
 // its block, into a paragraph of their own right after the block: the
 // definition writes nothing, but the author's text must reach the page, and
@@ -218,10 +245,12 @@ void cvl_process_definition_block(cvl_engine *engine, token *block)
         lowercase = true;
         break;
     case TOKEN_BLOCK_DEF_LINK: {
+        token *holder = first->type == TOKEN_BLOCK_PARA ? first : block;
+        if (label && label->type == TOKEN_SPAN_BRACKET)
+            open_spans_across_line_end(holder, label, source);
         token *cursor = label;
         if (label && cvl_process_link_definition(engine, &cursor))
-            keep_as_paragraph(engine, block, first->type == TOKEN_BLOCK_PARA ? first : block,
-                              cursor);
+            keep_as_paragraph(engine, block, holder, cursor);
         block->type = TOKEN_PROCESSED_DEFINITION;
         return;
     }

@@ -513,6 +513,13 @@ TEST(HtmlLinks, TextAfterADefinitionIsAParagraph)
         {"- [k]: /u\n  item words\n", 0, "<ul>\n<li>item words</li>\n</ul>"},
         {"[k]: /u\nIt's 5 * 3, x^2 and snake_case *em*.\n", EXT_SMART,
          "<p>It&#8217;s 5 * 3, x<sup>2</sup> and snake_case <em>em</em>.</p>"},
+        // A span opened after the destination and closed below stays no span.
+        {"[a]: /u *x\ny* tail\n", 0, "<p>y* tail</p>"},
+        {"[a]: /u `x\ny` tail\n", 0, "<p>y` tail</p>"},
+        {"> [a]: /u {++x\n> y++} tail\n", EXT_NOTES | EXT_CRITIC,
+         "<blockquote>\n<p>y++} tail</p>\n</blockquote>"},
+        // A title in quotes may still run over lines.
+        {"[a]: /u \"t\nx\"\n\n[b][a]\n", 0, "<p><a href=\"/u\" title=\"t\nx\">b</a></p>"},
         // An abbreviation's expansion runs on over the lines that follow.
         {"[>HTML]: Hyper Text\nMarkup Language\n\nHTML\n", EXT_NOTES,
          "<p>Hyper Text Markup Language (<abbr title=\"Hyper Text Markup "
