@@ -191,10 +191,11 @@ struct Definition {
     bool joinable = true;    // may the next line follow without a blank line
     bool text_after = false; // the block goes on with text: a paragraph
     Link made;
-    std::string inner;       // the label as written between the brackets
-    bool note = false;       // a footnote, citation, glossary entry or abbreviation
-    bool label_line = false; // "[…]:" opens it: the grammar starts a definition block
-    std::string content;     // a note's text after the colon
+    std::string inner;            // the label as written between the brackets
+    bool note = false;            // a footnote, citation, glossary entry or abbreviation
+    bool label_line = false;      // "[…]:" opens it: the grammar starts a definition block
+    bool quote_left_open = false; // a quote after what the reading took
+    std::string content;          // a note's text after the colon
 };
 
 // lead: the marker or indentation of the list item or block quote that
@@ -357,6 +358,10 @@ Definition definition(Bytes &in, Model &m, unsigned k, const std::string &contai
         if (!m.compatibility) link.attributes = s.substr(p, a), stop = p + a;
     }
     d.text_after = leaves_text(s, stop, title_below && stop == p);
+    // A quote left open on the line may pair with one on a later line: the
+    // reading then takes it for a title running over lines.
+    const size_t quote = s.find_first_of("'\"", stop), eol = s.find('\n', stop);
+    d.quote_left_open = quote != std::string::npos && (eol == std::string::npos || quote < eol);
     if (d.link) link.id = label("[" + d.inner + "]");
     return d;
 }
@@ -587,11 +592,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         text += d.text + (joins ? "\n" : "\n\n");
         bool opens_paragraph = d.definition ? d.text_after : !joined;
         if (d.definition) {
+            if (d.quote_left_open) blocks_settled = false;
             last_note = take(d);
         } else if (joined && before == DEFINITION) {
             // A line that opens with "[…]:" yet is no definition may start a
             // block of its own or be text after the one before: the blocks
-            // before the references are then not counted.
+            // before the references are then not counted, nor are they after
+            // a definition whose quote may run on into later lines.
             if (last_note >= 0)
                 m.note_records[last_note].exact = false;
             else if (d.label_line)
