@@ -139,19 +139,30 @@ bool is_quote_pair(const token *t)
     return t->type == TOKEN_SPAN_QUOTE_DOUBLE || t->type == TOKEN_SPAN_QUOTE_SINGLE;
 }
 
+// A destination in angle brackets or parentheses, the first thing after the
+// colon, which may run over lines.
+bool is_destination(const token *t, size_t after_label, const char *source)
+{
+    if (t->type != TOKEN_SPAN_ANGLE && t->type != TOKEN_SPAN_PAREN) return false;
+    const char *p = source + after_label;
+    if (*p == ':') p++;
+    p += strspn(p, " \t");
+    return static_cast<size_t>(p - source) == t->start;
+}
+
 // A span opened after the label and closed on a later line (emphasis, code,
 // a comment) would carry that line's text into the definition, which writes
 // nothing: such spans give their tokens back before the reading, so that the
-// line end is found and the text after it kept as a paragraph. Quotes stay
-// whole: they may be the title, which can run over lines.
+// line end is found and the text after it kept as a paragraph. Quotes and
+// the destination stay whole: a title or destination can run over lines.
 void open_spans_across_line_end(token *holder, const token *label, const char *source)
 {
     const size_t after_label = label->start + label->len;
     const size_t line_end = after_label + strcspn(source + after_label, "\r\n");
     token *last = nullptr;
     for (token *t = holder->child; t;) {
-        if (t->child && !is_quote_pair(t) && t->start >= after_label && t->start < line_end &&
-            t->start + t->len > line_end) {
+        if (t->child && !is_quote_pair(t) && !is_destination(t, after_label, source) &&
+            t->start >= after_label && t->start < line_end && t->start + t->len > line_end) {
             t = give_place_to_children(holder, t);
             continue;
         }

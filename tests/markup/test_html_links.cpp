@@ -518,6 +518,9 @@ TEST(HtmlLinks, TextAfterADefinitionIsAParagraph)
         {"[a]: /u `x\ny` tail\n", 0, "<p>y` tail</p>"},
         {"> [a]: /u {++x\n> y++} tail\n", EXT_NOTES | EXT_CRITIC,
          "<blockquote>\n<p>y++} tail</p>\n</blockquote>"},
+        // So may a destination in angle brackets or parentheses.
+        {"[Foo]: <p\nq>\n\n[Foo]\n", 0, "<p><a href=\"p q\">Foo</a></p>"},
+        {"[Foo]: (p\nq) \"T\"\n\n[Foo]\n", 0, "<p><a href=\"p q\" title=\"T\">Foo</a></p>"},
         // A title in quotes may still run over lines.
         {"[a]: /u \"t\nx\"\n\n[b][a]\n", 0, "<p><a href=\"/u\" title=\"t\nx\">b</a></p>"},
         // An abbreviation's expansion runs on over the lines that follow.
