@@ -6,6 +6,7 @@
 #include "editing/vx_count.h"
 #include "editing/vx_modules.hpp"
 #include "editing/vx_no_range.hpp"
+#include "editing/vx_selection_shift.hpp"
 
 namespace
 {
@@ -25,6 +26,7 @@ void free_core(Vexlo *ctx, unsigned char free_text)
     vx_range_array_free(ctx->selection_anchors);
     vx_range_array_free(ctx->edit_before);
     vx_range_array_free(ctx->edit_after);
+    vexlo::reset_typing_runs(ctx, 0);
     d_string_free(ctx->display_text, true);
     free(ctx);
 }

@@ -35,6 +35,14 @@ typedef struct token token;
 typedef struct vx_tst_node vx_tst_node;
 typedef struct vx_history_entry vx_history_entry;
 
+/* A run of typing of one selection: where it began (-1 none) and the text
+ * typed over when it began (NULL none). Selection 0's run is the context's
+ * own (typing_start, replaced_text). */
+typedef struct vx_typing_run {
+    int64_t start;
+    char *replaced_text;
+} vx_typing_run;
+
 /* A typing handler of the replace pipeline. It may rewrite the edit range
  * and the new text in place, and returns the selection to leave, or (-1,-1)
  * when it did not act (it may also act by rewriting the text and still
@@ -91,6 +99,8 @@ struct _Vexlo {
     vx_range_array *edit_before;       /* per selection: its last edit before */
     vx_range_array *edit_after;        /* per selection: its last edit after */
     vx_range_array *selection_after;   /* per selection: what its edit left; [0] = every replace */
+    vx_typing_run *typing_runs;        /* per selection: its run of typing; [0] unused */
+    uint64_t typing_run_count;         /* entries typing_runs holds */
 
     /* Characters (UTF-16 units), words, lines, paragraphs; -1 when counting
      * was off at creation or recount, 0 after vx_set_options turned it off. */

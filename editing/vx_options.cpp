@@ -2,6 +2,7 @@
 #include "editing/vx_context.h"
 #include "editing/vx_count.h"
 #include "editing/vx_expansion.h"
+#include "editing/vx_selection_shift.hpp"
 
 namespace
 {
@@ -21,6 +22,7 @@ void store_options(Vexlo *ctx, uint64_t options)
     if (expansions_start) {
         ctx->typing_start = -1;
         vx_free_replaced_text(ctx);
+        vexlo::reset_typing_runs(ctx, ctx->typing_run_count);
     }
 }
 } // namespace

@@ -55,7 +55,9 @@ void delete_in_selections(Vexlo *ctx, bool backward)
         end = vx_character_end(text, end);
         selection = range{start, end - start};
         uint64_t length_before = text->length;
+        vexlo::swap_typing_run(ctx, i);
         range result = vx_replace(ctx, selection.location, selection.length, "", 0);
+        vexlo::swap_typing_run(ctx, i);
         // Change tracking may refuse the deletion: the selection stays.
         if (vexlo::is_none(result)) continue;
         selections->ranges[i] = result;
@@ -93,7 +95,7 @@ range vx_replace_selections(Vexlo *ctx, const char *text, uint64_t text_length)
     vexlo::unchanged_prefix unchanged(ctx);
     for (uint64_t i = count; i-- > 0;) {
         // Each selection is edited as if it were the only one: the typing
-        // handlers see its own previous edit and selection.
+        // handlers see its own previous edit, selection and run of typing.
         ctx->pair_pending = pair_pending;
         ctx->last_edit_before = vx_range_array_at(ctx->edit_before, i);
         ctx->last_edit_after = vx_range_array_at(ctx->edit_after, i);
@@ -105,7 +107,9 @@ range vx_replace_selections(Vexlo *ctx, const char *text, uint64_t text_length)
         // closer): it is cut to end where that edit began.
         const range cut = unchanged.cut(selection);
         uint64_t length_before = vx_byte_length(ctx);
+        vexlo::swap_typing_run(ctx, i);
         range result = vx_replace(ctx, cut.location, cut.length, own.data(), own.size());
+        vexlo::swap_typing_run(ctx, i);
         vx_store_selection_result(ctx, i);
         // Change tracking may refuse the edit: the selection stays, while its
         // per-selection entries record that nothing happened.

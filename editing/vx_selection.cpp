@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 
 #include "editing/vx_context.h"
 #include "editing/vx_no_range.hpp"
@@ -27,6 +28,18 @@ void reset_per_selection_lists(Vexlo *ctx)
     cut_to_first_entry(ctx->selection_after);
     cut_to_first_entry(ctx->edit_before);
     cut_to_first_entry(ctx->edit_after);
+}
+
+// The run of typing at index moves past an earlier selection's edit, as the
+// selection does.
+void shift_typing_start(Vexlo *ctx, uint64_t index, range edit, int64_t delta, uint64_t text_length)
+{
+    if (index >= ctx->typing_run_count) return;
+    int64_t &start = ctx->typing_runs[index].start;
+    if (start < 0) return;
+    const range moved =
+        vexlo::shift_past_edit(range{static_cast<uint64_t>(start), 0}, edit, delta, text_length);
+    start = static_cast<int64_t>(moved.location);
 }
 
 void append_selection(Vexlo *ctx, range r)
@@ -56,6 +69,7 @@ void vx_set_selected_ranges(Vexlo *ctx, const range *ranges, uint64_t count)
     if (!ctx || !ranges || !ctx->text_holder) return;
     ctx->selections->count = 0;
     reset_per_selection_lists(ctx);
+    vexlo::reset_typing_runs(ctx, count);
     for (uint64_t i = 0; i < count; i++) {
         append_selection(ctx, ranges[i]);
         // Only the anchors at selection indexes are ever read, and an anchor
@@ -72,6 +86,7 @@ void vx_set_selected_range(Vexlo *ctx, uint64_t location, uint64_t length)
     if (!ctx || !ctx->text_holder) return;
     ctx->selections->count = 0;
     reset_per_selection_lists(ctx);
+    vexlo::reset_typing_runs(ctx, 1);
     append_selection(ctx, range{location, length});
     vx_range_array_normalize(ctx->selections, ctx->text_holder->text->length);
     if (ctx->selections->count == 0) ctx->last_selection = no_range;
@@ -102,6 +117,7 @@ void vx_reset_selection_lists(Vexlo *ctx)
     if (!ctx) return;
     ctx->selections->count = 0;
     reset_per_selection_lists(ctx);
+    vexlo::reset_typing_runs(ctx, 0);
 }
 
 void vx_store_selection_result(Vexlo *ctx, uint64_t index)
@@ -129,8 +145,31 @@ void vx_shift_later_selections(Vexlo *ctx, int64_t delta, uint64_t index, uint64
         shift_at(ctx->selections, j, edit, delta, text_length);
         shift_at(ctx->edit_after, j, edit, delta, text_length);
         shift_at(ctx->selection_after, j, edit, delta, text_length);
+        shift_typing_start(ctx, j, edit, delta, text_length);
     }
 }
+
+namespace vexlo
+{
+void reset_typing_runs(Vexlo *ctx, uint64_t count)
+{
+    for (uint64_t i = 0; i < ctx->typing_run_count; i++)
+        free(ctx->typing_runs[i].replaced_text);
+    free(ctx->typing_runs);
+    ctx->typing_runs =
+        count ? static_cast<vx_typing_run *>(calloc(count, sizeof(vx_typing_run))) : nullptr;
+    ctx->typing_run_count = ctx->typing_runs ? count : 0;
+    for (uint64_t i = 0; i < ctx->typing_run_count; i++)
+        ctx->typing_runs[i].start = -1;
+}
+
+void swap_typing_run(Vexlo *ctx, uint64_t index)
+{
+    if (index == 0 || index >= ctx->typing_run_count) return;
+    std::swap(ctx->typing_start, ctx->typing_runs[index].start);
+    std::swap(ctx->replaced_text, ctx->typing_runs[index].replaced_text);
+}
+} // namespace vexlo
 
 range vx_merge_last_edit_ranges(Vexlo *ctx, uint64_t count)
 {

@@ -45,7 +45,9 @@ void edit_each_selection(Vexlo *ctx,
         // that edit began is gone, and its old offsets there may now fall
         // inside another character. It is cut to the text that stayed.
         selection = unchanged.cut(selection);
+        swap_typing_run(ctx, i);
         edit(selection.location, selection.length);
+        swap_typing_run(ctx, i);
         if (is_none(ctx->last_edit_before)) {
             forget_selection_edit(ctx, i);
             continue;

@@ -61,6 +61,16 @@ class edit_span
 // ranges must not take what an earlier command left there for this edit.
 void forget_selection_edit(Vexlo *ctx, uint64_t index);
 
+// Frees the runs of typing kept per selection and makes room for count
+// selections, none of them typing yet.
+void reset_typing_runs(Vexlo *ctx, uint64_t count);
+
+// Exchanges the context's run of typing with the one kept for selection
+// index, before and after that selection's edit, so that the expansion
+// handler follows each selection's own run. Selection 0's run is the
+// context's own, the one single edits follow: index 0 changes nothing.
+void swap_typing_run(Vexlo *ctx, uint64_t index);
+
 // Runs edit on every selection, from the last to the first so that those
 // still to do keep their offsets; a refused edit leaves its selection as it
 // was, and the later selections move past each edit. A selection that an edit

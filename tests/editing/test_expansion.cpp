@@ -112,6 +112,68 @@ TEST(ExpansionSelections, EveryCaretExpands)
     EXPECT_EQ(ctx->selections->ranges[1], vx_range_make(9, 0));
 }
 
+// Each caret keeps its own run of typing: a run never reaches back over text
+// that was there before it began, and "%replaced" brings back the selection
+// that caret typed over.
+TEST(ExpansionSelections, EveryCaretKeepsItsOwnRun)
+{
+    struct Case {
+        const char *name;
+        std::string start;
+        std::vector<range> selections;
+        std::vector<std::pair<const char *, const char *>> keys;
+        std::vector<const char *> typed;
+        std::string expected;
+    };
+    const Case cases[] = {
+        {"text before a later caret stays",
+         "ad",
+         {{1, 0}, {2, 0}},
+         {{"btw", "BTW"}, {"dbtw", "WRONG"}},
+         {"b", "t", "w"},
+         "aBTWdBTW"},
+        {"an opener already there stays",
+         "x (",
+         {{1, 0}, {3, 0}},
+         {{"(c)", "\u00a9"}},
+         {"c", ")"},
+         "xc) (c)"},
+        {"each selection typed over comes back",
+         "one two",
+         {{0, 3}, {4, 3}},
+         {{"qz", "[%replaced]"}},
+         {"q", "z"},
+         "[one] [two]"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        Context ctx = make_context(c.start, kOn | SMART_RECORD_HISTORY);
+        for (const auto &[key, expansion] : c.keys)
+            vx_add_trigger(ctx.get(), key, expansion);
+        vx_set_selected_ranges(ctx.get(), c.selections.data(), c.selections.size());
+        for (const char *key : c.typed)
+            vx_replace_selections(ctx.get(), key, 1);
+        EXPECT_EQ(text_of(ctx.get()), c.expected);
+    }
+}
+
+// Switching expansions back on ends every caret's run: what was typed while
+// they were off is no key's beginning.
+TEST(ExpansionSelections, SwitchingExpansionsOnEndsEveryRun)
+{
+    Context ctx = make_context("a b", kOn | SMART_RECORD_HISTORY);
+    vx_add_trigger(ctx.get(), "xy", "Z");
+    const std::vector<range> carets = {{1, 0}, {3, 0}};
+    vx_set_selected_ranges(ctx.get(), carets.data(), carets.size());
+    vx_replace_selections(ctx.get(), "q", 1);
+    const uint64_t on = vx_get_options(ctx.get());
+    vx_set_options(ctx.get(), on & ~SMART_EXPANSION);
+    vx_replace_selections(ctx.get(), "x", 1);
+    vx_set_options(ctx.get(), on);
+    vx_replace_selections(ctx.get(), "y", 1);
+    EXPECT_EQ(text_of(ctx.get()), "aqxy bqxy");
+}
+
 // With the editor's typing options and pairs, a kept delimiter is typed after
 // the expansion as it would be after the word itself: it closes a pair,
 // continues a list or quote, ends a header or opens a table cell. One undo
