@@ -156,8 +156,9 @@ void reset_typing_runs(Vexlo *ctx, uint64_t count)
     for (uint64_t i = 0; i < ctx->typing_run_count; i++)
         free(ctx->typing_runs[i].replaced_text);
     free(ctx->typing_runs);
+    // Selection 0 follows the context's own run: one selection needs none.
     ctx->typing_runs =
-        count ? static_cast<vx_typing_run *>(calloc(count, sizeof(vx_typing_run))) : nullptr;
+        count > 1 ? static_cast<vx_typing_run *>(calloc(count, sizeof(vx_typing_run))) : nullptr;
     ctx->typing_run_count = ctx->typing_runs ? count : 0;
     for (uint64_t i = 0; i < ctx->typing_run_count; i++)
         ctx->typing_runs[i].start = -1;

@@ -92,6 +92,7 @@ token *give_place_to_children(token *parent, token *t)
     if (t->prev) t->prev->next = first;
     if (t->next) t->next->prev = last;
     if (parent->child == t) parent->child = first;
+    if (!last->next) parent->child->tail = last;
     t->child = nullptr;
     t->prev = t->next = nullptr;
     token_destroy(t);
@@ -159,17 +160,14 @@ void open_spans_across_line_end(token *holder, const token *label, const char *s
 {
     const size_t after_label = label->start + label->len;
     const size_t line_end = after_label + strcspn(source + after_label, "\r\n");
-    token *last = nullptr;
     for (token *t = holder->child; t;) {
-        if (t->child && !is_quote_pair(t) && !is_destination(t, after_label, source) &&
-            t->start >= after_label && t->start < line_end && t->start + t->len > line_end) {
+        const bool across =
+            t->start >= after_label && t->start < line_end && t->start + t->len > line_end;
+        if (across && t->child && !is_quote_pair(t) && !is_destination(t, after_label, source))
             t = give_place_to_children(holder, t);
-            continue;
-        }
-        last = t;
-        t = t->next;
+        else
+            t = t->next;
     }
-    if (last) holder->child->tail = last;
 }
 
 // Moves the tokens from rest on, the lines that follow a link definition in
