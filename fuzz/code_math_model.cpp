@@ -550,8 +550,10 @@ struct Model : fuzz_support::InlineModel {
             }
         if (next >= 0 && nodes[next].type == TOKEN_SPAN_RAW_FILTER) {
             if (raw_html(next)) {
+                // As written, a quote's markers on a later line as spaces.
                 size_t from = nodes[ch.front()].start + nodes[ch.front()].len;
-                out += src.substr(from, nodes[ch.back()].start - from);
+                for (size_t i = from; i < nodes[ch.back()].start; i++)
+                    out += stripped[i] ? ' ' : src[i];
             }
             return 1;
         }

@@ -10,6 +10,7 @@
 #include "markup/labels.h"
 #include "markup/metadata_settings.h"
 #include "markup/token_walk.hpp"
+#include "markup/uncovered_bytes.hpp"
 #include "markup/writer_tables.h"
 
 using namespace corvelle_html;
@@ -184,6 +185,11 @@ void write_code_span(DString *out, const char *source, token *t, cvl_writer_stat
         append_source(out, source, t);
         return;
     }
+    // A raw tail copies the content as written, the markers of a quote it
+    // runs over read as blanks; found before the trimming below moves the
+    // content's edges.
+    const bool raw = t->next && t->next->type == TOKEN_SPAN_RAW_FILTER;
+    const corvelle::uncovered_bytes markers(raw ? t : nullptr);
     token *first = opener->next;
     if (first && first != closer) {
         if (is_blank_run(first)) {
@@ -206,11 +212,15 @@ void write_code_span(DString *out, const char *source, token *t, cvl_writer_stat
     }
     opener->type = TOKEN_BLOCK_EMPTY_LINE;
     if (closer) closer->type = TOKEN_BLOCK_EMPTY_LINE;
-    if (t->next && t->next->type == TOKEN_SPAN_RAW_FILTER) {
+    if (raw) {
         if (cvl_raw_token_accepts(t->next, source, OUT_HTML)) {
             size_t from = opener->start + opener->len;
             size_t to = closer ? closer->start : t->start + t->len;
-            if (to > from) d_string_append_bytes(out, source + from, to - from);
+            if (to > from) {
+                std::string content(source + from, to - from);
+                markers.blank(content, from);
+                d_string_append_bytes(out, content.data(), content.size());
+            }
         }
         state->skip_count = 1;
         return;

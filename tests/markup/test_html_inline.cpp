@@ -79,6 +79,11 @@ const inline_case inline_cases[] = {
      "<pre><code>&amp;AMP;\n</code></pre>"},
     // A raw tail copies the span unchanged for HTML and drops it elsewhere.
     {"A ` x `{=html} and `y`{=latex}.\n", 0, "<p>A  x  and .</p>"},
+    // Over a quote's lines its markers read as blanks, not as content.
+    {"> `<b>a\n> c > d</b>`{=html}\n", 0,
+     "<blockquote>\n<p><b>a\n  c > d</b></p>\n</blockquote>"},
+    {"> > `<b>a\n> > c</b>`{=html}\n", 0,
+     "<blockquote>\n<blockquote>\n<p><b>a\n    c</b></p>\n</blockquote>\n</blockquote>"},
     {"Math $x$ and $$y$$ and \\\\(z\\\\) and a lone $ sign.\n", 0,
      "<p>Math <span class=\"math\">\\(x\\)</span> and <span class=\"math\">\\[y\\]</span> and "
      "<span class=\"math\">\\(z\\)</span> and a lone $ sign.</p>"},
