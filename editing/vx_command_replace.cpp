@@ -2,7 +2,9 @@
 #include "editing/vx_command_replace.hpp"
 
 #include "editing/vx_count.h"
+#include "editing/vx_no_range.hpp"
 #include "editing/vx_replace.h"
+#include "editing/vx_selection_shift.hpp"
 
 namespace
 {
@@ -18,6 +20,11 @@ range vx_command_replace(Vexlo *ctx, uint64_t location, uint64_t length, const c
     ctx->options &= ~typing_handlers;
     const range result = vx_replace(ctx, location, length, text, text_length);
     ctx->options = saved;
+    // The expansion handler never saw this edit, and a command is no
+    // keystroke: no key typed next may reach back over what it wrote. A
+    // refused edit changed nothing and, like a refused keystroke, leaves the
+    // run as it was.
+    if (vexlo::acted(result)) vexlo::end_typing_runs(ctx);
     return result;
 }
 

@@ -8,7 +8,8 @@
 #include "editing/vx_context.h"
 
 // One vx_replace (one undo step) with the typing handlers switched off for
-// the call, so that a command's text goes in exactly as built.
+// the call, so that a command's text goes in exactly as built. An accepted
+// edit ends every run of typing, as any edit that is no keystroke does.
 range vx_command_replace(Vexlo *ctx, uint64_t location, uint64_t length, const char *text,
                          uint64_t text_length);
 

@@ -1,7 +1,6 @@
 // The option word of a context.
 #include "editing/vx_context.h"
 #include "editing/vx_count.h"
-#include "editing/vx_expansion.h"
 #include "editing/vx_selection_shift.hpp"
 
 namespace
@@ -19,11 +18,7 @@ void store_options(Vexlo *ctx, uint64_t options)
         ctx->pipeline.rebuild_critic_tree(ctx);
     // Edits made while expansions were off went by unseen (a paste among
     // them): no run of typing reaches back over them.
-    if (expansions_start) {
-        ctx->typing_start = -1;
-        vx_free_replaced_text(ctx);
-        vexlo::reset_typing_runs(ctx, ctx->typing_run_count);
-    }
+    if (expansions_start) vexlo::end_typing_runs(ctx);
 }
 } // namespace
 

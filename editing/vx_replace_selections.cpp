@@ -92,6 +92,9 @@ range vx_replace_selections(Vexlo *ctx, const char *text, uint64_t text_length)
     // The text may point into the context's own, which the first edit moves
     // or frees: every selection gets the bytes as they were at the call.
     const std::string own(text, text_length);
+    // A handler may rewrite bytes before the caret as they were (a header
+    // up to the caret): an earlier selection there keeps its place.
+    const std::string before(vx_text(ctx)->text, vx_byte_length(ctx));
     vexlo::unchanged_prefix unchanged(ctx);
     for (uint64_t i = count; i-- > 0;) {
         // Each selection is edited as if it were the only one: the typing
@@ -104,7 +107,7 @@ range vx_replace_selections(Vexlo *ctx, const char *text, uint64_t text_length)
         const range selection = selections->ranges[i];
         // A later selection's edit may have reached back over this one (a
         // tracked deletion joined to the one before it rewrites that one's
-        // closer): it is cut to end where that edit began.
+        // closer): it is cut to end where that edit first changed the text.
         const range cut = unchanged.cut(selection);
         uint64_t length_before = vx_byte_length(ctx);
         vexlo::swap_typing_run(ctx, i);
@@ -116,7 +119,7 @@ range vx_replace_selections(Vexlo *ctx, const char *text, uint64_t text_length)
         if (vexlo::is_none(result))
             selections->ranges[i] = selection;
         else
-            unchanged.edited(ctx);
+            unchanged.edited(ctx, before);
         vx_shift_later_selections(ctx, growth(ctx, length_before), i, count);
     }
     return vx_merge_last_edit_ranges(ctx, count);

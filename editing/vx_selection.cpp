@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "editing/vx_context.h"
+#include "editing/vx_expansion.h"
 #include "editing/vx_no_range.hpp"
 #include "editing/vx_selection_shift.hpp"
 
@@ -162,6 +163,13 @@ void reset_typing_runs(Vexlo *ctx, uint64_t count)
     ctx->typing_run_count = ctx->typing_runs ? count : 0;
     for (uint64_t i = 0; i < ctx->typing_run_count; i++)
         ctx->typing_runs[i].start = -1;
+}
+
+void end_typing_runs(Vexlo *ctx)
+{
+    ctx->typing_start = -1;
+    vx_free_replaced_text(ctx);
+    reset_typing_runs(ctx, ctx->typing_run_count);
 }
 
 void swap_typing_run(Vexlo *ctx, uint64_t index)

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <initializer_list>
 
+#include "editing/vx_char_bounds.hpp"
 #include "editing/vx_selection_shift.hpp"
 
 namespace
@@ -72,6 +73,19 @@ range unchanged_prefix::cut(range selection) const
 void unchanged_prefix::edited(const Vexlo *ctx)
 {
     end_ = std::min(end_, ctx->last_edit_before.location);
+}
+
+void unchanged_prefix::edited(const Vexlo *ctx, std::string_view before)
+{
+    const DString *text = vx_text(ctx);
+    const range edit = ctx->last_edit_before;
+    // Up to end_ the replaced bytes are still those of before.
+    const uint64_t end = std::min({end_, vx_range_end(edit), vx_range_end(ctx->last_edit_after)});
+    uint64_t same = edit.location;
+    while (same < end && before[same] == text->text[same])
+        same++;
+    // Bytes kept from a character that changed are not kept.
+    end_ = std::min(end_, std::max(edit.location, vx_character_start(text, same)));
 }
 
 void edit_span::edited(const Vexlo *ctx)

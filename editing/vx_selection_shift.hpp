@@ -2,6 +2,7 @@
 #define JW_EDITING_VX_SELECTION_SHIFT_HPP
 
 #include <functional>
+#include <string_view>
 
 #include "editing/vx_context.h"
 #include "editing/vx_no_range.hpp"
@@ -30,6 +31,10 @@ class unchanged_prefix
     range cut(range selection) const;
     // Takes in the context's last accepted edit.
     void edited(const Vexlo *ctx);
+    // The same for an edit that may write back bytes it replaced (a header
+    // rewritten up to the caret): the text stays as it was up to the first
+    // byte the edit changed. before is the text this prefix was made for.
+    void edited(const Vexlo *ctx, std::string_view before);
 
   private:
     uint64_t end_;
@@ -64,6 +69,10 @@ void forget_selection_edit(Vexlo *ctx, uint64_t index);
 // Frees the runs of typing kept per selection and makes room for count
 // selections, none of them typing yet.
 void reset_typing_runs(Vexlo *ctx, uint64_t count);
+
+// Ends the context's run of typing and every selection's: an edit the
+// expansion handler did not see leaves no run that reaches back over it.
+void end_typing_runs(Vexlo *ctx);
 
 // Exchanges the context's run of typing with the one kept for selection
 // index, before and after that selection's edit, so that the expansion

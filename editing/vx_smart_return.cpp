@@ -169,13 +169,16 @@ range continue_table(const Line &line, range *edit, DString *new_text)
     const char *t = line.text;
     uint64_t l = line.start;
     if (vx_previous_line_blank(t, l)) {
-        // The first row: the separator row follows it, then a new row.
-        uint64_t row_length = vx_scan_table_line(t + l);
+        // The first row: the separator row follows it, then a new row. The
+        // separator is built from the row's first "|": blanks before it would
+        // turn into dashes, and a separator may not be indented.
+        const char *row = t + l + vx_scan_whitespace(t + l);
+        uint64_t row_length = vx_scan_table_line(row);
         // The row's line end becomes the separator's last space: a CR LF
         // counts as one byte there, or its LF would make another column.
-        if (row_length >= 2 && t[l + row_length - 2] == '\r' && t[l + row_length - 1] == '\n')
+        if (row_length >= 2 && row[row_length - 2] == '\r' && row[row_length - 1] == '\n')
             row_length--;
-        char *separator = vx_table_separator_row(t + l, row_length);
+        char *separator = vx_table_separator_row(row, row_length);
         if (!separator) return no_range;
         d_string_append_bytes(new_text, separator, row_length);
         free(separator);

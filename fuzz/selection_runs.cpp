@@ -21,7 +21,8 @@
 // selection left. Where an edit of an earlier selection reached into a
 // later one's result, the rules leave its place open and it is not
 // compared. Collapsing the history from before the command makes one undo
-// give back the text and one redo the result.
+// give back the text and one redo the result. Replacing cuts where an edit
+// first changed the text: a typing handler may put back bytes as they were.
 #include <fuzzer/FuzzedDataProvider.h>
 
 #include <algorithm>
@@ -202,6 +203,21 @@ std::optional<range> moved(std::optional<range> r, range edit, int64_t growth)
     return range{static_cast<uint64_t>(static_cast<int64_t>(r->location) + growth), r->length};
 }
 
+// Where a replacement first changed the text: the first byte of its edit
+// that differs from the text before it, at the start of its character. The
+// edit may put back bytes as they were.
+uint64_t first_change(const std::string &before, const std::string &after, range edit, range result)
+{
+    const uint64_t end = std::min(vx_range_end(edit), vx_range_end(result));
+    uint64_t at = edit.location;
+    while (at < end && before[at] == after[at])
+        at++;
+    while (at > edit.location && at < after.size() &&
+           (static_cast<unsigned char>(after[at]) & 0xC0) == 0x80)
+        at--;
+    return at;
+}
+
 // Selections picked in UTF-16 units and converted as the host converts them;
 // sorted, each at least one byte after the one before.
 std::vector<range> selections_for(FuzzedDataProvider &data, const std::string &text)
@@ -274,7 +290,7 @@ void run_case(const Setup &setup, const Command &command, std::vector<range> lis
     for (size_t i = n; i-- > 0;) {
         range r = list[i];
         // A later selection's edit may have reached back over this one: it
-        // is cut to end where that edit began.
+        // is cut to end where that edit began, or first changed the text.
         r.location = std::min(r.location, unchanged);
         r.length = std::min(r.length, unchanged - r.location);
         if (command.kind == Kind::remove) {
@@ -294,6 +310,7 @@ void run_case(const Setup &setup, const Command &command, std::vector<range> lis
         Vexlo *ctx = singles;
         if (command.kind == Kind::growth) ctx = context_for(setup);
         const uint64_t before = vx_byte_length(ctx);
+        const std::string prior = text_of(ctx);
         vx_set_selected_ranges(ctx, &r, 1);
         command.run(ctx);
         results[i] = single_result(ctx, before);
@@ -301,7 +318,11 @@ void run_case(const Setup &setup, const Command &command, std::vector<range> lis
         if (none(results[i]->edit_before) && !vx_range_equal(r, list[i]))
             results[i]->selection = list[i];
         if (!none(results[i]->edit_before)) {
-            unchanged = std::min(unchanged, results[i]->edit_before.location);
+            const range edit = results[i]->edit_before;
+            unchanged = std::min(
+                unchanged, command.run == replace_selections
+                               ? first_change(prior, text_of(ctx), edit, results[i]->edit_after)
+                               : edit.location);
             span_start = std::min(span_start, results[i]->edit_before.location);
             kept_tail =
                 std::min(kept_tail, vx_byte_length(ctx) - vx_range_end(results[i]->edit_after));

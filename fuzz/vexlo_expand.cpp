@@ -1,15 +1,15 @@
-// Types keys, Backspace, pastes, Tab, caret moves, undo and redo into a
-// context with random expansion keys (added one by one, also between
-// keystrokes, or read from an expansion file) and with the delimiter
+// Types keys, Backspace, pastes, Tab, caret moves, case commands, undo and
+// redo into a context with random expansion keys (added one by one, also
+// between keystrokes, or read from an expansion file) and with the delimiter
 // settings switched at random, and checks every step against a plain model
 // of the expansion handler: the trigger table, which key expands and where
-// (never after a caret move, in a paste, or without its delimiter when one
-// is required; before the pairs handler, a kept delimiter then typed after
-// the expansion in the same step), what the placeholders and scripts
-// become, the selection left (the first caret mark), that the text outside
-// the key is untouched, that Tab selects the next mark, and that one undo
-// gives back the text and the selection from before a step and redo makes
-// the step again.
+// (never after a caret move, in a paste, over what a command wrote, or
+// without its delimiter when one is required; before the pairs handler, a
+// kept delimiter then typed after the expansion in the same step), what the
+// placeholders and scripts become, the selection left (the first caret
+// mark), that the text outside the key is untouched, that Tab selects the
+// next mark, and that one undo gives back the text and the selection from
+// before a step and redo makes the step again.
 #include <fuzzer/FuzzedDataProvider.h>
 
 #include <cstdint>
@@ -21,6 +21,7 @@
 #include <utility>
 #include <vector>
 
+#include "editing/case_conversion.h"
 #include "editing/vx_expansion.h"
 #include "editing/vx_history.h"
 #include "editing/vx_replace.h"
@@ -369,6 +370,18 @@ struct Model {
         return result;
     }
 
+    // A command's edit goes in as the command built it, past every typing
+    // handler, and ends the run: what it wrote was never typed.
+    range command(range selection, const std::string &built)
+    {
+        const std::string before = text;
+        text.replace(selection.location, selection.length, built);
+        record(Step{before, text, selection, range{VX_NONE, VX_NONE}});
+        end_run();
+        last_selection = range{selection.location + built.size(), 0};
+        return last_selection;
+    }
+
     // A step the model could not tell: the library's text and selection
     // stand, and whether it was recorded is the library's word.
     void take(const std::string &library_text, range library_result, range selection, bool recorded)
@@ -408,7 +421,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *bytes, size_t size)
     model.tab_mark = data.ConsumeBool();
     model.clipboard = data.ConsumeBool();
     model.pairs = data.ConsumeBool();
-    uint64_t options = SMART_EXPANSION | SMART_RECORD_HISTORY;
+    uint64_t options = SMART_EXPANSION | SMART_RECORD_HISTORY | SMART_MULTI_SELECTION;
     if (model.delimited) options |= REQUIRE_DELIMITER;
     if (model.preserve) options |= PRESERVE_DELIMITER;
     if (model.tab_mark) options |= SMART_TAB_MARK;
@@ -502,6 +515,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *bytes, size_t size)
             result =
                 vx_replace(ctx, selection.location, selection.length, text.data(), text.size());
             vx_enable_options(ctx, saved);
+            break;
+        }
+        case 5: { // upper or lower case of the selection, ASCII letters only
+            if (selection.length == 0) continue;
+            const bool upper = data.ConsumeBool();
+            const char first = upper ? 'a' : 'A';
+            std::string built = model.text.substr(selection.location, selection.length);
+            for (char &c : built)
+                if (c >= first && c <= first + 25) c ^= 0x20;
+            expected = model.command(selection, built);
+            vx_set_selected_range(ctx, selection.location, selection.length);
+            (upper ? vx_upper_case : vx_lower_case)(ctx);
+            result = vx_last_selected_range(ctx);
             break;
         }
         case 4: { // settings change and keys come between keystrokes

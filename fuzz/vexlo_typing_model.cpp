@@ -485,7 +485,8 @@ range smart_return(Model &m, range &edit, std::string &nt, bool &open)
             first_row = blank;
         }
         if (first_row) {
-            std::string row(line, vx_scan_table_line(line));
+            // From the row's first "|": a separator is never indented.
+            std::string row(line + indent, vx_scan_table_line(line + indent));
             if (row.size() >= 2 && row.compare(row.size() - 2, 2, "\r\n") == 0) row.pop_back();
             nt += separator_row(row) + "\n| ";
         } else if (vx_scan_blank_line(m.from(l + 1))) {

@@ -1,13 +1,17 @@
 // Commands write their result with the typing handlers off: a one-character
 // result is no keystroke, so pairs, expansions and Tab to a mark leave it as
-// the command built it.
+// the command built it, and no run of typing goes on over it.
 #include <gtest/gtest.h>
 
 #include <string>
 
 #include "editing/case_conversion.h"
+#include "editing/vx_cleanup.h"
+#include "editing/vx_convert.h"
+#include "editing/vx_critic_review.h"
 #include "editing/vx_emphasis.h"
 #include "editing/vx_expansion.h"
+#include "editing/vx_replace.h"
 #include "editing/vx_selection_growth.h"
 #include "vx_test_support.hpp"
 
@@ -46,6 +50,80 @@ TEST(CommandTyping, HandlersLeaveACommandsResultAlone)
         vx_add_trigger(ctx.get(), "\xC3\xA9", "EXP");
         vx_set_selected_range(ctx.get(), c.selection.location, c.selection.length);
         c.command(ctx.get());
+        EXPECT_EQ(text_of(ctx.get()), c.expected) << c.what;
+    }
+}
+
+// A command's edit is no typing: it ends the run, so a key typed after it
+// never takes in what the command wrote or what was typed before it.
+TEST(CommandTyping, ACommandEndsTheRunOfTyping)
+{
+    const struct {
+        const char *what;
+        std::string text; // "x" is typed at its start, then the command runs
+        void (*command)(Vexlo *);
+        std::string expected; // once "d" is typed at the caret the command left
+    } cases[] = {
+        {"accepting a change", "{++bc++}",
+         [](Vexlo *ctx) {
+             const range change = vx_critic_select_next(ctx, 1, 0);
+             vx_critic_accept(ctx, change.location, change.length);
+         },
+         "xbcd"},
+        {"lower case", "BC",
+         [](Vexlo *ctx) {
+             vx_set_selected_range(ctx, 1, 2);
+             vx_lower_case(ctx);
+         },
+         "xbcd"},
+        {"typography cleaned up", "\xE2\x80\xA6",
+         [](Vexlo *ctx) { vx_cleanup_smart_typography(ctx, 4, 0); }, "x...d"},
+        {"emphasis markers at the caret", "bc",
+         [](Vexlo *ctx) {
+             vx_set_selected_range(ctx, 3, 0);
+             vx_add_emphasis(ctx);
+         },
+         "xbc*d*"},
+        {"lines quoted", "bc", [](Vexlo *ctx) { vx_convert_to_blockquote(ctx, 3, 0); }, "> xbcd"},
+    };
+    for (const auto &c : cases) {
+        Context ctx = make_context(c.text, SMART_MULTI_SELECTION | SMART_EXPANSION);
+        for (const char *key : {"xbcd", "x...d", "xbc*d"})
+            vx_add_trigger(ctx.get(), key, "EXPANDED");
+        vx_replace(ctx.get(), 0, 0, "x", 1);
+        c.command(ctx.get());
+        const range caret = vx_last_selected_range(ctx.get());
+        ASSERT_EQ(caret.length, 0u) << c.what;
+        vx_replace(ctx.get(), caret.location, 0, "d", 1);
+        EXPECT_EQ(text_of(ctx.get()), c.expected) << c.what;
+    }
+}
+
+// A command ends the run of every caret, also when its edit lies elsewhere.
+TEST(CommandTyping, ACommandEndsEveryCaretsRun)
+{
+    const struct {
+        const char *what;
+        void (*command)(Vexlo *);
+        std::string expected; // once "d" is typed at both carets
+    } cases[] = {
+        {"emphasis markers at each caret", vx_add_emphasis, "x*d*bc\nx*d*bc {++z++}"},
+        {"accepting a change after the carets",
+         [](Vexlo *ctx) {
+             const range change = vx_critic_select_next(ctx, 0, 0);
+             vx_critic_accept(ctx, change.location, change.length);
+         },
+         "xdbc\nxdbc z"},
+    };
+    for (const auto &c : cases) {
+        Context ctx = make_context("bc\nbc {++z++}", SMART_MULTI_SELECTION | SMART_EXPANSION);
+        vx_add_trigger(ctx.get(), "xd", "EXPANDED");
+        vx_add_trigger(ctx.get(), "x*d", "EXPANDED");
+        const range carets[] = {{0, 0}, {3, 0}};
+        vx_set_selected_ranges(ctx.get(), carets, 2);
+        vx_replace_selections(ctx.get(), "x", 1);
+        c.command(ctx.get());
+        vx_replace_selections(ctx.get(), "d", 1);
         EXPECT_EQ(text_of(ctx.get()), c.expected) << c.what;
     }
 }

@@ -160,6 +160,51 @@ TEST(SelectionOverlap, EarlierSelectionPastAShortenedText)
     }
 }
 
+TEST(SelectionOverlap, EarlierCaretInBytesWrittenBackAsTheyWere)
+{
+    // Return at a header's end rewrites the line up to the caret: an earlier
+    // caret in the part that comes back unchanged keeps its place, and ends
+    // the header there as it would alone.
+    const uint64_t header = SMART_MULTI_SELECTION | SMART_ENTER | SMART_ENTER_HEADER;
+    const struct {
+        const char *what;
+        uint64_t options;
+        std::string text;
+        std::vector<range> selections;
+        std::string result;
+        std::vector<range> selections_after;
+    } cases[] = {
+        {"two carets", header, "## AB", {{4, 0}, {5, 0}}, "## A\n\nB\n\n", {{6, 0}, {9, 0}}},
+        {"trailing blanks dropped after the first caret",
+         header,
+         "## AB \t",
+         {{4, 0}, {7, 0}},
+         "## A\n\nB\n\n",
+         {{6, 0}, {9, 0}}},
+        {"title case changing a later word",
+         header | SMART_ENTER_HEADER_TC,
+         "## Ab cd",
+         {{4, 0}, {8, 0}},
+         "## A\n\nb Cd\n\n",
+         {{6, 0}, {12, 0}}},
+        // A character whose first byte came back unchanged was still
+        // rewritten: the caret after it is cut to where it starts.
+        {"title case changing the character before the caret",
+         header | SMART_ENTER_HEADER_TC,
+         "## \xC3\xA9x",
+         {{5, 0}, {6, 0}},
+         "## \n\n\xC3\x89x\n\n",
+         {{5, 0}, {10, 0}}},
+    };
+    for (const auto &c : cases) {
+        Context ctx = make_context(c.text, c.options);
+        vx_set_selected_ranges(ctx.get(), c.selections.data(), c.selections.size());
+        vx_replace_selections(ctx.get(), "\n", 1);
+        EXPECT_EQ(text_of(ctx.get()), c.result) << c.what;
+        EXPECT_EQ(selections_of(ctx.get()), c.selections_after) << c.what;
+    }
+}
+
 TEST(SelectionOverlap, TrackedDeletionJoinedBeforeAnEarlierSelection)
 {
     // Deleting after a deletion joins it, rewriting the deletion's closer

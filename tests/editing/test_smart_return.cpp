@@ -138,6 +138,12 @@ const TypingCase kTableQuoteIndentCases[] = {
     {"first_row_ending_in_cr_lf", "| a | b |‸\r\nnext", kTable, kReturn,
      "| a | b |\n| -\t| -\t| \n| ‸\r\nnext"},
     {"first_row_after_blank_line", "x\n\n| a |‸", kTable, kReturn, "x\n\n| a |\n| -\t| \n| ‸"},
+    // The separator starts at the row's first pipe: an indented one would
+    // not make the row above a header.
+    {"first_row_indented", "  | a | b |‸", kTable, kReturn, "  | a | b |\n| -\t| -\t| \n| ‸"},
+    {"first_row_indented_once", " | a | b |‸", kTable, kReturn, " | a | b |\n| -\t| -\t| \n| ‸"},
+    {"first_row_indented_by_tab_cr_lf", "x\n\n\t| a |‸\r\n", kTable, kReturn,
+     "x\n\n\t| a |\n| -\t| \n| ‸\r\n"},
     // A cell too narrow for spacing and a dash gets the dash first.
     {"first_row_of_narrow_cells", "|ID|Name|‸", kTable, kReturn, "|ID|Name|\n|-\t| --\t| \n| ‸"},
     {"first_row_of_one_byte_cells", "|a|b|‸", kTable, kReturn, "|a|b|\n|-|-| \n| ‸"},
