@@ -14,6 +14,7 @@
 #include "markup/labels.h"
 #include "markup/line_indent.hpp"
 #include "markup/random_ids.hpp"
+#include "markup/token_walk.hpp"
 
 namespace corvelle_html
 {
@@ -213,14 +214,12 @@ bool is_closing_fence(const token *line)
     return fence_line && line->child && line->child->type == TOKEN_MARK_FENCE;
 }
 
-void collect_leaf_starts(const token *t, std::vector<size_t> &starts)
+void collect_leaf_starts(const token *first, std::vector<size_t> &starts)
 {
-    for (; t; t = t->next) {
-        if (t->child)
-            collect_leaf_starts(t->child, starts);
-        else if (t->len > 0)
-            starts.push_back(t->start);
-    }
+    corvelle::walk_tokens(const_cast<token *>(first), [&](token *t) {
+        if (!t->child && t->len > 0) starts.push_back(t->start);
+        return t->child != nullptr;
+    });
 }
 
 // The source lines in [from, to) that hold a token of the chain, each whole.

@@ -13,6 +13,7 @@
 #include "markup/writer_state.h"
 #include "tests/markup/hand_tree_fixture.hpp"
 #include "tests/markup/html_fixture.hpp"
+#include "tests/thread_with_stack.hpp"
 
 using namespace corvelle_test;
 
@@ -378,6 +379,20 @@ TEST(HtmlBlocks, HtmlBlocksInContainersLeaveTheMarkersOut)
         {"> - <div>\n>   x\n", "<blockquote>\n<ul>\n<li><div>\n  x\n</li>\n</ul>\n</blockquote>"},
     };
     expect_pages(cases);
+}
+
+// Brackets inside an HTML block in a container are paired as deep as they
+// nest; its lines are still copied, on a worker's stack too.
+TEST(HtmlBlocks, DeeplyPairedHtmlBlockInAContainer)
+{
+    const size_t depth = 100000;
+    const std::string nested = std::string(depth, '[') + std::string(depth, ']');
+    for (const char *prefix : {"> <div>\n> ", "* <div>\n  ", "> ```{=html}\n> "}) {
+        std::string page;
+        test_support::run_with_stack(2u << 20,
+                                     [&] { page = render(std::string(prefix) + nested + "\n", EXT_NOTES); });
+        EXPECT_NE(page.find(nested), std::string::npos) << prefix;
+    }
 }
 
 // HTML blocks and raw blocks copy their lines as they stand: CR LF line ends,
