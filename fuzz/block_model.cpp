@@ -41,7 +41,7 @@ using fuzz_support::Bytes;
 const char *const prefixes[] = {
     "",     "",       "",       " ",       "  ",   "   ",     "    ",  "     ", "\t",   "        ",
     "\t\t", "> ",     "> > ",   " > ",     "* ",   "- ",      "+ ",    "1. ",   "10. ", "-\t",
-    "  * ", "    * ", "    > ", "    1. ", "\t- ", "    ```", "> ```", "* ```"};
+    "  * ", "    * ", "    > ", "    1. ", "\t- ", "    ```", "> ```", "* ```", " \t",  "   \t"};
 // Line contents, none starting with whitespace.
 const char *const bases[] = {"",
                              "alpha",
@@ -143,9 +143,10 @@ size_t hyphen_count(const std::string &r)
 int classify(const std::string &s, bool compatible)
 {
     if (blank_text(s)) return TOKEN_LINE_EMPTY;
-    if (s[0] == '\t') return TOKEN_LINE_INDENTED_TAB;
     if (s.compare(0, 4, "    ") == 0) return TOKEN_LINE_INDENTED_SPACE;
     const std::string r = s.substr(std::min<size_t>(run_of(s, ' '), 3));
+    // The classifier passes over one to three spaces before a tab too.
+    if (r[0] == '\t') return TOKEN_LINE_INDENTED_TAB;
     size_t n = 0;
     if (r[0] == '>') return TOKEN_LINE_BLOCKQUOTE;
     const size_t hashes = run_of(r, '#');
@@ -194,9 +195,12 @@ bool info_fence(int type)
     return type >= TOKEN_LINE_FENCE_BACKTICK_START_3 && type <= TOKEN_LINE_FENCE_BACKTICK_START_5;
 }
 
-std::string drop_indent(const std::string &s) // one tab or four spaces
+// One tab, with the one to three spaces before it that reach its stop, or
+// four spaces.
+std::string drop_indent(const std::string &s)
 {
-    if (!s.empty() && s[0] == '\t') return s.substr(1);
+    const size_t lead = run_of(s, ' ');
+    if (lead < 4 && lead < s.size() && s[lead] == '\t') return s.substr(lead + 1);
     if (s.compare(0, 4, "    ") == 0) return s.substr(4);
     return s;
 }

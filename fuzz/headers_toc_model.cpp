@@ -1,5 +1,5 @@
 // Builds documents of ATX and setext headers (levels, closing hashes, manual
-// labels, repeated titles, some in block quotes) whose titles hold every
+// labels, repeated titles, some in block quotes or opening list items) whose titles hold every
 // kind of inline piece: punctuation, emphasis, links and images by
 // reference and inline (two-byte openers too), code spans and raw tails,
 // math, super- and subscripts, CriticMarkup, raw HTML, entities, escapes,
@@ -182,6 +182,7 @@ struct Header {
     std::string html;          // the title alone
     std::string written_label; // the manual label as text, when nothing retyped it
     bool quoted;
+    const char *list = nullptr; // "ul" or "ol" around the item the header opens
 };
 
 struct Toc {
@@ -223,7 +224,29 @@ std::string title(Bytes &in, std::string &html, const Switches &on)
     return text;
 }
 
-std::string header_block(Bytes &in, Header &h, const Switches &on)
+// A header's lines as the first block of a list item of its own: a list of
+// the kind of one just before it would take it in, so it takes the other.
+std::string list_item(Bytes &in, Header &h, const std::string &line, const char *list_before)
+{
+    static const char *const bullets[] = {"- ", "* ", "+ "}, *const enumerators[] = {"1. ", "12. "};
+    // A later line continues the item indented by one level; one to three
+    // spaces before a tab reach the tab's stop.
+    static const char *const levels[] = {"\t", "    ", " \t", "  \t", "   \t"};
+    static const char *const kinds[] = {"ul", "ol"};
+    h.list = kinds[in.pick(2)];
+    if (list_before == h.list) h.list = h.list == kinds[0] ? kinds[1] : kinds[0];
+    std::string item =
+        h.list == kinds[0] ? bullets[in.pick(std::size(bullets))] : enumerators[in.pick(2)];
+    for (size_t from = 0;;) {
+        size_t end = line.find('\n', from);
+        item += line.substr(from, end - from);
+        if (end == std::string::npos) return item;
+        item += std::string("\n") + levels[in.pick(std::size(levels))];
+        from = end + 1;
+    }
+}
+
+std::string header_block(Bytes &in, Header &h, const Switches &on, const char *list_before)
 {
     std::string html;
     std::string text = title(in, html, on);
@@ -254,8 +277,11 @@ std::string header_block(Bytes &in, Header &h, const Switches &on)
         h.id = label_model::label(text + manual);
         if (h.level == 2) h.alt = label_model::label(text + manual + underline);
     }
-    // A header in a block quote is listed too.
-    h.quoted = in.pick(4) == 0;
+    // A header in a block quote or a list item is listed too; an item's
+    // marker is no part of its id.
+    const unsigned container = in.pick(8);
+    h.quoted = container < 2;
+    if (container == 2) line = list_item(in, h, line, list_before);
     if (h.quoted) {
         std::string quoted;
         for (size_t from = 0;;) {
@@ -456,8 +482,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         text += "\n";
         unsigned kind = in.pick(5);
         if (kind <= 2) {
+            const Block &before = blocks.back();
+            const char *list_before = before.kind == 0 ? m.headers[before.index].list : nullptr;
             m.headers.emplace_back();
-            text += header_block(in, m.headers.back(), on);
+            text += header_block(in, m.headers.back(), on, list_before);
             blocks.push_back({0, m.headers.size() - 1});
         } else if (kind == 3) {
             tocs.emplace_back();
@@ -555,11 +583,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
             const Header &h = m.headers[block.index];
             std::string level = std::to_string(h.level + base - 1);
             if (h.quoted) expected += "<blockquote>\n";
+            if (h.list) expected += std::string("<") + h.list + ">\n<li>";
             expected += "<h" + level;
             if (m.labels) expected += " id=\"" + m.links[block.index] + "\"";
             std::string shown = m.labels ? h.body : h.html + h.written_label;
             std::string element = ">" + m.with_notes(shown, block.index) + "</h" + level + ">";
             if (h.quoted) element += "\n</blockquote>";
+            if (h.list) element += std::string("</li>\n</") + h.list + ">";
             expected += element;
         } else if (block.kind == 1) {
             expected += "<div class=\"TOC\">\n";

@@ -9,7 +9,8 @@
 // headers, nested lists and block quotes, each block after a blank line.
 // Each line is a list of container levels (a list item's indentation or a
 // quote marker) and its own indentation; forms are chosen per token:
-// - a level: a tab, four spaces, or a no-break space and three spaces;
+// - a level: a tab, four spaces, or a no-break space and three spaces, or a
+//   tab after one to three spaces or a no-break space, which reach its stop;
 // - a short indentation only where it is dropped: before the tab of an
 //   indented code line, before a paragraph's later lines, before a block's
 //   first line and before a quote marker that leads its line once the
@@ -23,9 +24,9 @@
 // - a paragraph's later line in an outer list item, with or without the
 //   item's level (a lazy line).
 // Left out, because the forms are not equivalent there:
-// - a short indentation before a container's level: a list item's re-parse
-//   strips a level only when it leads the line, so indented code after a
-//   list (which continues its last item) has none;
+// - a short indentation before a level of four spaces: a list item's
+//   re-parse strips a level only when it leads the line or when it is a tab
+//   that the short indentation leads;
 // - a no-break space in a header's line: the label keeps it;
 // - a space before a no-break space at the start of a line, which the line
 //   end takes, leaving the no-break space out of the level.
@@ -98,30 +99,24 @@ struct generator {
     void blocks(const std::string &units, unsigned depth, bool first_is_para)
     {
         const unsigned count = 1 + in.pick(3);
-        bool after_list = false;
         for (unsigned b = 0; b < count; ++b) {
             if (b > 0) blank(units);
-            after_list = block(units, depth, b == 0 && first_is_para, after_list);
+            block(units, depth, b == 0 && first_is_para);
         }
     }
 
-    // True when the block is a list.
-    bool block(const std::string &units, unsigned depth, bool para_only, bool after_list)
+    void block(const std::string &units, unsigned depth, bool para_only)
     {
-        unsigned kind = para_only ? 0 : in.pick(depth < 3 ? 7 : 5);
-        // Code after a blank line continues a list item, whose re-parse
-        // strips only a level: a short indentation before it would stay.
-        if (kind == 1 && after_list) kind = 0;
-        switch (kind) {
+        switch (para_only ? 0 : in.pick(depth < 3 ? 7 : 5)) {
         case 0:
             paragraph(units, "");
-            return false;
+            return;
         case 1: // indented code, a blank line inside it now and then
             for (unsigned n = 1 + in.pick(3); n > 0; --n) {
                 lines.push_back({units, own::code, code_texts[in.pick(std::size(code_texts))]});
                 if (n > 1 && in.pick(3) == 0) lines.push_back({units, own::blank_code, ""});
             }
-            return false;
+            return;
         case 2: { // fenced code
             const std::string fence(3 + in.pick(2), '`');
             lines.push_back({units, own::none, fence + (in.pick(2) ? "" : "py")});
@@ -133,18 +128,18 @@ struct generator {
                         {units, own::fixed, code_texts[in.pick(std::size(code_texts))]});
             }
             lines.push_back({units, own::fixed, fence});
-            return false;
+            return;
         }
         case 3:
             lines.push_back(
                 {units, own::none, std::string(1 + in.pick(3), '#') + " " + text(), true});
-            return false;
+            return;
         case 4:
             lines.push_back({units, own::none, "***"});
-            return false;
+            return;
         case 5: // block quote
             blocks(units + ">", depth + 1, false);
-            return false;
+            return;
         default: { // list, loose or tight
             static const char *const markers[] = {"* ", "- ", "+ ", "1. "};
             const std::string marker = markers[in.pick(std::size(markers))];
@@ -157,7 +152,7 @@ struct generator {
                 lines[first].text = marker + lines[first].text;
                 if (n > 1 && (loose || lines.size() - first > 1)) blank(units);
             }
-            return true;
+            return;
         }
         }
     }
@@ -165,8 +160,9 @@ struct generator {
 
 std::string level(Bytes &in, bool ascii = false)
 {
-    static const char *const forms[] = {"\t", "    ", "\xc2\xa0   "};
-    return forms[in.pick(std::size(forms) - (ascii ? 1 : 0))];
+    static const char *const forms[] = {"\t",    "    ",       " \t",        "  \t",
+                                        "   \t", "\xc2\xa0\t", "\xc2\xa0   "};
+    return forms[in.pick(std::size(forms) - (ascii ? 2 : 0))];
 }
 
 // One form of a line; the first line of the text has no line end before it.

@@ -92,10 +92,12 @@ struct generator {
         return w + end;
     }
 
-    // Nesting by tabs or by four spaces, one choice per line.
+    // Nesting by tabs or by four spaces, one choice per line; one to three
+    // spaces before a tab reach the tab's stop.
     void emit(size_t level, const std::string &text)
     {
-        const std::string step = in.pick(3) == 0 ? "\t" : "    ";
+        static const char *const steps[] = {"\t", "    ", "    ", "    ", " \t", "  \t", "   \t"};
+        const std::string step = steps[in.pick(std::size(steps))];
         std::string s;
         for (size_t k = 0; k < level; ++k)
             s += step;

@@ -2,11 +2,13 @@
 // resolve like references to a link definition.
 #include <cstdlib>
 #include <string>
+#include <utility>
 
 #include "markup/core/char_class.h"
 #include "markup/definition_blocks.h"
 #include "markup/definitions.h"
 #include "markup/extensions.h"
+#include "markup/header_label.h"
 #include "markup/labels.h"
 
 namespace
@@ -17,7 +19,7 @@ namespace
 // text, the quote markers on its later lines read as spaces. An ATX header
 // is one line, read after its first token: its opening mark, or the item's
 // marker first in a list item, where "# Title" is the key references find
-// (the label keeps the item's marker).
+// (the label leaves the item's marker out).
 char *header_clean_form(const char *source, token *header)
 {
     size_t end = header->start + header->len;
@@ -29,20 +31,25 @@ char *header_clean_form(const char *source, token *header)
     return cvl_range_clean(source, start, end > start ? end - start : 0, true);
 }
 
-// A link named by the label token, to "#" and the token's label.
+// A link named by the label token, to "#" and the token's label. A header
+// is named by the label it is written with, which leaves out the marker of
+// a list item it opens.
 void push_anchor_link(cvl_engine *engine, token *label)
 {
     const char *source = engine->source->text;
-    char *anchor = cvl_label_from_token(source, label);
+    const bool header = cvl_header_level(label) > 0;
+    char *anchor =
+        header ? cvl_header_label(source, label, nullptr) : cvl_label_from_token(source, label);
     if (!anchor) return;
     std::string destination = "#" + std::string(anchor);
-    free(anchor);
     cvl_link *link = cvl_link_create(source, label, destination.c_str(), nullptr, nullptr,
                                      CVL_LINK_HEADER_OR_CAPTION);
-    if (link && cvl_header_level(label) > 0) {
+    if (link && header) {
         free(link->clean_form);
         link->clean_form = header_clean_form(source, label);
+        std::swap(link->label_form, anchor);
     }
+    free(anchor);
     if (link && !stack_push(engine->link_stack, link)) cvl_link_destroy(link);
 }
 

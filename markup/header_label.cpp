@@ -5,7 +5,26 @@
 
 #include "markup/header_label.h"
 #include "markup/labels.h"
+#include "markup/line_indent.hpp"
 #include "markup/random_ids.hpp"
+#include "markup/text_copy.hpp"
+
+namespace
+{
+
+// The label of the header's own text. A header that opens a list item
+// starts at the item's marker, which leads its children: its text starts
+// after it, so that "1. # Intro" is named as "# Intro" is.
+char *text_label(const char *source, token *header)
+{
+    const token *text = corvelle::block_first_line(header);
+    if (text == nullptr || text == header->child) return cvl_label_from_token(source, header);
+    const size_t end = header->start + header->len;
+    return cvl_label_from_text(
+        corvelle::range_text(source, text->start, end - text->start).c_str());
+}
+
+} // namespace
 
 extern "C" char *cvl_header_label(const char *source, token *header, cvl_writer_state *state)
 {
@@ -25,5 +44,5 @@ extern "C" char *cvl_header_label(const char *source, token *header, cvl_writer_
         snprintf(label, sizeof label, "%d", id);
         return strdup(label);
     }
-    return cvl_label_from_token(source, header);
+    return text_label(source, header);
 }

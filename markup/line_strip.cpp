@@ -25,6 +25,11 @@ extern "C" {
 void cvl_line_strip_indent(token *line)
 {
     if (line == nullptr || line->child == nullptr) return;
+    // One to three spaces before a tab reach the tab's own stop: the two
+    // make one level, as the classifier reads them.
+    if (line->child->type == TOKEN_MARK_SPACES_SHORT && line->child->next != nullptr &&
+        line->child->next->type == TOKEN_MARK_TAB)
+        token_drop_first_child(line);
     if (line->child->type == TOKEN_MARK_TAB || line->child->type == TOKEN_MARK_SPACES_4)
         token_drop_first_child(line);
 }

@@ -565,6 +565,31 @@ TEST(NestedLines, BlockScannersReadWhatTheMarkersLeave)
     });
 }
 
+TEST(NestedLines, SpacesBeforeATabAreOneLevel)
+{
+    // One to three spaces (or a no-break space) before a tab reach the same
+    // tab stop as the tab alone: a list item's or note's re-parse strips
+    // them with the tab, and the line nests as it does after a tab.
+    struct Case {
+        const char *spaced, *tabbed;
+        unsigned long extensions;
+        const char *tree;
+    } cases[] = {
+        {"- a\n\n  \tb\n", "- a\n\n\tb\n", 0, "70(74(77(198 219 214) 60(214) 77(219 214) 60))"},
+        {"- a\n \t- b\n", "- a\n\t- b\n", 0, "70(74(77(198 219 214) 70(74(77(198 219 214) 60))))"},
+        {"1. a\n\xc2\xa0\t> q\n", "1. a\n\t> q\n", 0, "72(74(77(199 219 214) 50(77(219 214)) 60))"},
+        {"- a\n\t- b\n\n   \t  \tc\n", "- a\n\t- b\n\n\t\tc\n", 0,
+         "70(74(77(198 219 214) 70(74(77(198 219 214) 60(214) 77(219 214) 60))))"},
+        {"[^1]: a\n\n  \tb\n", "[^1]: a\n\n\tb\n", EXT_NOTES,
+         "58(77(138 219 136 154 219 214) 60(214) 77(219 214) 60)"},
+    };
+    for (const Case &c : cases) {
+        test_engine spaced(c.spaced, c.extensions), tabbed(c.tabbed, c.extensions);
+        EXPECT_EQ(type_tree(spaced.parse()->child), c.tree) << '"' << c.spaced << '"';
+        EXPECT_EQ(type_tree(tabbed.parse()->child), c.tree) << '"' << c.tabbed << '"';
+    }
+}
+
 // Items: 74 with a paragraph first, 74 without, and a last item.
 token *list_of(token_type list_type, std::initializer_list<std::pair<token_type, token_type>> items)
 {

@@ -121,11 +121,11 @@ TEST(HtmlBlocks, HeadersInNotesAreNeitherListedNorLinked)
          "> ## Q\n\n- ### L\n",
          "<div class=\"TOC\">\n\n<ul>\n<li><a href=\"#a\">A</a>\n<ul>\n"
          "<li><a href=\"#b\">B</a></li>\n<li><a href=\"#d\"> D</a></li>\n"
-         "<li><a href=\"#q\">Q</a>\n<ul>\n<li><a href=\"#-l\">L</a></li>\n</ul>\n</li>\n"
+         "<li><a href=\"#q\">Q</a>\n<ul>\n<li><a href=\"#l\">L</a></li>\n</ul>\n</li>\n"
          "</ul>\n</li>\n</ul>\n</div>\n\n<h1 id=\"a\">A</h1>\n\n<h2 id=\"b\">B</h2>\n\n"
          "<dl>\n<dt>T</dt>\n<dd><h2 id=\"d\"> D</h2></dd>\n</dl>\n\n"
          "<blockquote>\n<h2 id=\"q\">Q</h2>\n</blockquote>\n\n"
-         "<ul>\n<li><h3 id=\"-l\">L</h3></li>\n</ul>"},
+         "<ul>\n<li><h3 id=\"l\">L</h3></li>\n</ul>"},
     };
     for (const Case &c : cases)
         EXPECT_EQ(render(c.note, EXT_NOTES), c.html) << c.note;
@@ -506,9 +506,10 @@ TEST(HtmlBlocks, DefinitionWithoutTermHoldsNoBlocks)
     expect_pages(cases);
 }
 
-// A header that a definition's content makes is named by its own text, not
-// by the colon before it, in a list item too.
-TEST(HtmlBlocks, HeaderInADefinitionIsNamedByItsText)
+// A header that a definition's content or a list item makes is named by its
+// own text, not by the colon or the item's marker before it, and references
+// and the table of contents find it by that name.
+TEST(HtmlBlocks, HeaderInADefinitionOrListItemIsNamedByItsText)
 {
     const page_case cases[] = {
         {"Term\n: def\n    ===\n\nsee [def]\n",
@@ -517,6 +518,15 @@ TEST(HtmlBlocks, HeaderInADefinitionIsNamedByItsText)
         {"* Term\n    :  Sub Part\n        ---\n",
          "<ul>\n<li><dl>\n<dt>Term</dt>\n<dd><h2 id=\"subpart\">Sub "
          "Part</h2></dd>\n</dl>\n</li>\n</ul>"},
+        {"1. # Intro\n\tx\n\nsee [Intro]\n",
+         "<ol>\n<li><h1 id=\"intro\">Intro</h1>\n\nx</li>\n</ol>\n\n"
+         "<p>see <a href=\"#intro\">Intro</a></p>"},
+        {"12. Intro\n\t---\n\n{{TOC}}\n",
+         "<ol>\n<li><h2 id=\"intro\">Intro</h2></li>\n</ol>\n\n<div class=\"TOC\">\n\n"
+         "<ul>\n<li><a href=\"#intro\">Intro</a></li>\n</ul>\n</div>"},
+        {"+ - ### Deep\n\n[Deep]\n",
+         "<ul>\n<li><ul>\n<li><h3 id=\"deep\">Deep</h3></li>\n</ul></li>\n</ul>\n\n"
+         "<p><a href=\"#deep\">Deep</a></p>"},
     };
     expect_pages(cases);
 }
