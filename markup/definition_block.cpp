@@ -218,12 +218,17 @@ void cvl_definition_consume_label(token *label, const char *source)
     token *t = label;
     while (t) {
         if (is_space_token(t)) t->type = TOKEN_CONSUMED;
-        if (t->type == TOKEN_CONSUMED) {
-            t = t->next ? t->next->next : nullptr; // two on: past the colon
-        } else {
+        if (t->type != TOKEN_CONSUMED) {
             if (t->type == TOKEN_TEXT) token_trim_leading_whitespace(t, source);
             return;
         }
+        // Two on from the label passes over its colon; past a blank only
+        // one, or the word after it would be skipped and the blank after
+        // that word consumed.
+        if (t == label)
+            t = t->next ? t->next->next : nullptr;
+        else
+            t = t->next;
     }
 }
 

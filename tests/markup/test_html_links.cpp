@@ -613,6 +613,22 @@ TEST(HtmlLinks, NoteWhoseLaterLineLooksLikeAHeaderUnderline)
         });
 }
 
+// Blanks after a note's colon are no part of its text; the blanks between
+// the words after them stay.
+TEST(HtmlLinks, BlanksAfterANotesColon)
+{
+    expect_parts(EXT_NOTES, {
+                                {"X[^1].\n\n[^1]:  First one.  Second one.\n",
+                                 "<p>First one. Second one. <a href=\"#fnref:1\""},
+                                {"X[^1].\n\n[^1]:\tfoo\tbar\n", "<p>foo\tbar <a href=\"#fnref:1\""},
+                                {"X[?g].\n\n[?g]:    foo    bar\n", "g: <p>foo bar <a href=\"#gnref:1\""},
+                                {"X[#c].\n\n[#c]:\tfoo bar\tbaz\n",
+                                 "<p>foo bar\tbaz <a href=\"#cnref:1\""},
+                                {"X[^1].\n\n[^1]:\t*foo*\tbar\n",
+                                 "<p><em>foo</em>\tbar <a href=\"#fnref:1\""},
+                            });
+}
+
 // Blank lines after a citation end it whatever blanks they hold: two or more
 // spaces make a blank line a hard break of its own, which the citation, not
 // parsed again, would write after its text. A hard break inside the text
