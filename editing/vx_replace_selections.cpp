@@ -58,8 +58,12 @@ void delete_in_selections(Vexlo *ctx, bool backward)
         vexlo::swap_typing_run(ctx, i);
         range result = vx_replace(ctx, selection.location, selection.length, "", 0);
         vexlo::swap_typing_run(ctx, i);
-        // Change tracking may refuse the deletion: the selection stays.
-        if (vexlo::is_none(result)) continue;
+        // Change tracking may refuse the deletion: the selection stays, cut
+        // as above, since its old offsets may lie past what is left.
+        if (vexlo::is_none(result)) {
+            selections->ranges[i] = cut;
+            continue;
+        }
         selections->ranges[i] = result;
         unchanged.edited(ctx);
         span.edited(ctx);
@@ -114,10 +118,11 @@ range vx_replace_selections(Vexlo *ctx, const char *text, uint64_t text_length)
         range result = vx_replace(ctx, cut.location, cut.length, own.data(), own.size());
         vexlo::swap_typing_run(ctx, i);
         vx_store_selection_result(ctx, i);
-        // Change tracking may refuse the edit: the selection stays, while its
-        // per-selection entries record that nothing happened.
+        // Change tracking may refuse the edit: the selection stays, cut as
+        // above, while its per-selection entries record that nothing
+        // happened.
         if (vexlo::is_none(result))
-            selections->ranges[i] = selection;
+            selections->ranges[i] = cut;
         else
             unchanged.edited(ctx, before);
         vx_shift_later_selections(ctx, growth(ctx, length_before), i, count);

@@ -50,7 +50,10 @@ void edit_each_selection(Vexlo *ctx,
         edit(selection.location, selection.length);
         swap_typing_run(ctx, i);
         if (is_none(ctx->last_edit_before)) {
+            // Nothing changed, but the selection stays cut: its old offsets
+            // may now lie past the text's end or past a later selection.
             forget_selection_edit(ctx, i);
+            ctx->selections->ranges[i] = selection;
             continue;
         }
         unchanged.edited(ctx);

@@ -83,8 +83,9 @@ void swap_typing_run(Vexlo *ctx, uint64_t index);
 // Runs edit on every selection, from the last to the first so that those
 // still to do keep their offsets; a refused edit leaves its selection as it
 // was, and the later selections move past each edit. A selection that an edit
-// run before it reached is cut to end where that edit began. Without multiple
-// selections only the last ranges are cleared.
+// run before it reached is cut to end where that edit began, also when its
+// own edit is then refused. Without multiple selections only the last ranges
+// are cleared.
 void edit_each_selection(Vexlo *ctx,
                          const std::function<void(uint64_t location, uint64_t length)> &edit);
 

@@ -530,7 +530,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *bytes, size_t size)
             // nothing to delete becomes a caret there.
             uint64_t unchanged = before.size();
             bool stopped = false;
-            std::optional<range> emptied_first;
+            std::optional<range> first_kept;
             first = model.each_selection(reached, false, [&](range s) -> std::optional<range> {
                 const uint64_t start = std::min(s.location, unchanged);
                 const range cut = {start, std::min(s.length, unchanged - start)};
@@ -538,16 +538,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *bytes, size_t size)
                 if (s.length == 0 && at_edge && start == s.location) stopped = true;
                 if (stopped) return std::nullopt;
                 if (cut.length == 0 && (s.length > 0 || at_edge)) {
-                    if (same(s, reached.front())) emptied_first = cut;
+                    if (same(s, selections.front())) first_kept = cut;
                     return std::nullopt;
                 }
                 const range result = model.remove(cut, backward);
                 if (!same(result, kNone))
                     unchanged = std::min(unchanged, model.edit_before.location);
+                else if (same(s, selections.front()))
+                    first_kept = cut; // refused, it stays as cut
                 return result;
             });
             if (reached.empty() || !same(reached.front(), selections.front())) first.reset();
-            if (emptied_first) first = emptied_first;
+            if (first_kept) first = first_kept;
             break;
         }
         case 4:

@@ -439,9 +439,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *bytes, size_t size)
         s.length = std::min<uint64_t>(s.length, unchanged - s.location);
         const std::optional<model_edit> edit = toggle(ctx, expected, s, strong, marker);
         if (!edit) {
-            // No edit: the selection stays as given, and the command leaves
-            // no last selection for it.
-            results[i] = selections[i];
+            // No edit: the selection stays, cut as above, and the command
+            // leaves no last selection for it.
+            results[i] = s;
             before[i] = after[i] = {VX_NONE, VX_NONE};
             if (i == 0) first_unmarked = true;
             continue;

@@ -257,6 +257,7 @@ struct Model {
                 selections[i] = {start, 0};
                 continue;
             }
+            const range cut{start, end - start};
             if (s.length == 0) {
                 if (backward)
                     start--;
@@ -267,7 +268,10 @@ struct Model {
             end = char_end(text, end);
             uint64_t before = text.size();
             range result = replace(start, end - start, "");
-            if (is_none(result)) continue; // refused: the selection stays
+            if (is_none(result)) { // refused: the selection stays, cut
+                selections[i] = cut;
+                continue;
+            }
             selections[i] = result;
             unchanged = std::min(unchanged, start);
             span_start = std::min(span_start, last_before.location);

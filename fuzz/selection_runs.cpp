@@ -314,9 +314,6 @@ void run_case(const Setup &setup, const Command &command, std::vector<range> lis
         vx_set_selected_ranges(ctx, &r, 1);
         command.run(ctx);
         results[i] = single_result(ctx, before);
-        // A refused edit leaves its selection as it was given, cut or not.
-        if (none(results[i]->edit_before) && !vx_range_equal(r, list[i]))
-            results[i]->selection = list[i];
         if (!none(results[i]->edit_before)) {
             const range edit = results[i]->edit_before;
             unchanged = std::min(

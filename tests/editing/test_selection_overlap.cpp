@@ -141,6 +141,28 @@ TEST(SelectionOverlap, EarlierSelectionPastAShortenedText)
          {{1, 0}, {4, 0}},
          "****\xF0\x9F\x98\x80",
          {{2, 0}, {4, 0}}},
+        // The second caret's toggle removes the markers after a backslash;
+        // the first one, cut to where that edit began, gets no markers (they
+        // would be escaped) and stays cut.
+        {"emphasis, two carets after a backslash",
+         vx_add_emphasis,
+         "\\__",
+         {{3, 0}, {3, 0}},
+         "\\",
+         {{1, 0}, {1, 0}}},
+        {"strong, two carets after a backslash",
+         vx_add_strong,
+         "\\____",
+         {{5, 0}, {5, 0}},
+         "\\",
+         {{1, 0}, {1, 0}}},
+        // Cut to the backslash alone, the range has nothing left to mark.
+        {"emphasis, a range cut to a backslash",
+         vx_add_emphasis,
+         "x \\__",
+         {{2, 2}, {5, 0}},
+         "x \\",
+         {{2, 1}, {3, 0}}},
         // Both carets' line is outdented once, and each caret keeps its place
         // in the text.
         {"outdent, two carets on one line",
@@ -156,7 +178,9 @@ TEST(SelectionOverlap, EarlierSelectionPastAShortenedText)
         c.command(ctx.get());
         EXPECT_EQ(text_of(ctx.get()), c.result) << c.what;
         EXPECT_EQ(selections_of(ctx.get()), c.selections_after) << c.what;
-        EXPECT_LE(vx_range_end(vx_last_selected_range(ctx.get())), c.result.size()) << c.what;
+        // A first selection whose own edit was refused leaves none.
+        const range last = vx_last_selected_range(ctx.get());
+        EXPECT_TRUE(last == no_range || vx_range_end(last) <= c.result.size()) << c.what;
     }
 }
 
