@@ -255,6 +255,14 @@ TEST(SelectionOverlap, TrackedDeletionJoinedBeforeAnEarlierSelection)
          {{5, 1}, {7, 1}},
          "{--ab--}",
          {{4, 0}, {8, 0}}},
+        // The cut range's own deletion, inside markup, is refused: it stays
+        // cut, not past the shortened text.
+        {"a refused range cut by the joined closer",
+         vx_delete_backward,
+         "{--{>>a==}--}--}",
+         {{11, 5}, {16, 0}},
+         "{--{>>a==}--}--",
+         {{11, 4}, {15, 0}}},
     };
     for (const auto &c : cases) {
         Context ctx = make_context(c.text, SMART_MULTI_SELECTION | SMART_TRACK_CHANGES);
