@@ -1,6 +1,8 @@
 // Writing a command's result into the text.
 #include "editing/vx_command_replace.hpp"
 
+#include <cstring>
+
 #include "editing/vx_count.h"
 #include "editing/vx_no_range.hpp"
 #include "editing/vx_replace.h"
@@ -16,6 +18,10 @@ range vx_command_replace(Vexlo *ctx, uint64_t location, uint64_t length, const c
                          uint64_t text_length)
 {
     if (!ctx) return vx_range_make(VX_NONE, VX_NONE);
+    // The replace copies the new text up to a NUL and the history keeps
+    // NUL-ended texts: a text holding one could not go in as built.
+    if (text && text_length != VX_NONE && memchr(text, '\0', text_length))
+        return vx_clear_last_ranges(ctx);
     const uint64_t saved = ctx->options;
     ctx->options &= ~typing_handlers;
     const range result = vx_replace(ctx, location, length, text, text_length);

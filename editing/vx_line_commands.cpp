@@ -1,11 +1,12 @@
 // Indenting, outdenting and moving the lines of every selection.
-#include <cstdlib>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "editing/vx_command_range.hpp"
 #include "editing/vx_command_replace.hpp"
 #include "editing/vx_count.h"
+#include "editing/vx_line_texts.hpp"
 #include "editing/vx_selection_growth.h"
 #include "editing/vx_selection_shift.hpp"
 #include "editing/vx_text.h"
@@ -22,34 +23,55 @@ const char *text_of(const Vexlo *ctx)
     return ctx->text_holder->text->text;
 }
 
-// Replaces the range by the malloc'ed text and frees it; false when nothing
-// was replaced.
-bool replace_with(Vexlo *ctx, uint64_t location, uint64_t length, char *text)
+// A NUL ends a line without a line end, so lines that hold one, or start or
+// end at one, are not whole lines: neighbours found across it would lose or
+// repeat bytes.
+bool meets_nul(const Vexlo *ctx, uint64_t location, uint64_t length)
 {
-    if (!text) return false;
-    range result = vx_command_replace(ctx, location, length, text, strlen(text));
-    free(text);
-    return !vexlo::is_none(result);
+    const char *text = text_of(ctx);
+    const uint64_t end = location + length;
+    return memchr(text + location, '\0', length) || (location > 0 && text[location - 1] == '\0') ||
+           (end < vx_byte_length(ctx) && text[end] == '\0');
 }
 
-using lines_text = char *(*)(const char *text, uint64_t offset, uint64_t length);
+// Writes the text over the range; returns where it went in, VX_NONE when
+// nothing was written. The replace leaves the caret after the new text,
+// under change tracking inside the markup after the lines it replaced.
+uint64_t replace_with(Vexlo *ctx, uint64_t location, uint64_t length, const std::string &text)
+{
+    if (meets_nul(ctx, location, length)) {
+        vx_clear_last_ranges(ctx);
+        return VX_NONE;
+    }
+    range result = vx_command_replace(ctx, location, length, text.data(), text.size());
+    return vexlo::is_none(result) ? VX_NONE : result.location - text.size();
+}
+
+using lines_text = std::string (*)(const char *text, uint64_t offset, uint64_t length);
 
 // Length of the lines text of a part of the block.
 uint64_t made_length(lines_text make, const char *text, uint64_t offset, uint64_t length)
 {
-    char *made = make(text, offset, length);
-    uint64_t made_length = made ? strlen(made) : length;
-    free(made);
-    return made_length;
+    return make(text, offset, length).size();
+}
+
+// The block rewritten by make, its line ends kept apart from the text around.
+std::string new_lines(const char *text, range block, lines_text make)
+{
+    std::string lines = make(text, block.location, block.length);
+    vexlo::part_line_ends_at_edges(text, block, lines);
+    return lines;
 }
 
 // Where a position of the block goes when make rewrites the block: past what
 // was added or removed at the line starts before it. A line starts at the
 // block's start and after every line feed that is not its last byte; a
 // position inside removed indentation goes to its line's start, a caret at a
-// line's start goes past an added tab.
+// line's start goes past an added tab. The block's end stays at the end of
+// its new lines, whose last line end may have become a CR LF.
 uint64_t shifted_position(const char *text, range block, uint64_t position, lines_text make)
 {
+    if (position == end_of(block)) return block.location + new_lines(text, block, make).size();
     uint64_t line_start = position;
     while (line_start > block.location &&
            !(line_start < end_of(block) && text[line_start - 1] == '\n'))
@@ -68,9 +90,10 @@ void shift_lines(Vexlo *ctx, uint64_t location, uint64_t length, lines_text make
     range block = vx_line_range(text, location, length);
     uint64_t start = shifted_position(text, block, location, make);
     uint64_t end = shifted_position(text, block, location + length, make);
-    if (!replace_with(ctx, block.location, block.length, make(text, block.location, block.length)))
-        return;
-    ctx->last_selection = {start, end - start};
+    std::string lines = new_lines(text, block, make);
+    uint64_t written = replace_with(ctx, block.location, block.length, lines);
+    if (written == VX_NONE) return;
+    ctx->last_selection = {written + (start - block.location), end - start};
 }
 
 // The line commands over every selection, from the last to the first.
@@ -105,11 +128,17 @@ void edit_selections(Vexlo *ctx, void (*edit)(Vexlo *, uint64_t, uint64_t), line
             first--;
         }
         moved.assign(selections + first, selections + last);
-        if (!join_neighbours)
+        // Where the block itself, taken as a selection, would land with its
+        // new lines written in its place; the group's selections keep their
+        // places relative to it.
+        uint64_t landing = block.location;
+        if (!join_neighbours) {
             for (range &r : moved) {
                 uint64_t start = shifted_position(text, block, r.location, make);
                 r = {start, shifted_position(text, block, end_of(r), make) - start};
             }
+            landing = shifted_position(text, block, block.location, make);
+        }
         const uint64_t before = vx_byte_length(ctx);
         edit(ctx, block.location, block.length);
         const uint64_t group_last = last - 1;
@@ -119,9 +148,10 @@ void edit_selections(Vexlo *ctx, void (*edit)(Vexlo *, uint64_t, uint64_t), line
                 vexlo::forget_selection_edit(ctx, i);
             continue;
         }
-        if (join_neighbours) // the lines move as a whole
-            for (range &r : moved)
-                r.location += ctx->last_selection.location - block.location;
+        // The lines moved as a whole, or went in later, inside tracked
+        // markup: every selection goes where the block's own went.
+        for (range &r : moved)
+            r.location += ctx->last_selection.location - landing;
         for (uint64_t i = 0; i < moved.size(); i++) {
             ctx->last_selection = moved[i];
             vx_store_selection_result(ctx, first + i);
@@ -136,12 +166,12 @@ void edit_selections(Vexlo *ctx, void (*edit)(Vexlo *, uint64_t, uint64_t), line
 
 void vx_shift_right_range(Vexlo *ctx, uint64_t location, uint64_t length)
 {
-    shift_lines(ctx, location, length, vx_indent_lines);
+    shift_lines(ctx, location, length, vexlo::indented_lines);
 }
 
 void vx_shift_left_range(Vexlo *ctx, uint64_t location, uint64_t length)
 {
-    shift_lines(ctx, location, length, vx_outdent_lines);
+    shift_lines(ctx, location, length, vexlo::outdented_lines);
 }
 
 void vx_shift_up_range(Vexlo *ctx, uint64_t location, uint64_t length)
@@ -149,12 +179,12 @@ void vx_shift_up_range(Vexlo *ctx, uint64_t location, uint64_t length)
     if (!ctx || !ctx->text_holder || !vexlo::take_command_range(ctx, location, length)) return;
     const char *text = text_of(ctx);
     uint64_t first_line_start = vx_line_range(text, location, length).location;
-    uint64_t replaced_location = 0;
-    uint64_t replaced_length = 0;
-    char *moved = vx_lines_moved_up(text, location, length, &replaced_location, &replaced_length);
-    if (!replace_with(ctx, replaced_location, replaced_length, moved)) return;
+    range replaced;
+    std::string moved = vexlo::lines_moved_up(text, {location, length}, &replaced);
+    uint64_t written = replace_with(ctx, replaced.location, replaced.length, moved);
+    if (written == VX_NONE) return;
     // Same offset from the start of its first line.
-    ctx->last_selection = {replaced_location + (location - first_line_start), length};
+    ctx->last_selection = {written + (location - first_line_start), length};
 }
 
 void vx_shift_down_range(Vexlo *ctx, uint64_t location, uint64_t length)
@@ -168,26 +198,25 @@ void vx_shift_down_range(Vexlo *ctx, uint64_t location, uint64_t length)
     range end_line = vx_line_range(text, ends_line ? end - 1 : end, 0);
     uint64_t to_line_end = end_of(end_line) - end;
 
-    uint64_t replaced_location = 0;
-    uint64_t replaced_length = 0;
-    char *moved = vx_lines_moved_down(text, location, length, &replaced_location, &replaced_length);
-    if (!moved) return;
-    uint64_t moved_length = strlen(moved);
-    if (!replace_with(ctx, replaced_location, replaced_length, moved)) return;
+    range replaced;
+    std::string moved =
+        vexlo::lines_moved_down(text, vx_byte_length(ctx), {location, length}, &replaced);
+    uint64_t written = replace_with(ctx, replaced.location, replaced.length, moved);
+    if (written == VX_NONE) return;
     int64_t new_end =
-        static_cast<int64_t>(replaced_location + moved_length) - static_cast<int64_t>(to_line_end);
+        static_cast<int64_t>(written + moved.size()) - static_cast<int64_t>(to_line_end);
     int64_t new_location = new_end - static_cast<int64_t>(length);
     ctx->last_selection = {new_location > 0 ? static_cast<uint64_t>(new_location) : 0, length};
 }
 
 void vx_shift_left(Vexlo *ctx)
 {
-    edit_selections(ctx, vx_shift_left_range, vx_outdent_lines);
+    edit_selections(ctx, vx_shift_left_range, vexlo::outdented_lines);
 }
 
 void vx_shift_right(Vexlo *ctx)
 {
-    edit_selections(ctx, vx_shift_right_range, vx_indent_lines);
+    edit_selections(ctx, vx_shift_right_range, vexlo::indented_lines);
 }
 
 void vx_shift_up(Vexlo *ctx)

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "editing/vx_count.h"
+#include "editing/vx_line_texts.hpp"
 #include "editing/vx_selection_growth.h"
 
 namespace
@@ -34,24 +35,41 @@ bool ends_with_line_feed(const char *text, range r)
     return r.length > 0 && text[end_of(r) - 1] == '\n';
 }
 
-// Moved lines must not pair with the text around them: after a lone CR the
-// LFs that start the new text, and before an LF the lone CRs that end it,
-// would make one CR LF line end with it and lose an empty line. Those line
-// ends take the kind of the one they meet.
-void part_line_ends_at_edges(const char *text, range replaced, std::string &out)
+// A moved text for the C entries, with its replaced range split in two.
+char *moved_copy(const std::string &moved, range replaced, uint64_t *out_location,
+                 uint64_t *out_length)
 {
-    if (replaced.location > 0 && text[replaced.location - 1] == '\r')
-        for (size_t i = 0; i < out.size() && out[i] == '\n'; i++)
-            out[i] = '\r';
-    if (text[end_of(replaced)] == '\n')
-        for (size_t i = out.size(); i > 0 && out[i - 1] == '\r'; i--)
-            out[i - 1] = '\n';
+    *out_location = replaced.location;
+    *out_length = replaced.length;
+    return copy_of(moved);
 }
 } // namespace
 
-char *vx_indent_lines(const char *text, uint64_t offset, uint64_t length)
+namespace vexlo
 {
-    if (!text) return nullptr;
+void part_line_ends_at_edges(const char *text, range replaced, std::string &lines)
+{
+    const bool after_cr = replaced.location > 0 && text[replaced.location - 1] == '\r';
+    if (after_cr)
+        for (size_t i = 0; i < lines.size() && lines[i] == '\n'; i++)
+            lines[i] = '\r';
+    if (text[end_of(replaced)] != '\n') return;
+    size_t crs = lines.size();
+    while (crs > 0 && lines[crs - 1] == '\r')
+        crs--;
+    // Nothing but line ends between a lone CR and an LF (lines an outdent
+    // emptied) pair with one side whatever their kind: the last one becomes
+    // a CR LF. A CR that paired with the first replaced byte was no lone one.
+    if (after_cr && text[replaced.location] != '\n' && crs == 0 && !lines.empty()) {
+        lines += '\n';
+        return;
+    }
+    for (size_t i = crs; i < lines.size(); i++)
+        lines[i] = '\n';
+}
+
+std::string indented_lines(const char *text, uint64_t offset, uint64_t length)
+{
     const char *bytes = text + offset;
     std::string out;
     out.reserve(length + 16);
@@ -60,17 +78,11 @@ char *vx_indent_lines(const char *text, uint64_t offset, uint64_t length)
         out += bytes[i];
     }
     if (length == 0) out += '\t';
-    return copy_of(out);
+    return out;
 }
 
-char *vx_indent_text(const char *text)
+std::string outdented_lines(const char *text, uint64_t offset, uint64_t length)
 {
-    return text ? vx_indent_lines(text, 0, strlen(text)) : nullptr;
-}
-
-char *vx_outdent_lines(const char *text, uint64_t offset, uint64_t length)
-{
-    if (!text) return nullptr;
     const char *bytes = text + offset;
     std::string out;
     out.reserve(length);
@@ -85,19 +97,12 @@ char *vx_outdent_lines(const char *text, uint64_t offset, uint64_t length)
         }
         out += bytes[i];
     }
-    return copy_of(out);
+    return out;
 }
 
-char *vx_outdent_text(const char *text)
+std::string lines_moved_up(const char *text, range selection, range *replaced)
 {
-    return text ? vx_outdent_lines(text, 0, strlen(text)) : nullptr;
-}
-
-char *vx_lines_moved_up(const char *text, uint64_t location, uint64_t length,
-                        uint64_t *out_location, uint64_t *out_length)
-{
-    if (!text || !out_location || !out_length) return nullptr;
-    range block = vx_line_range(text, location, length);
+    range block = vx_line_range(text, selection.location, selection.length);
     bool has_previous = block.location > 0;
     // The line of the byte before the block; a CR LF pair is taken whole.
     uint64_t before = has_previous ? block.location - 1 : 0;
@@ -110,10 +115,53 @@ char *vx_lines_moved_up(const char *text, uint64_t location, uint64_t length,
     else
         out += '\n';
     uint64_t start = has_previous ? previous.location : block.location;
-    *out_location = start;
-    *out_length = end_of(block) - start;
-    part_line_ends_at_edges(text, range{*out_location, *out_length}, out);
-    return copy_of(out);
+    *replaced = {start, end_of(block) - start};
+    part_line_ends_at_edges(text, *replaced, out);
+    return out;
+}
+
+std::string lines_moved_down(const char *text, uint64_t text_length, range selection,
+                             range *replaced)
+{
+    range block = vx_line_range(text, selection.location, selection.length);
+    bool has_next = end_of(block) < text_length;
+    range next = has_next ? vx_line_range(text, end_of(block), 0) : range{end_of(block), 0};
+    std::string out(text + next.location, next.length);
+    if (!ends_with_line_feed(text, next)) out += '\n';
+    out.append(text + block.location, block.length);
+    *replaced = {block.location, end_of(next) - block.location};
+    part_line_ends_at_edges(text, *replaced, out);
+    return out;
+}
+} // namespace vexlo
+
+char *vx_indent_lines(const char *text, uint64_t offset, uint64_t length)
+{
+    return text ? copy_of(vexlo::indented_lines(text, offset, length)) : nullptr;
+}
+
+char *vx_indent_text(const char *text)
+{
+    return text ? vx_indent_lines(text, 0, strlen(text)) : nullptr;
+}
+
+char *vx_outdent_lines(const char *text, uint64_t offset, uint64_t length)
+{
+    return text ? copy_of(vexlo::outdented_lines(text, offset, length)) : nullptr;
+}
+
+char *vx_outdent_text(const char *text)
+{
+    return text ? vx_outdent_lines(text, 0, strlen(text)) : nullptr;
+}
+
+char *vx_lines_moved_up(const char *text, uint64_t location, uint64_t length,
+                        uint64_t *out_location, uint64_t *out_length)
+{
+    if (!text || !out_location || !out_length) return nullptr;
+    range replaced;
+    std::string moved = vexlo::lines_moved_up(text, {location, length}, &replaced);
+    return moved_copy(moved, replaced, out_location, out_length);
 }
 
 char *vx_text_moved_up(const char *text, uint64_t *out_location, uint64_t *out_length)
@@ -125,16 +173,9 @@ char *vx_lines_moved_down(const char *text, uint64_t location, uint64_t length,
                           uint64_t *out_location, uint64_t *out_length)
 {
     if (!text || !out_location || !out_length) return nullptr;
-    range block = vx_line_range(text, location, length);
-    bool has_next = end_of(block) < strlen(text);
-    range next = has_next ? vx_line_range(text, end_of(block), 0) : range{end_of(block), 0};
-    std::string out(text + next.location, next.length);
-    if (!ends_with_line_feed(text, next)) out += '\n';
-    out.append(text + block.location, block.length);
-    *out_location = block.location;
-    *out_length = end_of(next) - block.location;
-    part_line_ends_at_edges(text, range{*out_location, *out_length}, out);
-    return copy_of(out);
+    range replaced;
+    std::string moved = vexlo::lines_moved_down(text, strlen(text), {location, length}, &replaced);
+    return moved_copy(moved, replaced, out_location, out_length);
 }
 
 char *vx_text_moved_down(const char *text, uint64_t *out_location, uint64_t *out_length)

@@ -1,6 +1,10 @@
 // Growing and shrinking selections by word, sentence, line and paragraph,
 // and moving carets by paragraph.
 #include "editing/vx_selection_growth.h"
+
+#include <algorithm>
+#include <vector>
+
 #include "editing/vx_char_bounds.hpp"
 #include "editing/vx_count.h"
 #include "editing/vx_no_range.hpp"
@@ -58,14 +62,64 @@ bool ready(Vexlo *ctx)
     return ctx->selections->count > 0;
 }
 
+struct held_selection {
+    range selection;
+    range anchor;
+};
+
+// Selections that growing or shrinking brought together (one reaching over
+// another, or two starting at one place) become one spanning them, so that
+// the next command still takes the list. The first keeps its anchor, and
+// shrinking steps back toward where its growth started; the others' anchors
+// go with them, so that every later selection keeps its own.
+void join_met_selections(Vexlo *ctx)
+{
+    vx_range_array *selections = ctx->selections;
+    vx_range_array *anchors = ctx->selection_anchors;
+    const uint64_t count = selections->count;
+    std::vector<held_selection> list;
+    for (uint64_t i = 0; i < count; i++)
+        list.push_back({selections->ranges[i], vx_range_array_at(anchors, i)});
+    std::stable_sort(list.begin(), list.end(),
+                     [](const held_selection &a, const held_selection &b) {
+                         return a.selection.location < b.selection.location;
+                     });
+    uint64_t kept = 0;
+    for (const held_selection &next : list) {
+        range *joined = kept > 0 ? &list[kept - 1].selection : nullptr;
+        if (joined && (next.selection.location < vx_range_end(*joined) ||
+                       next.selection.location == joined->location)) {
+            uint64_t end = std::max(vx_range_end(*joined), vx_range_end(next.selection));
+            joined->length = end - joined->location;
+        } else {
+            list[kept++] = next;
+        }
+    }
+    if (kept == count) return;
+    selections->count = 0;
+    // Anchors past the list, kept for a longer list the host may set again,
+    // move up with it.
+    std::vector<range> past(anchors->ranges + std::min(count, anchors->count),
+                            anchors->ranges + anchors->count);
+    anchors->count = 0;
+    for (uint64_t i = 0; i < kept; i++) {
+        vx_range_array_append(selections, list[i].selection.location, list[i].selection.length);
+        vx_range_array_append(anchors, list[i].anchor.location, list[i].anchor.length);
+    }
+    for (range anchor : past)
+        vx_range_array_append(anchors, anchor.location, anchor.length);
+}
+
 // Each selection, first to last, becomes its step's result; the last
-// selection becomes the first.
-void step_selections(Vexlo *ctx, range (*step)(Vexlo *, uint64_t))
+// selection becomes the first. Growing and shrinking join the selections
+// they brought together.
+void step_selections(Vexlo *ctx, range (*step)(Vexlo *, uint64_t), bool joins)
 {
     if (!ready(ctx)) return;
     vx_range_array *selections = ctx->selections;
     for (uint64_t i = 0; i < selections->count; i++)
         selections->ranges[i] = step(ctx, i);
+    if (joins) join_met_selections(ctx);
     ctx->last_selection = selections->ranges[0];
 }
 
@@ -140,20 +194,20 @@ range vx_selection_shrink_step(Vexlo *ctx, uint64_t index)
 
 void vx_increase_selection(Vexlo *ctx)
 {
-    step_selections(ctx, vx_selection_grow_step);
+    step_selections(ctx, vx_selection_grow_step, true);
 }
 
 void vx_decrease_selection(Vexlo *ctx)
 {
-    step_selections(ctx, vx_selection_shrink_step);
+    step_selections(ctx, vx_selection_shrink_step, true);
 }
 
 void vx_select_previous_paragraph(Vexlo *ctx)
 {
-    step_selections(ctx, previous_paragraph);
+    step_selections(ctx, previous_paragraph, false);
 }
 
 void vx_select_next_paragraph(Vexlo *ctx)
 {
-    step_selections(ctx, next_paragraph);
+    step_selections(ctx, next_paragraph, false);
 }

@@ -11,10 +11,12 @@
 //   inside the innermost block of the engine's parse;
 // - a random run of commands over one to three selections gives, step by
 //   step, the model's text, selection list, last selection, merged edit
-//   ranges and anchors: growth and shrinking by the stated units, each line
-//   indented, outdented or moved once however many selections share it
-//   (moves also take selections on neighbouring lines along), every
-//   selection following its text; the kept counts stay those of the text;
+//   ranges and anchors: growth and shrinking by the stated units, joining
+//   the selections they bring together, each line indented, outdented or
+//   moved once however many selections share it (moves also take selections
+//   on neighbouring lines along), no line end paired with one beside the new
+//   lines, every selection following its text; the kept counts stay those of
+//   the text;
 // - undoing every recorded edit walks back through the texts before each
 //   command, each undo leaving the range its edit asked to replace.
 // Where the rules leave the outcome open (the order of selections at one
@@ -544,17 +546,22 @@ struct Edit {
     std::function<uint64_t(uint64_t)> map;
 };
 
-// Moved lines never pair with the text around them: the LFs that start them
+// New lines never pair with the text around them: the LFs that start them
 // after a lone CR become CRs, and the CRs that end them before an LF become
-// LFs, so no empty line is lost to a CR LF pair across an edge.
+// LFs, so no empty line is lost to a CR LF pair across an edge. Lines of
+// nothing but line ends between the two (an outdent's emptied lines) are
+// lone CRs but the last, a CR LF, when the CR before them is a lone one.
 std::string apart_from_edges(const std::string &text, range replaced, std::string out)
 {
-    if (replaced.location > 0 && text[replaced.location - 1] == '\r') {
+    const bool after_cr = replaced.location > 0 && text[replaced.location - 1] == '\r';
+    if (after_cr) {
         const size_t lfs = std::min(out.find_first_not_of('\n'), out.size());
         out.replace(0, lfs, lfs, '\r');
     }
     if (end_of(replaced) < text.size() && text[end_of(replaced)] == '\n') {
         const size_t last = out.find_last_not_of('\r');
+        const bool lone_cr = after_cr && text[replaced.location] != '\n';
+        if (lone_cr && last == std::string::npos && !out.empty()) return out + '\n';
         const size_t crs = last == std::string::npos ? 0 : last + 1;
         out.replace(crs, out.size() - crs, out.size() - crs, '\n');
     }
@@ -571,8 +578,12 @@ Edit line_edit(const std::string &text, Command command, range sel)
     case kRight: {
         std::vector<uint64_t> moved_to;
         e.replaced = block;
-        e.new_text =
-            shifted_block(text.substr(block.location, block.length), command == kRight, moved_to);
+        e.new_text = apart_from_edges(
+            text, block,
+            shifted_block(text.substr(block.location, block.length), command == kRight, moved_to));
+        // The block's end goes to the end of the new lines, past a CR LF
+        // the parting may have made of their last line end.
+        moved_to.back() = e.new_text.size();
         e.map = [block, moved_to](uint64_t position) {
             return block.location + moved_to[position - block.location];
         };
@@ -661,9 +672,6 @@ void model_line_command(Model &m, Command command, std::vector<Recorded> &histor
         int64_t delta =
             static_cast<int64_t>(e.new_text.size()) - static_cast<int64_t>(e.replaced.length);
         for (size_t j = last; j < count; j++) {
-            // An edit can reach a later group only by joining a lone CR to
-            // its LF; where that group's selections go is left open.
-            if (m.selections[j].location < end_of(e.replaced)) m.sure = false;
             m.selections[j].location += delta;
             edit_after[j].location += delta;
         }
@@ -673,6 +681,37 @@ void model_line_command(Model &m, Command command, std::vector<Recorded> &histor
     m.last_before = {edit_before[0].location,
                      end_of(edit_before[count - 1]) - edit_before[0].location};
     m.last_after = {edit_after[0].location, end_of(edit_after[count - 1]) - edit_after[0].location};
+}
+
+// Selections that growing or shrinking brought together, in place order one
+// reaching over or starting where another starts, become one that spans
+// them, with the anchor of the first; the anchors of the others go, and
+// those past the list move up.
+void join_met_selections(Model &m)
+{
+    const size_t count = m.selections.size();
+    std::vector<size_t> order(count);
+    for (size_t i = 0; i < count; i++)
+        order[i] = i;
+    std::stable_sort(order.begin(), order.end(), [&m](size_t a, size_t b) {
+        return m.selections[a].location < m.selections[b].location;
+    });
+    std::vector<range> joined, anchors;
+    for (size_t i : order) {
+        range r = m.selections[i];
+        if (!joined.empty() &&
+            (r.location < end_of(joined.back()) || r.location == joined.back().location)) {
+            range &j = joined.back();
+            j.length = std::max(end_of(j), end_of(r)) - j.location;
+            continue;
+        }
+        joined.push_back(r);
+        anchors.push_back(m.anchors[i]);
+    }
+    if (joined.size() == count) return;
+    anchors.insert(anchors.end(), m.anchors.begin() + count, m.anchors.end());
+    m.selections = joined;
+    m.anchors = anchors;
 }
 
 void model_selection_command(Model &m, Command command)
@@ -697,6 +736,7 @@ void model_selection_command(Model &m, Command command)
             break;
         }
     }
+    if (command == kGrow || command == kShrink) join_met_selections(m);
     m.last_selection = m.selections[0];
 }
 

@@ -18,11 +18,13 @@
 // result moved by the growth of the runs before it in the text (its edit
 // before is not moved); the last edit ranges span the first to the last
 // edit that happened; the last selection is the one the run of the first
-// selection left. Where an edit of an earlier selection reached into a
-// later one's result, the rules leave its place open and it is not
-// compared. Collapsing the history from before the command makes one undo
-// give back the text and one redo the result. Replacing cuts where an edit
-// first changed the text: a typing handler may put back bytes as they were.
+// selection left; growth and shrinking join the results that reach over
+// each other, each joined selection keeping the anchor of the first. Where
+// an edit of an earlier selection reached into a later one's result, the
+// rules leave its place open and it is not compared. Collapsing the
+// history from before the command makes one undo give back the text and one
+// redo the result. Replacing cuts where an edit first changed the text: a
+// typing handler may put back bytes as they were.
 #include <fuzzer/FuzzedDataProvider.h>
 
 #include <algorithm>
@@ -218,6 +220,44 @@ uint64_t first_change(const std::string &before, const std::string &after, range
     return at;
 }
 
+struct joined_list {
+    std::vector<range> selections, anchors;
+};
+
+// The single runs' selections in place order, where one reaching over the
+// one before or starting where it starts joins it: the joined selection
+// spans both and keeps the anchor of the first. Where none joins, the list
+// keeps its order.
+joined_list joined(const std::vector<std::optional<Single>> &results)
+{
+    std::vector<size_t> order(results.size());
+    for (size_t i = 0; i < order.size(); i++)
+        order[i] = i;
+    const joined_list as_run = [&] {
+        joined_list list;
+        for (size_t i : order) {
+            list.selections.push_back(results[i]->selection);
+            list.anchors.push_back(results[i]->anchor);
+        }
+        return list;
+    }();
+    std::stable_sort(order.begin(), order.end(), [&results](size_t a, size_t b) {
+        return results[a]->selection.location < results[b]->selection.location;
+    });
+    joined_list out;
+    for (size_t i : order) {
+        const range r = results[i]->selection;
+        range *last = out.selections.empty() ? nullptr : &out.selections.back();
+        if (last && (r.location < vx_range_end(*last) || r.location == last->location)) {
+            last->length = std::max(vx_range_end(*last), vx_range_end(r)) - last->location;
+            continue;
+        }
+        out.selections.push_back(r);
+        out.anchors.push_back(results[i]->anchor);
+    }
+    return out.selections.size() < results.size() ? out : as_run;
+}
+
 // Selections picked in UTF-16 units and converted as the host converts them;
 // sorted, each at least one byte after the one before.
 std::vector<range> selections_for(FuzzedDataProvider &data, const std::string &text)
@@ -332,14 +372,16 @@ void run_case(const Setup &setup, const Command &command, std::vector<range> lis
     // character boundaries, which the host maps back to UTF-16 units; not
     // where the rules place a selection by counting markers (emphasis and
     // strong assume the new markers at both ends of the range, change
-    // tracking wraps an edit in markup that the carets do not count).
+    // tracking wraps an edit in markup that the carets do not count). The
+    // line commands' selections follow their lines into that markup.
     const std::string edited = text_of(multi);
     check(fuzz_support::whole_characters(edited));
     auto on_boundary = [&edited](uint64_t at) {
         return at <= edited.size() && fuzz_support::boundary(edited, at) == at;
     };
+    const bool line_command = command.kind == Kind::lines || command.kind == Kind::moves;
     const bool counts_markers = command.run == vx_add_emphasis || command.run == vx_add_strong ||
-                                (setup.options & SMART_TRACK_CHANGES);
+                                ((setup.options & SMART_TRACK_CHANGES) && !line_command);
     for (size_t i = 0; i < multi->selections->count && !counts_markers; i++) {
         const range r = entry(multi->selections, i);
         check(on_boundary(r.location) && on_boundary(vx_range_end(r)));
@@ -366,15 +408,22 @@ void run_case(const Setup &setup, const Command &command, std::vector<range> lis
         }
     }
 
-    for (size_t i = 0; i < n; i++)
-        if (selection[i]) check(same(entry(multi->selections, i), *selection[i]));
+    if (command.run == vx_increase_selection || command.run == vx_decrease_selection) {
+        // Growth and shrinking bring the anchor of each index up to date,
+        // and join the selections they brought together.
+        const joined_list expected = joined(results);
+        check(multi->selections->count == expected.selections.size());
+        for (size_t k = 0; k < expected.selections.size(); k++) {
+            check(same(entry(multi->selections, k), expected.selections[k]));
+            check(same(entry(multi->selection_anchors, k), expected.anchors[k]));
+        }
+    } else {
+        for (size_t i = 0; i < n; i++)
+            if (selection[i]) check(same(entry(multi->selections, i), *selection[i]));
+    }
 
     if (command.kind == Kind::growth) {
-        // Growth and shrinking bring the anchor of each index up to date;
-        // the paragraph moves leave the anchors alone.
-        if (command.run == vx_increase_selection || command.run == vx_decrease_selection)
-            for (size_t i = 0; i < n; i++)
-                check(same(entry(multi->selection_anchors, i), results[i]->anchor));
+        // The paragraph moves leave the anchors alone.
         check(same(vx_last_selected_range(multi), entry(multi->selections, 0)));
     } else {
         if (command.kind == Kind::remove)

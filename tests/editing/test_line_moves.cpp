@@ -6,7 +6,9 @@
 #include <string>
 #include <vector>
 
+#include "editing/vx_critic.h"
 #include "editing/vx_history.h"
+#include "editing/vx_replace.h"
 #include "editing/vx_selection_growth.h"
 #include "tests/taken_string.hpp"
 #include "vx_test_support.hpp"
@@ -15,6 +17,7 @@ namespace
 {
 
 using test_support::take;
+using namespace std::string_literals;
 
 constexpr uint64_t commands = SMART_MULTI_SELECTION;
 
@@ -109,6 +112,15 @@ TEST(LineMoves, Commands)
          "ab\ncd\n", {1, 2}},
         {"outdent to inside the indentation after CR LF", vx_shift_left, "ab\r\n  cd", {0, 5},
          "ab\r\ncd", {0, 4}},
+        // After a lone CR an outdented blank line keeps a line end of its
+        // own, which pairs with neither neighbour.
+        {"outdent a tab after a lone CR", vx_shift_left, "a\r\t\nb", {3, 0}, "a\r\rb", {2, 0}},
+        {"outdent spaces after a lone CR", vx_shift_left, "a\r    \nb", {4, 0}, "a\r\rb", {2, 0}},
+        {"outdent between a lone CR and an LF", vx_shift_left, "a\r  \n\n", {2, 3},
+         "a\r\r\n\n", {2, 2}},
+        // A NUL byte outside the lines is moved or kept like any other.
+        {"down past lines after a NUL", vx_shift_down, "a\0b\nc\nd"s, {4, 0},
+         "a\0b\nd\nc\n"s, {6, 0}},
     };
     for (const auto &c : cases) {
         Context ctx = make_context(c.text, commands);
@@ -162,6 +174,9 @@ TEST(LineMoves, SelectionsSharingOrNeighbouringLines)
          "c\na\nb\n", {{2, 0}, {4, 0}}, 1},
         {"up, carets a line apart move on their own", vx_shift_up, "a\nb\nc\nd\n",
          {{2, 0}, {6, 0}}, "b\na\nd\nc\n", {{0, 0}, {4, 0}}, 2},
+        {"outdent after a lone CR, an earlier line too", vx_shift_left,
+         "\xF0\x9F\x98\x80" "a\r\t\n\n", {{0, 0}, {5, 0}, {7, 2}},
+         "\xF0\x9F\x98\x80" "a\r\r\r", {{0, 0}, {5, 0}, {6, 2}}, 2},
     };
     for (const auto &c : cases) {
         Context ctx = make_context(c.text, commands | SMART_RECORD_HISTORY);
@@ -174,6 +189,80 @@ TEST(LineMoves, SelectionsSharingOrNeighbouringLines)
             EXPECT_TRUE(vx_undo(ctx.get())) << c.what;
         EXPECT_EQ(text_of(ctx.get()), c.text) << c.what;
         EXPECT_FALSE(vx_can_undo(ctx.get(), 1)) << c.what;
+    }
+}
+
+// A NUL byte ends a line without a line end: lines that hold one, or start
+// or end at one, are left as they are, with no undo step and no last edit.
+TEST(LineMoves, LinesHoldingANulStay)
+{
+    struct {
+        void (*command)(Vexlo *);
+        std::string text;
+        range selection;
+    } const cases[] = {
+        {vx_shift_up, "x\na\0b"s, {2, 3}},
+        {vx_shift_down, "a\0b\nc"s, {0, 3}},
+        {vx_shift_right, "a\0b\nc\n"s, {0, 6}},
+        {vx_shift_left, "\ta\0b\n\tc\n"s, {0, 8}},
+        {vx_shift_up, "x\0ab"s, {2, 0}},    // the line above ends at the NUL
+        {vx_shift_down, "ab\0cd"s, {0, 0}}, // so does the moved line
+    };
+    for (const auto &c : cases) {
+        Context ctx = make_context(c.text, commands | SMART_RECORD_HISTORY);
+        vx_set_selected_range(ctx.get(), c.selection.location, c.selection.length);
+        c.command(ctx.get());
+        EXPECT_EQ(text_of(ctx.get()), c.text) << c.text;
+        EXPECT_EQ(selections_of(ctx.get()), std::vector<range>{c.selection}) << c.text;
+        EXPECT_EQ(vx_last_edit_range_before(ctx.get()), no_range) << c.text;
+        EXPECT_FALSE(vx_can_undo(ctx.get(), 1)) << c.text;
+    }
+}
+
+// Under change tracking the new lines go in after the struck-out ones: every
+// selection follows its text there, where typing goes on.
+TEST(LineMoves, TrackedSelectionsFollowTheNewLines)
+{
+    struct {
+        const char *what;
+        void (*command)(Vexlo *);
+        std::string text;
+        std::vector<range> selections;
+        std::string result;
+        std::vector<range> selections_after;
+    } const cases[] = {
+        {"up after an emoji",
+         vx_shift_up,
+         "\xF0\x9F\x98\x80\nabcd",
+         {{9, 0}},
+         "{~~\xF0\x9F\x98\x80\nabcd~>abcd\n\xF0\x9F\x98\x80\n~~}{>><<}",
+         {{18, 0}}},
+        {"up, a selected word",
+         vx_shift_up,
+         "ab\ncd\n",
+         {{3, 2}},
+         "{~~ab\ncd\n~>cd\nab\n~~}{>><<}",
+         {{11, 2}}},
+        {"down", vx_shift_down, "ab\ncd\n", {{1, 0}}, "{~~ab\ncd\n~>cd\nab\n~~}{>><<}", {{15, 0}}},
+        {"indent", vx_shift_right, "ab\ncd\n", {{1, 0}}, "{~~ab\n~>\tab\n~~}{>><<}cd\n", {{10, 0}}},
+        {"indent, two carets on one line",
+         vx_shift_right,
+         "ab\ncd\n",
+         {{0, 0}, {1, 0}},
+         "{~~ab\n~>\tab\n~~}{>><<}cd\n",
+         {{9, 0}, {10, 0}}},
+    };
+    for (const auto &c : cases) {
+        Context ctx = make_context(c.text, commands | SMART_TRACK_CHANGES);
+        vx_set_critic_stamp_format(ctx.get(), nullptr);
+        vx_set_selected_ranges(ctx.get(), c.selections.data(), c.selections.size());
+        c.command(ctx.get());
+        EXPECT_EQ(text_of(ctx.get()), c.result) << c.what;
+        EXPECT_EQ(selections_of(ctx.get()), c.selections_after) << c.what;
+        EXPECT_EQ(vx_last_selected_range(ctx.get()), c.selections_after.front()) << c.what;
+        const range typed_at = c.selections_after.front();
+        EXPECT_NE(vx_replace(ctx.get(), typed_at.location, typed_at.length, "Z", 1), no_range)
+            << c.what;
     }
 }
 

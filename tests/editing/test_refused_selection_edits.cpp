@@ -1,5 +1,6 @@
-// Commands over the selection list whose every edit change tracking refuses:
-// they report no edit, never the edit an earlier command left behind.
+// Commands over the selection list whose every edit change tracking refuses,
+// or whose text would hold a NUL byte: they report no edit, never the edit an
+// earlier command left behind.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -7,6 +8,7 @@
 #include "editing/case_conversion.h"
 #include "editing/vx_critic.h"
 #include "editing/vx_emphasis.h"
+#include "editing/vx_history.h"
 #include "editing/vx_replace.h"
 #include "editing/vx_selection_growth.h"
 #include "vx_test_support.hpp"
@@ -48,6 +50,20 @@ TEST(RefusedSelectionEdits, ReportNoEdit)
         EXPECT_EQ(vx_last_edit_range_after(ctx.get()), no_range) << c.what;
         EXPECT_EQ(selections_of(ctx.get()), std::vector<range>{kept}) << c.what;
     }
+}
+
+// The replace would cut the text at the NUL and fill the rest with NULs.
+TEST(RefusedSelectionEdits, TextsHoldingANul)
+{
+    const std::string text("ab\0cd", 5);
+    const range all = {0, 5};
+    Context ctx = make_context(text, SMART_MULTI_SELECTION | SMART_RECORD_HISTORY);
+    vx_set_selected_ranges(ctx.get(), &all, 1);
+    vx_upper_case(ctx.get());
+    EXPECT_EQ(text_of(ctx.get()), text);
+    EXPECT_EQ(vx_last_edit_range_before(ctx.get()), no_range);
+    EXPECT_EQ(selections_of(ctx.get()), std::vector<range>{all});
+    EXPECT_FALSE(vx_can_undo(ctx.get(), 1));
 }
 
 } // namespace

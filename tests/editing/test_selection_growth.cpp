@@ -3,6 +3,7 @@
 
 #include <cstdlib>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "editing/vx_highlight.h"
@@ -106,6 +107,52 @@ TEST(SelectionGrowth, EverySelectionHasItsOwnAnchor)
     EXPECT_EQ(vx_last_selected_range(ctx.get()), vx_range_make(7, 2));
     vx_decrease_selection(ctx.get());
     EXPECT_EQ(vx_last_selected_range(ctx.get()), vx_range_make(8, 0));
+}
+
+// Selections grown over each other become one, which the next command still
+// takes; it shrinks back toward the first one's caret, and a selection apart
+// from them keeps its own anchor.
+TEST(SelectionGrowth, SelectionsGrownTogetherJoin)
+{
+    using steps = std::vector<std::pair<void (*)(Vexlo *), std::vector<range>>>;
+    struct {
+        const char *what;
+        std::string text;
+        std::vector<range> carets;
+        steps after;
+    } const cases[] = {
+        {"two words of one sentence",
+         "ab cd ef.\n",
+         {{0, 0}, {4, 0}},
+         {{vx_increase_selection, {{0, 2}, {3, 2}}},
+          {vx_increase_selection, {{0, 9}}},
+          {vx_increase_selection, {{0, 10}}},
+          {vx_decrease_selection, {{0, 9}}},
+          {vx_decrease_selection, {{0, 2}}},
+          {vx_decrease_selection, {{0, 0}}}}},
+        {"a sentence reaching over the next",
+         "One two. Three four.\n\nNext.\n",
+         {{1, 0}, {12, 0}},
+         {{vx_increase_selection, {{0, 3}, {9, 5}}},
+          {vx_increase_selection, {{0, 8}, {9, 11}}},
+          {vx_increase_selection, {{0, 21}}}}},
+        {"a third selection apart",
+         "ab cd ef.\n\ngh ij.\n",
+         {{0, 0}, {4, 0}, {14, 0}},
+         {{vx_increase_selection, {{0, 2}, {3, 2}, {14, 2}}},
+          {vx_increase_selection, {{0, 9}, {11, 6}}},
+          {vx_decrease_selection, {{0, 2}, {14, 2}}},
+          {vx_decrease_selection, {{0, 0}, {14, 0}}}}},
+    };
+    for (const auto &c : cases) {
+        Context ctx = make_context(c.text, commands);
+        vx_set_selected_ranges(ctx.get(), c.carets.data(), c.carets.size());
+        for (const auto &[command, expected] : c.after) {
+            command(ctx.get());
+            EXPECT_EQ(selections_of(ctx.get()), expected) << c.what;
+            EXPECT_EQ(vx_last_selected_range(ctx.get()), expected.front()) << c.what;
+        }
+    }
 }
 
 TEST(SelectionGrowth, AnAnchorLeftPastTheTextIsDropped)
