@@ -11,6 +11,7 @@
 #include "editing/vx_cleanup.h"
 #include "editing/vx_cleanup_support.hpp"
 #include "editing/vx_copy_edits.hpp"
+#include "editing/vx_reflow.hpp"
 #include "editing/vx_text_lines.hpp"
 #include "markup/api.h"
 #include "markup/engine.h"
@@ -173,12 +174,13 @@ std::string drop_quote_markers(std::string_view in, const corvelle::uncovered_by
     return out;
 }
 
-// The lines as vx_reflow_text leaves them.
+// The lines, their containers' markers already off, reflowed: what is left
+// of a ">" at a line's start is text ("> Rating" over ">     >= 4 stars").
 std::string reflowed(std::string_view lines)
 {
     DString *text = d_string_new("");
     d_string_append_bytes(text, lines.data(), lines.size());
-    vx_reflow_text(text);
+    vx_reflow_unquoted_text(text);
     std::string out(text->text, text->length);
     d_string_free(text, true);
     return out;
@@ -203,11 +205,11 @@ class block_reader
     block_reader &operator=(const block_reader &) = delete;
 
     // The types of the blocks of before and text read as one, in document
-    // order, each closed by ")", runs of blank lines left out. With a cut,
-    // only the blocks that start before it count, and one that reaches past
-    // it is closed by "]".
+    // order, each closed by ")", runs of blank lines left out, and without
+    // paragraphs unless asked for. With a cut, only the blocks that start
+    // before it count, and one that reaches past it is closed by "]".
     std::string blocks(std::string_view before, std::string_view text,
-                       size_t cut = std::string::npos)
+                       size_t cut = std::string::npos, bool paragraphs = true)
     {
         std::string blocks;
         if (!engine_) return blocks;
@@ -215,15 +217,20 @@ class block_reader
         d_string_append_bytes(source_, before.data(), before.size());
         d_string_append_bytes(source_, text.data(), text.size());
         token *root = cvl_engine_parse_range(engine_, 0, static_cast<size_t>(-1));
+        const auto counts = [&](const token *t) {
+            return paragraphs || t->type != TOKEN_BLOCK_PARA;
+        };
         corvelle::walk_tokens(
             root ? root->child : nullptr,
             [&](token *t) {
                 if (!is_block(t) || t->type == TOKEN_BLOCK_BLANK_LINES || t->start >= cut)
                     return false;
-                blocks += static_cast<char>(t->type);
+                if (counts(t)) blocks += static_cast<char>(t->type);
                 return true;
             },
-            [&](token *t) { blocks += t->start + t->len > cut ? ']' : ')'; });
+            [&](token *t) {
+                if (counts(t)) blocks += t->start + t->len > cut ? ']' : ')';
+            });
         token_chain_destroy(root);
         return blocks;
     }
@@ -285,6 +292,62 @@ Above block_above(const token *paragraph, const std::vector<const token *> &path
     if (!before || !is_block(before) || before->type == TOKEN_BLOCK_BLANK_LINES)
         return {.units = indent_units(path, paragraph->start)};
     return {before, t->start, indent_units(path, before->start)};
+}
+
+bool is_list_item(const token *t)
+{
+    return t->type == TOKEN_BLOCK_LIST_ITEM || t->type == TOKEN_BLOCK_LIST_ITEM_TIGHT;
+}
+
+// The start of the line that holds `at`, and the end of that line past its
+// line end.
+size_t line_start(std::string_view source, size_t at)
+{
+    const size_t end = source.substr(0, at).find_last_of("\r\n");
+    return end == std::string_view::npos ? 0 : end + 1;
+}
+
+size_t line_end(std::string_view source, size_t at)
+{
+    const size_t end = source.find_first_of("\r\n", at);
+    if (end == std::string_view::npos) return source.size();
+    return end + (source.compare(end, 2, "\r\n") == 0 ? 2 : 1);
+}
+
+// Where a list item's marker stands on the paragraph's first line, the
+// lines that item is read in: whether the item keeps more than one line
+// decides how its first line reads ("1. - milk" over "eggs" holds a nested
+// list; "1. - milk eggs" over "2. - bread" reads "- milk eggs" as text).
+// They run from the paragraph's first line to the end of the line after the
+// outermost such item, after the first line of each container opened on an
+// earlier line: those place them as in the text, and no long list or quote
+// is read whole for each of its items. Empty otherwise.
+struct ItemLines {
+    uint64_t from = 0; // where the openers start in the source
+    std::string openers;
+    uint64_t start = 0, end = 0;
+};
+
+ItemLines item_lines(std::string_view source, const token *paragraph,
+                     const std::vector<const token *> &path)
+{
+    const size_t first_line = line_start(source, paragraph->start);
+    const auto item = std::ranges::find_if(
+        path, [&](const token *c) { return is_list_item(c) && c->start >= first_line; });
+    if (item == path.end()) return {};
+    ItemLines lines;
+    lines.from = lines.start = first_line;
+    lines.end = line_end(source, std::min<size_t>((*item)->start + (*item)->len, source.size()));
+    size_t opened = first_line;
+    for (const token *c : path) {
+        const size_t opens = line_start(source, c->start);
+        if (opens >= first_line) break;
+        if (opens == opened) continue; // opened on its container's line
+        if (lines.openers.empty()) lines.from = opens;
+        lines.openers.append(source.substr(opens, line_end(source, opens) - opens));
+        opened = opens;
+    }
+    return lines;
 }
 
 // The lines from the block above to its end (a header's underline with
@@ -396,13 +459,14 @@ class lines_reading
 // row of it. Then the first line keeps its line end, and the blanks and
 // markers that place the next line; when the rest still reads otherwise, the
 // paragraph stays as it is. The check parses the lines on their own, without
-// their containers' quote markers and indentation, and again after the lines
-// of the block right before them (source holds the text as parsed); later
-// reads every text but one that opens the note, the only one that could hold
-// metadata.
+// their containers' quote markers and indentation, again after the lines of
+// the block right before them, and in the lines of the list item whose
+// marker stands on its first line (source holds the text as parsed); later
+// reads every text but one that opens the note, the only one that could
+// hold metadata.
 void reflow_paragraph(const cvl_engine *engine, vexlo::copy_edits &edits, const token *block,
                       int64_t *shift, const corvelle::uncovered_bytes &markers, Margins m,
-                      block_reader &later, std::string_view source, Above above)
+                      block_reader &later, std::string_view source, Above above, ItemLines item)
 {
     const uint64_t start = vx_shifted(block, *shift);
     if (start + block->len > edits.length()) return;
@@ -433,6 +497,23 @@ void reflow_paragraph(const cvl_engine *engine, vexlo::copy_edits &edits, const 
         }
         return alone->alike(page) && (!after_block || after_block->alike(page));
     };
+    // Joined in place, the lines must leave the blocks of the item's lines
+    // as parsed; they may read as its line rather than a paragraph, as the
+    // text of an item of one line does.
+    std::optional<std::string> item_blocks;
+    const auto item_reads_alike = [&](size_t lead, const std::string &joined) {
+        if (item.start == item.end) return true;
+        block_reader &reader = reader_from(item.from);
+        const std::string_view lines = source.substr(item.start, item.end - item.start);
+        if (!item_blocks)
+            item_blocks = reader.blocks(item.openers, lines, std::string::npos, false);
+        const size_t from = block->start + lead - item.start;
+        const size_t to = block->start + text.size() - item.start;
+        return reader.blocks(item.openers,
+                             std::string(lines.substr(0, from)) + joined +
+                                 std::string(lines.substr(to)),
+                             std::string::npos, false) == *item_blocks;
+    };
 
     const size_t line_end = text.find_first_of("\r\n", m.lead);
     const size_t next_line =
@@ -446,7 +527,9 @@ void reflow_paragraph(const cvl_engine *engine, vexlo::copy_edits &edits, const 
         const std::string joined =
             reflowed(drop_quote_markers(lines, markers, block->start + lead));
         if (joined == lines) return;
-        if (!reads_alike(unquoted(m.lead, lead) + reflowed(unquoted(lead, text.size())))) continue;
+        if (!reads_alike(unquoted(m.lead, lead) + reflowed(unquoted(lead, text.size()))) ||
+            !item_reads_alike(lead, joined))
+            continue;
         rewrite_block(
             edits, block, shift, [&](DString *t) { vx_set_string(t, joined); }, lead, m.tail);
         return;
@@ -573,7 +656,7 @@ void vx_reflow_paragraphs(cvl_engine *engine, token *chain, int64_t *shift)
                 const corvelle::uncovered_bytes markers(t);
                 reflow_paragraph(engine, edits, t, shift, markers,
                                  paragraph_margins(edits, t, *shift, markers), later, source,
-                                 block_above(t, path));
+                                 block_above(t, path), item_lines(source, t, path));
                 inside = own_length(t) < t->len;
             }
             if (inside) path.push_back(t);

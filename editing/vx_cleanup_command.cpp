@@ -7,6 +7,7 @@
 #include "editing/vx_command_replace.hpp"
 #include "editing/vx_count.h"
 #include "editing/vx_dialect.hpp"
+#include "editing/vx_no_range.hpp"
 
 namespace
 {
@@ -93,9 +94,8 @@ void vx_cleanup_command(Vexlo *ctx, uint64_t location, uint64_t length, int kind
         result.length > copy->length - result.location) {
         ctx->last_edit_before = vx_range_make(VX_NONE, VX_NONE);
         ctx->last_edit_after = vx_range_make(VX_NONE, VX_NONE);
-    } else {
-        vx_command_replace(ctx, lines.location, lines.length, copy->text + result.location,
-                           result.length);
+    } else if (vexlo::acted(vx_command_replace(ctx, lines.location, lines.length,
+                                              copy->text + result.location, result.length))) {
         // Only the list workers move the kept selection; after a reflow or a
         // shorter typography it may reach past the text, so it is cut there,
         // or into a character, so it is widened to whole characters.

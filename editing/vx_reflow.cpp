@@ -6,6 +6,7 @@
 
 #include "editing/vx_cleanup.h"
 #include "editing/vx_cleanup_support.hpp"
+#include "editing/vx_reflow.hpp"
 #include "editing/vx_scan.h"
 #include "editing/vx_text_lines.hpp"
 
@@ -33,9 +34,12 @@ Markers make_markers(char byte)
             make('S')};
 }
 
-// The length of the kept break's marker at i, 0 when none starts there.
-size_t kept_break_at(std::string_view in, size_t i, const Markers &m)
+// The length of the line end at i after which the next line stays a line
+// of its own: a kept break's marker, or a lone CR, which joins nothing. 0
+// when none starts there.
+size_t kept_line_end_at(std::string_view in, size_t i, const Markers &m)
 {
+    if (in[i] == '\r') return 1;
     for (const KeptBreak &b : m.breaks)
         if (in.compare(i, b.marker.size(), b.marker) == 0) return b.marker.size();
     return 0;
@@ -51,18 +55,19 @@ size_t collapsed_run(size_t n)
 }
 
 // Collapses the runs of spaces, except the blanks and quote markers that
-// start a line after a kept break: they place that line (its indentation
-// keeps it a lazy line of the paragraph, not a list item or a header of its
-// own, and the blanks after its markers keep it in a list item in a quote).
+// start a line after a kept break or a lone CR: they place that line (its
+// indentation keeps it a lazy line of the paragraph, not a list item or a
+// header of its own, and the blanks after its markers keep it in a list item
+// in a quote).
 void collapse_spaces(DString *text, const Markers &m)
 {
     const std::string_view in(text->text, text->length);
     std::string out;
     out.reserve(in.size());
     for (size_t i = 0; i < in.size();) {
-        const size_t kept_break = kept_break_at(in, i, m);
-        if (kept_break > 0) {
-            size_t end = i + kept_break;
+        const size_t kept_line_end = kept_line_end_at(in, i, m);
+        if (kept_line_end > 0) {
+            size_t end = i + kept_line_end;
             while (end < in.size() && (in[end] == ' ' || in[end] == '\t' || in[end] == '>'))
                 end++;
             out.append(in, i, end - i);
@@ -95,9 +100,10 @@ void strip_joined_quote_markers(DString *text)
     }
     vx_set_string(text, out);
 }
-} // namespace
 
-void vx_reflow_text(DString *text)
+// The quote markers of the joined lines go first, unless the caller took
+// its containers' markers off already: then a ">" that opens a line is text.
+void reflow(DString *text, bool strip_quote_markers)
 {
     if (!text || text->length == 0) return;
     const char byte = vx_unused_marker_byte(std::string_view(text->text, text->length));
@@ -110,7 +116,7 @@ void vx_reflow_text(DString *text)
         const bool ends_with_line_feed = text->length > 0 && text->text[text->length - 1] == '\n';
         if (ends_with_line_feed) d_string_erase(text, text->length - 1, 1);
 
-        strip_joined_quote_markers(text);
+        if (strip_quote_markers) strip_joined_quote_markers(text);
         for (const KeptBreak &b : m.breaks)
             vx_replace_all(text, b.bytes.c_str(), b.marker.c_str());
         vx_replace_all(text, ". ", m.sentence.c_str());
@@ -121,4 +127,15 @@ void vx_reflow_text(DString *text)
         vx_replace_all(text, m.sentence.c_str(), ". ");
         if (ends_with_line_feed) d_string_append_char(text, '\n');
     });
+}
+} // namespace
+
+void vx_reflow_text(DString *text)
+{
+    reflow(text, true);
+}
+
+void vx_reflow_unquoted_text(DString *text)
+{
+    reflow(text, false);
 }

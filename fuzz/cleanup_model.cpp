@@ -579,12 +579,12 @@ std::string collapse_spaces(std::string text, std::initializer_list<size_t> runs
 // The paragraph's own last line end is set aside while joining, so that it
 // leaves no trailing space and a final hard break makes no blank line.
 // Runs of spaces collapse, except the blanks and quote markers that start a
-// line after a kept break.
+// line after a kept break or a lone CR, which joins nothing.
 std::string collapse_outside_indents(const std::string &text)
 {
     std::string out;
     for (size_t at = 0;;) {
-        size_t kept = std::string::npos, mark_size = 0;
+        size_t kept = text.find('\r', at), mark_size = 1;
         for (const KeptBreak &b : kKeptBreaks)
             if (const size_t found = text.find(b.mark, at); found < kept) {
                 kept = found;
@@ -599,6 +599,8 @@ std::string collapse_outside_indents(const std::string &text)
     }
 }
 
+// The lines come without their containers' quote markers: join_lines took
+// them off.
 std::string reflow(std::string text)
 {
     if (text.empty()) return text;
@@ -606,15 +608,6 @@ std::string reflow(std::string text)
     text = replace_all(text, "\r\n", "\n");
     const bool final_line_feed = text.back() == '\n';
     if (final_line_feed) text.pop_back();
-    // Every line after the first loses its whole run of quote markers,
-    // unless it follows a hard break.
-    std::string unquoted;
-    for (size_t i = 0; i < text.size(); i++) {
-        const bool hard_break = unquoted.ends_with("  ") || unquoted.ends_with('\\');
-        unquoted += text[i];
-        if (text[i] == '\n' && !hard_break) i = quote_markers_end(text, i + 1) - 1;
-    }
-    text = unquoted;
     for (const KeptBreak &b : kKeptBreaks)
         text = replace_all(text, b.bytes, b.mark);
     text = replace_all(text, ". ", kSentence);
@@ -1035,19 +1028,18 @@ void join_lines(const std::string &text, const token *t, std::vector<Edit> &edit
     size_t last = own.size();
     while (last > 0 && margin(last - 1, " \t\r\n"))
         last--;
-    if (last == 0) {
-        edits.push_back({t->start, own.size(), reflow(own)});
-        return;
+    size_t lead = 0, end = own.size();
+    if (last > 0) {
+        while (lead < last && margin(lead, " \t"))
+            lead++;
+        end = own.find_first_of("\r\n", last - 1);
+        end = nested                     ? last
+              : end == std::string::npos ? own.size()
+                                         : end + (own.compare(end, 2, "\r\n") ? 1 : 2);
     }
-    size_t lead = 0;
-    while (lead < last && margin(lead, " \t"))
-        lead++;
-    size_t end = own.find_first_of("\r\n", last - 1);
-    end = nested                     ? last
-          : end == std::string::npos ? own.size()
-                                     : end + (own.compare(end, 2, "\r\n") ? 1 : 2);
     // A joined line loses the uncovered run before it when that holds a
-    // quote marker; a line after a hard break keeps it.
+    // quote marker; a ">" left after the run is text. A line after a hard
+    // break keeps the run.
     std::string lines;
     for (size_t i = lead; i < end; i++) {
         lines += own[i];

@@ -13,6 +13,7 @@
 
 namespace
 {
+using namespace std::string_literals;
 
 const RangeCommandCase cases[] = {
     {"enumerated list renumbered",
@@ -487,6 +488,36 @@ TEST(Cleanup, CommandsThatFindNothingLeaveTheText)
     }
 }
 
+// vx_replace inserts the bytes up to a NUL: a command whose stretch holds
+// one leaves the text, as it could write it back neither whole nor undoably,
+// and keeps no selection to restore.
+TEST(Cleanup, CommandsLeaveAStretchThatHoldsANul)
+{
+    const struct {
+        Command command;
+        std::string text;
+    } rows[] = {
+        {vx_cleanup_lists, "3. a\0b\n3. c\n"s},
+        {vx_cleanup_full, "3. a\0b\n3. c\n"s},
+        {vx_toggle_list_type, "* a\0b\n* c\n"s},
+        {vx_cleanup_paragraphs, "a\0b\nc\n"s},
+        {vx_cleanup_smart_typography, "\u201ca\0b\u201d\n"s},
+    };
+    for (const auto &r : rows) {
+        Context ctx = make_context(r.text, kCommands);
+        r.command(ctx.get(), 0, r.text.size());
+        EXPECT_EQ(text_of(ctx.get()), r.text);
+        EXPECT_EQ(vx_last_edit_range_before(ctx.get()), no_range);
+        EXPECT_EQ(vx_last_edit_range_after(ctx.get()), no_range);
+        EXPECT_EQ(vx_last_selected_range(ctx.get()), no_range);
+    }
+    // A NUL after the blocks under the range is no part of the stretch.
+    const std::string text = "3. a\n3. c\n\nx\0y\n"s;
+    Context ctx = make_context(text, kCommands);
+    vx_cleanup_lists(ctx.get(), 0, 0);
+    EXPECT_EQ(text_of(ctx.get()), "1. a\n2. c\n\nx\0y\n"s);
+}
+
 TEST(Cleanup, OnlyTheBlocksUnderTheRangeChange)
 {
     Context ctx = make_context("1. a\n1. b\n\nx\n\n3. c\n3. d\n", kCommands);
@@ -628,6 +659,27 @@ TEST(Cleanup, ReflowKeepsThePage)
         // A hard break before a lone CR, amid LF line ends.
         {"one  \rtwo\n", "one  \rtwo\n"},
         {"one\rtwo  \rthree\nfour\n", "one\rtwo  \rthree four\n"},
+        // A lone CR joins nothing: the next line keeps its indentation and
+        // quote markers, or it would start a list item, header or quote.
+        {"# h\r  <div>\r    2. y\r", "# h\r  <div>\r    2. y\r"},
+        {"1. a\r\t1. b\r\t\t    2. c\r", "1. a\r\t1. b\r\t\t    2. c\r"},
+        {"* Shopping\r\t* fruit\r\t\t    # apples\r", "* Shopping\r\t* fruit\r\t\t    # apples\r"},
+        {"  <div>\ra\r    >= 4", "  <div>\ra\r    >= 4"},
+        // Once the quote's markers are off a joined line, a ">" left at its
+        // start is text.
+        {"> Rating\n>     >= 4 stars\n", "> Rating >= 4 stars\n"},
+        {"> Rating\n>\t>= 4 stars\n", "> Rating >= 4 stars\n"},
+        {"> > a\n> >     > b\n", "> > a > b\n"},
+        // An item of one line reads a list or quote marker at its start as
+        // text, unless it is the last outside a quote: such an item's lines
+        // stay apart. The last item's lines join.
+        {"1. - milk\n   eggs\n2. - bread\n", "1. - milk\n   eggs\n2. - bread\n"},
+        {"1. > a\n    b\n2. > c\n", "1. > a\n    b\n2. > c\n"},
+        {"* - milk\n  eggs\n* - bread\n", "* - milk\n  eggs\n* - bread\n"},
+        {"1. a\n\t- - milk\n\t  eggs\n\t- bread\n", "1. a\n\t- - milk\n\t  eggs\n\t- bread\n"},
+        {"> 1. - milk\n>    eggs\n> 2. - bread\n", "> 1. - milk\n>    eggs\n> 2. - bread\n"},
+        {"> - - x\n>     k\n", "> - - x\n>     k\n"},
+        {"1. - milk\n   eggs\n2. - bread\n   jam\n", "1. - milk\n   eggs\n2. - bread jam\n"},
     };
     expect_reflows(rows);
 }
