@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "editing/vx_count.h"
+#include "editing/vx_history.h"
 #include "editing/vx_no_range.hpp"
 #include "editing/vx_replace.h"
 #include "editing/vx_selection_shift.hpp"
@@ -23,9 +24,17 @@ range vx_command_replace(Vexlo *ctx, uint64_t location, uint64_t length, const c
     if (text && text_length != VX_NONE && memchr(text, '\0', text_length))
         return vx_clear_last_ranges(ctx);
     const uint64_t saved = ctx->options;
+    const int level = ctx->coalesce_level;
+    const vx_history_entry *last = ctx->history_current;
     ctx->options &= ~typing_handlers;
+    // A command is an undo step of its own: it merges neither into the
+    // typing before it nor, marked, with the typing after it.
+    ctx->coalesce_level = 0;
     const range result = vx_replace(ctx, location, length, text, text_length);
+    ctx->coalesce_level = level;
     ctx->options = saved;
+    if (ctx->history_current && ctx->history_current != last)
+        ctx->history_current->kind |= VX_HISTORY_COMMAND;
     // The expansion handler never saw this edit, and a command is no
     // keystroke: no key typed next may reach back over what it wrote. A
     // refused edit changed nothing and, like a refused keystroke, leaves the

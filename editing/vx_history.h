@@ -28,9 +28,10 @@ extern "C" {
 #endif
 
 enum {
-    VX_HISTORY_ROOT = 0,   /* the root entry */
-    VX_HISTORY_EDIT = 1,   /* an edit through vx_replace */
-    VX_HISTORY_INVERSE = 4 /* or'ed into the kind of an undo recorded in history mode */
+    VX_HISTORY_ROOT = 0,    /* the root entry */
+    VX_HISTORY_EDIT = 1,    /* an edit through vx_replace */
+    VX_HISTORY_INVERSE = 4, /* or'ed into the kind of an undo recorded in history mode */
+    VX_HISTORY_COMMAND = 8  /* or'ed into the kind of a command's edit, which merges with no typing */
 };
 
 struct vx_history_entry {

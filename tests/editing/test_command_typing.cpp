@@ -11,6 +11,7 @@
 #include "editing/vx_critic_review.h"
 #include "editing/vx_emphasis.h"
 #include "editing/vx_expansion.h"
+#include "editing/vx_history.h"
 #include "editing/vx_replace.h"
 #include "editing/vx_selection_growth.h"
 #include "vx_test_support.hpp"
@@ -125,6 +126,42 @@ TEST(CommandTyping, ACommandEndsEveryCaretsRun)
         c.command(ctx.get());
         vx_replace_selections(ctx.get(), "d", 1);
         EXPECT_EQ(text_of(ctx.get()), c.expected) << c.what;
+    }
+}
+
+// A command is an undo step of its own, whatever the coalescing level: one
+// undo after it gives back the text from just before it, and one undo after
+// a key typed next takes back only that key.
+TEST(CommandTyping, ACommandIsAnUndoStepOfItsOwn)
+{
+    const struct {
+        const char *what;
+        int level;
+        std::string text;
+        void (*before)(Vexlo *); // typing before the command, or nothing
+        void (*command)(Vexlo *);
+        void (*after)(Vexlo *); // typing after it, or nothing
+        std::string undone;     // the text after one undo
+    } cases[] = {
+        {"renumbered after a Backspace", 1, "1. a\n32. b\n",
+         [](Vexlo *ctx) { vx_replace(ctx, 6, 1, "", 0); },
+         [](Vexlo *ctx) { vx_convert_to_enumerated_list(ctx, 0, VX_NONE); }, nullptr,
+         "1. a\n3. b\n"},
+        {"a digit typed after renumbering", 1, "1. a\n3. b\n", nullptr,
+         [](Vexlo *ctx) { vx_convert_to_enumerated_list(ctx, 0, VX_NONE); },
+         [](Vexlo *ctx) { vx_replace(ctx, 6, 0, "5", 1); }, "1. a\n2. b\n"},
+        {"a header level after a typed hash", 2, " a\n",
+         [](Vexlo *ctx) { vx_replace(ctx, 0, 0, "#", 1); },
+         [](Vexlo *ctx) { vx_increase_atx_level(ctx, 0, 0); }, nullptr, "# a\n"},
+    };
+    for (const auto &c : cases) {
+        Context ctx = make_context(c.text, SMART_MULTI_SELECTION | SMART_RECORD_HISTORY);
+        vx_set_undo_coalesce_level(ctx.get(), c.level);
+        if (c.before) c.before(ctx.get());
+        c.command(ctx.get());
+        if (c.after) c.after(ctx.get());
+        ASSERT_TRUE(vx_undo(ctx.get())) << c.what;
+        EXPECT_EQ(text_of(ctx.get()), c.undone) << c.what;
     }
 }
 
