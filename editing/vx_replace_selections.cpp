@@ -67,10 +67,12 @@ void delete_in_selections(Vexlo *ctx, bool backward)
         selections->ranges[i] = result;
         unchanged.edited(ctx);
         span.edited(ctx);
+        // The later selections move past the edit made, which change tracking
+        // may have grown beyond the deleted range (joined to markup after it).
         int64_t delta = growth(ctx, length_before);
         for (uint64_t j = i + 1; j < selections->count; j++)
-            selections->ranges[j] = vexlo::shift_past_edit(selections->ranges[j], selection, delta,
-                                                           vx_byte_length(ctx));
+            selections->ranges[j] = vexlo::shift_past_edit(
+                selections->ranges[j], ctx->last_edit_before, delta, vx_byte_length(ctx));
     }
     span.store(ctx);
 }
@@ -100,6 +102,10 @@ range vx_replace_selections(Vexlo *ctx, const char *text, uint64_t text_length)
     // up to the caret): an earlier selection there keeps its place.
     const std::string before(vx_text(ctx)->text, vx_byte_length(ctx));
     vexlo::unchanged_prefix unchanged(ctx);
+    // A typing handler may move an edit past a later selection's (pairs
+    // stepping over the closer that one just wrote): the last edit is composed
+    // edit by edit, not read off the per-selection lists.
+    vexlo::edit_span span;
     for (uint64_t i = count; i-- > 0;) {
         // Each selection is edited as if it were the only one: the typing
         // handlers see its own previous edit, selection and run of typing.
@@ -121,13 +127,16 @@ range vx_replace_selections(Vexlo *ctx, const char *text, uint64_t text_length)
         // Change tracking may refuse the edit: the selection stays, cut as
         // above, while its per-selection entries record that nothing
         // happened.
-        if (vexlo::is_none(result))
+        if (vexlo::is_none(result)) {
             selections->ranges[i] = cut;
-        else
+        } else {
             unchanged.edited(ctx, before);
+            span.edited(ctx);
+        }
         vx_shift_later_selections(ctx, growth(ctx, length_before), i, count);
     }
-    return vx_merge_last_edit_ranges(ctx, count);
+    span.store(ctx);
+    return ctx->last_edit_after;
 }
 
 void vx_delete_backward(Vexlo *ctx)

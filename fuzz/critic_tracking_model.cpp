@@ -507,7 +507,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *bytes, size_t size)
                 vx_set_selected_ranges(ctx, selections.data(), selections.size());
                 vx_replace_selections(ctx, typed.data(), typed.size());
             }
-            first = model.each_selection(selections, true, [&](range s) {
+            first = model.each_selection(selections, false, [&](range s) {
                 return model.replace(s.location, s.length, typed, true);
             });
             if (single) list_check = false; // the list is not involved

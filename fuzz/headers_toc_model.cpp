@@ -1,5 +1,6 @@
 // Builds documents of ATX and setext headers (levels, closing hashes, manual
-// labels, repeated titles, some in block quotes or opening list items) whose titles hold every
+// labels, repeated titles, some in block quotes or opening list items, some
+// of a bracket alone, which is their title and no label) whose titles hold every
 // kind of inline piece: punctuation, emphasis, links and images by
 // reference and inline (two-byte openers too), code spans and raw tails,
 // math, super- and subscripts, CriticMarkup, raw HTML, entities, escapes,
@@ -169,6 +170,11 @@ const char *const manual_labels[] = {"Lab el",
                                      "2",
                                      "One!"};
 
+// The text of a header that is a bracket alone; no other title or label
+// has its label. Where its title is shown stands the mark.
+const char *const solo_titles[] = {"Solo", "Our Page"};
+const char solo_mark = '\x05';
+
 struct Header {
     int level; // 1-6
     bool atx;
@@ -181,6 +187,7 @@ struct Header {
     std::string body;
     std::string html;          // the title alone
     std::string written_label; // the manual label as text, when nothing retyped it
+    std::string solo;          // the text of the bracket that is the whole title, or ""
     bool quoted;
     const char *list = nullptr; // "ul" or "ol" around the item the header opens
 };
@@ -250,8 +257,13 @@ std::string header_block(Bytes &in, Header &h, const Switches &on, const char *l
 {
     std::string html;
     std::string text = title(in, html, on);
+    if (in.pick(6) == 0) {
+        h.solo = solo_titles[in.pick(std::size(solo_titles))];
+        text = "[" + h.solo + "]";
+        html = std::string(1, solo_mark);
+    }
     h.atx = in.pick(3) != 0;
-    h.manual = in.pick(3) == 0;
+    h.manual = h.solo.empty() && in.pick(3) == 0;
     std::string manual;
     if (h.manual)
         manual = std::string(" [") + manual_labels[in.pick(std::size(manual_labels))] + "]";
@@ -270,6 +282,9 @@ std::string header_block(Bytes &in, Header &h, const Switches &on, const char *l
         h.id = label_model::label(line);
     } else {
         h.level = 1 + static_cast<int>(in.pick(2));
+        // A level 2 underline may count towards the label, which would
+        // leave what the bracket names unsure.
+        if (!h.solo.empty()) h.level = 1;
         std::string underline(3 + in.pick(3), h.level == 1 ? '=' : '-');
         line = text + manual + "\n" + underline;
         h.toc = h.body = html + (h.manual ? " " : "");
@@ -317,6 +332,22 @@ std::string toc_block(Bytes &in, Toc &toc)
     return "{{TOC:" + std::to_string(n) + "-" + std::to_string(m) + "}}\n";
 }
 
+// The header a reference by the label of header "named" reaches: the first
+// header of that label, as links are entered in document order and the
+// first one takes a key. A setext header of level 2 may count its underline
+// in its label or not, so a label one of them may carry is not asked for
+// (none is returned).
+std::optional<size_t> referenced_header(const std::vector<Header> &headers, size_t named)
+{
+    const std::string &key = headers[named].id;
+    for (const Header &h : headers)
+        if (!h.alt.empty() && (h.id == key || h.alt == key)) return std::nullopt;
+    size_t first = 0;
+    while (headers[first].id != key)
+        first++;
+    return first;
+}
+
 struct Model {
     std::vector<Header> headers;
     std::vector<std::string> links; // the id each header's entry links to
@@ -332,11 +363,24 @@ struct Model {
     std::vector<std::pair<size_t, size_t>> notes[std::size(note_kinds)];
     bool abbreviation_used = false;
 
+    // A bracket alone links to the first header of its label, itself or one
+    // before it; without ids it is written as it stands.
+    std::string solo_bracket(size_t header) const
+    {
+        const std::string &text = headers[header].solo;
+        if (!labels) return "[" + text + "]";
+        return "<a href=\"#" + links[*referenced_header(headers, header)] + "\">" + text + "</a>";
+    }
+
     std::string with_notes(const std::string &html, size_t header)
     {
         std::string out;
         size_t place = 0;
         for (char c : html) {
+            if (c == solo_mark) {
+                out += solo_bracket(header);
+                continue;
+            }
             // An abbreviation is written out in full at its first writing.
             if (c == abbreviation_mark) {
                 if (!abbreviation_used)
@@ -369,22 +413,6 @@ struct Model {
         return out;
     }
 };
-
-// The header a reference by the label of header "named" reaches: the first
-// header of that label, as links are entered in document order and the
-// first one takes a key. A setext header of level 2 may count its underline
-// in its label or not, so a label one of them may carry is not asked for
-// (none is returned).
-std::optional<size_t> referenced_header(const std::vector<Header> &headers, size_t named)
-{
-    const std::string &key = headers[named].id;
-    for (const Header &h : headers)
-        if (!h.alt.empty() && (h.id == key || h.alt == key)) return std::nullopt;
-    size_t first = 0;
-    while (headers[first].id != key)
-        first++;
-    return first;
-}
 
 // The table of contents' list: headers outside the range are passed over, a
 // deeper header opens a nested list under the one before it, and a header

@@ -215,22 +215,50 @@ struct Model {
         return last_after;
     }
 
+    // The last edit ranges of a walk over the selections span every edit
+    // that happened, in whatever order they lie in the text: from the
+    // earliest place one began to the shortest tail of the text one left
+    // alone.
+    struct Span {
+        uint64_t size_before;
+        uint64_t start = VX_NONE, kept_tail = VX_NONE;
+
+        void edited(const Model &m)
+        {
+            start = std::min(start, m.last_before.location);
+            kept_tail = std::min(kept_tail, m.text.size() - vx_range_end(m.last_after));
+        }
+
+        void store(Model &m) const
+        {
+            m.last_before = m.last_after = no_range;
+            if (start == VX_NONE) return;
+            m.last_before = {start, size_before - kept_tail - start};
+            m.last_after = {start, m.text.size() - kept_tail - start};
+        }
+    };
+
     range replace_selections(const std::string &with)
     {
         normalize();
         if (selections.empty())
             return replace(last_selection.location, last_selection.length, with);
         uint64_t count = selections.size();
+        Span span{text.size()};
         for (uint64_t i = count; i-- > 0;) {
             uint64_t before = text.size();
             range selection = selections[i];
             range result = replace(selection.location, selection.length, with);
             store(i);
             // A refused edit leaves its selection where it was.
-            if (is_none(result)) selections[i] = selection;
+            if (is_none(result))
+                selections[i] = selection;
+            else
+                span.edited(*this);
             shift(static_cast<int64_t>(text.size()) - static_cast<int64_t>(before), i, count);
         }
-        return merge(count);
+        span.store(*this);
+        return last_after;
     }
 
     // Each selection, from the last, deletes what it holds, or the character
@@ -238,15 +266,13 @@ struct Model {
     // as it then is, and a selection that an edit after it reached is cut to
     // end where that edit began; one the cut left nothing to delete (a range
     // cut to nothing, a caret moved to the edge) becomes a caret there. A
-    // caret with nothing to delete towards ends the walk. The last edit
-    // ranges span every deletion: from the earliest place one began to the
-    // shortest tail of the text one left alone.
+    // caret with nothing to delete towards ends the walk; the later
+    // selections move past each deletion made.
     void delete_selections(bool backward)
     {
         normalize();
         uint64_t unchanged = text.size();
-        const uint64_t size_before = text.size();
-        uint64_t span_start = VX_NONE, kept_tail = VX_NONE;
+        Span span{text.size()};
         for (uint64_t i = selections.size(); i-- > 0;) {
             range s = selections[i];
             uint64_t start = std::min<uint64_t>(s.location, unchanged);
@@ -274,16 +300,12 @@ struct Model {
             }
             selections[i] = result;
             unchanged = std::min(unchanged, start);
-            span_start = std::min(span_start, last_before.location);
-            kept_tail = std::min(kept_tail, text.size() - vx_range_end(last_after));
+            span.edited(*this);
             int64_t delta = static_cast<int64_t>(text.size()) - static_cast<int64_t>(before);
             for (uint64_t j = i + 1; j < selections.size(); j++)
-                selections[j] = shifted(selections[j], range{start, end - start}, delta);
+                selections[j] = shifted(selections[j], last_before, delta);
         }
-        last_before = last_after = no_range;
-        if (span_start == VX_NONE) return;
-        last_before = {span_start, size_before - kept_tail - span_start};
-        last_after = {span_start, text.size() - kept_tail - span_start};
+        span.store(*this);
     }
 };
 

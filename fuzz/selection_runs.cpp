@@ -398,10 +398,7 @@ void run_case(const Setup &setup, const Command &command, std::vector<range> lis
         edit_before[i] = results[i]->edit_before;
         for (size_t j = i; j-- > 0;) {
             if (!results[j]) continue;
-            // Delete and Backspace move past the range they were asked to
-            // remove, the other commands past their edit.
-            range edit = command.kind == Kind::remove ? list[j] : results[j]->edit_before;
-            if (command.kind == Kind::remove && none(results[j]->edit_before)) continue;
+            const range edit = results[j]->edit_before;
             selection[i] = moved(selection[i], edit, results[j]->growth);
             selection_after[i] = moved(selection_after[i], edit, results[j]->growth);
             edit_after[i] = moved(edit_after[i], edit, results[j]->growth);

@@ -1,4 +1,5 @@
 // The manual label of a header: a bracket pair at its end, "# Title [label]".
+#include "markup/blanks.hpp"
 #include "markup/labels.h"
 
 namespace
@@ -21,6 +22,24 @@ bool skipped_behind_label(const token *t, const char *source)
     }
 }
 
+// The markers a header's line may open with: a quote's, the header's own
+// and, when the header opens a list item, the item's.
+bool line_marker(const token *t)
+{
+    return t->type >= TOKEN_MARK_BLOCKQUOTE && t->type <= TOKEN_MARK_LIST_ENUMERATOR;
+}
+
+// Whether t and every token before it are blanks or markers: a bracket run
+// with no title before it is the title itself ("# [Intro]"), not a label.
+bool nothing_shown_up_to(const token *t, const char *source)
+{
+    for (; t; t = t->prev)
+        if (!skipped_behind_label(t, source) && !corvelle::is_blank_text(t, source) &&
+            !line_marker(t))
+            return false;
+    return true;
+}
+
 } // namespace
 
 token *cvl_header_find_manual_label(token *header, const char *source)
@@ -41,7 +60,7 @@ token *cvl_header_find_manual_label(token *header, const char *source)
     for (; b && b->type == TOKEN_SPAN_BRACKET; b = b->prev)
         run++;
     if (b && b->type == TOKEN_SPAN_BRACKET_IMAGE) run++;
-    if (run % 2 == 0) return nullptr;
+    if (run % 2 == 0 || nothing_shown_up_to(b, source)) return nullptr;
     return t;
 }
 

@@ -229,11 +229,13 @@ TEST(SelectionOverlap, EarlierCaretInBytesWrittenBackAsTheyWere)
     }
 }
 
-TEST(SelectionOverlap, TrackedDeletionJoinedBeforeAnEarlierSelection)
+TEST(SelectionOverlap, TrackedDeletionsJoinedAcrossSelections)
 {
     // Deleting after a deletion joins it, rewriting the deletion's closer
     // before the deleted byte: an earlier selection there is cut to where
-    // that rewrite began and never deletes what it wrote.
+    // that rewrite began and never deletes what it wrote. Deleting before a
+    // deletion joins it too, rewriting its opener: a later selection moves
+    // past that rewrite, never into a character it moved.
     const overlap_case cases[] = {
         {"a range in the closer",
          vx_delete_backward,
@@ -263,6 +265,24 @@ TEST(SelectionOverlap, TrackedDeletionJoinedBeforeAnEarlierSelection)
          {{11, 5}, {16, 0}},
          "{--{>>a==}--}--",
          {{11, 4}, {15, 0}}},
+        {"delete backward, a range joined to the next deletion",
+         vx_delete_backward,
+         "\xE4\xB8\xAD ab",
+         {{0, 4}, {5, 0}},
+         "{--\xE4\xB8\xAD a--}b",
+         {{0, 0}, {7, 0}}},
+        {"delete forward, a range joined to the next deletion",
+         vx_delete_forward,
+         "\xE4\xB8\xAD ab",
+         {{0, 4}, {4, 0}},
+         "{--\xE4\xB8\xAD a--}b",
+         {{0, 0}, {7, 0}}},
+        {"replaced by nothing, a range joined to the next deletion",
+         replace_with_nothing,
+         "\xE4\xB8\xAD ab",
+         {{0, 4}, {4, 1}},
+         "{--\xE4\xB8\xAD a--}b",
+         {{0, 0}, {7, 0}}},
     };
     for (const auto &c : cases) {
         Context ctx = make_context(c.text, SMART_MULTI_SELECTION | SMART_TRACK_CHANGES);
@@ -362,6 +382,46 @@ TEST(SelectionOverlap, LastEditRangesSpanEveryEdit)
         EXPECT_EQ(text_of(ctx.get()), c.result) << c.what;
         EXPECT_EQ(vx_last_edit_range_before(ctx.get()), c.before) << c.what;
         EXPECT_EQ(vx_last_edit_range_after(ctx.get()), c.after) << c.what;
+    }
+}
+
+TEST(SelectionOverlap, TypedLastEditRangesSpanEveryEdit)
+{
+    // Pairs may step an earlier selection's edit over the closer a later one
+    // just wrote, past that one's edit: the last edit ranges still span the
+    // change, and the returned range is the last edit after.
+    const struct {
+        const char *what;
+        std::string text;
+        std::vector<range> selections;
+        std::string typed;
+        std::string result;
+        range before, after;
+    } cases[] = {
+        {"a caret stepping over the closer typed over a range",
+         "ab2cd",
+         {{2, 0}, {2, 1}},
+         ")",
+         "ab)cd",
+         {2, 1},
+         {2, 1}},
+        {"a caret stepping over a closer typed over a range reaching further",
+         "b]\"",
+         {{1, 0}, {1, 2}},
+         ")",
+         "b)",
+         {1, 2},
+         {1, 1}},
+        {"two carets, a quote", "ab", {{1, 0}, {1, 0}}, "\"", "a\"b", {1, 0}, {1, 1}},
+    };
+    for (const auto &c : cases) {
+        Context ctx = make_context(c.text, SMART_MULTI_SELECTION | SMART_PAIRS);
+        vx_set_selected_ranges(ctx.get(), c.selections.data(), c.selections.size());
+        const range result = vx_replace_selections(ctx.get(), c.typed.data(), c.typed.size());
+        EXPECT_EQ(text_of(ctx.get()), c.result) << c.what;
+        EXPECT_EQ(vx_last_edit_range_before(ctx.get()), c.before) << c.what;
+        EXPECT_EQ(vx_last_edit_range_after(ctx.get()), c.after) << c.what;
+        EXPECT_EQ(result, c.after) << c.what;
     }
 }
 

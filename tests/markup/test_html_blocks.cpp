@@ -87,6 +87,29 @@ TEST(HtmlBlocks, TableOfContentsLeavesTheBracketOfAHeaderWithoutId)
     }
 }
 
+// A bracket run with nothing before it but blanks and markers is the
+// header's title, not its label: it is written, listed and named as text,
+// and a bracket naming a link stays that link.
+TEST(HtmlBlocks, HeaderOfBracketsAloneKeepsThemAsItsTitle)
+{
+    const page_case cases[] = {
+        {"# [Intro]\n\n### [ref]\n\n{{TOC}}\n\n[ref]: /r\n",
+         "<h1 id=\"intro\"><a href=\"#intro\">Intro</a></h1>\n\n"
+         "<h3 id=\"ref\"><a href=\"/r\">ref</a></h3>\n\n<div class=\"TOC\">\n\n<ul>\n"
+         "<li><a href=\"#intro\"><a href=\"#intro\">Intro</a></a>\n<ul>\n"
+         "<li><a href=\"#ref\"><a href=\"/r\">ref</a></a></li>\n</ul>\n</li>\n</ul>\n</div>"},
+        {"[Setext]\n===\n", "<h1 id=\"setext\"><a href=\"#setext\">Setext</a></h1>"},
+        {"  #\t[a] #\n", "<h1 id=\"a\"><a href=\"#a\">a</a></h1>"},
+        {"1. ### [Solo] #\n",
+         "<ol>\n<li><h3 id=\"solo\"><a href=\"#solo\">Solo</a></h3></li>\n</ol>"},
+        {"# [x][y][a]\n\n[a]: /a\n", "<h1 id=\"xya\">[x]<a href=\"/a\">y</a></h1>"},
+        // A title before the bracket keeps it a label.
+        {"# *T* [a]\n", "<h1 id=\"a\"><em>T</em></h1>"},
+        {"Title [a]\n---\n", "<h2 id=\"a\">Title </h2>"},
+    };
+    expect_pages(cases);
+}
+
 // A header in a footnote's or glossary entry's text is written only in the
 // note list, and only when the note is used: the table of contents lists
 // none of them and no reference names them, while the headers of lists,
@@ -389,8 +412,8 @@ TEST(HtmlBlocks, DeeplyPairedHtmlBlockInAContainer)
     const std::string nested = std::string(depth, '[') + std::string(depth, ']');
     for (const char *prefix : {"> <div>\n> ", "* <div>\n  ", "> ```{=html}\n> "}) {
         std::string page;
-        test_support::run_with_stack(2u << 20,
-                                     [&] { page = render(std::string(prefix) + nested + "\n", EXT_NOTES); });
+        test_support::run_with_stack(
+            2u << 20, [&] { page = render(std::string(prefix) + nested + "\n", EXT_NOTES); });
         EXPECT_NE(page.find(nested), std::string::npos) << prefix;
     }
 }

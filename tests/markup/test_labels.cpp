@@ -238,16 +238,19 @@ TEST(HeaderManualLabel, OddTrailingBracketRunIsALabel)
         const char *shape;
         bool label;
     } cases[] = {
-        {"t[", true},    // Title [a]
-        {"t[[", false},  // Title [a][b]: a reference link
-        {"t[[[", true},  // Title [x][y][a]
-        {"t[ L", true},  // a trailing space and the line end are passed over
-        {"t[ #L", true}, // so is a closing header marker
-        {"t[ 6L", true}, // of any level
-        {"t![", false},  // Title ![alt][ref]: a reference image
-        {"t![[", true},  // Title ![alt][ref][a]
-        {"t! [", true},  // Title ![alt] [a]
-        {"t[t", false},  // text after the bracket
+        {"t[", true},     // Title [a]
+        {"t[[", false},   // Title [a][b]: a reference link
+        {"t[[[", true},   // Title [x][y][a]
+        {"t[ L", true},   // a trailing space and the line end are passed over
+        {"t[ #L", true},  // so is a closing header marker
+        {"t[ 6L", true},  // of any level
+        {"t![", false},   // Title ![alt][ref]: a reference image
+        {"t![[", true},   // Title ![alt][ref][a]
+        {"t! [", true},   // Title ![alt] [a]
+        {"t[t", false},   // text after the bracket
+        {"[", false},     // # [Intro]: the bracket is the title
+        {" [ #L", false}, // blanks and markers around it change nothing
+        {"[[[", false},   // # [x][y][a]
         {"t", false},
     };
     for (const Case &c : cases) {
