@@ -1,6 +1,7 @@
 // Which blocks of the cached highlight chain an edit touches, and the range
 // of whole blocks the host must parse and style again.
 #include <cstring>
+#include <string_view>
 
 #include "editing/vx_highlight.h"
 #include "editing/vx_scan.h"
@@ -25,6 +26,11 @@ bool is_blank_lines(const token *t)
 bool is_indented_code(const token *t)
 {
     return t && t->type == TOKEN_BLOCK_CODE_INDENTED;
+}
+
+bool is_fenced_code(const token *t)
+{
+    return t->type == TOKEN_BLOCK_CODE_FENCED;
 }
 
 bool is_list(const token *t)
@@ -58,6 +64,50 @@ uint64_t end_of_line(const Vexlo *ctx, uint64_t at)
             return i + 1 < display->length && display->text[i + 1] == '\n' ? i + 2 : i + 1;
     }
     return display->length;
+}
+
+// Whether position at lies inside a line of the display copy, past its start
+// and before the text's end.
+bool inside_a_line(const Vexlo *ctx, uint64_t at)
+{
+    const DString *display = ctx->display_text;
+    if (!display || at == 0 || at >= display->length) return false;
+    const char before = display->text[at - 1];
+    return before != '\n' && (before != '\r' || display->text[at] == '\n');
+}
+
+// Whether a line of the display copy that starts in r opens an HTML comment
+// block: "<!--" after at most three spaces, then nothing but spaces. Such a
+// block runs on over blank lines up to its closing line; an answer that holds
+// a whole comment block holds its opening line.
+bool opens_comment_block(const Vexlo *ctx, range r)
+{
+    const DString *display = ctx->display_text;
+    if (!display || r.location >= display->length) return false;
+    const std::string_view text(display->text, display->length);
+    const size_t end = r.length >= text.size() - r.location ? text.size() : r.location + r.length;
+    for (size_t mark = text.find("<!--", r.location); mark < end;
+         mark = text.find("<!--", mark + 1)) {
+        size_t line = mark;
+        while (line > 0 && mark - line < 3 && text[line - 1] == ' ')
+            line--;
+        const size_t rest = text.find_first_not_of(' ', mark + 4);
+        const bool at_line_start = line == 0 || text[line - 1] == '\n' || text[line - 1] == '\r';
+        const bool alone =
+            rest == std::string_view::npos || text[rest] == '\n' || text[rest] == '\r';
+        if (at_line_start && alone) return true;
+    }
+    return false;
+}
+
+// Whether a block from first to last is fenced code.
+bool holds_fenced_code(const token *first, const token *last)
+{
+    for (const token *t = first; t; t = t->next) {
+        if (is_fenced_code(t)) return true;
+        if (t == last) break;
+    }
+    return false;
 }
 
 token *last_of_chain(token *t)
@@ -151,11 +201,14 @@ bool blank_line_beside(const Vexlo *ctx, uint64_t at)
 }
 
 // Takes first back over the blocks above it that no blank line sets apart;
-// false when one of them is not cached.
+// false when one of them is not cached. The engine reads some lines as empty
+// that the line scanner does not (one holding only a backslash): its own
+// blank lines block sets first apart as well.
 bool take_in_touching_above(const Vexlo *ctx, token *&first)
 {
     while (!is_blank_lines(first) && !blank_line_beside(ctx, first->start)) {
         if (!first->prev) return false;
+        if (is_blank_lines(first->prev)) return true;
         first = first->prev;
     }
     return true;
@@ -222,6 +275,10 @@ range vx_highlight_range_for_edit(Vexlo *ctx, uint64_t location, uint64_t old_le
     token *last = nullptr;
     vx_highlight_blocks_for_range(ctx, location, old_length, &first, &last);
     if (!first || !last) return whole_text;
+    // An edit that takes a fence's backquotes away lets the fence above it
+    // run on, and the fence test below no longer sees it; one that keeps them
+    // answers the whole text there anyway.
+    if (holds_fenced_code(first, last)) return whole_text;
 
     // An edit between two blocks (in a setext header's underline, which no
     // block covers) changes the block before them.
@@ -245,7 +302,14 @@ range vx_highlight_range_for_edit(Vexlo *ctx, uint64_t location, uint64_t old_le
         if (!first || !last) return whole_text;
     }
 
-    if (is_blank_lines(first) && first->prev) first = first->prev;
+    // Blank lines need the block above them, which a chain that starts with
+    // them past the text's start lacks.
+    if (is_blank_lines(first)) {
+        if (first->prev)
+            first = first->prev;
+        else if (first->start > 0)
+            return whole_text;
+    }
     if (is_blank_lines(last)) {
         if (last->next) {
             last = last->next;
@@ -269,9 +333,16 @@ range vx_highlight_range_for_edit(Vexlo *ctx, uint64_t location, uint64_t old_le
     if (end < start) return whole_text;
     if (ends_in_setext(last))
         end = static_cast<int64_t>(end_of_line(ctx, static_cast<uint64_t>(end)));
+    // The engine ends a final block short of the text when the text's last
+    // line is an empty list marker: that line is parsed with the block.
+    if (!last->next && inside_a_line(ctx, static_cast<uint64_t>(end)))
+        end = static_cast<int64_t>(ctx->display_text->length);
     range answer = {static_cast<uint64_t>(start), static_cast<uint64_t>(end - start)};
-    // A fence opened or closed near the edit can change everything after it.
-    if (vx_display_range_has_fence(ctx, answer.location, answer.length)) return whole_text;
+    // A fence or a comment block opened or closed near the edit can change
+    // everything after it.
+    if (vx_display_range_has_fence(ctx, answer.location, answer.length) ||
+        opens_comment_block(ctx, answer))
+        return whole_text;
     ctx->highlight_cursor = first;
     return answer;
 }

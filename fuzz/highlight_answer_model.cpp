@@ -1,17 +1,18 @@
 // The highlight cache against a plain model of its rules. Random Markdown
 // (headers of both kinds, emphasis, code spans and fences, indented code,
-// links, lists, quotes, CriticMarkup, metadata, characters of two UTF-16
-// units) is edited through the replace pipeline while the cache is kept as
-// the host keeps it: the chain of the range it re-parsed last, at that
-// range's offset, or the whole chain from the library's own parse, or no
-// chain. Every answer for an edit, every pair of touched blocks and every
-// fence test must equal what a model computes from a snapshot of the chain
-// (types, ranges, the line ends that close a list) and the lines of the
-// display copy, and the search cursor must move only to the first block of
-// an answer. highlight_splice checks instead that re-parsing an answer gives
-// the blocks of a whole parse.
+// links, lists, quotes, CriticMarkup, metadata, HTML and comment blocks,
+// backslash lines, characters of two UTF-16 units) is edited through the
+// replace pipeline while the cache is kept as the host keeps it: the chain of
+// the range it re-parsed last, at that range's offset, or the whole chain
+// from the library's own parse, or no chain. Every answer for an edit, every
+// pair of touched blocks and every fence test must equal what a model
+// computes from a snapshot of the chain (types, ranges, the line ends that
+// close a list) and the lines of the display copy, and the search cursor must
+// move only to the first block of an answer. highlight_splice checks instead
+// that re-parsing an answer gives the blocks of a whole parse.
 #include <fuzzer/FuzzedDataProvider.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -73,7 +74,11 @@ const char *const kPieces[] = {"a",
                                "[^1]",
                                "\t",
                                "\xC3\xA9",
-                               "\xF0\x9F\x98\x80"};
+                               "\xF0\x9F\x98\x80",
+                               "\\",
+                               "<!--",
+                               "-->",
+                               "</div>"};
 
 const unsigned long kExtensions[] = {0,
                                      EXT_CRITIC,
@@ -242,6 +247,36 @@ int64_t after_line(const std::string &display, int64_t at)
     return at;
 }
 
+// Whether at lies inside a line: past its start (a CR LF is one line end)
+// and before the end of the text.
+bool inside_line(const std::string &display, uint64_t at)
+{
+    if (at == 0 || at >= display.size()) return false;
+    const char before = display[at - 1];
+    if (before == '\r') return display[at] == '\n';
+    return before != '\n';
+}
+
+// Whether a line starting in the range is "<!--" after up to three spaces,
+// then spaces alone: it opens a comment block.
+bool has_comment_opener(const std::string &display, uint64_t location, uint64_t length)
+{
+    const uint64_t end = std::min<uint64_t>(display.size(), location + length);
+    // The line may start up to three spaces before the range.
+    for (uint64_t p = location < 3 ? 0 : location - 3; p < end; p++) {
+        if (p > 0 && display[p - 1] != '\n' && display[p - 1] != '\r') continue;
+        size_t q = p;
+        while (q < display.size() && q - p < 3 && display[q] == ' ')
+            q++;
+        if (q < location || q >= end || display.compare(q, 4, "<!--") != 0) continue;
+        q += 4;
+        while (q < display.size() && display[q] == ' ')
+            q++;
+        if (q == display.size() || display[q] == '\n' || display[q] == '\r') return true;
+    }
+    return false;
+}
+
 // Whether a blank line closing a list lies wholly after edit_end: a line end
 // there that does not close the line of the piece before it.
 bool blank_line_after(const Block &list, uint64_t edit_end)
@@ -263,6 +298,9 @@ range model_answer(Model &m, const std::string &display, uint64_t location, uint
     if (first == kNone || last == kNone) return kWhole;
     const auto &b = m.blocks;
     const int n = static_cast<int>(b.size());
+    // An edit in fenced code may take its backquotes away.
+    for (int i = first; i <= last; i++)
+        if (b[i].type == TOKEN_BLOCK_CODE_FENCED) return kWhole;
     auto type = [&](int i) { return i >= 0 && i < n ? b[i].type : uint16_t{0}; };
     const int64_t growth = static_cast<int64_t>(new_length) - static_cast<int64_t>(old_length);
     const auto size = static_cast<int64_t>(display.size());
@@ -282,7 +320,13 @@ range model_answer(Model &m, const std::string &display, uint64_t location, uint
         last++;
         if (first < 0 || last >= n) return kWhole;
     }
-    if (b[first].type == TOKEN_BLOCK_BLANK_LINES && first > 0) first--;
+    // Blank lines need the block above them.
+    if (b[first].type == TOKEN_BLOCK_BLANK_LINES) {
+        if (first > 0)
+            first--;
+        else if (b[first].start > 0)
+            return kWhole;
+    }
     if (b[last].type == TOKEN_BLOCK_BLANK_LINES) {
         if (last + 1 < n)
             last++;
@@ -291,10 +335,12 @@ range model_answer(Model &m, const std::string &display, uint64_t location, uint
     }
     // Blocks with no blank line between them come in as a run, and so does
     // indented code after the last of them; a list's closing blank lines set
-    // it apart while one of them lies wholly after the edit. A run that
-    // reaches past the chain answers everything.
+    // it apart while one of them lies wholly after the edit, and so does a
+    // blank lines block above. A run that reaches past the chain answers
+    // everything.
     while (b[first].type != TOKEN_BLOCK_BLANK_LINES && !set_apart(display, b[first].start)) {
         if (first == 0) return kWhole;
+        if (b[first - 1].type == TOKEN_BLOCK_BLANK_LINES) break;
         first--;
     }
     for (;;) {
@@ -337,8 +383,13 @@ range model_answer(Model &m, const std::string &display, uint64_t location, uint
     if (end < start) return kWhole;
     // A setext header is parsed with its underline line.
     if (b[last].setext_end) end = after_line(display, end);
+    // A final block that stops inside the text's last line: the rest of the
+    // text comes in.
+    if (last == n - 1 && inside_line(display, static_cast<uint64_t>(end))) end = size;
     const range answer = {static_cast<uint64_t>(start), static_cast<uint64_t>(end - start)};
-    if (model_fence(display, answer.location, answer.length)) return kWhole;
+    if (model_fence(display, answer.location, answer.length) ||
+        has_comment_opener(display, answer.location, answer.length))
+        return kWhole;
     m.cursor = first;
     return answer;
 }

@@ -226,6 +226,16 @@ TEST(HighlightTree, NoAnswerFromTheCache)
     Context open_end = with_chain(
         "one\n\n\ntwo\n", chain_of({{TOKEN_BLOCK_PARA, 0, 4}, {TOKEN_BLOCK_BLANK_LINES, 4, 2}}));
     EXPECT_EQ(vx_highlight_range_for_edit(open_end.get(), 4, 0, 1), whole);
+
+    // A chain that starts with blank lines past the text's start lacks the
+    // block above them.
+    Context blank_first = with_chain(three_paragraphs,
+                                     chain_of({{TOKEN_BLOCK_BLANK_LINES, 4, 1},
+                                               {TOKEN_BLOCK_PARA, 5, 8},
+                                               {TOKEN_BLOCK_BLANK_LINES, 13, 1},
+                                               {TOKEN_BLOCK_PARA, 14, 6}}),
+                                     4);
+    EXPECT_EQ(vx_highlight_range_for_edit(blank_first.get(), 4, 1, 1), whole);
 }
 
 TEST(HighlightTree, BlankLinesEndingTheText)
@@ -399,12 +409,21 @@ TEST(HighlightTree, RealParsesAtBlockEdgesAndDeletions)
                   vx_range_make(0, 7));
         EXPECT_EQ(HostHighlighter("A\r\n===\r\n\r\nB\n===\n").type(1, 0, "x"), vx_range_make(0, 9));
         // So does a block quote that ends in a setext header, nested or not.
-        EXPECT_EQ(HostHighlighter("> Title\n> ---\n\npara\n").type(4, 0, "x"), vx_range_make(0, 15));
+        EXPECT_EQ(HostHighlighter("> Title\n> ---\n\npara\n").type(4, 0, "x"),
+                  vx_range_make(0, 15));
         EXPECT_EQ(HostHighlighter("> > Title\n> > ---\n\npara\n").type(5, 0, "x"),
                   vx_range_make(0, 19));
-        EXPECT_EQ(HostHighlighter("intro\n\n> Title\n> ===\n").type(10, 1, ""), vx_range_make(7, 13));
+        EXPECT_EQ(HostHighlighter("intro\n\n> Title\n> ===\n").type(10, 1, ""),
+                  vx_range_make(7, 13));
         EXPECT_EQ(HostHighlighter("> Title\r\n> ---\r\n\r\npara\r\n").type(4, 0, "x"),
                   vx_range_make(0, 17));
+    }
+    {
+        // Code after a backslash line: the engine's blank lines set it apart,
+        // and the next edit, above the re-parsed code, needs the whole text.
+        HostHighlighter host("> quote\n\\\n    code\n");
+        EXPECT_EQ(host.type(14, 0, "x"), vx_range_make(10, 10));
+        EXPECT_EQ(host.type(9, 1, ""), whole);
     }
     {
         // A paragraph followed by a blank line and indented code.
@@ -477,6 +496,21 @@ TEST(HighlightTree, BlocksThatTouchAreReparsedTogether)
         {"- a\n\n\nb\n", 4, 1, "x", {0, 8}},
         {"- a\n\n\nb\n", 5, 0, "x", {0, 9}}, // the paragraph of "x" takes "b" in
         {"- a\n\n\nb\n", 4, 0, "x", {0, 6}},
+        // A line holding only a backslash is blank lines to the engine: the
+        // code after it is apart from the quote above.
+        {"> quote\n\\\n    code\n", 14, 0, "x", {10, 10}},
+        // A final block that ends short of an empty list marker ending the
+        // text: the marker's line comes in.
+        {"</div>\nb\n- ", 0, 1, "", {0, 10}},
+        {"<div>\n1. ", 1, 0, "p", {0, 10}},
+        // A comment block opened, or a fence's backquotes taken away, runs on
+        // over blank lines.
+        {"a\n\n\nb\n\nc\n", 3, 0, "<!--", whole},
+        {"a\n\n\nb\n\nc\n", 3, 0, "   <!-- ", whole},
+        {"```\na\n\n ```x\nb\n", 8, 3, "", whole},
+        {"```\na\n\n ```x\nb\n", 9, 1, "", whole},
+        // A comment block set apart by a blank line stays out.
+        {"<!--\nx\n-->\n\npara\n", 14, 0, "x", {12, 6}},
     };
     for (const auto &c : cases) {
         HostHighlighter host(c.text);
