@@ -12,16 +12,16 @@
 namespace
 {
 
-// The label of the header's own text. A header that opens a list item
-// starts at the item's marker, which leads its children: its text starts
-// after it, so that "1. # Intro" is named as "# Intro" is.
+// The label of the header's own text, from its first token: a header that
+// opens a list item, or a quote inside one, starts at the item's marker, and
+// one indented by a no-break space before a tab at that space; neither is
+// its text, so "1. # Intro" is named as "# Intro" is.
 char *text_label(const char *source, token *header)
 {
     const token *text = corvelle::block_first_line(header);
-    if (text == nullptr || text == header->child) return cvl_label_from_token(source, header);
+    const size_t from = text ? text->start : header->start;
     const size_t end = header->start + header->len;
-    return cvl_label_from_text(
-        corvelle::range_text(source, text->start, end - text->start).c_str());
+    return cvl_label_from_text(corvelle::range_text(source, from, end - from).c_str());
 }
 
 } // namespace

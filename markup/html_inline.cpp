@@ -186,8 +186,8 @@ void write_code_span(DString *out, const char *source, token *t, cvl_writer_stat
         return;
     }
     // A raw tail copies the content as written, the markers of a quote it
-    // runs over read as blanks; found before the trimming below moves the
-    // content's edges.
+    // runs over as blanks (its indentation stays); found before the trimming
+    // below moves the content's edges.
     const bool raw = t->next && t->next->type == TOKEN_SPAN_RAW_FILTER;
     const corvelle::uncovered_bytes markers(raw ? t : nullptr);
     token *first = opener->next;
@@ -218,7 +218,11 @@ void write_code_span(DString *out, const char *source, token *t, cvl_writer_stat
             size_t to = closer ? closer->start : t->start + t->len;
             if (to > from) {
                 std::string content(source + from, to - from);
-                markers.blank(content, from);
+                for (size_t i = 0; i < content.size();) {
+                    const size_t blank = corvelle::blank_at(source + from + i);
+                    if (!blank && markers.holds(from + i)) content[i] = ' ';
+                    i += blank ? blank : 1;
+                }
                 d_string_append_bytes(out, content.data(), content.size());
             }
         }

@@ -452,11 +452,9 @@ extern "C" void cvl_html_export_image(DString *out, const char *source, token *b
         });
         d_string_append(out, "\"");
     }
-    if (link->label && !(state->extensions & EXT_COMPATIBILITY)) {
-        char *id = cvl_label_from_token(source, link->label);
-        write_attribute(out, "id", id ? id : "");
-        free(id);
-    }
+    // The label the link is known by: a header's is that of its own text.
+    if (link->label && !(state->extensions & EXT_COMPATIBILITY))
+        write_attribute(out, "id", link->label_form ? link->label_form : "");
     if (link->title && link->title[0]) write_attribute(out, "title", link->title);
     const char *width = nullptr;
     const char *height = nullptr;

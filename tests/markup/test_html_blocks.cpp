@@ -550,6 +550,17 @@ TEST(HtmlBlocks, HeaderInADefinitionOrListItemIsNamedByItsText)
         {"+ - ### Deep\n\n[Deep]\n",
          "<ul>\n<li><ul>\n<li><h3 id=\"deep\">Deep</h3></li>\n</ul></li>\n</ul>\n\n"
          "<p><a href=\"#deep\">Deep</a></p>"},
+        // In a quote the item's marker is the quote's, not the header's.
+        {"- > # Intro\n\nsee [Intro]\n",
+         "<ul>\n<li><blockquote>\n<h1 id=\"intro\">Intro</h1>\n</blockquote></li>\n</ul>\n\n"
+         "<p>see <a href=\"#intro\">Intro</a></p>"},
+        // Indentation stripped from the line is no part of the name either.
+        {"- a\n\n\xC2\xA0\t# H\n", "<ul>\n<li>a\n\n<h1 id=\"h\">H</h1></li>\n</ul>"},
+        // An image of the header's label carries the header's name.
+        {"- # Intro\n\n![Intro]\n",
+         "<ul>\n<li><h1 id=\"intro\">Intro</h1></li>\n</ul>\n\n<figure>\n"
+         "<img src=\"#intro\" alt=\"Intro\" id=\"intro\" />\n"
+         "<figcaption>Intro</figcaption>\n</figure>"},
     };
     expect_pages(cases);
 }

@@ -82,6 +82,8 @@ const inline_case inline_cases[] = {
     // Over a quote's lines its markers read as blanks, not as content.
     {"> `<b>a\n> c > d</b>`{=html}\n", 0,
      "<blockquote>\n<p><b>a\n  c > d</b></p>\n</blockquote>"},
+    // Indentation of the span's lines stays as written.
+    {"`<pre>a\n\tb</pre>`{=html}\n", 0, "<p><pre>a\n\tb</pre></p>"},
     {"> > `<b>a\n> > c</b>`{=html}\n", 0,
      "<blockquote>\n<blockquote>\n<p><b>a\n    c</b></p>\n</blockquote>\n</blockquote>"},
     {"Math $x$ and $$y$$ and \\\\(z\\\\) and a lone $ sign.\n", 0,
