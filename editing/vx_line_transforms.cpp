@@ -1,5 +1,7 @@
 // Line transforms of the paste and convert commands: list, quote and header
 // markers put in front of every non-empty line, or taken off.
+#include <algorithm>
+#include <optional>
 #include <string>
 
 #include "editing/vx_cleanup.h"
@@ -100,20 +102,71 @@ std::string strip_quote_markers(std::string_view content)
     return std::string(content.substr(0, spaces)) + line.substr(markers);
 }
 
-// strip(content, whether the line ends the text without a line end). A line
-// left empty between a lone CR and an LF keeps a CR of its own: the two would
-// pair into one line end and take the line away.
-template <typename Strip> void strip_lines(DString *text, Strip strip)
+// Replaces every line's content by rewrite(content, whether the line ends the
+// text without a line end). A line left empty between a lone CR and an LF
+// keeps a CR of its own: the two would pair into one line end and take the
+// line away.
+template <typename Rewrite> void rewrite_lines(DString *text, Rewrite rewrite)
 {
     if (!text) return;
     std::string out;
     vx_for_each_line(std::string_view(text->text, text->length), [&](const vx_text_line &line) {
-        const std::string content = strip(line.content, line.end.empty());
+        const std::string content = rewrite(line.content, line.end.empty());
         if (content.empty() && line.end == "\n" && out.ends_with('\r')) out += '\r';
         out += content;
         out += line.end;
     });
     vx_set_string(text, out);
+}
+
+// How much of the blanks makes whole tab stops: each tab, and each run of
+// four spaces, ends one.
+size_t whole_tab_stops(std::string_view blanks)
+{
+    size_t length = 0, spaces = 0;
+    for (size_t i = 0; i < blanks.size(); i++)
+        if (blanks[i] == '\t' || ++spaces == 4) {
+            length = i + 1;
+            spaces = 0;
+        }
+    return length;
+}
+
+// The leading blanks that every non-empty line shares, up to their last
+// whole tab stop: that much makes every line indented code.
+std::string shared_code_indent(std::string_view text)
+{
+    std::optional<std::string_view> shared;
+    vx_for_each_line(text, [&](const vx_text_line &line) {
+        if (vx_line_is_empty(line.content)) return;
+        const std::string_view blanks = line.content.substr(0, vx_indent_length(line.content));
+        if (!shared) shared = blanks;
+        const size_t same =
+            std::mismatch(shared->begin(), shared->end(), blanks.begin(), blanks.end()).first -
+            shared->begin();
+        shared = shared->substr(0, same);
+    });
+    return shared ? std::string(shared->substr(0, whole_tab_stops(*shared))) : std::string();
+}
+
+// Renumbers lines that may all be indented, as a nested list's are: the
+// parse would take them for a code block and leave their numbers, so their
+// shared indentation is off while it runs. Renumbering changes only markers,
+// so the same lines stay non-empty for the indentation to go back on.
+void renumber_indented_lines(const Vexlo *ctx, DString *text)
+{
+    const std::string indent = shared_code_indent(std::string_view(text->text, text->length));
+    if (indent.empty()) {
+        vx_renumber_lists_in_string(ctx, text);
+        return;
+    }
+    rewrite_lines(text, [&indent](std::string_view content, bool) {
+        return std::string(vx_line_is_empty(content) ? content : content.substr(indent.size()));
+    });
+    vx_renumber_lists_in_string(ctx, text);
+    rewrite_lines(text, [&indent](std::string_view content, bool) {
+        return vx_line_is_empty(content) ? std::string(content) : indent + std::string(content);
+    });
 }
 } // namespace
 
@@ -132,7 +185,7 @@ void vx_lines_to_numbers(const Vexlo *ctx, DString *text)
 {
     if (!ctx || !text) return;
     prefix_lines(text, same_prefix("1. "), "", wants_list_marker(text));
-    vx_renumber_lists_in_string(ctx, text);
+    renumber_indented_lines(ctx, text);
 }
 
 void vx_quote_lines(const Vexlo *ctx, DString *text)
@@ -151,17 +204,18 @@ void vx_lines_to_atx(const Vexlo *ctx, DString *text)
 
 void vx_strip_list_markers(DString *text)
 {
-    strip_lines(text, strip_list_marker);
+    rewrite_lines(text, strip_list_marker);
 }
 
 void vx_strip_quote_markers(DString *text)
 {
-    strip_lines(text, [](std::string_view content, bool) { return strip_quote_markers(content); });
+    rewrite_lines(text,
+                  [](std::string_view content, bool) { return strip_quote_markers(content); });
 }
 
 void vx_strip_block_markers(DString *text)
 {
-    strip_lines(text, [](std::string_view content, bool last_line) {
+    rewrite_lines(text, [](std::string_view content, bool last_line) {
         return strip_quote_markers(strip_list_marker(content, last_line));
     });
 }

@@ -208,9 +208,42 @@ std::string to_bullets(const Vexlo *ctx, const std::string &text, char bullet)
     return renumbered(ctx, prefix_lines(text, prefix, "", wants_list_marker));
 }
 
+// The leading blanks all non-empty lines share, cut after the last byte that
+// ends a tab stop (every fourth column, a tab reaching the next one).
+std::string shared_tab_stops(const std::string &text)
+{
+    std::string shared;
+    bool first = true;
+    for (const Line &line : lines_of(text)) {
+        if (empty_line(line)) continue;
+        const std::string blanks = line.content.substr(0, indent_of(line.content));
+        size_t same = 0;
+        while (same < shared.size() && same < blanks.size() && shared[same] == blanks[same])
+            same++;
+        shared = first ? blanks : shared.substr(0, same);
+        first = false;
+    }
+    size_t column = 0, cut = 0;
+    for (size_t i = 0; i < shared.size(); i++) {
+        column = shared[i] == '\t' ? column / 4 * 4 + 4 : column + 1;
+        if (column % 4 == 0) cut = i + 1;
+    }
+    return shared.substr(0, cut);
+}
+
+// Lines indented by a tab stop or more would parse as code, so they are
+// numbered without the blanks they share, which then go back on.
 std::string to_numbers(const Vexlo *ctx, const std::string &text)
 {
-    return renumbered(ctx, prefix_lines(text, fixed("1. "), "", wants_list_marker));
+    const std::string marked = prefix_lines(text, fixed("1. "), "", wants_list_marker);
+    const std::string indent = shared_tab_stops(marked);
+    std::string outdented, out;
+    for (const Line &line : lines_of(marked))
+        outdented +=
+            (empty_line(line) ? line.content : line.content.substr(indent.size())) + line.end;
+    for (const Line &line : lines_of(renumbered(ctx, outdented)))
+        out += (empty_line(line) ? "" : indent) + line.content + line.end;
+    return out;
 }
 
 std::string quoted(const std::string &text)
