@@ -1,6 +1,7 @@
 // Writing a command's result into the text.
 #include "editing/vx_command_replace.hpp"
 
+#include <algorithm>
 #include <cstring>
 
 #include "editing/vx_count.h"
@@ -20,8 +21,13 @@ range vx_command_replace(Vexlo *ctx, uint64_t location, uint64_t length, const c
 {
     if (!ctx) return vx_range_make(VX_NONE, VX_NONE);
     // The replace copies the new text up to a NUL and the history keeps
-    // NUL-ended texts: a text holding one could not go in as built.
-    if (text && text_length != VX_NONE && memchr(text, '\0', text_length))
+    // NUL-ended texts: a text holding one could not go in as built, and one
+    // built from a range holding one lost what followed it.
+    const DString *current = vx_text(ctx);
+    const bool replaces_nul = current && location < current->length &&
+                              memchr(current->text + location, '\0',
+                                     std::min(length, current->length - location));
+    if (replaces_nul || (text && text_length != VX_NONE && memchr(text, '\0', text_length)))
         return vx_clear_last_ranges(ctx);
     const uint64_t saved = ctx->options;
     const int level = ctx->coalesce_level;

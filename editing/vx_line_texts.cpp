@@ -49,7 +49,9 @@ namespace vexlo
 {
 void part_line_ends_at_edges(const char *text, range replaced, std::string &lines)
 {
-    const bool after_cr = replaced.location > 0 && text[replaced.location - 1] == '\r';
+    // A CR that pairs with the first replaced byte is no lone one.
+    const bool after_cr = replaced.location > 0 && text[replaced.location - 1] == '\r' &&
+                          text[replaced.location] != '\n';
     if (after_cr)
         for (size_t i = 0; i < lines.size() && lines[i] == '\n'; i++)
             lines[i] = '\r';
@@ -59,8 +61,8 @@ void part_line_ends_at_edges(const char *text, range replaced, std::string &line
         crs--;
     // Nothing but line ends between a lone CR and an LF (lines an outdent
     // emptied) pair with one side whatever their kind: the last one becomes
-    // a CR LF. A CR that paired with the first replaced byte was no lone one.
-    if (after_cr && text[replaced.location] != '\n' && crs == 0 && !lines.empty()) {
+    // a CR LF.
+    if (after_cr && crs == 0 && !lines.empty()) {
         lines += '\n';
         return;
     }

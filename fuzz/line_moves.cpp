@@ -553,15 +553,15 @@ struct Edit {
 // lone CRs but the last, a CR LF, when the CR before them is a lone one.
 std::string apart_from_edges(const std::string &text, range replaced, std::string out)
 {
-    const bool after_cr = replaced.location > 0 && text[replaced.location - 1] == '\r';
+    const bool after_cr = replaced.location > 0 && text[replaced.location - 1] == '\r' &&
+                          (replaced.location == text.size() || text[replaced.location] != '\n');
     if (after_cr) {
         const size_t lfs = std::min(out.find_first_not_of('\n'), out.size());
         out.replace(0, lfs, lfs, '\r');
     }
     if (end_of(replaced) < text.size() && text[end_of(replaced)] == '\n') {
         const size_t last = out.find_last_not_of('\r');
-        const bool lone_cr = after_cr && text[replaced.location] != '\n';
-        if (lone_cr && last == std::string::npos && !out.empty()) return out + '\n';
+        if (after_cr && last == std::string::npos && !out.empty()) return out + '\n';
         const size_t crs = last == std::string::npos ? 0 : last + 1;
         out.replace(crs, out.size() - crs, out.size() - crs, '\n');
     }

@@ -118,6 +118,10 @@ TEST(LineMoves, Commands)
         {"outdent spaces after a lone CR", vx_shift_left, "a\r    \nb", {4, 0}, "a\r\rb", {2, 0}},
         {"outdent between a lone CR and an LF", vx_shift_left, "a\r  \n\n", {2, 3},
          "a\r\r\n\n", {2, 2}},
+        // A caret between the CR and LF of a pair: that CR is no lone one.
+        {"outdent at a caret inside a CR LF", vx_shift_left, "a\r\nb", {2, 0}, "a\r\nb", {2, 0}},
+        {"outdent a tab at a caret inside a CR LF", vx_shift_left, "a\r\n\tb", {2, 2}, "a\r\nb",
+         {2, 1}},
         // A NUL byte outside the lines is moved or kept like any other.
         {"down past lines after a NUL", vx_shift_down, "a\0b\nc\nd"s, {4, 0},
          "a\0b\nd\nc\n"s, {6, 0}},

@@ -53,17 +53,22 @@ TEST(RefusedSelectionEdits, ReportNoEdit)
 }
 
 // The replace would cut the text at the NUL and fill the rest with NULs.
+// A command's text is built from the selection up to a NUL, so one over a
+// NUL would lose what follows it: every such command is refused.
 TEST(RefusedSelectionEdits, TextsHoldingANul)
 {
-    const std::string text("ab\0cd", 5);
-    const range all = {0, 5};
-    Context ctx = make_context(text, SMART_MULTI_SELECTION | SMART_RECORD_HISTORY);
-    vx_set_selected_ranges(ctx.get(), &all, 1);
-    vx_upper_case(ctx.get());
-    EXPECT_EQ(text_of(ctx.get()), text);
-    EXPECT_EQ(vx_last_edit_range_before(ctx.get()), no_range);
-    EXPECT_EQ(selections_of(ctx.get()), std::vector<range>{all});
-    EXPECT_FALSE(vx_can_undo(ctx.get(), 1));
+    const std::string text("ab\0cd ef", 8);
+    const range all = {0, 8};
+    for (void (*command)(Vexlo *) :
+         {vx_upper_case, vx_title_case, vx_sentence_case, vx_add_emphasis, vx_add_strong}) {
+        Context ctx = make_context(text, SMART_MULTI_SELECTION | SMART_RECORD_HISTORY);
+        vx_set_selected_ranges(ctx.get(), &all, 1);
+        command(ctx.get());
+        EXPECT_EQ(text_of(ctx.get()), text);
+        EXPECT_EQ(vx_last_edit_range_before(ctx.get()), no_range);
+        EXPECT_EQ(selections_of(ctx.get()), std::vector<range>{all});
+        EXPECT_FALSE(vx_can_undo(ctx.get(), 1));
+    }
 }
 
 } // namespace
