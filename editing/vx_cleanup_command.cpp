@@ -7,7 +7,6 @@
 #include "editing/vx_command_replace.hpp"
 #include "editing/vx_count.h"
 #include "editing/vx_dialect.hpp"
-#include "editing/vx_no_range.hpp"
 
 namespace
 {
@@ -16,6 +15,34 @@ char toggle_bullet(uint64_t options)
     if (options & SMART_CVL_PLUS_BULLET) return '+';
     if (options & SMART_CVL_MINUS_BULLET) return '-';
     return '*';
+}
+
+// Where a position of the cleaned copy stands in the text once the copy's
+// stretch went in at written. Under change tracking the stretch went in
+// after the old text, inside the markup, which also moves what follows.
+uint64_t placed(uint64_t position, range stretch, uint64_t written, uint64_t growth)
+{
+    if (position < stretch.location) return position;
+    const uint64_t offset = position - stretch.location;
+    return offset <= stretch.length ? written + offset : position + growth;
+}
+
+// The kept selection, over the copy as the workers left it, in the text once
+// the copy's stretch went in at written. Only the list workers move it;
+// after a reflow or a shorter typography it may reach past the copy, so it
+// is cut there, or into a character, so it is widened to whole characters.
+range placed_selection(const DString *text, const DString *copy, range selection, range stretch,
+                       uint64_t written)
+{
+    if (selection.location > copy->length) selection.location = copy->length;
+    if (selection.length > copy->length - selection.location)
+        selection.length = copy->length - selection.location;
+    const uint64_t growth = text->length - copy->length;
+    const uint64_t start =
+        vx_character_start(text, placed(selection.location, stretch, written, growth));
+    const uint64_t end = vx_character_end(
+        text, placed(selection.location + selection.length, stretch, written, growth));
+    return vx_range_make(start, end - start);
 }
 } // namespace
 
@@ -94,19 +121,11 @@ void vx_cleanup_command(Vexlo *ctx, uint64_t location, uint64_t length, int kind
         result.length > copy->length - result.location) {
         ctx->last_edit_before = vx_range_make(VX_NONE, VX_NONE);
         ctx->last_edit_after = vx_range_make(VX_NONE, VX_NONE);
-    } else if (vexlo::acted(vx_command_replace(ctx, lines.location, lines.length,
-                                              copy->text + result.location, result.length))) {
-        // Only the list workers move the kept selection; after a reflow or a
-        // shorter typography it may reach past the text, so it is cut there,
-        // or into a character, so it is widened to whole characters.
-        const DString *text = vx_text(ctx);
-        if (selection.location > text->length) selection.location = text->length;
-        if (selection.length > text->length - selection.location)
-            selection.length = text->length - selection.location;
-        const uint64_t end = vx_character_end(text, selection.location + selection.length);
-        selection.location = vx_character_start(text, selection.location);
-        selection.length = end - selection.location;
-        ctx->last_selection = selection;
+    } else {
+        const uint64_t written = vx_command_write(ctx, lines.location, lines.length,
+                                                  copy->text + result.location, result.length);
+        if (written != VX_NONE)
+            ctx->last_selection = placed_selection(vx_text(ctx), copy, selection, result, written);
     }
     d_string_free(copy, true);
 }

@@ -49,6 +49,13 @@ range vx_command_replace(Vexlo *ctx, uint64_t location, uint64_t length, const c
     return result;
 }
 
+uint64_t vx_command_write(Vexlo *ctx, uint64_t location, uint64_t length, const char *text,
+                          uint64_t text_length)
+{
+    const range result = vx_command_replace(ctx, location, length, text, text_length);
+    return vexlo::is_none(result) ? VX_NONE : result.location - text_length;
+}
+
 range vx_rewrite_lines(Vexlo *ctx, uint64_t location, uint64_t length,
                        const std::function<void(DString *lines, uint64_t start)> &rewrite)
 {

@@ -13,6 +13,12 @@
 range vx_command_replace(Vexlo *ctx, uint64_t location, uint64_t length, const char *text,
                          uint64_t text_length);
 
+// vx_command_replace, answering where the text went in: the replace leaves
+// the caret right after it, which under change tracking lies inside the
+// markup written around it. VX_NONE when nothing was written.
+uint64_t vx_command_write(Vexlo *ctx, uint64_t location, uint64_t length, const char *text,
+                          uint64_t text_length);
+
 // Rewrites the whole lines under a range as one command: the lines are
 // copied, rewrite changes the copy (told where the lines start in the
 // text), and one vx_command_replace puts it in their place. Returns the

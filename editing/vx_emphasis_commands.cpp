@@ -1,5 +1,6 @@
 // The emphasis and strong commands over the selection list.
 #include <cstdlib>
+#include <cstring>
 
 #include "editing/vx_command_range.hpp"
 #include "editing/vx_command_replace.hpp"
@@ -52,8 +53,10 @@ void vx_toggle_markers_at(Vexlo *ctx, uint16_t token_type, uint64_t location, ui
         vx_clear_last_ranges(ctx);
         return;
     }
-    range result = vx_command_replace(ctx, location, length, text, VX_NONE);
+    const uint64_t written = vx_command_write(ctx, location, length, text, strlen(text));
     free(text);
-    if (vexlo::is_none(result)) return;
-    ctx->last_selection = selection;
+    if (written == VX_NONE) return;
+    // The selection keeps its place in the new text, which change tracking
+    // writes after the old one.
+    ctx->last_selection = {written + (selection.location - location), selection.length};
 }

@@ -23,6 +23,11 @@ const char *text_of(const Vexlo *ctx)
     return ctx->text_holder->text->text;
 }
 
+bool tracks_changes(const Vexlo *ctx)
+{
+    return ctx->options & SMART_TRACK_CHANGES;
+}
+
 // A NUL ends a line without a line end, so lines that hold one, or start or
 // end at one, are not whole lines: neighbours found across it would lose or
 // repeat bytes.
@@ -34,17 +39,16 @@ bool meets_nul(const Vexlo *ctx, uint64_t location, uint64_t length)
            (end < vx_byte_length(ctx) && text[end] == '\0');
 }
 
-// Writes the text over the range; returns where it went in, VX_NONE when
-// nothing was written. The replace leaves the caret after the new text,
-// under change tracking inside the markup after the lines it replaced.
+// Writes the text over the range; returns where it went in, under change
+// tracking inside the markup after the lines it replaced, VX_NONE when
+// nothing was written.
 uint64_t replace_with(Vexlo *ctx, uint64_t location, uint64_t length, const std::string &text)
 {
     if (meets_nul(ctx, location, length)) {
         vx_clear_last_ranges(ctx);
         return VX_NONE;
     }
-    range result = vx_command_replace(ctx, location, length, text.data(), text.size());
-    return vexlo::is_none(result) ? VX_NONE : result.location - text.size();
+    return vx_command_write(ctx, location, length, text.data(), text.size());
 }
 
 using lines_text = std::string (*)(const char *text, uint64_t offset, uint64_t length);
@@ -56,10 +60,10 @@ uint64_t made_length(lines_text make, const char *text, uint64_t offset, uint64_
 }
 
 // The block rewritten by make, its line ends kept apart from the text around.
-std::string new_lines(const char *text, range block, lines_text make)
+std::string new_lines(const char *text, range block, lines_text make, bool tracked)
 {
     std::string lines = make(text, block.location, block.length);
-    vexlo::part_line_ends_at_edges(text, block, lines);
+    vexlo::part_line_ends_at_edges(text, block, lines, tracked);
     return lines;
 }
 
@@ -69,9 +73,11 @@ std::string new_lines(const char *text, range block, lines_text make)
 // position inside removed indentation goes to its line's start, a caret at a
 // line's start goes past an added tab. The block's end stays at the end of
 // its new lines, whose last line end may have become a CR LF.
-uint64_t shifted_position(const char *text, range block, uint64_t position, lines_text make)
+uint64_t shifted_position(const char *text, range block, uint64_t position, lines_text make,
+                          bool tracked)
 {
-    if (position == end_of(block)) return block.location + new_lines(text, block, make).size();
+    if (position == end_of(block))
+        return block.location + new_lines(text, block, make, tracked).size();
     uint64_t line_start = position;
     while (line_start > block.location &&
            !(line_start < end_of(block) && text[line_start - 1] == '\n'))
@@ -88,9 +94,10 @@ void shift_lines(Vexlo *ctx, uint64_t location, uint64_t length, lines_text make
     if (!ctx || !ctx->text_holder || !vexlo::take_command_range(ctx, location, length)) return;
     const char *text = text_of(ctx);
     range block = vx_line_range(text, location, length);
-    uint64_t start = shifted_position(text, block, location, make);
-    uint64_t end = shifted_position(text, block, location + length, make);
-    std::string lines = new_lines(text, block, make);
+    const bool tracked = tracks_changes(ctx);
+    uint64_t start = shifted_position(text, block, location, make, tracked);
+    uint64_t end = shifted_position(text, block, location + length, make, tracked);
+    std::string lines = new_lines(text, block, make, tracked);
     uint64_t written = replace_with(ctx, block.location, block.length, lines);
     if (written == VX_NONE) return;
     ctx->last_selection = {written + (start - block.location), end - start};
@@ -133,11 +140,12 @@ void edit_selections(Vexlo *ctx, void (*edit)(Vexlo *, uint64_t, uint64_t), line
         // places relative to it.
         uint64_t landing = block.location;
         if (!join_neighbours) {
+            const bool tracked = tracks_changes(ctx);
             for (range &r : moved) {
-                uint64_t start = shifted_position(text, block, r.location, make);
-                r = {start, shifted_position(text, block, end_of(r), make) - start};
+                uint64_t start = shifted_position(text, block, r.location, make, tracked);
+                r = {start, shifted_position(text, block, end_of(r), make, tracked) - start};
             }
-            landing = shifted_position(text, block, block.location, make);
+            landing = shifted_position(text, block, block.location, make, tracked);
         }
         const uint64_t before = vx_byte_length(ctx);
         edit(ctx, block.location, block.length);
@@ -180,7 +188,8 @@ void vx_shift_up_range(Vexlo *ctx, uint64_t location, uint64_t length)
     const char *text = text_of(ctx);
     uint64_t first_line_start = vx_line_range(text, location, length).location;
     range replaced;
-    std::string moved = vexlo::lines_moved_up(text, {location, length}, &replaced);
+    std::string moved =
+        vexlo::lines_moved_up(text, {location, length}, &replaced, tracks_changes(ctx));
     uint64_t written = replace_with(ctx, replaced.location, replaced.length, moved);
     if (written == VX_NONE) return;
     // Same offset from the start of its first line.
@@ -199,8 +208,8 @@ void vx_shift_down_range(Vexlo *ctx, uint64_t location, uint64_t length)
     uint64_t to_line_end = end_of(end_line) - end;
 
     range replaced;
-    std::string moved =
-        vexlo::lines_moved_down(text, vx_byte_length(ctx), {location, length}, &replaced);
+    std::string moved = vexlo::lines_moved_down(text, vx_byte_length(ctx), {location, length},
+                                                &replaced, tracks_changes(ctx));
     uint64_t written = replace_with(ctx, replaced.location, replaced.length, moved);
     if (written == VX_NONE) return;
     int64_t new_end =

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "editing/vx_count.h"
+#include "editing/vx_critic.h"
 #include "editing/vx_line_texts.hpp"
 #include "editing/vx_selection_growth.h"
 
@@ -35,6 +36,20 @@ bool ends_with_line_feed(const char *text, range r)
     return r.length > 0 && text[end_of(r) - 1] == '\n';
 }
 
+// The byte at offset as the text reads once its changes are accepted: an
+// addition or a substitution that starts there reads as its new text.
+char accepted_byte_at(const char *text, uint64_t offset)
+{
+    const char *at = text + offset;
+    if (strncmp(at, "{++", 3) == 0) return at[3];
+    if (strncmp(at, "{~~", 3) != 0) return *at;
+    vx_critic_scanner scan = {at, at + 3};
+    const char *end = at + strlen(at);
+    for (int code; (code = vx_critic_next_token(&scan, end)) != 0 && code != VX_CRITIC_SUB_CLOSE;)
+        if (code == VX_CRITIC_SUB_DIVIDER) return *scan.position;
+    return *at;
+}
+
 // A moved text for the C entries, with its replaced range split in two.
 char *moved_copy(const std::string &moved, range replaced, uint64_t *out_location,
                  uint64_t *out_length)
@@ -47,7 +62,7 @@ char *moved_copy(const std::string &moved, range replaced, uint64_t *out_locatio
 
 namespace vexlo
 {
-void part_line_ends_at_edges(const char *text, range replaced, std::string &lines)
+void part_line_ends_at_edges(const char *text, range replaced, std::string &lines, bool tracked)
 {
     // A CR that pairs with the first replaced byte is no lone one.
     const bool after_cr = replaced.location > 0 && text[replaced.location - 1] == '\r' &&
@@ -55,7 +70,8 @@ void part_line_ends_at_edges(const char *text, range replaced, std::string &line
     if (after_cr)
         for (size_t i = 0; i < lines.size() && lines[i] == '\n'; i++)
             lines[i] = '\r';
-    if (text[end_of(replaced)] != '\n') return;
+    const uint64_t end = end_of(replaced);
+    if ((tracked ? accepted_byte_at(text, end) : text[end]) != '\n') return;
     size_t crs = lines.size();
     while (crs > 0 && lines[crs - 1] == '\r')
         crs--;
@@ -102,7 +118,7 @@ std::string outdented_lines(const char *text, uint64_t offset, uint64_t length)
     return out;
 }
 
-std::string lines_moved_up(const char *text, range selection, range *replaced)
+std::string lines_moved_up(const char *text, range selection, range *replaced, bool tracked)
 {
     range block = vx_line_range(text, selection.location, selection.length);
     bool has_previous = block.location > 0;
@@ -118,12 +134,12 @@ std::string lines_moved_up(const char *text, range selection, range *replaced)
         out += '\n';
     uint64_t start = has_previous ? previous.location : block.location;
     *replaced = {start, end_of(block) - start};
-    part_line_ends_at_edges(text, *replaced, out);
+    part_line_ends_at_edges(text, *replaced, out, tracked);
     return out;
 }
 
 std::string lines_moved_down(const char *text, uint64_t text_length, range selection,
-                             range *replaced)
+                             range *replaced, bool tracked)
 {
     range block = vx_line_range(text, selection.location, selection.length);
     bool has_next = end_of(block) < text_length;
@@ -132,7 +148,7 @@ std::string lines_moved_down(const char *text, uint64_t text_length, range selec
     if (!ends_with_line_feed(text, next)) out += '\n';
     out.append(text + block.location, block.length);
     *replaced = {block.location, end_of(next) - block.location};
-    part_line_ends_at_edges(text, *replaced, out);
+    part_line_ends_at_edges(text, *replaced, out, tracked);
     return out;
 }
 } // namespace vexlo
@@ -162,7 +178,7 @@ char *vx_lines_moved_up(const char *text, uint64_t location, uint64_t length,
 {
     if (!text || !out_location || !out_length) return nullptr;
     range replaced;
-    std::string moved = vexlo::lines_moved_up(text, {location, length}, &replaced);
+    std::string moved = vexlo::lines_moved_up(text, {location, length}, &replaced, false);
     return moved_copy(moved, replaced, out_location, out_length);
 }
 
@@ -176,7 +192,8 @@ char *vx_lines_moved_down(const char *text, uint64_t location, uint64_t length,
 {
     if (!text || !out_location || !out_length) return nullptr;
     range replaced;
-    std::string moved = vexlo::lines_moved_down(text, strlen(text), {location, length}, &replaced);
+    std::string moved =
+        vexlo::lines_moved_down(text, strlen(text), {location, length}, &replaced, false);
     return moved_copy(moved, replaced, out_location, out_length);
 }
 

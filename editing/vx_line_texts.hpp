@@ -15,17 +15,22 @@ std::string outdented_lines(const char *text, uint64_t offset, uint64_t length);
 
 // The lines of the selection swapped with the line before (after) them; the
 // range of text they replace is left in replaced. Moving down needs the
-// text's length to tell whether a line follows.
-std::string lines_moved_up(const char *text, range selection, range *replaced);
+// text's length to tell whether a line follows. tracked is as for
+// part_line_ends_at_edges.
+std::string lines_moved_up(const char *text, range selection, range *replaced, bool tracked);
 std::string lines_moved_down(const char *text, uint64_t text_length, range selection,
-                             range *replaced);
+                             range *replaced, bool tracked);
 
 // New lines put in place of replaced must not pair with the text around it:
 // after a lone CR the LFs that start them, and before an LF the lone CRs
 // that end them, would make one CR LF line end with it and lose an empty
 // line. Those line ends take the kind of the one they meet; lines of nothing
-// but line ends between a lone CR and an LF end in a CR LF instead.
-void part_line_ends_at_edges(const char *text, range replaced, std::string &lines);
+// but line ends between a lone CR and an LF end in a CR LF instead. Under
+// change tracking (tracked) the lines meet the text after them as it reads
+// once its changes are accepted: an addition or a substitution that follows
+// them, left by a later selection's edit, by its new text. Lines start after
+// a line end, so what stands before them is never markup.
+void part_line_ends_at_edges(const char *text, range replaced, std::string &lines, bool tracked);
 } // namespace vexlo
 
 #endif

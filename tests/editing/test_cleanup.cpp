@@ -2,7 +2,9 @@
 // entities, each checked as (text, selection) -> (text, selection), as one
 // undo step, and inert without SMART_MULTI_SELECTION.
 #include "editing/vx_cleanup.h"
+#include "editing/vx_critic.h"
 #include "editing/vx_history.h"
+#include "editing/vx_replace.h"
 #include "markup/api.h"
 #include "range_command_case.hpp"
 #include "vx_test_support.hpp"
@@ -516,6 +518,59 @@ TEST(Cleanup, CommandsLeaveAStretchThatHoldsANul)
     Context ctx = make_context(text, kCommands);
     vx_cleanup_lists(ctx.get(), 0, 0);
     EXPECT_EQ(text_of(ctx.get()), "1. a\n2. c\n\nx\0y\n"s);
+}
+
+// Under change tracking the cleaned lines go in after the old ones, inside
+// the markup: the kept selection holds the same text there, where typing
+// goes on untracked, as it does in the untracked result.
+TEST(Cleanup, TrackedSelectionStaysInTheNewText)
+{
+    const struct {
+        Command command;
+        std::string text;
+        range selection;
+        std::string result;
+        range selection_after;
+    } rows[] = {
+        {vx_cleanup_paragraphs, "one\ntwo\n", {4, 3}, "{~~one\ntwo\n~>one two\n~~}{>><<}", {17, 3}},
+        {vx_toggle_list_type,
+         "- a\n- b\n",
+         {6, 1},
+         "{~~- a\n- b\n~>1. a\n2. b\n~~}{>><<}",
+         {21, 1}},
+        {vx_cleanup_lists,
+         "3. a\n3. b\n",
+         {8, 1},
+         "{~~3. a\n3. b\n~>1. a\n2. b\n~~}{>><<}",
+         {23, 1}},
+        // Widened to whole characters, and cut to the end of the new text.
+        {vx_cleanup_smart_typography,
+         "a \xE2\x80\x93 b \xC3\xA9\xC3\xA9\n",
+         {10, 2},
+         "{~~a \xE2\x80\x93 b \xC3\xA9\xC3\xA9\n~>a -- b \xC3\xA9\xC3\xA9\n~~}{>><<}",
+         {27, 3}},
+        {vx_cleanup_html_entities,
+         "a &#8212; b\n",
+         {10, 1},
+         "{~~a &#8212; b\n~>a --- b\n~~}{>><<}",
+         {25, 0}},
+    };
+    for (const auto &r : rows) {
+        Context ctx = make_context(r.text, kCommands | SMART_TRACK_CHANGES);
+        vx_set_critic_stamp_format(ctx.get(), nullptr);
+        r.command(ctx.get(), r.selection.location, r.selection.length);
+        EXPECT_EQ(text_of(ctx.get()), r.result) << r.text;
+        EXPECT_EQ(vx_last_selected_range(ctx.get()), r.selection_after) << r.text;
+        Context plain = make_context(r.text, kCommands);
+        r.command(plain.get(), r.selection.location, r.selection.length);
+        EXPECT_EQ(resolved(r.result, true), text_of(plain.get())) << r.text;
+        EXPECT_EQ(resolved(r.result, false), r.text) << r.text;
+        const range plain_selection = vx_last_selected_range(plain.get());
+        EXPECT_EQ(r.result.substr(r.selection_after.location, r.selection_after.length),
+                  text_of(plain.get()).substr(plain_selection.location, plain_selection.length))
+            << r.text;
+        EXPECT_NE(vx_replace(ctx.get(), r.selection_after.location, 0, "Z", 1), no_range) << r.text;
+    }
 }
 
 TEST(Cleanup, OnlyTheBlocksUnderTheRangeChange)

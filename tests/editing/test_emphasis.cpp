@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "editing/vx_critic.h"
 #include "editing/vx_emphasis.h"
 #include "editing/vx_history.h"
 #include "editing/vx_replace.h"
@@ -298,6 +299,58 @@ TEST(Emphasis, EverySelectionAndOneUndoStep)
         EXPECT_TRUE(vx_undo(one.get()));
         EXPECT_EQ(text_of(one.get()), "a word here");
         EXPECT_FALSE(vx_can_undo(one.get(), 1));
+    }
+}
+
+// Under change tracking the new text goes in after the old one, inside the
+// markup: every selection keeps its place in the new text, where typing goes
+// on untracked.
+TEST(Emphasis, TrackedSelectionsStayInTheNewText)
+{
+    struct {
+        const char *what;
+        void (*command)(Vexlo *);
+        std::string text;
+        std::vector<range> selections;
+        std::string result;
+        std::vector<range> selections_after;
+    } const cases[] = {
+        {"caret", vx_add_emphasis, "word ", {{5, 0}}, "word {++**++}", {{9, 0}}},
+        {"a word ending in a character of two bytes",
+         vx_add_strong,
+         "caf\xC3\xA9",
+         {{0, 5}},
+         "{~~caf\xC3\xA9~>**caf\xC3\xA9**~~}{>><<}",
+         {{12, 5}}},
+        {"markers taken off",
+         vx_add_strong,
+         "a **word** b",
+         {{4, 4}},
+         "a {~~**word**~>word~~}{>><<} b",
+         {{15, 4}}},
+        {"two selections",
+         vx_add_emphasis,
+         "one two",
+         {{0, 3}, {4, 3}},
+         "{~~one~>*one*~~}{>><<} {~~two~>*two*~~}{>><<}",
+         {{9, 3}, {32, 3}}},
+    };
+    for (const auto &c : cases) {
+        Context ctx = make_context(c.text, commands | SMART_TRACK_CHANGES);
+        vx_set_critic_stamp_format(ctx.get(), nullptr);
+        vx_set_selected_ranges(ctx.get(), c.selections.data(), c.selections.size());
+        c.command(ctx.get());
+        EXPECT_EQ(text_of(ctx.get()), c.result) << c.what;
+        EXPECT_EQ(selections_of(ctx.get()), c.selections_after) << c.what;
+        EXPECT_EQ(vx_last_selected_range(ctx.get()), c.selections_after.front()) << c.what;
+        Context plain = make_context(c.text, commands);
+        vx_set_selected_ranges(plain.get(), c.selections.data(), c.selections.size());
+        c.command(plain.get());
+        EXPECT_EQ(resolved(c.result, true), text_of(plain.get())) << c.what;
+        EXPECT_EQ(resolved(c.result, false), c.text) << c.what;
+        const range typed_at = c.selections_after.front();
+        EXPECT_NE(vx_replace(ctx.get(), typed_at.location, typed_at.length, "Z", 1), no_range)
+            << c.what;
     }
 }
 

@@ -270,6 +270,43 @@ TEST(LineMoves, TrackedSelectionsFollowTheNewLines)
     }
 }
 
+// Moving the lines of several selections under change tracking, the move of
+// an earlier one ends where a later one's change begins: its line ends are
+// kept apart from that change's new text, which follows them once accepted.
+TEST(LineMoves, TrackedMovesKeepApartFromTheChangeAfterThem)
+{
+    struct {
+        const char *what;
+        void (*command)(Vexlo *);
+        std::string text;
+        std::vector<range> selections;
+        std::string result;
+    } const cases[] = {
+        {"down, before an added line",
+         vx_shift_down,
+         "\ra\n",
+         {{0, 0}, {3, 0}},
+         "{~~\ra\n~>a\n\n~~}{>><<}{++\n++}"},
+        {"up, before a substitution",
+         vx_shift_up,
+         "\ra\n\r\n",
+         {{1, 0}, {4, 0}},
+         "{~~\ra\n~>a\n\n~~}{>><<}{~~\r\n~>\n\r\n~~}{>><<}"},
+    };
+    for (const auto &c : cases) {
+        Context ctx = make_context(c.text, commands | SMART_TRACK_CHANGES);
+        vx_set_critic_stamp_format(ctx.get(), nullptr);
+        vx_set_selected_ranges(ctx.get(), c.selections.data(), c.selections.size());
+        c.command(ctx.get());
+        EXPECT_EQ(text_of(ctx.get()), c.result) << c.what;
+        Context plain = make_context(c.text, commands);
+        vx_set_selected_ranges(plain.get(), c.selections.data(), c.selections.size());
+        c.command(plain.get());
+        EXPECT_EQ(resolved(c.result, true), text_of(plain.get())) << c.what;
+        EXPECT_EQ(resolved(c.result, false), c.text) << c.what;
+    }
+}
+
 TEST(LineMoves, EachCommandIsOneUndoStep)
 {
     for (auto command : {vx_shift_left, vx_shift_right, vx_shift_up, vx_shift_down}) {

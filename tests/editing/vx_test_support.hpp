@@ -11,6 +11,7 @@
 
 #include "editing/vx_context.h"
 #include "markup/api.h"
+#include "markup/critic.h"
 
 inline bool operator==(range a, range b)
 {
@@ -54,6 +55,17 @@ inline std::vector<range> selections_of(const Vexlo *ctx)
     vx_copy_selected_ranges(ctx, &ranges, &count);
     std::vector<range> out(ranges, ranges + count);
     free(ranges);
+    return out;
+}
+
+// The text with every tracked change accepted, or every one rejected.
+inline std::string resolved(const std::string &text, bool accept)
+{
+    DString *s = d_string_new("");
+    d_string_append_bytes(s, text.data(), text.size());
+    (accept ? cvl_critic_accept_all : cvl_critic_reject_all)(s);
+    std::string out(s->text, s->length);
+    d_string_free(s, true);
     return out;
 }
 
