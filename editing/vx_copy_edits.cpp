@@ -1,5 +1,7 @@
 #include "editing/vx_copy_edits.hpp"
 
+#include <cstring>
+#include <string>
 #include <utility>
 
 namespace vexlo
@@ -44,6 +46,18 @@ void copy_edits::finish()
     std::swap(*copy_, *out_);
     d_string_erase(out_, 0, static_cast<size_t>(-1));
     done_ = 0;
+}
+
+void insert_verbatim(DString *s, uint64_t pos, const char *bytes, uint64_t n)
+{
+    if (!s || !bytes || n == 0) return;
+    if (!memchr(bytes, '\0', n)) {
+        d_string_insert_bytes(s, pos, bytes, n);
+        return;
+    }
+    const std::string copy(bytes, n); // the bytes may lie in s itself
+    d_string_insert_bytes(s, pos, copy.data(), n);
+    if (pos + n <= s->length) memcpy(s->text + pos, copy.data(), n);
 }
 
 } // namespace vexlo

@@ -42,6 +42,10 @@ class copy_edits
     uint64_t done_ = 0; // bytes of the copy already in out_
 };
 
+// Inserts exactly n bytes at pos, a NUL among them included: d_string's own
+// insertion stops at a NUL and pads the rest with NULs.
+void insert_verbatim(DString *s, uint64_t pos, const char *bytes, uint64_t n);
+
 } // namespace vexlo
 
 #endif

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "editing/vx_context.h"
+#include "editing/vx_copy_edits.hpp"
 #include "editing/vx_text.h"
 #include "editing/vx_utf16.h"
 
@@ -35,6 +36,14 @@ void append_display_form(std::string &out, const char *bytes, uint64_t count, bo
             out.append(vx_utf16_units[byte], 'x');
     }
 }
+
+// Puts a display form in place of length bytes of the copy. A NUL of the
+// text is a NUL of the form, and it goes in with every byte after it.
+void replace_form(DString *display, uint64_t at, uint64_t length, const std::string &form)
+{
+    d_string_erase(display, at, length);
+    vexlo::insert_verbatim(display, at, form.data(), form.size());
+}
 } // namespace
 
 DString *vx_display_text_build(const char *text)
@@ -56,7 +65,7 @@ void vx_display_text_update(Vexlo *ctx)
     std::string form;
     append_display_form(form, text->text, text->length, true);
     d_string_erase(ctx->display_text, 0, VX_NONE);
-    d_string_insert_bytes(ctx->display_text, start.location, form.data(), form.size());
+    vexlo::insert_verbatim(ctx->display_text, start.location, form.data(), form.size());
 }
 
 void vx_display_text_replace(Vexlo *ctx, uint64_t location, uint64_t length,
@@ -80,9 +89,7 @@ void vx_display_text_replace(Vexlo *ctx, uint64_t location, uint64_t length,
         bytes.append(added, added_length);
         bytes.append(text->text + location + length, head_end - location - length);
         append_display_form(new_head, bytes.data(), bytes.size(), true);
-        d_string_erase(ctx->display_text, 0, old_head.size());
-        if (!new_head.empty())
-            d_string_insert_bytes(ctx->display_text, 0, new_head.data(), new_head.size());
+        replace_form(ctx->display_text, 0, old_head.size(), new_head);
         return;
     }
 
@@ -91,10 +98,7 @@ void vx_display_text_replace(Vexlo *ctx, uint64_t location, uint64_t length,
     if (span.location == VX_NONE) return;
     // A leading mark counts one UTF-16 unit but has no byte in the copy.
     if (starts_with_bom(text->text, text->length)) span.location--;
-    d_string_erase(ctx->display_text, span.location, span.length);
-    if (added_length == 0) return;
     std::string form;
     append_display_form(form, added, added_length, false);
-    if (!form.empty())
-        d_string_insert_bytes(ctx->display_text, span.location, form.data(), form.size());
+    replace_form(ctx->display_text, span.location, span.length, form);
 }

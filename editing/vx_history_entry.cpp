@@ -222,13 +222,17 @@ bool vx_patch_apply_text(const dmp_patch *patch, DString *text)
 {
     if (!patch || !text || patch->start1 > text->length) return false;
     // Check first, so that a refused patch leaves the text as it was.
-    uint64_t source = patch->start1; // where the next deleted or kept bytes stand now
+    uint64_t old_n = 0, new_n = 0; // bytes the diffs delete or keep, insert or keep
     for (const dmp_diff *d = patch->diffs; d; d = d->next) {
         size_t n = strlen(d->text);
-        if (d->op == DMP_DIFF_INSERT) continue;
-        if (!holds(text, source, d->text, n)) return false;
-        source += n;
+        if (d->op != DMP_DIFF_INSERT) {
+            if (!holds(text, patch->start1 + old_n, d->text, n)) return false;
+            old_n += n;
+        }
+        if (d->op != DMP_DIFF_DELETE) new_n += n;
     }
+    // Diffs that fall short of the patch's lengths were cut at a NUL.
+    if (old_n != patch->length1 || new_n != patch->length2) return false;
     uint64_t at = patch->start1;
     for (const dmp_diff *d = patch->diffs; d; d = d->next) {
         size_t n = strlen(d->text);

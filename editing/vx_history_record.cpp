@@ -4,6 +4,7 @@
 #include "editing/vx_history.h"
 
 #include <cstdlib>
+#include <cstring>
 
 #include "editing/vx_char_bounds.hpp"
 
@@ -93,6 +94,13 @@ bool at_most_one_character(const dmp_patch *patch, int side)
             for (const char *c = d->text; *c; c++)
                 if (!vx_is_continuation_byte(*c)) starts++;
     return starts <= 1;
+}
+
+// Patches keep NUL-ended texts: an edit whose bytes hold a NUL would be
+// recorded cut short at it.
+bool holds_nul(const char *bytes, uint64_t length)
+{
+    return memchr(bytes, '\0', length) != nullptr;
 }
 
 bool may_merge(const Vexlo *ctx, const vx_history_entry *p)
@@ -211,6 +219,12 @@ void vx_history_record(Vexlo *ctx, uint64_t location, uint64_t length, DString *
     range edit{location, length};
     if (!vx_clamp_range(ctx, &edit)) return;
     const char *old_text = ctx->text_holder->text->text + edit.location;
+    if (holds_nul(old_text, edit.length) || holds_nul(new_text->text, new_text->length)) {
+        // Undo could not give these bytes back: the history starts afresh
+        // here rather than keep a step that loses text.
+        vx_reset_undo_stack(ctx);
+        return;
+    }
     dmp_patch *patches;
     if (edit.length > kDiffThreshold && new_text->length > kDiffThreshold) {
         patches =

@@ -2,6 +2,7 @@
 #include <cstdlib>
 
 #include "editing/vx_context.h"
+#include "editing/vx_copy_edits.hpp"
 #include "editing/vx_no_range.hpp"
 #include "editing/vx_text.h"
 
@@ -50,5 +51,6 @@ void vx_text_apply_edit(Vexlo *ctx, uint64_t location, uint64_t length, const ch
         holder->cached_chars = no_range;
     }
     d_string_erase(holder->text, location, length);
-    if (count > 0) d_string_insert_bytes(holder->text, location, bytes, count);
+    // The new text is exactly count bytes, a NUL among them included.
+    vexlo::insert_verbatim(holder->text, location, bytes, count);
 }

@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "editing/dmp.h"
@@ -268,6 +269,11 @@ struct Model {
         if (location > text.size()) return;
         length = std::min<uint64_t>(length, text.size() - location);
         const std::string old = text.substr(location, length);
+        // Patches keep NUL-ended texts: such an edit restarts the history.
+        if (old.find('\0') != std::string::npos || inserted.find('\0') != std::string::npos) {
+            reset();
+            return;
+        }
         std::vector<Patch> patches;
         if (length > kLong && inserted.size() > kLong) {
             dmp_diff *list =
@@ -590,20 +596,22 @@ void compare(Vexlo *ctx, const Model &m)
     compare_description(ctx, m);
 }
 
-// Valid UTF-8 pieces; the long one lets edits pass the diff threshold.
-const char *const kPieces[] = {"a",
-                               "b",
-                               " ",
-                               "\n",
-                               ".",
-                               "\t",
-                               "\xC3\xA9",
-                               "\xC3\xA8",
-                               "\xE2\x82\xAC",
-                               "\xF0\x9F\x98\x80",
-                               "word",
-                               "\n\n",
-                               "the quick brown fox jumps over "};
+// Valid UTF-8 pieces; the long one lets edits pass the diff threshold, the
+// NUL makes edits the history cannot keep.
+const std::string_view kPieces[] = {"a",
+                                    "b",
+                                    " ",
+                                    "\n",
+                                    ".",
+                                    "\t",
+                                    "\xC3\xA9",
+                                    "\xC3\xA8",
+                                    "\xE2\x82\xAC",
+                                    "\xF0\x9F\x98\x80",
+                                    "word",
+                                    "\n\n",
+                                    "the quick brown fox jumps over ",
+                                    {"\0", 1}};
 constexpr size_t kPieceCount = sizeof kPieces / sizeof *kPieces;
 const int kLevels[] = {0, 1, 2, 3, 255, 254, -1, 1000};
 const uint64_t kMasks[] = {0, 1, 2, 4, 5};

@@ -432,6 +432,67 @@ TEST(History, StepsFailWhenTheTextChangedPastTheHistory)
     EXPECT_EQ(text_of(ctx.get()), "aQc");
 }
 
+// Patches keep NUL-ended texts, so an edit whose bytes hold a NUL cannot be
+// taken back: the history starts afresh with it, and nothing before it can
+// be undone either. Edits beside a NUL are recorded as usual.
+TEST(History, EditsHoldingANulStartTheHistoryAfresh)
+{
+    using namespace std::string_literals;
+    std::string long_text(60, 'a');
+    long_text[30] = '\0';
+    struct {
+        std::string text;
+        uint64_t location, length;
+        std::string inserted, result;
+        bool undoable;
+    } const cases[] = {
+        {"ab\0cd"s, 1, 3, "", "ad", false},
+        {"ab\0cd"s, 2, 1, "", "abcd", false}, // a backspace over the NUL
+        {"xy", 1, 0, "a\0b"s, "xa\0by"s, false},
+        {long_text, 0, 60, std::string(60, 'b'), std::string(60, 'b'), false},
+        {"ab\0cd"s, 4, 1, "Z", "ab\0cZ"s, true},
+    };
+    for (uint64_t mode : {uint64_t{0}, uint64_t{SMART_HISTORY_UNDO}})
+        for (const auto &c : cases) {
+            Context ctx = history_context(c.text, 0, mode);
+            vx_replace(ctx.get(), 0, 0, "<", 1); // an edit before, undoable until then
+            vx_replace(ctx.get(), c.location + 1, c.length, c.inserted.data(), c.inserted.size());
+            EXPECT_EQ(text_of(ctx.get()), "<" + c.result);
+            EXPECT_EQ(vx_can_undo(ctx.get(), 0), c.undoable) << c.location << "," << c.length;
+            EXPECT_EQ(vx_undo(ctx.get()), c.undoable);
+            EXPECT_EQ(text_of(ctx.get()), c.undoable ? "<" + c.text : "<" + c.result);
+            EXPECT_EQ(display_of(ctx.get()), text_of(ctx.get()));
+        }
+}
+
+// A patch whose diffs do not add up to its lengths (a text cut at a NUL)
+// is refused and leaves the text as it was.
+TEST(History, PatchesWhoseDiffsFallShortAreRefused)
+{
+    struct {
+        uint64_t length1, length2;
+        int op;
+        const char *diff;
+    } const cases[] = {
+        {3, 0, DMP_DIFF_DELETE, "b"},
+        {0, 3, DMP_DIFF_INSERT, "a"},
+        {2, 2, DMP_DIFF_EQUAL, "b"},
+        {1, 0, DMP_DIFF_DELETE, ""},
+    };
+    for (const auto &c : cases) {
+        dmp_patch *patch = dmp_patch_new();
+        patch->start1 = patch->start2 = 1;
+        patch->length1 = c.length1;
+        patch->length2 = c.length2;
+        dmp_patch_append_diffs(patch, dmp_diff_new(c.op, c.diff));
+        DString *text = d_string_new("abcd");
+        EXPECT_FALSE(vx_patch_apply_text(patch, text)) << c.length1 << "," << c.length2;
+        EXPECT_EQ(std::string(text->text, text->length), "abcd");
+        d_string_free(text, true);
+        dmp_patch_list_free(patch);
+    }
+}
+
 TEST(History, EdgesAndDiagnostics)
 {
     Context ctx = history_context("abc", 1);

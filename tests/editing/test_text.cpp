@@ -64,8 +64,12 @@ TEST(DisplayCopy, InvalidBytesStayInStepWithEdits)
         std::string inserted;
     } const cases[] = {
         {"word\xFFx\x14", 4, 3, "s"},
-        {"a\xC3\x80\x80\x80" "b", 2, 1, "\xF0"},
-        {"\xF8\xF9" "ab\x80\x80\x80", 0, 2, "\xFE\x80\x80\x80"},
+        {"a\xC3\x80\x80\x80"
+         "b",
+         2, 1, "\xF0"},
+        {"\xF8\xF9"
+         "ab\x80\x80\x80",
+         0, 2, "\xFE\x80\x80\x80"},
     };
     for (const auto &c : cases) {
         Context ctx = make_context(c.text);
@@ -110,13 +114,38 @@ TEST(DisplayCopy, EditsAroundALeadingByteOrderMark)
     EXPECT_EQ(display_of(ctx.get()), "abcd");
 }
 
+// The text and its copy take the new text whole, a NUL and what follows it
+// included; the copy keeps the NUL in place, as it keeps all ASCII.
+TEST(DisplayCopy, NulBytesGoInWithWhatFollowsThem)
+{
+    using namespace std::string_literals;
+    const std::string bom = "\xEF\xBB\xBF";
+    struct {
+        std::string text;
+        uint64_t location, length;
+        std::string inserted, result, display;
+    } const cases[] = {
+        {"a\0bc de"s, 0, 0, "", "a\0bc de"s, "a\0bc de"s},
+        {"xy", 1, 0, "a\0b"s, "xa\0by"s, "xa\0by"s},
+        {"x\xC3\xA9y", 1, 2, "\0\xC3\xA9z"s, "x\0\xC3\xA9zy"s, "x\0xzy"s},
+        {"ab", 0, 1, "\0\0z"s, "\0\0zb"s, "\0\0zb"s},
+        {bom + "ab", 4, 0, "\0c"s, bom + "a\0cb"s, "a\0cb"s},
+    };
+    for (const auto &c : cases) {
+        Context ctx = make_context(c.text);
+        vx_replace(ctx.get(), c.location, c.length, c.inserted.data(), c.inserted.size());
+        EXPECT_EQ(text_of(ctx.get()), c.result) << c.location << "," << c.length;
+        EXPECT_EQ(display_of(ctx.get()), c.display) << c.location << "," << c.length;
+    }
+}
+
 // Random edits, undos and redos over byte-order marks, their pieces and cut
 // characters: the edited copy always equals one built afresh.
 TEST(DisplayCopy, RandomEditsNearTheStartMatchARebuild)
 {
     std::mt19937 rng(11);
-    static const char *const pieces[] = {"a",    "\xEF\xBB\xBF", "\xEF", "\xBB\xBF",
-                                         "\xC3\xA9", "\xF0\x9F\x98\x80", "\n", "\xBF"};
+    static const char *const pieces[] = {"a",        "\xEF\xBB\xBF",     "\xEF", "\xBB\xBF",
+                                         "\xC3\xA9", "\xF0\x9F\x98\x80", "\n",   "\xBF"};
     auto random_piece = [&](int n) {
         std::string s;
         for (int i = 0; i < n; i++)
