@@ -1,5 +1,6 @@
 // Which blocks of the cached highlight chain an edit touches, and the range
 // of whole blocks the host must parse and style again.
+#include <algorithm>
 #include <cstring>
 #include <string_view>
 
@@ -86,8 +87,11 @@ bool opens_comment_block(const Vexlo *ctx, range r)
     if (!display || r.location >= display->length) return false;
     const std::string_view text(display->text, display->length);
     const size_t end = r.length >= text.size() - r.location ? text.size() : r.location + r.length;
-    for (size_t mark = text.find("<!--", r.location); mark < end;
-         mark = text.find("<!--", mark + 1)) {
+    // Only marks inside the range count: the search stops at its end, not
+    // the text's.
+    const std::string_view inside = text.substr(0, std::min(end + 3, text.size()));
+    for (size_t mark = inside.find("<!--", r.location); mark < end;
+         mark = inside.find("<!--", mark + 1)) {
         size_t line = mark;
         while (line > 0 && mark - line < 3 && text[line - 1] == ' ')
             line--;
