@@ -2,6 +2,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "editing/vx_char_bounds.hpp"
 #include "editing/vx_command_range.hpp"
 #include "editing/vx_command_replace.hpp"
 #include "editing/vx_dialect.hpp"
@@ -12,6 +13,16 @@
 
 namespace
 {
+// Markers go between characters, never into one's UTF-8 bytes: the range
+// widens to whole characters and a caret moves to its character's start.
+void take_whole_characters(const DString *text, uint64_t &location, uint64_t &length)
+{
+    const uint64_t start = vx_character_start(text, location);
+    const uint64_t end = length == 0 ? start : vx_character_end(text, location + length);
+    location = start;
+    length = end - start;
+}
+
 void toggle_selections(Vexlo *ctx, uint16_t token_type)
 {
     vexlo::edit_each_selection(ctx, [ctx, token_type](uint64_t location, uint64_t length) {
@@ -42,6 +53,7 @@ void vx_toggle_markers_at(Vexlo *ctx, uint16_t token_type, uint64_t location, ui
     else
         return;
 
+    take_whole_characters(ctx->text_holder->text, location, length);
     cvl_engine *engine = vx_dialect_engine(ctx, ctx->text_holder->text);
     if (!engine) return;
     range selection = {location, length};

@@ -81,9 +81,16 @@ DString *insert_markers(cvl_engine *engine, const toggle &t)
     const char *text = t.source->text;
     stack *segments = vx_text_segments_for_range(engine, t.location, t.length);
     if (!segments || segments->count == 0) {
-        d_string_append(result, t.opening);
-        d_string_append_bytes(result, text + t.location, t.length);
-        d_string_append(result, t.closing);
+        // No block takes text there: only an empty pair goes in, since
+        // markers around a fence or a list, quote or heading marker would
+        // break the block.
+        if (t.length == 0) {
+            d_string_append(result, t.opening);
+            d_string_append(result, t.closing);
+        } else {
+            d_string_free(result, true);
+            result = nullptr;
+        }
     } else {
         // The parse's definitions and headers tell which labels name links.
         cvl_process_definitions(engine);
@@ -113,7 +120,7 @@ DString *insert_markers(cvl_engine *engine, const toggle &t)
 
 struct caret_edit {
     bool done;  // false: go on inserting markers over t's range
-    char *text; // the replacement when done (malloc'ed)
+    char *text; // the replacement when done (malloc'ed); null: no edit
     uint64_t caret;
 };
 
@@ -133,14 +140,22 @@ char *new_text(const char *first, const char *second)
 // command's markers is to be inserted instead.
 caret_edit caret_toggle(toggle &t, uint64_t asked_location)
 {
-    if (t.length == 0) {
-        // A new empty pair with the caret between its markers.
-        return {true, new_text(t.opening_marker, t.closing_marker), asked_location + t.marker};
-    }
     if (t.location == asked_location && (t.lead == t.marker || t.lead == 3)) {
         // The caret stands before a closing marker: it steps over it.
         t.length = 0;
         return {true, new_text("", ""), asked_location + t.marker};
+    }
+    if (asked_location <= t.location || asked_location >= t.location + t.length) {
+        // A run wholly on one side of the caret belongs to a span the caret
+        // only touches: it stays, and the new pair goes in at the caret.
+        if (asked_location > t.location) t.location += t.length;
+        t.length = 0;
+    }
+    if (t.length == 0) {
+        // A pair written right after an escaping backslash would be text.
+        if (vexlo::escapes_next(t.source->text, t.location)) return {true, nullptr, 0};
+        // A new empty pair with the caret between its markers.
+        return {true, new_text(t.opening_marker, t.closing_marker), asked_location + t.marker};
     }
     if (t.length == 6 && (t.strong || t.emphasis)) {
         // Both spans, empty: the command's own markers go.
@@ -221,10 +236,9 @@ char *vx_toggle_markers(cvl_engine *engine, uint64_t *location, uint64_t *length
     if (removes_markers(t)) t.opening = t.closing = "";
 
     if (asked_length == 0) {
-        // A pair written right after an escaping backslash would be text.
-        if (t.length == 0 && vexlo::escapes_next(t.source->text, t.location)) return nullptr;
         caret_edit edit = caret_toggle(t, asked_location);
         if (edit.done) {
+            if (!edit.text) return nullptr;
             *location = t.location;
             *length = t.length;
             *out_selection_location = edit.caret;

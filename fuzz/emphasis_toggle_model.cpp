@@ -234,11 +234,24 @@ struct model_edit {
     range selection;
 };
 
+// Markers go between characters: a range widens to whole characters, a
+// caret moves to its character's start.
+range whole_characters(const std::string &text, range r)
+{
+    uint64_t start = r.location;
+    while (start > 0 && start < text.size() &&
+           (static_cast<unsigned char>(text[start]) & 0xC0) == 0x80)
+        start--;
+    const uint64_t end = r.length == 0 ? start : boundary(text, r.location + r.length);
+    return {start, end - start};
+}
+
 // One range through the toggle; none when it has nothing to mark.
 std::optional<model_edit> toggle(const Vexlo *ctx, const std::string &text, range asked,
                                  bool strong, const std::string &marker)
 {
     const uint64_t m = marker.size();
+    asked = whole_characters(text, asked);
     uint64_t loc = std::min<uint64_t>(asked.location, text.size());
     uint64_t len = std::min<uint64_t>(asked.length, text.size() - loc);
     while (len > 0 && is_blank_or_line_end(text[loc])) {
@@ -268,12 +281,19 @@ std::optional<model_edit> toggle(const Vexlo *ctx, const std::string &text, rang
 
     if (asked.length == 0) {
         const uint64_t l0 = asked.location;
+        if (loc == l0 && len > 0 && (lead == m || lead == 3))
+            return model_edit{loc, 0, "", {l0 + m, 0}};
+        // A run wholly on one side of the caret stays: the pair goes in at
+        // the caret.
+        if (l0 <= loc || l0 >= loc + len) {
+            if (l0 > loc) loc += len;
+            len = 0;
+        }
         if (len == 0) {
             // A pair after an escaping backslash would be text.
             if (odd_backslashes_before(text, loc)) return std::nullopt;
             return model_edit{loc, 0, marker + marker, {l0 + m, 0}};
         }
-        if (loc == l0 && (lead == m || lead == 3)) return model_edit{loc, 0, "", {l0 + m, 0}};
         if (len == 6) {
             uint64_t at = loc + (strong ? 1 : 2);
             return model_edit{at, strong ? 4u : 2u, "", {at, 0}};
@@ -300,7 +320,9 @@ std::optional<model_edit> toggle(const Vexlo *ctx, const std::string &text, rang
         parse.segments(loc, len, strong ? TOKEN_SPAN_STRONG : TOKEN_SPAN_EMPH);
     std::string result;
     if (segments.empty()) {
-        result = opening + text.substr(loc, len) + closing;
+        // Where no block takes text only a caret's empty pair goes in.
+        if (len > 0) return std::nullopt;
+        result = opening + closing;
     } else {
         // Marker bytes of the enclosed spans of the kind go; each segment
         // gets its pair.
@@ -365,6 +387,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *bytes, size_t size)
     const uint8_t more = data.ConsumeIntegral<uint8_t>();
     if (more & 1) options |= SMART_RECORD_HISTORY;
     if (more & 2) options |= SMART_COUNT;
+    // Selections may also start or end inside a character.
+    const bool on_boundaries = !(more & 4);
 
     std::string text;
     const size_t lines = data.ConsumeIntegralInRange<size_t>(1, 8);
@@ -389,16 +413,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *bytes, size_t size)
             text += "\n";
     }
 
-    // Sorted selections that do not overlap, on character boundaries, so
-    // that normalising keeps them as they are.
+    // Sorted selections that do not overlap, so that normalising keeps them
+    // as they are.
     std::vector<range> selections;
     uint64_t from = 0;
+    const auto position = [&](uint64_t low) {
+        const uint64_t at = data.ConsumeIntegralInRange<uint64_t>(low, text.size());
+        return on_boundaries ? boundary(text, at) : at;
+    };
     const size_t count = data.ConsumeIntegralInRange<size_t>(1, 4);
     for (size_t i = 0; i < count && from <= text.size(); i++) {
-        uint64_t at = boundary(text, data.ConsumeIntegralInRange<uint64_t>(from, text.size()));
-        uint64_t end = data.ConsumeBool()
-                           ? at
-                           : boundary(text, data.ConsumeIntegralInRange<uint64_t>(at, text.size()));
+        uint64_t at = position(from);
+        uint64_t end = data.ConsumeBool() ? at : position(at);
         selections.push_back({at, end - at});
         from = end;
     }

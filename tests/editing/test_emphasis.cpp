@@ -76,6 +76,78 @@ TEST(Emphasis, Emphasis)
         });
 }
 
+// A caret touching a marker run from outside it leaves the span those
+// markers belong to alone: the new pair goes in where the caret stands.
+TEST(Emphasis, CaretBesideAMarkerRun)
+{
+    run_cases(vx_add_emphasis,
+              {
+                  {"after a strong word",
+                   "this is **very** good",
+                   {14, 0},
+                   "this is **very**** good",
+                   {15, 0}},
+                  {"before a strong span", "**bold** text", {0, 0}, "****bold** text", {1, 0}},
+                  {"after a strong span", "**ab** x", {6, 0}, "**ab**** x", {7, 0}},
+                  {"after underscores", "__ab__", {6, 0}, "__ab__**", {7, 0}},
+                  {"after an emphasis span", "*it* x", {4, 0}, "*it*** x", {5, 0}},
+              });
+    run_cases(vx_add_strong,
+              {
+                  {"after a strong span", "**ab** x", {6, 0}, "**ab****** x", {8, 0}},
+                  {"after an emphasis span", "*it* x", {4, 0}, "*it***** x", {6, 0}},
+                  {"before four markers", "x ****", {2, 0}, "x ********", {4, 0}},
+              });
+}
+
+// Where no block takes text (a fence, a list, quote or heading marker, a
+// definition, a table's separator row) a selection gets no markers: they
+// would break the block.
+TEST(Emphasis, NothingToMarkOutsideText)
+{
+    for (auto command : {vx_add_emphasis, vx_add_strong})
+        run_cases(command,
+                  {
+                      {"a fenced code block",
+                       "x\n\n```\ncode\n```\n\ny",
+                       {3, 13},
+                       "x\n\n```\ncode\n```\n\ny",
+                       no_range},
+                      {"a list marker", "- item\n", {0, 1}, "- item\n", no_range},
+                      {"a heading marker", "# Title\n", {0, 1}, "# Title\n", no_range},
+                      {"a quote marker", "> quote\n", {0, 1}, "> quote\n", no_range},
+                      {"a link definition",
+                       "x\n\n[r]: http://e.ex\n",
+                       {3, 17},
+                       "x\n\n[r]: http://e.ex\n",
+                       no_range},
+                      {"a separator row", "| a |\n|---|\n", {6, 5}, "| a |\n|---|\n", no_range},
+                  });
+}
+
+// Markers never go into the bytes of a character: a range reaching into one
+// takes the whole character, a caret inside one moves to its start.
+TEST(Emphasis, WholeCharacters)
+{
+    run_cases(vx_add_emphasis,
+              {
+                  {"a range starting inside a character",
+                   "x \xC3\xA9t\xC3\xA9 y",
+                   {3, 4},
+                   "x *\xC3\xA9t\xC3\xA9* y",
+                   {3, 5}},
+                  {"a range ending inside a character",
+                   "x \xC3\xA9t\xC3\xA9 y",
+                   {2, 4},
+                   "x *\xC3\xA9t\xC3\xA9* y",
+                   {3, 5}},
+                  {"a caret inside a character", "\xC3\xA9", {1, 0}, "**\xC3\xA9", {1, 0}},
+              });
+    run_cases(
+        vx_add_strong,
+        {{"a caret inside a character", "a\xE2\x80\x94", {3, 0}, "a****\xE2\x80\x94", {3, 0}}});
+}
+
 // A marker written right after a backslash would be escaped and shown as an
 // asterisk: a backslash ending the range stays after the closing marker, and
 // one just before a part goes after the opening marker.

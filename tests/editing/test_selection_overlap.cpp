@@ -41,13 +41,13 @@ TEST(SelectionOverlap, LaterSelectionStaysInsideTheText)
     const overlap_case cases[] = {
         // The first caret's toggle takes away the markers the second one
         // inserted.
-        {"strong, two carets", vx_add_strong, "ab cd", {{3, 0}, {3, 0}}, "ab cd", {{3, 0}, {3, 0}}},
+        {"strong, two carets", vx_add_strong, "ab **", {{4, 0}, {4, 0}}, "ab **", {{4, 0}, {4, 0}}},
         {"strong, two carets at the start",
          vx_add_strong,
-         "cd",
-         {{0, 0}, {0, 0}},
-         "cd",
-         {{0, 0}, {0, 0}}},
+         "**cd",
+         {{1, 0}, {1, 0}},
+         "**cd",
+         {{1, 0}, {1, 0}}},
         // The first toggle rewrites the whole span, the second selection with it.
         {"strong, touching ranges",
          vx_add_strong,
@@ -125,11 +125,11 @@ TEST(SelectionOverlap, EarlierSelectionPastAShortenedText)
     // shortens the text under it: the earlier selection is cut to where that
     // edit began before its own edit runs.
     const overlap_case cases[] = {
-        // The second caret's toggle widens back over "**" and removes it.
-        {"emphasis, two carets after markers",
+        // The second caret's toggle removes the "**" around it.
+        {"emphasis, two carets between markers",
          vx_add_emphasis,
          "a **",
-         {{4, 0}, {4, 0}},
+         {{3, 0}, {3, 0}},
          "a **",
          {{3, 0}, {4, 0}}},
         // The second caret's toggle removes the "____" that held the first
@@ -138,29 +138,29 @@ TEST(SelectionOverlap, EarlierSelectionPastAShortenedText)
         {"strong, a caret inside markers that a later toggle removed",
          vx_add_strong,
          "____\xF0\x9F\x98\x80",
-         {{1, 0}, {4, 0}},
+         {{1, 0}, {2, 0}},
          "****\xF0\x9F\x98\x80",
          {{2, 0}, {4, 0}}},
-        // The second caret's toggle removes the markers after a backslash;
-        // the first one, cut to where that edit began, gets no markers (they
-        // would be escaped) and stays cut.
+        // The second caret's toggle removes the markers around it, after a
+        // backslash; the first one, cut to where that edit began, gets no
+        // markers (they would be escaped) and stays cut.
         {"emphasis, two carets after a backslash",
          vx_add_emphasis,
          "\\__",
-         {{3, 0}, {3, 0}},
+         {{2, 0}, {2, 0}},
          "\\",
          {{1, 0}, {1, 0}}},
         {"strong, two carets after a backslash",
          vx_add_strong,
          "\\____",
-         {{5, 0}, {5, 0}},
+         {{3, 0}, {3, 0}},
          "\\",
          {{1, 0}, {1, 0}}},
         // Cut to the backslash alone, the range has nothing left to mark.
         {"emphasis, a range cut to a backslash",
          vx_add_emphasis,
          "x \\__",
-         {{2, 2}, {5, 0}},
+         {{2, 2}, {4, 0}},
          "x \\",
          {{2, 1}, {3, 0}}},
         // Both carets' line is outdented once, and each caret keeps its place
