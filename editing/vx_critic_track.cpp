@@ -1,16 +1,22 @@
 // Tracked changes: plain typing, deleting and replacing outside every
 // change are rewritten as an addition, a deletion or a substitution.
+#include <algorithm>
 #include <cstring>
+#include <optional>
+#include <string>
 
+#include "editing/vx_char_bounds.hpp"
 #include "editing/vx_critic.hpp"
 #include "editing/vx_no_range.hpp"
 #include "editing/vx_text.h"
+#include "editing/vx_typing.hpp"
 
 using vexlo_critic::end_of;
 using vexlo_critic::overlaps;
 
 namespace
 {
+using vexlo::acted;
 using vexlo::no_range;
 
 bool any_child_overlaps(const token *root, uint64_t location, uint64_t length)
@@ -21,13 +27,20 @@ bool any_child_overlaps(const token *root, uint64_t location, uint64_t length)
     return false;
 }
 
-// Type of the root child that holds the byte at offset, or 0.
+// The root child that holds the byte at offset, or none.
+const token *child_at(const token *root, uint64_t offset)
+{
+    if (!root) return nullptr;
+    for (const token *c = root->child; c && c->start <= offset; c = c->next)
+        if (offset < end_of(c)) return c;
+    return nullptr;
+}
+
+// Type of the change that holds the byte at offset, or 0.
 int span_type_at(const token *root, uint64_t offset)
 {
-    if (!root) return 0;
-    for (const token *c = root->child; c && c->start <= offset; c = c->next)
-        if (offset < end_of(c)) return c->child ? c->type : 0;
-    return 0;
+    const token *c = child_at(root, offset);
+    return c && c->child ? c->type : 0;
 }
 
 // The tree says where changes were at the last rebuild; edits made while
@@ -38,10 +51,100 @@ bool delimiter_at(const DString *text, uint64_t offset, const char *delimiter)
     return offset + 3 <= text->length && memcmp(text->text + offset, delimiter, 3) == 0;
 }
 
-range track_replacement(Vexlo *ctx, range edit, DString *new_text)
+// Whether what follows left would be read together with left's end: left
+// ends in a backslash, which escapes the next byte (the markup engine does
+// not pair backslashes as the scanner does, so any counts), or the scanner,
+// started at either of left's last two bytes, finds a delimiter running on
+// into right. Markup written at such a join would not read back.
+bool reads_across(const char *left, uint64_t left_length, const char *right, uint64_t right_length)
+{
+    if (left_length == 0 || right_length == 0) return false;
+    if (left[left_length - 1] == '\\') return true;
+    const uint64_t tail = std::min<uint64_t>(left_length, 2);
+    const uint64_t head = std::min<uint64_t>(right_length, 2);
+    char window[4];
+    memcpy(window, left + left_length - tail, tail);
+    memcpy(window + tail, right, head);
+    const char *join = window + tail;
+    for (const char *from = window; from < join; from++) {
+        vx_critic_scanner state = {from, from};
+        if (vx_critic_next_token(&state, join + head) != 0 && state.token_start < join &&
+            state.position > join)
+            return true;
+    }
+    return false;
+}
+
+bool reads_across(const char *left, uint64_t left_length, const char *delimiter)
+{
+    return reads_across(left, left_length, delimiter, strlen(delimiter));
+}
+
+// The delimiters written in front of a change, after its old text and after
+// its new text.
+struct markup {
+    const char *opener, *after_old, *after_new;
+};
+
+markup markup_of(uint64_t old_length, uint64_t new_length)
+{
+    if (old_length == 0) return {"{++", "", "++}"};
+    if (new_length == 0) return {"{--", "--}", ""};
+    return {"{~~", "~>", "~~}"};
+}
+
+// The new text of the edit widened to widened: the text's own bytes that
+// the widening took in, around the edit's new text.
+std::string widened_text(const DString *text, range edit, range widened, const DString *new_text)
+{
+    std::string s(text->text + widened.location, edit.location - widened.location);
+    s.append(new_text->text, new_text->length);
+    s.append(text->text + vx_range_end(edit), vx_range_end(widened) - vx_range_end(edit));
+    return s;
+}
+
+bool holds_delimiter(const std::string &s)
+{
+    vx_critic_scanner state = {s.data(), s.data()};
+    return vx_critic_next_token(&state, s.data() + s.size()) != 0;
+}
+
+// The edit, widened a character at a time over the text beside each join of
+// its markup that would not read back (a backslash escaping the opener, an
+// old or new text ending in a backslash or in the start of an opener), the
+// character going into both the old and the new text. None when that runs
+// into the text's edge or a change: the edit then goes in untracked.
+std::optional<range> readable_edit(const Vexlo *ctx, range edit, const DString *new_text)
 {
     const DString *text = vx_text(ctx);
-    uint64_t inserted = new_text->length;
+    uint64_t start = edit.location, end = vx_range_end(edit);
+    for (;;) {
+        const range widened = {start, end - start};
+        const std::string added = widened_text(text, edit, widened, new_text);
+        const markup m = markup_of(widened.length, added.size());
+        if (reads_across(text->text, start, m.opener)) {
+            start = vx_character_start(text, start - 1);
+        } else if (reads_across(text->text + start, widened.length, m.after_old) ||
+                   reads_across(added.data(), added.size(), m.after_new)) {
+            if (end == text->length) return std::nullopt;
+            end = vx_character_end(text, end + 1);
+        } else if (!vx_range_equal(widened, edit) && holds_delimiter(added)) {
+            // The edit made a delimiter of the bytes it was widened over (a
+            // "{" typed before "~~"), which no change can hold as text.
+            return std::nullopt;
+        } else {
+            return widened;
+        }
+        if (any_child_overlaps(ctx->critic_tree, start, end - start)) return std::nullopt;
+    }
+}
+
+// The caret goes after the first typed bytes of the new text: for an edit
+// as typed, all of them, just before "~~}", where further typing extends
+// the new text.
+range track_replacement(Vexlo *ctx, range edit, DString *new_text, uint64_t typed)
+{
+    const DString *text = vx_text(ctx);
     d_string_prepend(new_text, "~>");
     d_string_insert_bytes(new_text, 0, text->text + edit.location, edit.length);
     d_string_prepend(new_text, "{~~");
@@ -53,8 +156,22 @@ range track_replacement(Vexlo *ctx, range edit, DString *new_text)
         d_string_append_bytes(new_text, stamp->text, stamp->length);
         d_string_free(stamp, true);
     }
-    // Just before "~~}", where further typing extends the new text.
-    return range{edit.location + edit.length + inserted + 5, 0};
+    return range{edit.location + edit.length + typed + 5, 0};
+}
+
+// A widened edit is a substitution of the widened bytes. The caret goes
+// after the typed bytes in its new text, or, for a deletion, in front of it,
+// where the next Backspace joins it.
+range track_widened(Vexlo *ctx, range *edit, DString *new_text, range widened)
+{
+    const bool deletion = new_text->length == 0;
+    const uint64_t typed = edit->location - widened.location + new_text->length;
+    const std::string added = widened_text(vx_text(ctx), *edit, widened, new_text);
+    vexlo::empty_text(new_text);
+    d_string_append_bytes(new_text, added.data(), added.size());
+    *edit = widened;
+    const range caret = track_replacement(ctx, widened, new_text, typed);
+    return deletion ? range{widened.location, 0} : caret;
 }
 
 range track_insertion(Vexlo *ctx, range edit, DString *new_text)
@@ -66,32 +183,58 @@ range track_insertion(Vexlo *ctx, range edit, DString *new_text)
     return range{edit.location + inserted + 3, 0};
 }
 
-range track_deletion(Vexlo *ctx, range *edit, DString *new_text)
+// Where a change's text after the last delimiter inside it (its opener,
+// when there is none) begins.
+uint64_t plain_tail_start(const token *span)
+{
+    uint64_t start = 0;
+    for (const token *c = span->child; c && c->next; c = c->next)
+        start = end_of(c);
+    return start;
+}
+
+// Deleted bytes join a substitution or deletion that starts just after them,
+// or a deletion that ends just before them, where the joined text reads back.
+// No range when they join neither.
+range join_deletion(Vexlo *ctx, range *edit, DString *new_text)
 {
     const DString *text = vx_text(ctx);
     const token *root = ctx->critic_tree;
-    d_string_append_bytes(new_text, text->text + edit->location, edit->length);
-    const uint64_t end = edit->location + edit->length;
+    const char *deleted = text->text + edit->location;
+    const uint64_t end = vx_range_end(*edit);
 
-    // Deleted bytes join a substitution or deletion that starts just after
-    // them, or a deletion that ends just before them.
     int after = end < text->length ? span_type_at(root, end) : 0;
     const char *opener = after == VX_CRITIC_SUBSTITUTION ? "{~~" : "{--";
     if ((after == VX_CRITIC_SUBSTITUTION || after == VX_CRITIC_DELETION) &&
-        delimiter_at(text, end, opener)) {
-        d_string_prepend(new_text, opener);
+        delimiter_at(text, end, opener) && !reads_across(text->text, edit->location, opener) &&
+        !reads_across(deleted, edit->length, text->text + end + 3, text->length - end - 3)) {
+        d_string_append(new_text, opener);
+        d_string_append_bytes(new_text, deleted, edit->length);
         edit->length += 3;
         return range{edit->location, 0};
     }
-    if (edit->location >= 3 && span_type_at(root, edit->location - 1) == VX_CRITIC_DELETION &&
-        delimiter_at(text, edit->location - 3, "--}")) {
-        d_string_append(new_text, "--}");
-        edit->location -= 3;
-        edit->length += 3;
-        return range{end, 0};
-    }
+    const token *before = edit->location >= 3 ? child_at(root, edit->location - 1) : nullptr;
+    if (!before || !before->child || before->type != VX_CRITIC_DELETION ||
+        !delimiter_at(text, edit->location - 3, "--}"))
+        return no_range;
+    // The deletion's text after the last delimiter in it, which the deleted
+    // bytes follow: the scanner has read that delimiter whole.
+    const uint64_t struck = std::min(plain_tail_start(before), edit->location - 3);
+    if (reads_across(text->text + struck, edit->location - 3 - struck, deleted, edit->length) ||
+        reads_across(deleted, edit->length, "--}"))
+        return no_range;
+    d_string_append_bytes(new_text, deleted, edit->length);
+    d_string_append(new_text, "--}");
+    edit->location -= 3;
+    edit->length += 3;
+    return range{end, 0};
+}
+
+range track_deletion(Vexlo *ctx, range edit, DString *new_text)
+{
+    d_string_append_bytes(new_text, vx_text(ctx)->text + edit.location, edit.length);
     vx_critic_wrap(ctx, new_text, VX_CRITIC_DELETION);
-    return range{edit->location, 0};
+    return range{edit.location, 0};
 }
 } // namespace
 
@@ -112,8 +255,14 @@ range vx_critic_track_edit(Vexlo *ctx, range *edit, DString *new_text)
         memcmp(text->text + edit->location, new_text->text, new_text->length) == 0)
         return no_range;
 
-    if (edit->length > 0 && new_text->length > 0) return track_replacement(ctx, *edit, new_text);
-    if (edit->length == 0 && new_text->length > 0) return track_insertion(ctx, *edit, new_text);
-    if (edit->length > 0) return track_deletion(ctx, edit, new_text);
-    return no_range;
+    if (new_text->length == 0) {
+        const range joined = join_deletion(ctx, edit, new_text);
+        if (acted(joined)) return joined;
+    }
+    const std::optional<range> readable = readable_edit(ctx, *edit, new_text);
+    if (!readable) return no_range;
+    if (!vx_range_equal(*readable, *edit)) return track_widened(ctx, edit, new_text, *readable);
+    if (edit->length == 0) return track_insertion(ctx, *edit, new_text);
+    if (new_text->length == 0) return track_deletion(ctx, *edit, new_text);
+    return track_replacement(ctx, *edit, new_text, new_text->length);
 }

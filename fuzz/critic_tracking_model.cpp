@@ -11,11 +11,14 @@
 // highlights and a substitution's old text, nested changes alike), whether an
 // edit is tracked, and what it becomes: an addition, a substitution, a deletion
 // of its own or one joined to the deletion or substitution beside it, each with
-// the stamp comment. After each step the text, the span tree, the last
-// selection, both last edit ranges and the first selection of the list are the
-// model's; undoing the step's edits gives back the text before with the range
-// the first edit asked to replace, and redoing them the text after with the
-// selection each recorded, in either mode of the undo list.
+// the stamp comment; where a backslash or the start of a delimiter at an edge
+// would read across that markup, a substitution widened over the characters
+// beside it, or the edit as typed when it cannot widen. After each step the
+// text, the span tree, the last selection, both last edit ranges and the first
+// selection of the list are the model's; undoing the step's edits gives back
+// the text before with the range the first edit asked to replace, and redoing
+// them the text after with the selection each recorded, in either mode of the
+// undo list.
 #include <fuzzer/FuzzedDataProvider.h>
 
 #include <algorithm>
@@ -85,6 +88,22 @@ int delimiter_at(const std::string &s, size_t p, size_t &len)
         if (s.compare(p, len, d.text) == 0) return d.code;
     }
     return 0;
+}
+
+// Whether text joined after left would be read together with left's end:
+// left ends in a backslash, or a delimiter starting in its last two bytes
+// runs on into right.
+bool reads_across(const std::string &left, const std::string &right)
+{
+    if (left.empty() || right.empty()) return false;
+    if (left.back() == '\\') return true;
+    const size_t tail = std::min<size_t>(left.size(), 2);
+    const std::string joined = left.substr(left.size() - tail) + right.substr(0, 2);
+    for (size_t p = 0; p < tail; p++) {
+        size_t len = 0;
+        if (delimiter_at(joined, p, len) && p + len > tail) return true;
+    }
+    return false;
 }
 
 // Span type that the closer code ends, given the opener code, or 0.
@@ -232,6 +251,20 @@ struct Spans {
         return 0;
     }
 
+    // Where the text after the last delimiter inside the change holding the
+    // byte at begins.
+    uint64_t plain_tail_start(uint64_t at) const
+    {
+        for (int id : top) {
+            const auto &n = node(id);
+            if (n.start <= at && at < n.start + n.len) {
+                const auto &last = node(n.children[n.children.size() - 2]);
+                return last.start + last.len;
+            }
+        }
+        return at;
+    }
+
     // Whether a chain of the library's tree holds these nodes, in order, each
     // with its children.
     bool matches(const token *t, const std::vector<int> &ids) const
@@ -284,6 +317,114 @@ struct Model {
         return opener + inner + closer + (stamp.empty() ? "" : stamp_comment(""));
     }
 
+    // The new text of edit widened to widened: the text's bytes it took in
+    // on either side of the typed ones.
+    std::string widened_text(range edit, range widened, const std::string &with) const
+    {
+        return text.substr(widened.location, edit.location - widened.location) + with +
+               text.substr(vx_range_end(edit), vx_range_end(widened) - vx_range_end(edit));
+    }
+
+    // Deleted bytes join the substitution or deletion just after them, or
+    // the deletion just before them, only where that change's delimiter
+    // stands in the text, whatever the tree, and the joined text reads back.
+    bool join_deletion(const Spans &spans, range &edit, std::string &with, range &result) const
+    {
+        auto stands = [this](uint64_t at, const char *delimiter) {
+            return at + 3 <= text.size() && text.compare(at, 3, delimiter) == 0;
+        };
+        const std::string old = text.substr(edit.location, edit.length);
+        const uint64_t end = vx_range_end(edit);
+        const int after = end < text.size() ? spans.span_at(end) : 0;
+        const char *opener = after == VX_CRITIC_SUBSTITUTION ? "{~~" : "{--";
+        if ((after == VX_CRITIC_SUBSTITUTION || after == VX_CRITIC_DELETION) &&
+            stands(end, opener) && !reads_across(text.substr(0, edit.location), opener) &&
+            !reads_across(old, text.substr(end + 3))) {
+            with = opener + old;
+            edit.length += 3;
+            result = {edit.location, 0};
+            return true;
+        }
+        if (edit.location < 3 || spans.span_at(edit.location - 1) != VX_CRITIC_DELETION ||
+            !stands(edit.location - 3, "--}"))
+            return false;
+        const uint64_t struck =
+            std::min(spans.plain_tail_start(edit.location - 1), edit.location - 3);
+        if (reads_across(text.substr(struck, edit.location - 3 - struck), old) ||
+            reads_across(old, "--}"))
+            return false;
+        with = old + "--}";
+        edit = {edit.location - 3, edit.length + 3};
+        result = {end, 0};
+        return true;
+    }
+
+    // The edit widened a character at a time over the text beside each join
+    // of its markup that would not read back; nothing when that reaches the
+    // text's edge or a delimiter, or the widened new text holds a delimiter.
+    std::optional<range> readable(const Spans &spans, range edit, const std::string &with) const
+    {
+        uint64_t start = edit.location, end = vx_range_end(edit);
+        auto character_end = [this](uint64_t at) {
+            while (at < text.size() && (static_cast<unsigned char>(text[at]) & 0xC0) == 0x80)
+                at++;
+            return at;
+        };
+        for (;;) {
+            const range widened = {start, end - start};
+            const std::string added = widened_text(edit, widened, with);
+            const std::string old = text.substr(start, end - start);
+            const bool insertion = old.empty(), deletion = added.empty();
+            if (reads_across(text.substr(0, start), insertion ? "{++" : deletion ? "{--" : "{~~")) {
+                start--; // only a backslash runs into an opener
+            } else if (reads_across(old, deletion ? "--}" : "~>") ||
+                       reads_across(added, insertion ? "++}" : "~~}")) {
+                if (end == text.size()) return std::nullopt;
+                end = character_end(end + 1);
+            } else if (!same(widened, edit) && !Spans(added).delimiters.empty()) {
+                return std::nullopt;
+            } else {
+                return widened;
+            }
+            if (spans.first_overlapping(start, end - start)) return std::nullopt;
+        }
+    }
+
+    // An edit outside every change as tracking writes it: rewrites the edit
+    // and the new text and returns the caret, or none when the edit goes in
+    // untracked.
+    range track(const Spans &spans, range &edit, std::string &with) const
+    {
+        range caret;
+        if (with.empty() && join_deletion(spans, edit, with, caret)) return caret;
+        const std::optional<range> widened = readable(spans, edit, with);
+        if (!widened) return kNone;
+        const std::string old = text.substr(edit.location, edit.length);
+        if (!same(*widened, edit)) {
+            // A substitution of the widened bytes; the caret after the typed
+            // bytes in its new text, or in front of it for a deletion.
+            caret = with.empty() ? range{widened->location, 0}
+                                 : range{vx_range_end(*widened) + edit.location -
+                                             widened->location + with.size() + 5,
+                                         0};
+            with = "{~~" + text.substr(widened->location, widened->length) + "~>" +
+                   widened_text(edit, *widened, with) + "~~}" + stamp_comment("");
+            edit = *widened;
+            return caret;
+        }
+        if (old.empty()) {
+            caret = {edit.location + with.size() + 3, 0};
+            with = wrap("{++", with, "++}");
+        } else if (with.empty()) {
+            caret = {edit.location, 0};
+            with = wrap("{--", old, "--}");
+        } else {
+            caret = {vx_range_end(edit) + with.size() + 5, 0};
+            with = "{~~" + old + "~>" + with + "~~}" + stamp_comment("");
+        }
+        return caret;
+    }
+
     // The replace pipeline with no typing handler; tracked says whether
     // change tracking is on for it. Returns the result and the inserted text.
     range replace(uint64_t location, uint64_t length, std::string with, bool tracked)
@@ -298,38 +439,8 @@ struct Model {
         // The same bytes again are no change and go in untracked.
         const bool unchanged = length && text.compare(location, length, with) == 0;
         if (tracked && spans.state(location, length, with.size()) == -1 &&
-            !spans.first_overlapping(location, length) && !unchanged) {
-            const std::string old = text.substr(location, length);
-            if (length && !with.empty()) {
-                result = {location + length + with.size() + 5, 0};
-                with = "{~~" + old + "~>" + with + "~~}" + stamp_comment("");
-            } else if (!with.empty()) {
-                result = {location + with.size() + 3, 0};
-                with = wrap("{++", with, "++}");
-            } else {
-                // A deletion joins the change beside it only where that
-                // change's delimiter stands in the text, whatever the tree.
-                auto stands = [this](uint64_t at, const char *delimiter) {
-                    return at + 3 <= text.size() && text.compare(at, 3, delimiter) == 0;
-                };
-                const uint64_t end = location + length;
-                const int after = end < text.size() ? spans.span_at(end) : 0;
-                const char *opener = after == VX_CRITIC_SUBSTITUTION ? "{~~" : "{--";
-                result = {location, 0};
-                if ((after == VX_CRITIC_SUBSTITUTION || after == VX_CRITIC_DELETION) &&
-                    stands(end, opener)) {
-                    with = opener + old;
-                    edit.length += 3;
-                } else if (location >= 3 && spans.span_at(location - 1) == VX_CRITIC_DELETION &&
-                           stands(location - 3, "--}")) {
-                    with = old + "--}";
-                    edit = {location - 3, length + 3};
-                    result = {end, 0};
-                } else {
-                    with = wrap("{--", old, "--}");
-                }
-            }
-        }
+            !spans.first_overlapping(location, length) && !unchanged)
+            result = track(spans, edit, with);
         recorded.push_back({{location, length}, result});
         text.replace(edit.location, edit.length, with);
         if (tracked) tree_text = text;
@@ -425,12 +536,16 @@ struct Model {
         if (comment) {
             const std::string note = stamp_comment(selected);
             result = replace(s.location, s.length, note, s.length > 0);
-            // Tracked, the comment is the new text of a substitution: the
-            // caret goes just after it.
-            if (!same(result, kNone))
-                last_selection = edit_after.length == note.size()
-                                     ? range{s.location + s.length + 3, 0}
-                                     : range{s.location + 3 + s.length + 2 + note.size(), 0};
+            // Tracked, the comment is the new text of a substitution, after
+            // the bytes it was widened over before the selection: the caret
+            // goes just after it.
+            if (!same(result, kNone)) {
+                const uint64_t widened = s.location - edit_before.location;
+                last_selection =
+                    edit_after.length == note.size()
+                        ? range{s.location + s.length + 3, 0}
+                        : range{vx_range_end(edit_before) + 5 + widened + note.size(), 0};
+            }
         } else {
             if (spans.state(s.location, s.length, s.length) == 0) return std::nullopt;
             result = replace(s.location, s.length, wrap("{==", selected, "==}"), false);
@@ -507,9 +622,22 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *bytes, size_t size)
                 vx_set_selected_ranges(ctx, selections.data(), selections.size());
                 vx_replace_selections(ctx, typed.data(), typed.size());
             }
+            // A later selection's change widened back over a backslash before
+            // it cuts an earlier selection to end where that change begins;
+            // one whose edit is then refused stays cut.
+            uint64_t unchanged = before.size();
+            std::optional<range> first_kept;
             first = model.each_selection(selections, false, [&](range s) {
-                return model.replace(s.location, s.length, typed, true);
+                const uint64_t start = std::min(s.location, unchanged);
+                const range cut = {start, std::min(s.length, unchanged - start)};
+                const range result = model.replace(cut.location, cut.length, typed, true);
+                if (!same(result, kNone))
+                    unchanged = std::min(unchanged, model.edit_before.location);
+                else if (same(s, selections.front()))
+                    first_kept = cut;
+                return result;
             });
+            if (first_kept) first = first_kept;
             if (single) list_check = false; // the list is not involved
             break;
         }

@@ -174,10 +174,11 @@ TEST(CriticGate, EditStateInsideEachKindOfSpan)
     EXPECT_FALSE(vx_critic_substitution_edit_allowed(nullptr, 0, 0));
 }
 
-std::string accepted(const std::string &text)
+// The text with every change accepted, or with every change rejected.
+std::string resolved(const std::string &text, bool accept)
 {
     DString *s = d_string_new(text.c_str());
-    cvl_critic_accept_all(s);
+    accept ? cvl_critic_accept_all(s) : cvl_critic_reject_all(s);
     std::string result = s->text;
     d_string_free(s, true);
     return result;
@@ -222,7 +223,8 @@ TEST(CriticGate, NestedChangesAreGuardedAsTopLevelOnes)
             vx_set_critic_stamp_format(ctx.get(), "S");
             a.act(ctx.get(), h.closer);
             EXPECT_EQ(text_of(ctx.get()), h.text) << h.text << ": " << a.what;
-            EXPECT_EQ(accepted(text_of(ctx.get())), accepted(h.text)) << h.text << ": " << a.what;
+            EXPECT_EQ(resolved(text_of(ctx.get()), true), resolved(h.text, true))
+                << h.text << ": " << a.what;
         }
 
     struct {
@@ -273,6 +275,70 @@ TEST(CriticTracking, TypingDeletingAndReplacing)
     for (const auto &c : cases) {
         Tracked t = tracked(c.marked);
         EXPECT_EQ(type_keys(t, c.keys), c.expected) << c.marked;
+    }
+}
+
+// A backslash escapes the byte after it, and a "{" opens a change with the
+// two bytes after it, so neither may stand at an edge of a change's markup:
+// before its opener, or ending its old or new text or the bytes a deletion
+// joins to a change. The change then takes in the character beside that
+// edge, in both its old and new text; at the text's end, or against another
+// change, it cannot, and the edit goes in untracked. Rejecting every change
+// gives the text before the edit, accepting every change the text as edited.
+TEST(CriticTracking, NoEscapeOrOpenerRunsAcrossAChangesEdge)
+{
+    struct {
+        const char *text;
+        uint64_t location, length;
+        const char *with;
+        const char *expected;
+        uint64_t caret;
+    } const cases[] = {
+        // A backslash before the opener.
+        {"a\\b", 2, 0, "x", "a{~~\\b~>\\xb~~}{>><<}", 10},
+        {"a\\bc", 2, 1, "", "a{~~\\bc~>\\c~~}{>><<}", 1},
+        {"\\a", 1, 1, "A", "{~~\\a~>\\A~~}{>><<}", 9},
+        {"line\\", 5, 0, "\n", "line\\\n", 6},
+        // A backslash, "{" or "{" and the delimiter's sign ending the old text.
+        {"a\\b", 0, 2, "x", "{~~a\\b~>xb~~}{>><<}", 9},
+        {"a\\b", 1, 1, "", "a{~~\\b~>b~~}{>><<}", 1},
+        {"a{b", 1, 1, "", "a{~~{b~>b~~}{>><<}", 1},
+        {"a{-b", 1, 2, "", "a{~~{-b~>b~~}{>><<}", 1},
+        {"a{~b", 1, 2, "x", "a{~~{~b~>xb~~}{>><<}", 10},
+        {"a\\", 0, 2, "A\\", "A\\", 2},
+        // The same ending the new text.
+        {"ab", 1, 0, "\\", "a{~~b~>\\b~~}{>><<}", 8},
+        {"ab", 1, 0, "{", "a{~~b~>{b~~}{>><<}", 8},
+        {"ab", 1, 0, "{+", "a{~~b~>{+b~~}{>><<}", 9},
+        {"ab", 0, 1, "{~", "{~~ab~>{~b~~}{>><<}", 9},
+        {"f {\n", 0, 3, "\tf {", "{~~f {\n~>\tf {\n~~}{>><<}", 13},
+        {"f {", 0, 3, "\tf {", "\tf {", 4},
+        {"ab~~c", 2, 0, "{", "ab{~~c", 3}, // "{~~" is no change's text
+        // Deleted bytes that would read across the change they join.
+        {"a~{~~>x~>y~~}", 1, 1, "", "a{--~--}{~~>x~>y~~}", 1},
+        {"{--a~--}>b", 8, 1, "", "{--a~--}{-->--}b", 8},
+        {"{--a--}\\b", 7, 1, "", "{--a--}{~~\\b~>b~~}{>><<}", 7},
+        {"{----}\\", 6, 1, "", "{----}", 6},
+        // Safe edges keep their plain form.
+        {"x{y", 0, 2, "z", "{~~x{~>z~~}{>><<}y", 8},
+        {"a-b", 1, 1, "", "a{-----}b", 1},
+        {"ab", 1, 0, "~", "a{++~++}b", 5},
+        {"{--a--}b", 7, 1, "", "{--ab--}", 8},
+    };
+    for (const auto &c : cases) {
+        Context plain = make_context(c.text);
+        vx_replace(plain.get(), c.location, c.length, c.with, std::strlen(c.with));
+        Context ctx = make_context(c.text, tracking);
+        vx_set_critic_stamp_format(ctx.get(), nullptr);
+        const range caret =
+            vx_replace(ctx.get(), c.location, c.length, c.with, std::strlen(c.with));
+        const std::string text = text_of(ctx.get());
+        EXPECT_EQ(text, c.expected) << c.text << " " << c.location;
+        EXPECT_EQ(caret, (range{c.caret, 0})) << c.text << " " << c.location;
+        if (text == text_of(plain.get())) continue; // untracked
+        EXPECT_EQ(resolved(text, false), resolved(c.text, false)) << c.text << " " << c.location;
+        EXPECT_EQ(resolved(text, true), resolved(text_of(plain.get()), true))
+            << c.text << " " << c.location;
     }
 }
 

@@ -243,14 +243,16 @@ TEST(SelectionOverlap, TrackedDeletionsJoinedAcrossSelections)
          {{5, 1}, {8, 0}},
          "{--ab--}",
          {{4, 0}, {8, 0}}},
-        // The deleted backslash escapes the closer written after it, so the
-        // cut range's "-" goes as plain text, and the backslash stays.
-        {"a range over the joined backslash",
+        // A deleted backslash would escape the closer written after it, and
+        // at the text's end there is nothing after it to take into a change:
+        // it goes untracked, joining nothing, and the range over the
+        // deletion's delimiters is refused.
+        {"a backslash that cannot join",
          vx_delete_backward,
          "{----}\\",
          {{2, 3}, {7, 0}},
-         "{-\\--}",
-         {{2, 0}, {6, 0}}},
+         "{----}",
+         {{2, 3}, {6, 0}}},
         {"replaced by nothing, a range in the closer",
          replace_with_nothing,
          "{--a--}b",
