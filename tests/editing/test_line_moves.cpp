@@ -257,10 +257,7 @@ TEST(LineMoves, TrackedSelectionsFollowTheNewLines)
          {{9, 0}, {10, 0}}},
     };
     for (const auto &c : cases) {
-        Context ctx = make_context(c.text, commands | SMART_TRACK_CHANGES);
-        vx_set_critic_stamp_format(ctx.get(), nullptr);
-        vx_set_selected_ranges(ctx.get(), c.selections.data(), c.selections.size());
-        c.command(ctx.get());
+        Context ctx = run_tracked(c.text, commands, c.selections, c.command);
         EXPECT_EQ(text_of(ctx.get()), c.result) << c.what;
         EXPECT_EQ(selections_of(ctx.get()), c.selections_after) << c.what;
         EXPECT_EQ(vx_last_selected_range(ctx.get()), c.selections_after.front()) << c.what;
@@ -294,10 +291,7 @@ TEST(LineMoves, TrackedMovesKeepApartFromTheChangeAfterThem)
          "{~~\ra\n~>a\n\n~~}{>><<}{~~\r\n~>\n\r\n~~}{>><<}"},
     };
     for (const auto &c : cases) {
-        Context ctx = make_context(c.text, commands | SMART_TRACK_CHANGES);
-        vx_set_critic_stamp_format(ctx.get(), nullptr);
-        vx_set_selected_ranges(ctx.get(), c.selections.data(), c.selections.size());
-        c.command(ctx.get());
+        Context ctx = run_tracked(c.text, commands, c.selections, c.command);
         EXPECT_EQ(text_of(ctx.get()), c.result) << c.what;
         Context plain = make_context(c.text, commands);
         vx_set_selected_ranges(plain.get(), c.selections.data(), c.selections.size());

@@ -287,10 +287,7 @@ TEST(SelectionOverlap, TrackedDeletionsJoinedAcrossSelections)
          {{0, 0}, {7, 0}}},
     };
     for (const auto &c : cases) {
-        Context ctx = make_context(c.text, SMART_MULTI_SELECTION | SMART_TRACK_CHANGES);
-        vx_set_critic_stamp_format(ctx.get(), nullptr);
-        vx_set_selected_ranges(ctx.get(), c.selections.data(), c.selections.size());
-        c.command(ctx.get());
+        Context ctx = run_tracked(c.text, SMART_MULTI_SELECTION, c.selections, c.command);
         EXPECT_EQ(text_of(ctx.get()), c.result) << c.what;
         EXPECT_EQ(selections_of(ctx.get()), c.selections_after) << c.what;
     }

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "editing/vx_context.h"
+#include "editing/vx_critic.h"
 #include "markup/api.h"
 #include "markup/critic.h"
 
@@ -56,6 +57,18 @@ inline std::vector<range> selections_of(const Vexlo *ctx)
     std::vector<range> out(ranges, ranges + count);
     free(ranges);
     return out;
+}
+
+// A context over text with change tracking on and no stamp, the command run
+// over the selections.
+inline Context run_tracked(const std::string &text, uint64_t options,
+                           const std::vector<range> &selections, void (*command)(Vexlo *))
+{
+    Context ctx = make_context(text, options | SMART_TRACK_CHANGES);
+    vx_set_critic_stamp_format(ctx.get(), nullptr);
+    vx_set_selected_ranges(ctx.get(), selections.data(), selections.size());
+    command(ctx.get());
+    return ctx;
 }
 
 // The text with every tracked change accepted, or every one rejected.
