@@ -342,6 +342,23 @@ TEST(CriticTracking, NoEscapeOrOpenerRunsAcrossAChangesEdge)
     }
 }
 
+// A change never takes in a NUL beside it to read back: undo could not keep
+// it. The backslash goes in untracked, and the steps before it stay.
+TEST(CriticTracking, WideningStopsAtANul)
+{
+    using namespace std::string_literals;
+    Context ctx = make_context("ab\0c"s, tracking | SMART_RECORD_HISTORY);
+    vx_set_critic_stamp_format(ctx.get(), nullptr);
+    vx_replace(ctx.get(), 0, 0, "q", 1);
+    const std::string before = text_of(ctx.get());
+    const uint64_t at = before.find('\0');
+    vx_replace(ctx.get(), at, 0, "\\", 1);
+    EXPECT_EQ(text_of(ctx.get()), before.substr(0, at) + "\\" + before.substr(at));
+    ASSERT_TRUE(vx_undo(ctx.get()));
+    EXPECT_EQ(text_of(ctx.get()), before);
+    EXPECT_TRUE(vx_can_undo(ctx.get(), 1));
+}
+
 // A stray delimiter in front of a change does not hide it from the gate: an
 // edit that runs on over the change is refused, as it is without the stray;
 // over strays alone it goes in untracked.
