@@ -20,9 +20,9 @@ range vx_command_replace(Vexlo *ctx, uint64_t location, uint64_t length, const c
                          uint64_t text_length)
 {
     if (!ctx) return vx_range_make(VX_NONE, VX_NONE);
-    // The replace copies the new text up to a NUL and the history keeps
-    // NUL-ended texts: a text holding one could not go in as built, and one
-    // built from a range holding one lost what followed it.
+    // Commands build their texts as NUL-ended strings, and the history keeps
+    // such texts: one built from a range holding a NUL lost what followed
+    // it, and an edit of a NUL could not be undone.
     const DString *current = vx_text(ctx);
     const bool replaces_nul = current && location < current->length &&
                               memchr(current->text + location, '\0',
