@@ -8,6 +8,8 @@
 #include "markup/labels.h"
 #include "markup/line_indent.hpp"
 #include "markup/note.h"
+#include "markup/parse_passes.hpp"
+#include "markup/token_walk.hpp"
 
 namespace
 {
@@ -126,10 +128,8 @@ void unpair_children(token *parent, const char *source)
 void pair_as_paragraph(cvl_engine *engine, token *para)
 {
     cvl_assign_open_close(engine, para, 0);
-    token_pair_table *const tables[] = {engine->critic_pairs, engine->html_comment_pairs,
-                                        engine->bracket_pairs, engine->emph_pairs};
     stack *openers = stack_new(0);
-    for (token_pair_table *table : tables)
+    for (token_pair_table *table : corvelle::pairing_tables(engine))
         cvl_pair_blocks(para, table, openers);
     stack_free(openers);
     cvl_pair_emphasis(para->child);
@@ -190,18 +190,7 @@ void keep_as_paragraph(cvl_engine *engine, token *block, token *holder, token *r
     unpair_children(para, engine->source->text);
     para->len = para->child->tail->start + para->child->tail->len - para->start;
     pair_as_paragraph(engine, para);
-
-    para->prev = block;
-    para->next = block->next;
-    if (block->next) {
-        block->next->prev = para;
-    } else {
-        token *head = block;
-        while (head->prev)
-            head = head->prev;
-        head->tail = para;
-    }
-    block->next = para;
+    corvelle::link_after(block, para);
 }
 
 } // namespace

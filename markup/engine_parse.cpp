@@ -35,7 +35,7 @@ class pass_needs
     static constexpr uint8_t emphasis = 1u << table_count;
     static constexpr uint8_t all = (1u << (table_count + 1)) - 1;
 
-    explicit pass_needs(token_pair_table *const (&tables)[table_count])
+    explicit pass_needs(const std::array<token_pair_table *, table_count> &tables)
     {
         for (unsigned i = 0; i < table_count; i++)
             for (unsigned type = 0; tables[i] && type < TOKEN_TYPE_LIMIT; type++)
@@ -70,9 +70,7 @@ class pass_needs
 // while its tokens are still in the cache.
 void run_inline_passes(cvl_engine *engine, token *root)
 {
-    token_pair_table *const tables[pass_needs::table_count] = {
-        engine->critic_pairs, engine->html_comment_pairs, engine->bracket_pairs,
-        engine->emph_pairs};
+    const auto tables = corvelle::pairing_tables(engine);
     const pass_needs needs_of(tables);
     stack *openers = stack_new(0);
     for (token *block = root->child; block;) {

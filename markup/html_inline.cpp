@@ -185,11 +185,7 @@ void write_code_span(DString *out, const char *source, token *t, cvl_writer_stat
         append_source(out, source, t);
         return;
     }
-    // A raw tail copies the content as written, the markers of a quote it
-    // runs over as blanks (its indentation stays); found before the trimming
-    // below moves the content's edges.
     const bool raw = t->next && t->next->type == TOKEN_SPAN_RAW_FILTER;
-    const corvelle::uncovered_bytes markers(raw ? t : nullptr);
     token *first = opener->next;
     if (first && first != closer) {
         if (is_blank_run(first)) {
@@ -217,6 +213,10 @@ void write_code_span(DString *out, const char *source, token *t, cvl_writer_stat
             size_t from = opener->start + opener->len;
             size_t to = closer ? closer->start : t->start + t->len;
             if (to > from) {
+                // The content as written, the markers of a quote it runs over
+                // as blanks; the blanks stay, those the trimming above left
+                // uncovered too.
+                const corvelle::uncovered_bytes markers(t);
                 std::string content(source + from, to - from);
                 for (size_t i = 0; i < content.size();) {
                     const size_t blank = corvelle::blank_at(source + from + i);

@@ -3,6 +3,7 @@
 #include <cstdlib>
 
 #include "markup/labels.h"
+#include "markup/token_walk.hpp"
 
 namespace
 {
@@ -47,10 +48,7 @@ void drop_trailing_line_ends(token *content)
         token_destroy(last);
         last = before;
     }
-    token *head = content;
-    while (head->prev)
-        head = head->prev;
-    head->tail = last;
+    corvelle::chain_head(content)->tail = last;
 }
 
 token *wrap_content(const char *source, token *content)

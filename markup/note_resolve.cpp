@@ -196,14 +196,14 @@ std::optional<long> indexed_number(const char *source, cvl_writer_state *state,
     cvl_reference_keys *keys = reference_keys(source, state);
     if (!keys || to > keys->length) return std::nullopt;
     const size_t longest = keys->longest(table);
-    const size_t solid = count_in(keys->solid, from, to);
-    if (solid > longest) return -1;
+    const auto first = std::lower_bound(keys->solid.begin(), keys->solid.end(), from);
+    const auto end = std::lower_bound(first, keys->solid.end(), to);
+    if (static_cast<size_t>(end - first) > longest) return -1;
     if (to - from - count_in(keys->droppable, from, to) <= longest ||
         count_in(keys->unusual, from, to) > 0)
         return std::nullopt;
     std::string label;
-    auto first = std::lower_bound(keys->solid.begin(), keys->solid.end(), from);
-    for (auto at = first; at != first + static_cast<std::ptrdiff_t>(solid); ++at)
+    for (auto at = first; at != end; ++at)
         label += static_cast<char>(std::tolower(static_cast<unsigned char>(source[*at])));
     return number(state, label.c_str());
 }

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "markup/token_memory.hpp"
+#include "markup/token_walk.hpp"
 
 namespace
 {
@@ -133,10 +134,7 @@ token *token_wrap_pair(token *first, token *last, token_type type)
     if (after) {
         after->prev = first;
     } else {
-        token *head = first;
-        while (head->prev)
-            head = head->prev;
-        head->tail = first;
+        corvelle::chain_head(first)->tail = first;
         first->tail = first;
     }
     return first;

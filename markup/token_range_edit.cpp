@@ -1,4 +1,5 @@
 #include "markup/token.h"
+#include "markup/token_walk.hpp"
 
 namespace
 {
@@ -11,24 +12,6 @@ bool is_space_or_tab(char c)
 bool is_trailing_whitespace(char c)
 {
     return c == ' ' || c == '\t' || c == '\0' || c == '\n' || c == '\r';
-}
-
-// Links t right after prev. When prev ended its chain, the chain's head learns
-// its new last token, so later appends still land at the end.
-void link_after(token *prev, token *t)
-{
-    t->prev = prev;
-    t->next = prev->next;
-    if (prev->next) {
-        prev->next->prev = t;
-        prev->next = t;
-        return;
-    }
-    prev->next = t;
-    token *head = prev;
-    while (head->prev)
-        head = head->prev;
-    head->tail = t;
 }
 
 } // namespace
@@ -75,13 +58,13 @@ void token_split_range(token *t, size_t start, size_t len, token_type type)
     token *last = t;
     if (range) {
         t->len = start - t->start;
-        link_after(t, range);
+        corvelle::link_after(t, range);
         last = range;
     } else {
         t->type = type;
         t->len = len;
     }
-    if (rest) link_after(last, rest);
+    if (rest) corvelle::link_after(last, rest);
 }
 
 void token_split_on_char(token *t, const char *source, char c)
@@ -107,8 +90,5 @@ void token_split_on_char(token *t, const char *source, char c)
         after->prev = piece;
         return;
     }
-    token *head = t;
-    while (head->prev)
-        head = head->prev;
-    head->tail = piece;
+    corvelle::chain_head(t)->tail = piece;
 }

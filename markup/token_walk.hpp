@@ -10,6 +10,27 @@
 namespace corvelle
 {
 
+// The first token of t's chain, which keeps the chain's last in its tail.
+inline token *chain_head(token *t)
+{
+    while (t->prev)
+        t = t->prev;
+    return t;
+}
+
+// Links t right after prev. When prev ended its chain, the chain's head learns
+// its new last token, so later appends still land at the end.
+inline void link_after(token *prev, token *t)
+{
+    t->prev = prev;
+    t->next = prev->next;
+    if (prev->next)
+        prev->next->prev = t;
+    else
+        chain_head(prev)->tail = t;
+    prev->next = t;
+}
+
 // Visits the chain from first in document order. enter(t) runs before t's
 // descendants and says whether to walk them; leave(t) runs after them, for
 // every token that enter let in (also when it has no children).
