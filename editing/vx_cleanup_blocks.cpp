@@ -11,6 +11,7 @@
 #include "editing/vx_cleanup.h"
 #include "editing/vx_cleanup_support.hpp"
 #include "editing/vx_copy_edits.hpp"
+#include "editing/vx_count.h"
 #include "editing/vx_reflow.hpp"
 #include "editing/vx_text_lines.hpp"
 #include "markup/api.h"
@@ -299,14 +300,7 @@ bool is_list_item(const token *t)
     return t->type == TOKEN_BLOCK_LIST_ITEM || t->type == TOKEN_BLOCK_LIST_ITEM_TIGHT;
 }
 
-// The start of the line that holds `at`, and the end of that line past its
-// line end.
-size_t line_start(std::string_view source, size_t at)
-{
-    const size_t end = source.substr(0, at).find_last_of("\r\n");
-    return end == std::string_view::npos ? 0 : end + 1;
-}
-
+// The end of the line that holds `at`, past its line end.
 size_t line_end(std::string_view source, size_t at)
 {
     const size_t end = source.find_first_of("\r\n", at);
@@ -331,7 +325,7 @@ struct ItemLines {
 ItemLines item_lines(std::string_view source, const token *paragraph,
                      const std::vector<const token *> &path)
 {
-    const size_t first_line = line_start(source, paragraph->start);
+    const size_t first_line = vx_line_start(source.data(), paragraph->start);
     const auto item = std::ranges::find_if(
         path, [&](const token *c) { return is_list_item(c) && c->start >= first_line; });
     if (item == path.end()) return {};
@@ -340,7 +334,7 @@ ItemLines item_lines(std::string_view source, const token *paragraph,
     lines.end = line_end(source, std::min<size_t>((*item)->start + (*item)->len, source.size()));
     size_t opened = first_line;
     for (const token *c : path) {
-        const size_t opens = line_start(source, c->start);
+        const size_t opens = vx_line_start(source.data(), c->start);
         if (opens >= first_line) break;
         if (opens == opened) continue; // opened on its container's line
         if (lines.openers.empty()) lines.from = opens;

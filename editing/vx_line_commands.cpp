@@ -28,14 +28,14 @@ bool tracks_changes(const Vexlo *ctx)
     return ctx->options & SMART_TRACK_CHANGES;
 }
 
-// A NUL ends a line without a line end, so lines that hold one, or start or
-// end at one, are not whole lines: neighbours found across it would lose or
-// repeat bytes.
+// A NUL ends a line without a line end, so lines that start or end at one
+// are not whole lines: neighbours found across it would lose or repeat
+// bytes. (Lines holding one the command shell refuses.)
 bool meets_nul(const Vexlo *ctx, uint64_t location, uint64_t length)
 {
     const char *text = text_of(ctx);
     const uint64_t end = location + length;
-    return memchr(text + location, '\0', length) || (location > 0 && text[location - 1] == '\0') ||
+    return (location > 0 && text[location - 1] == '\0') ||
            (end < vx_byte_length(ctx) && text[end] == '\0');
 }
 

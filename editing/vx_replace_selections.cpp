@@ -99,8 +99,10 @@ range vx_replace_selections(Vexlo *ctx, const char *text, uint64_t text_length)
     // or frees: every selection gets the bytes as they were at the call.
     const std::string own(text, text_length);
     // A handler may rewrite bytes before the caret as they were (a header
-    // up to the caret): an earlier selection there keeps its place.
-    const std::string before(vx_text(ctx)->text, vx_byte_length(ctx));
+    // up to the caret): an earlier selection there keeps its place. Only an
+    // earlier selection reads this, so one alone needs no copy.
+    const std::string before =
+        count > 1 ? std::string(vx_text(ctx)->text, vx_byte_length(ctx)) : std::string();
     vexlo::unchanged_prefix unchanged(ctx);
     // A typing handler may move an edit past a later selection's (pairs
     // stepping over the closer that one just wrote): the last edit is composed
@@ -130,7 +132,7 @@ range vx_replace_selections(Vexlo *ctx, const char *text, uint64_t text_length)
         if (vexlo::is_none(result)) {
             selections->ranges[i] = cut;
         } else {
-            unchanged.edited(ctx, before);
+            if (i > 0) unchanged.edited(ctx, before);
             span.edited(ctx);
         }
         vx_shift_later_selections(ctx, growth(ctx, length_before), i, count);

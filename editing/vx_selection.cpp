@@ -169,7 +169,10 @@ void end_typing_runs(Vexlo *ctx)
 {
     ctx->typing_start = -1;
     vx_free_replaced_text(ctx);
-    reset_typing_runs(ctx, ctx->typing_run_count);
+    for (uint64_t i = 0; i < ctx->typing_run_count; i++) {
+        free(ctx->typing_runs[i].replaced_text);
+        ctx->typing_runs[i] = {-1, nullptr};
+    }
 }
 
 void swap_typing_run(Vexlo *ctx, uint64_t index)
