@@ -49,9 +49,9 @@ struct generator {
         static const char *const starts[] = {
             "*em*", "**strong**", "_under_",   "`code`", "``a`b``", "[link](u)",     "$m$",
             "'s'",  "\"q\"",      "{++add++}", "x^2^",   "~a~",     "![img](p.png)", "&amp;"};
-        std::string s = form(in.pick(3) == 0 ? pick(starts, std::size(starts))
-                                             : pick(words, std::size(words)),
-                             line_start);
+        std::string s =
+            form(in.pick(3) == 0 ? pick(starts, std::size(starts)) : pick(words, std::size(words)),
+                 line_start);
         for (unsigned n = in.pick(4); n > 0; --n)
             s += form(" " + pick(inline_words, std::size(inline_words)), later_in_line);
         return s;
@@ -213,8 +213,9 @@ struct generator {
 
     std::string quoted(const std::string &line)
     {
-        if (line.empty() || line[0] == ' ' || line[0] == '\t' || in.pick(2)) return ">" + line;
-        return "> " + line;
+        if (line.empty() || line[0] == '\t') return ">" + line;
+        if (line[0] == ' ' || in.pick(2)) return "> " + line;
+        return ">" + line;
     }
 
     void append_item(std::vector<std::string> &out, const std::string &marker,

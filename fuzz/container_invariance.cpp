@@ -5,9 +5,9 @@
 // that hold such content in turn) is rendered on its own, inside a block
 // quote and as the last item of a loose list; the quote's page must be
 // "<blockquote>" around C's page, the list's page the list and item tags
-// around it. In the quote every line follows ">", or "> " when it starts
-// with neither a space nor a tab (the marker takes the blanks after it only
-// from text). In the item the first line follows the marker and one to
+// around it. In the quote every line follows "> " (the marker's own space),
+// or ">" when it is empty, starts with a tab or, now and then, with neither
+// a space nor a tab (the quote trims a text's leading blanks). In the item the first line follows the marker and one to
 // three blanks, the others are indented by four spaces or a tab, one choice
 // per line.
 // Left out, because the rules make them differ:

@@ -21,6 +21,7 @@
 //   a tab (spaces before a line end are a hard line break);
 // - after a quote marker, one space only where the quote strips it as text
 //   (before a block's first token, never in fenced code, which keeps it);
+//   four spaces of a level there follow the marker's own space;
 // - a paragraph's later line in an outer list item, with or without the
 //   item's level (a lazy line).
 // Left out, because the forms are not equivalent there:
@@ -165,6 +166,14 @@ std::string level(Bytes &in, bool ascii = false)
     return forms[in.pick(std::size(forms) - (ascii ? 2 : 0))];
 }
 
+// A level right after a quote marker: four spaces there need the marker's
+// own space before them.
+std::string level_after(Bytes &in, bool after_quote, bool ascii = false)
+{
+    const std::string form = level(in, ascii);
+    return after_quote && form == "    " ? " " + form : form;
+}
+
 // One form of a line; the first line of the text has no line end before it.
 std::string write(const line &l, Bytes &in, bool first_of_text)
 {
@@ -178,7 +187,7 @@ std::string write(const line &l, Bytes &in, bool first_of_text)
     if (l.kind == own::lazy && l.units == "I" && in.pick(3) == 0) written = 0;
     for (size_t i = 0; i < written; ++i) {
         if (l.units[i] == 'I') {
-            s += level(in, l.labelled);
+            s += level_after(in, i > 0 && l.units[i - 1] == '>', l.labelled);
             continue;
         }
         // A quote marker that leads its line once the levels before it are
@@ -215,7 +224,7 @@ std::string write(const line &l, Bytes &in, bool first_of_text)
         if (in.pick(3) == 0)
             s += std::string(before_tab[in.pick(std::size(before_tab))]) + "\t";
         else
-            s += level(in);
+            s += level_after(in, after_quote);
         break;
     }
     case own::blank:
@@ -223,7 +232,7 @@ std::string write(const line &l, Bytes &in, bool first_of_text)
         const size_t levels = l.units.size() - written + (l.kind == own::blank_code ? 1 : 0);
         // Spaces before a line end are a hard line break: the last is a tab.
         for (size_t n = in.pick(static_cast<unsigned>(levels) + 1); n > 0; --n)
-            s += n > 1 ? level(in) : "\t";
+            s += n > 1 ? level_after(in, after_quote && s.back() == '>') : "\t";
         break;
     }
     }

@@ -194,15 +194,15 @@ struct generator {
         return q;
     }
 
-    // A quote that holds lists: their lines, each after a quote marker
-    // (without its space before indentation, which would join it).
+    // A quote that holds lists: their lines, each after a quote marker and
+    // its own space (none before a tab, which reaches its stop either way).
     node quote_of_lists(size_t level)
     {
         generator inner{in, fences, {}, quoted + 1};
         node q{QUOTE};
         inner.list_group(0, q.kids);
         for (const std::string &l : inner.lines)
-            emit(level, (l.empty() || l[0] == ' ' || l[0] == '\t' ? ">" : "> ") + l);
+            emit(level, (l.empty() || l[0] == '\t' ? ">" : "> ") + l);
         return q;
     }
 

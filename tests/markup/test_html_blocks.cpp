@@ -324,7 +324,7 @@ TEST(HtmlBlocks, NestedIndentedCodeKeepsItsFirstLineBlanks)
 {
     const page_case cases[] = {
         {">\t  x\n>\ty\n", "<blockquote>\n<pre><code>  x\ny\n</code></pre>\n</blockquote>"},
-        {">      PID TTY\n>    123 pts/0\n",
+        {">       PID TTY\n>     123 pts/0\n",
          "<blockquote>\n<pre><code>  PID TTY\n123 pts/0\n</code></pre>\n</blockquote>"},
         {"> >\t  x\n", "<blockquote>\n<blockquote>\n<pre><code>  x\n</code></pre>\n</blockquote>\n"
                        "</blockquote>"},
@@ -400,6 +400,23 @@ TEST(HtmlBlocks, HtmlBlocksInContainersLeaveTheMarkersOut)
         {"> > <pre>\n> >   a\n> > </pre>\n",
          "<blockquote>\n<blockquote>\n<pre>\n  a\n</pre>\n</blockquote>\n</blockquote>"},
         {"> - <div>\n>   x\n", "<blockquote>\n<ul>\n<li><div>\n  x\n</li>\n</ul>\n</blockquote>"},
+    };
+    expect_pages(cases);
+}
+
+// The one space after a quote's ">" is the marker's: code in a quote keeps
+// the indentation it would have outside it.
+TEST(HtmlBlocks, QuoteMarkerSpaceIsNotCodeIndentation)
+{
+    const page_case cases[] = {
+        {"> ```\n> def f():\n>     return 1\n>   pass\n> ```\n",
+         "<blockquote>\n<pre><code>def f():\n    return 1\n  pass\n</code></pre>\n</blockquote>"},
+        {"> ```\n>  b\n> ```\n", "<blockquote>\n<pre><code> b\n</code></pre>\n</blockquote>"},
+        {">     code\n>          more\n",
+         "<blockquote>\n<pre><code>code\n     more\n</code></pre>\n</blockquote>"},
+        {">    - item\n", "<blockquote>\n<ul>\n<li>item</li>\n</ul>\n</blockquote>"},
+        {"> ```{=html}\n> <pre>\n>   b\n> c</pre>\n> ```\n",
+         "<blockquote>\n<pre>\n  b\nc</pre>\n</blockquote>"},
     };
     expect_pages(cases);
 }

@@ -600,7 +600,7 @@ TEST(HtmlLinks, NoteWhoseLaterLineLooksLikeAHeaderUnderline)
             {"See [^n].\n\n[^n]: Alpha\n    : Beta\n", "<p>Alpha\n: Beta <a href=\"#fnref:1\""},
             {"See [^n].\n\n[^n]: Alpha\n    ===\n", "<p>Alpha\n=== <a href=\"#fnref:1\""},
             {"See [?g].\n\n[?g]: Alpha\n    ---\n", "g: <p>Alpha\n&#8212; <a href=\"#gnref:1\""},
-            {"> See [^n].\n>\n> [^n]: a\n>     ===\n", "<p>a\n === <a href=\"#fnref:1\""},
+            {"> See [^n].\n>\n> [^n]: a\n>     ===\n", "<p>a\n=== <a href=\"#fnref:1\""},
             {"See [^n].\n\n[^n]: Alpha\n    Beta\n    ===\n",
              "<p>Alpha\nBeta\n=== <a href=\"#fnref:1\""},
             {"See [^n].\n\n[^n]: Alpha\n    : b\n    : c\n",
