@@ -1,6 +1,8 @@
 // Smart Return: continue the list item, header, table row, block quote or
 // indentation of the caret's line, or end the one that was left empty.
 #include <cstdlib>
+#include <string>
+#include <string_view>
 
 #include "editing/vx_count.h"
 #include "editing/vx_scan.h"
@@ -164,6 +166,25 @@ range tidy_header(Vexlo *ctx, const Line &line, range *edit, DString *new_text)
     return range{l + new_text->length, 0};
 }
 
+// The text a first row's separator is built from, byte for byte: the row
+// from its first "|" and an LF for its line end, which becomes the last
+// space. The table grammar wants a mark in every cell and a cell that a pipe
+// closes: adjacent pipes get a byte between them, and a row whose only pipe
+// opens it gets a closing one. Blanks after the last pipe would make another
+// column and are left out.
+std::string separator_source(std::string_view row)
+{
+    const size_t last_pipe = row.rfind('|');
+    if (vx_scan_blank_line(row.data() + last_pipe + 1)) row = row.substr(0, last_pipe + 1);
+    std::string source;
+    for (size_t i = 0; i < row.size(); i++) {
+        if (i > 0 && row[i] == '|' && row[i - 1] == '|') source += '-';
+        source += row[i];
+    }
+    if (last_pipe == 0) source += " |";
+    return source + '\n';
+}
+
 range continue_table(const Line &line, range *edit, DString *new_text)
 {
     const char *t = line.text;
@@ -172,15 +193,11 @@ range continue_table(const Line &line, range *edit, DString *new_text)
         // The first row: the separator row follows it, then a new row. The
         // separator is built from the row's first "|": blanks before it would
         // turn into dashes, and a separator may not be indented.
-        const char *row = t + l + vx_scan_whitespace(t + l);
-        uint64_t row_length = vx_scan_table_line(row);
-        // The row's line end becomes the separator's last space: a CR LF
-        // counts as one byte there, or its LF would make another column.
-        if (row_length >= 2 && row[row_length - 2] == '\r' && row[row_length - 1] == '\n')
-            row_length--;
-        char *separator = vx_table_separator_row(row, row_length);
+        const uint64_t row = l + vx_scan_whitespace(t + l);
+        const std::string source = separator_source(std::string_view(t + row, line.end - row));
+        char *separator = vx_table_separator_row(source.data(), source.size());
         if (!separator) return no_range;
-        d_string_append_bytes(new_text, separator, row_length);
+        d_string_append_bytes(new_text, separator, source.size());
         free(separator);
         d_string_append(new_text, "\n| ");
     } else if (vx_scan_blank_line(t + l + 1)) {

@@ -28,6 +28,7 @@
 #include "editing/vx_replace.h"
 #include "editing/vx_scan.h"
 #include "markup/core/unicode_letters.h"
+#include "markup/scanners.h"
 
 #include "fuzz/vexlo_support.hpp"
 
@@ -330,6 +331,19 @@ std::string separator_row(std::string row)
     return row;
 }
 
+// What the separator is built from: the row without the blanks after its
+// last pipe, a "-" between adjacent pipes, a closing " |" when the row's
+// only pipe opens it, and an LF for its line end.
+std::string separator_source(std::string row)
+{
+    const size_t last_pipe = row.rfind('|');
+    if (row.find_first_not_of(" \t", last_pipe + 1) == std::string::npos) row.erase(last_pipe + 1);
+    for (size_t bar = row.find("||"); bar != std::string::npos; bar = row.find("||", bar + 2))
+        row.insert(bar + 1, "-");
+    if (last_pipe == 0) row += " |";
+    return row + "\n";
+}
+
 void trim_end(std::string &s, const char *bytes)
 {
     size_t keep = s.find_last_not_of(bytes);
@@ -486,9 +500,11 @@ range smart_return(Model &m, range &edit, std::string &nt, bool &open)
         }
         if (first_row) {
             // From the row's first "|": a separator is never indented.
-            std::string row(line + indent, vx_scan_table_line(line + indent));
-            if (row.size() >= 2 && row.compare(row.size() - 2, 2, "\r\n") == 0) row.pop_back();
-            nt += separator_row(row) + "\n| ";
+            const std::string separator =
+                separator_row(separator_source(t.substr(l + indent, e - l - indent)));
+            require(cvl_scan_table_separator((separator + "\n").c_str()) == separator.size() + 1,
+                    "the separator under a first row is no separator row");
+            nt += separator + "\n| ";
         } else if (vx_scan_blank_line(m.from(l + 1))) {
             return remove(range{l, e - l}, l);
         } else {

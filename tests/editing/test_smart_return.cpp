@@ -256,6 +256,52 @@ TEST(TableSeparatorRow, MakesTheRowAboveAHeader)
     }
 }
 
+// Return at the end of a first row: the separator it writes makes the row
+// a table's header, with a column for each of the row's cells, a cell that
+// spans two as wide as two.
+struct FirstRowCase {
+    std::string row;
+    std::string after_return;
+    size_t columns;
+};
+
+void PrintTo(const FirstRowCase &c, std::ostream *out)
+{
+    *out << testing::PrintToString(c.row);
+}
+
+class FirstRow : public testing::TestWithParam<FirstRowCase>
+{
+};
+
+TEST_P(FirstRow, WritesASeparatorTheTableTakes)
+{
+    const FirstRowCase &c = GetParam();
+    EXPECT_EQ(type_keys(c.row + typing::caret_mark, kTable, kReturn),
+              c.after_return + typing::caret_mark);
+    const std::string page = page_of(c.after_return + "z", 0);
+    EXPECT_NE(page.find("<table>"), std::string::npos) << page;
+    size_t columns = 0;
+    for (size_t at = page.find("<col/>"); at != std::string::npos; at = page.find("<col/>", at + 1))
+        columns++;
+    EXPECT_EQ(columns, c.columns) << page;
+}
+
+// clang-format off
+const FirstRowCase kFirstRowCases[] = {
+    {"| a | b |", "| a | b |\n| -\t| -\t| \n| ", 2},
+    {"| a | b", "| a | b\n| -\t| --\n| ", 2},
+    {"| a || b |", "| a || b |\n| -\t|-| -\t| \n| ", 3},
+    {"| a | b ||", "| a | b ||\n| -\t| -\t|-| \n| ", 3},
+    {"|| a |", "|| a |\n|-| -\t| \n| ", 2},
+    {"| a", "| a\n| -\t| \n| ", 1},
+    {"| a\t| b\t| ", "| a\t| b\t| \n| -\t| -\t| \n| ", 2},
+    {"| a | b |  ", "| a | b |  \n| -\t| -\t| \n| ", 2},
+};
+// clang-format on
+
+INSTANTIATE_TEST_SUITE_P(Table, FirstRow, testing::ValuesIn(kFirstRowCases));
+
 TEST(LinesAbove, BlankAndList)
 {
     const char *text = "- a\n\npara\n\n\nnext";
