@@ -1,8 +1,10 @@
 // Transclusion over a note with many "{{" and few "}}" (template code,
 // escaped braces), where each opener looks for the first closer after it;
-// down a chain of files, each of which includes the next, where every level
-// checks the chain above it for a cycle; and the listing of a note with many
-// distinct markers, each of which is checked against the list so far.
+// down a chain of files, each of which includes the next (as deep as one call
+// nests), where every level checks the chain above it for a cycle; over a
+// note with many markers before a long text, which must not be moved once for
+// each file written in; and the listing of a note with many distinct markers,
+// each of which is checked against the list so far.
 #include "bench/string_pass.hpp"
 #include "markup/api.h"
 #include "markup/transclude.h"
@@ -46,7 +48,25 @@ void BM_TranscludeDeepChain(benchmark::State &state)
     });
     fs::remove_all(folder);
 }
-BENCHMARK(BM_TranscludeDeepChain)->Arg(250)->Arg(1000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TranscludeDeepChain)->Arg(25)->Arg(100)->Unit(benchmark::kMillisecond);
+
+void BM_TranscludeManyMarkersBeforeLongText(benchmark::State &state)
+{
+    namespace fs = std::filesystem;
+    const fs::path folder = fs::temp_directory_path() / "jw-bench-many-markers";
+    fs::create_directories(folder);
+    std::ofstream(folder / "e.md") << "e";
+    std::string text;
+    for (int64_t i = 0; i < state.range(0); i++)
+        text += "{{e.md}}";
+    text += std::string(8 << 20, 'x');
+    const std::string note = (folder / "note.md").string();
+    time_string_pass(state, text, [&](DString *s) {
+        cvl_transclude(s, folder.c_str(), note.c_str(), 0, nullptr, nullptr);
+    });
+    fs::remove_all(folder);
+}
+BENCHMARK(BM_TranscludeManyMarkersBeforeLongText)->Arg(2000)->Unit(benchmark::kMillisecond);
 
 void BM_TransclusionListManyMarkers(benchmark::State &state)
 {

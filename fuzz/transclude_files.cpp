@@ -8,7 +8,9 @@
 // transclusion list names the files the model tried. The chain of files being
 // included is compared by canonical path, as the engine does, so that other
 // spellings of a file also stop. Texts may hold NUL bytes, which neither cut
-// an included file short nor hide a marker; a marker holding one stays.
+// an included file short nor hide a marker; a marker holding one stays. Past
+// the engine's limits on one call (files read, bytes read, nesting depth) a
+// marker stays as written.
 //
 // Input: a flags byte (bit 0 "transclude base: sub" on the top text, bit 1
 // search path NULL, bits 2-4 output format, bit 5 header and footer values,
@@ -160,6 +162,11 @@ std::string metadata_value(const std::string &text, const char *key)
     return copy;
 }
 
+// The engine's limits on one call.
+constexpr size_t deepest_nesting = 100;
+constexpr size_t most_files_read = 10000;
+constexpr size_t most_bytes_read = size_t{64} << 20;
+
 // The marker rules, with the chain compared by canonical path as the engine
 // does, over the files' contents keyed by canonical path.
 struct model {
@@ -167,6 +174,9 @@ struct model {
     short format;
     std::vector<std::string> manifest;
     int depth = 0;
+    size_t caller_entries = 0;
+    size_t files_read = 0;
+    size_t bytes_read = 0;
 
     std::string run(std::string text, const char *search_path, const std::string &source_path,
                     std::vector<std::string> &chain)
@@ -217,7 +227,7 @@ struct model {
             std::string resolved = canonical(path);
             bool cycle = false;
             for (size_t i = 0; i < n; i++) cycle = cycle || canonical(chain[i]) == resolved;
-            if (cycle) {
+            if (cycle || chain.size() - caller_entries >= deepest_nesting || files_read == most_files_read) {
                 from = start + 2;
                 continue;
             }
@@ -225,12 +235,15 @@ struct model {
             for (const std::string &p : manifest) listed = listed || p == path;
             if (!listed) manifest.push_back(path);
             auto file = files.find(resolved);
-            if (file == files.end()) {
+            const std::string read = file == files.end() ? "" : strip_bom(file->second);
+            if (file == files.end() || read.size() > most_bytes_read - bytes_read) {
                 from = start + 2;
                 continue;
             }
+            files_read++;
+            bytes_read += read.size();
             chain.push_back(resolved);
-            std::string included = run(strip_bom(file->second), base.c_str(), path, chain);
+            std::string included = run(read, base.c_str(), path, chain);
             chain.pop_back();
             included.erase(0, metadata_end(included));
             text.replace(start, d + 2, included);
@@ -282,6 +295,17 @@ void check_header_footer(const std::string &text)
     d_string_free(source, true);
 }
 
+// Checks and frees a transclusion list.
+void check_listing(stack *listed, const std::vector<std::string> &paths)
+{
+    expect(listed && listed->count == paths.size(), "transclusion list size differs");
+    for (size_t i = 0; i < listed->count; i++) {
+        expect(paths[i] == static_cast<char *>(listed->items[i]), "transclusion list entry differs");
+        free(listed->items[i]);
+    }
+    stack_free(listed);
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
@@ -318,6 +342,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         caller_chain = stack_new(0);
         stack_push(caller_chain, const_cast<char *>(outside.c_str()));
         chain.push_back(outside);
+        expected.caller_entries = 1;
     }
     std::string want = expected.run(top, search, source_path, chain);
 
@@ -336,13 +361,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         model listing{expected.files, expected.format, {}, 0};
         std::vector<std::string> no_chain;
         listing.run(top.c_str(), search, source_path, no_chain);
-        stack *listed = cvl_text_transclusion_list(top.c_str(), search, source_path.c_str());
-        expect(listed && listed->count == listing.manifest.size(), "transclusion list size differs");
-        for (size_t i = 0; i < listed->count; i++) {
-            expect(listing.manifest[i] == static_cast<char *>(listed->items[i]), "transclusion list entry differs");
-            free(listed->items[i]);
-        }
-        stack_free(listed);
+        check_listing(cvl_text_transclusion_list(top.c_str(), search, source_path.c_str()), listing.manifest);
+        // The DString form of the note is the whole of it.
+        DString *whole = d_string_new(nullptr);
+        d_string_append_bytes(whole, top.data(), top.size());
+        check_listing(cvl_dstring_transclusion_list(whole, search, source_path.c_str()), expected.manifest);
+        d_string_free(whole, true);
     }
     if (caller_chain) {
         expect(caller_chain->count == 1 && caller_chain->items[0] == outside.c_str(),

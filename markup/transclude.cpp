@@ -2,13 +2,15 @@
 // files, recursively. A file is never included inside its own inclusion;
 // the chain of files being included is compared by canonical path, so that
 // another spelling of the same file ("./a.md", a symbolic link) cannot
-// recurse until the stack runs out.
+// recurse until the stack runs out. One call's work is bounded too: past its
+// limits a marker stays as written, as for a file that cannot be read.
 #include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <string>
 #include <string_view>
 #include <unordered_set>
+#include <utility>
 
 #include "markup/api.h"
 #include "markup/extensions.h"
@@ -21,6 +23,16 @@ namespace
 {
 
 constexpr size_t longest_marker = 1000; // "{{" to "}}", exclusive of "}}"
+
+// Each level of nesting is a recursive call, so its depth bounds the stack
+// (a few hundred bytes a level; worker threads may have 1 MiB or less). No
+// real document nests files a hundred deep.
+constexpr size_t deepest_nesting = 100;
+// A few small files that each include the next many times are read
+// exponentially often, and large ones grow the text as fast: a tiny folder
+// must not hang the preview. Real documents stay far below both.
+constexpr size_t most_files_read = 10000;
+constexpr size_t most_bytes_read = size_t{64} << 20;
 
 struct malloc_deleter {
     void operator()(char *p) const { free(p); }
@@ -101,24 +113,39 @@ class manifest_paths
     std::unordered_set<std::string> listed_;
 };
 
-// Replaces length bytes at start by all of text, also past a NUL byte, where
-// d_string_insert_bytes would stop copying.
-void splice(DString *source, size_t start, size_t length, const DString *text)
-{
-    const std::string rest(source->text + start + length, source->length - start - length);
-    d_string_erase(source, start, SIZE_MAX);
-    d_string_append_bytes(source, text->text, text->length);
-    d_string_append_bytes(source, rest.data(), rest.size());
-}
-
 void drop_metadata_block(DString *text)
 {
     size_t end = 0;
     if (cvl_dstring_has_metadata(text, &end)) d_string_erase(text, 0, end);
 }
 
-void transclude(DString *source, const char *search_path, const char *source_path, short format,
-                stack *in_progress, manifest_paths &manifest, size_t caller_entries)
+// What the levels of one call share: the chain of files being included, the
+// manifest and the files read so far.
+struct call_state {
+    short format;
+    stack *chain;
+    size_t caller_entries;
+    manifest_paths manifest;
+    size_t files_read = 0;
+    size_t bytes_read = 0;
+
+    // Whether one more file may be read, one level deeper than the chain.
+    bool may_read() const
+    {
+        return chain->count - caller_entries < deepest_nesting && files_read < most_files_read;
+    }
+
+    // Whether a file just read still fits the budget, which it then takes.
+    bool take(const DString *file)
+    {
+        if (file->length > most_bytes_read - bytes_read) return false;
+        files_read++;
+        bytes_read += file->length;
+        return true;
+    }
+};
+
+void transclude(DString *source, const char *search_path, const char *source_path, call_state &call)
 {
     if (!source || !source_path) return;
     char *folder_text = nullptr;
@@ -127,21 +154,24 @@ void transclude(DString *source, const char *search_path, const char *source_pat
     source_setting setting = read_setting(source, search_path, folder.get());
     if (!setting.base) return;
     std::string base = setting.base.get();
-
-    stack *own_chain = in_progress ? nullptr : stack_new(0);
-    stack *chain = in_progress ? in_progress : own_chain;
-    if (!chain) return;
+    stack *chain = call.chain;
     size_t entry_count = chain->count;
 
+    // The text is built in one pass, the source left as it is until the end:
+    // splicing each file into the source would move the rest of it each time.
+    DString *built = d_string_new(nullptr);
+    if (!built) return;
+    size_t copied = 0; // the source bytes before this are in built
+
     // The "}}" found for the last "{{" is also the first one after every
-    // later "{{" that starts before it, until the text changes: remembering
-    // it keeps a long run of unclosed "{{" from costing quadratic time.
+    // later "{{" that starts before it: remembering it keeps a long run of
+    // unclosed "{{" from costing quadratic time.
     constexpr size_t no_closer = SIZE_MAX;
     size_t closer = no_closer;
     size_t from = setting.metadata_end;
-    while (from < source->length) {
-        // The whole text is searched: a NUL byte in it hides no marker.
-        const std::string_view text(source->text, source->length);
+    // The whole text is searched: a NUL byte in it hides no marker.
+    const std::string_view text(source->text, source->length);
+    while (from < text.size()) {
         size_t start = text.find("{{", from);
         if (start == text.npos) break;
         if (closer == no_closer || closer < start + 2) {
@@ -167,11 +197,11 @@ void transclude(DString *source, const char *search_path, const char *source_pat
             if (path.empty() || path.back() != '/') path += '/';
             path += inner;
         }
-        if (distance > 3 && format != OUT_CVL && inner.ends_with(".*"))
-            path.replace(path.size() - 2, 2, extension_for(format));
+        if (distance > 3 && call.format != OUT_CVL && inner.ends_with(".*"))
+            path.replace(path.size() - 2, 2, extension_for(call.format));
 
         std::string resolved = canonical(path.c_str());
-        if (in_chain(chain, entry_count, caller_entries, resolved)) {
+        if (!call.may_read() || in_chain(chain, entry_count, call.caller_entries, resolved)) {
             from = start + 2;
             continue;
         }
@@ -180,27 +210,29 @@ void transclude(DString *source, const char *search_path, const char *source_pat
             free(link);
             break;
         }
-        manifest.add(path);
+        call.manifest.add(path);
 
         DString *included = cvl_file_read(path.c_str());
-        if (!included) {
+        if (!included || !call.take(included)) {
             from = start + 2;
         } else {
-            transclude(included, base.c_str(), path.c_str(), format, chain, manifest,
-                       caller_entries);
+            transclude(included, base.c_str(), path.c_str(), call);
             drop_metadata_block(included);
-            splice(source, start, distance + 2, included);
-            from = start + included->length;
-            closer = no_closer;
-            d_string_free(included, true);
+            d_string_append_bytes(built, source->text + copied, start - copied);
+            d_string_append_bytes(built, included->text, included->length);
+            copied = closer + 2;
+            from = copied;
         }
+        d_string_free(included, true);
         free(stack_pop(chain));
     }
+    chain->count = entry_count;
 
-    if (own_chain)
-        stack_free(own_chain);
-    else
-        chain->count = entry_count;
+    if (copied) {
+        d_string_append_bytes(built, source->text + copied, source->length - copied);
+        std::swap(*source, *built);
+    }
+    d_string_free(built, true);
 }
 
 } // namespace
@@ -208,7 +240,10 @@ void transclude(DString *source, const char *search_path, const char *source_pat
 extern "C" void cvl_transclude(DString *source, const char *search_path, const char *source_path,
                                short format, stack *in_progress, stack *manifest)
 {
-    manifest_paths listed(manifest);
-    transclude(source, search_path, source_path, format, in_progress, listed,
-               in_progress ? in_progress->count : 0);
+    stack *own_chain = in_progress ? nullptr : stack_new(0);
+    stack *chain = in_progress ? in_progress : own_chain;
+    if (!chain) return;
+    call_state call{format, chain, chain->count, manifest_paths(manifest)};
+    transclude(source, search_path, source_path, call);
+    stack_free(own_chain);
 }

@@ -10,7 +10,9 @@ stack *cvl_dstring_transclusion_list(DString *text, const char *search_path,
 {
     if (!text) return nullptr;
     stack *manifest = stack_new(0);
-    DString *copy = d_string_new(text->text);
+    // Copied by length: the text may hold a NUL byte, markers after it too.
+    DString *copy = d_string_new(nullptr);
+    if (copy) d_string_append_bytes(copy, text->text, text->length);
     if (!manifest || !copy) {
         stack_free(manifest);
         d_string_free(copy, true);

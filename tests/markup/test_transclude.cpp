@@ -91,6 +91,19 @@ TEST_F(Transclusion, NulBytesAreTextLikeAnyOther)
     };
     for (const auto &c : cases)
         EXPECT_EQ(transclude(c.text), c.expected) << c.text;
+
+    // The listing of a DString sees the markers after a NUL byte too.
+    const std::string text = "x\0 {{a.md}}"s;
+    DString *source = d_string_new(nullptr);
+    d_string_append_bytes(source, text.data(), text.size());
+    stack *listed =
+        cvl_dstring_transclusion_list(source, dir.path().c_str(), (dir / "main.md").c_str());
+    ASSERT_NE(listed, nullptr);
+    ASSERT_EQ(listed->count, 1u);
+    EXPECT_EQ(static_cast<char *>(listed->items[0]), dir / "a.md");
+    free(listed->items[0]);
+    stack_free(listed);
+    d_string_free(source, true);
 }
 
 TEST_F(Transclusion, NothingWithoutABaseFolder)
@@ -146,6 +159,42 @@ TEST_F(Transclusion, CycleStopsAfterOneRound)
     dir.write("b.md", "b[{{c.md}}]");
     dir.write("c.md", "c[{{b.md}}]");
     EXPECT_EQ(transclude("{{a.md}}"), "a[b[c[{{b.md}}]]]");
+}
+
+// One call's work is bounded: past a nesting depth, a count of files read or
+// a total of bytes read, markers stay as written.
+TEST_F(Transclusion, MarkersPastTheLimitsStay)
+{
+    // A chain of distinct files, each including the next: 100 levels deep.
+    std::string nested;
+    for (int i = 1; i <= 101; i++) {
+        dir.write("d" + std::to_string(i) + ".md",
+                  std::to_string(i) + " {{d" + std::to_string(i + 1) + ".md}}");
+        if (i <= 100) nested += std::to_string(i) + " ";
+    }
+    EXPECT_EQ(transclude("{{d1.md}}"), nested + "{{d101.md}}");
+
+    // Each "{{mid.md}}" reads 100 files; the 10,000 files read are spent
+    // before the last.
+    std::string mid, markers;
+    for (int i = 0; i < 99; i++)
+        mid += "{{x.md}}";
+    for (int i = 0; i < 101; i++)
+        markers += "{{mid.md}}";
+    dir.write("x.md", "x");
+    dir.write("mid.md", mid);
+    const std::string fanned = transclude(markers);
+    EXPECT_EQ(fanned.find_first_not_of('x'), 100u * 99);
+    EXPECT_EQ(fanned.substr(100 * 99), "{{mid.md}}");
+
+    // 64 files of 1 MiB fill the 64 MiB read; no byte more fits.
+    dir.write("big.md", std::string(size_t{1} << 20, 'b'));
+    markers.clear();
+    for (int i = 0; i < 65; i++)
+        markers += "{{big.md}}";
+    const std::string result = transclude(markers + "{{x.md}}");
+    EXPECT_EQ(result.size(), (size_t{64} << 20) + strlen("{{big.md}}{{x.md}}"));
+    EXPECT_TRUE(result.ends_with("b{{big.md}}{{x.md}}"));
 }
 
 // The same file under another spelling is still the same file.
