@@ -9,8 +9,8 @@
 // builds the filter it must have; then: the built filter equals the
 // model's, bit for bit (also for a text cut short); a word or tag the note
 // holds, each word a query reads in it when the scanner cuts it, and with
-// prefixes on and stemming off every start of a plain word, is always
-// found; the evaluator agrees with a brute-force evaluator over the
+// prefixes on every start of a plain word (of its stem when stemmed), is
+// always found; the evaluator agrees with a brute-force evaluator over the
 // filter's word answers and with the bare parser; the store hands back the
 // filters it was given and flags exactly the rows a fresh evaluation
 // matches, also after notes are replaced or deleted and next to rows with
@@ -34,6 +34,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <map>
 #include <memory>
 #include <set>
@@ -366,19 +367,34 @@ bool same_filter(const bloom_filter *a, const bloom_filter *b)
 }
 
 // The entries a query word or tag asks for: those of the word, or of "#"
-// and the word, in the note (stemmed when the index stems).
-std::vector<std::string> query_entries(const std::string &word, bool tag, bloom_config cfg)
+// and the word, in the note, stemmed or not.
+std::vector<std::string> query_entries(const std::string &word, bool tag, bloom_config cfg,
+                                       bool stem)
 {
     nidx_stemmer stemmer{};
-    nidx_stemmer *stem = cfg.stem ? &stemmer : nullptr;
-    if (tag) return {tag_entry(normalized("#" + word, stem, cfg).substr(1))};
-    const std::string t = normalized(word, stem, cfg);
+    nidx_stemmer *stemming = stem ? &stemmer : nullptr;
+    if (tag) return {tag_entry(normalized("#" + word, stemming, cfg).substr(1))};
+    const std::string t = normalized(word, stemming, cfg);
     std::vector<std::string> out;
     size_t at = 0;
     for (size_t n; (n = cjk_length(t, at)) > 0; at += n)
         out.push_back(t.substr(at, n));
     if (at < t.size()) out.push_back(t.substr(at));
     return out;
+}
+
+// A word or tag is present when all its entries as written are, or, when
+// the index stems, all its stemmed ones.
+bool present(const std::string &word, bool tag, bloom_config cfg,
+             const std::function<bool(const std::string &)> &has)
+{
+    for (bool stem : {false, cfg.stem}) {
+        bool all = true;
+        for (const std::string &e : query_entries(word, tag, cfg, stem))
+            all = all && has(e);
+        if (all) return true;
+    }
+    return false;
 }
 
 // A query built from the grammar's well-formed sentences, with its meaning.
@@ -508,16 +524,13 @@ void collect_leaves(const query_node &n, std::vector<const query_node *> &out)
 // The word and tag answers of a filter, from the model's entries.
 bool filter_has(const bloom_filter *f, const std::string &word, bool tag, bloom_config cfg)
 {
-    for (const std::string &e : query_entries(word, tag, cfg))
-        if (!bloom_check(f, e.data(), e.size())) return false;
-    return true;
+    return present(word, tag, cfg,
+                   [&](const std::string &e) { return bloom_check(f, e.data(), e.size()); });
 }
 
 bool note_has(const model_note &note, const std::string &word, bool tag, bloom_config cfg)
 {
-    for (const std::string &e : query_entries(word, tag, cfg))
-        if (!note.entries.count(e)) return false;
-    return true;
+    return present(word, tag, cfg, [&](const std::string &e) { return note.entries.count(e); });
 }
 
 bloom_config pick_config(FuzzedDataProvider &data)
@@ -743,15 +756,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *input, size_t size)
                     first = false;
                 }
             }
-            // With prefixes on (and no stemming), so is every start of a plain word.
-            if (cfg.stem || !cfg.partial || t.tag || t.joined ||
-                normalized(t.bytes, nullptr, cfg).empty())
+            // With prefixes on, so is every start of a plain word, or of
+            // its stem when the index stems.
+            if (!cfg.partial || t.tag || t.joined || normalized(t.bytes, nullptr, cfg).empty())
                 continue;
             bool plain = true;
             for (char c : t.bytes)
                 plain = plain && c > 0 && isalnum(static_cast<unsigned char>(c));
-            for (size_t n = 1; plain && n < t.bytes.size(); n++)
-                check(nidx_query_word_matches(built.back().get(), t.bytes.data(), n, cfg));
+            nidx_stemmer stemmer{};
+            const std::string stored = cfg.stem ? normalized(t.bytes, &stemmer, cfg) : t.bytes;
+            for (size_t n = 1; plain && n < stored.size(); n++)
+                check(nidx_query_word_matches(built.back().get(), stored.data(), n, cfg));
         }
     }
 

@@ -9,8 +9,9 @@
 // over notes that hold a random part of the query's words: through the bare
 // parser (whose words are tested when the reference tests them), a one-off
 // match, and a store search that reuses one parser for every note. An ASCII
-// word or tag is tested lower-cased and, when the index stems, stemmed (a tag
-// with its "#"), and is true when it is a stop word and stop words are on.
+// word or tag is tested lower-cased and, when the index stems, also stemmed
+// (a tag with its "#"), either form sufficing, and is true when it is a stop
+// word and stop words are on.
 #include <fuzzer/FuzzedDataProvider.h>
 #include <utf8proc.h>
 
@@ -426,9 +427,9 @@ std::string stemmed(std::string word, bloom_config cfg)
     return word;
 }
 
-// The test of an ASCII word or tag: its lower-case form, stemmed when the
-// index stems (a tag's with its "#", then followed by the suffix), is looked
-// up; a stop word, with stop words on, is true.
+// The test of an ASCII word or tag: its lower-case form, or that form
+// stemmed when the index stems (a tag's with its "#"), is looked up, a tag's
+// followed by the suffix; a stop word, with stop words on, is true.
 std::optional<bool> ascii_word_test(const bloom_filter *f, const std::string &word, bool tag,
                                     bloom_config cfg)
 {
@@ -442,13 +443,12 @@ std::optional<bool> ascii_word_test(const bloom_filter *f, const std::string &wo
     for (const std::string &w : stop_words)
         if (entry.compare(0, w.size(), w) == 0) longest = std::max(longest, w.size());
     check(nidx_stopword_length(entry.c_str()) == longest);
-    if (tag)
-        entry = stemmed("#" + entry, cfg).substr(1) + NIDX_TAG_SUFFIX;
-    else if (cfg.stop && stop_words.count(entry))
-        return true;
-    else
-        entry = stemmed(entry, cfg);
-    return bloom_check(f, entry.data(), entry.size());
+    if (!tag && cfg.stop && stop_words.count(entry)) return true;
+    const std::string written = tag ? entry + NIDX_TAG_SUFFIX : entry;
+    const std::string stem =
+        tag ? stemmed("#" + entry, cfg).substr(1) + NIDX_TAG_SUFFIX : stemmed(entry, cfg);
+    return bloom_check(f, written.data(), written.size()) ||
+           bloom_check(f, stem.data(), stem.size());
 }
 
 using nidx::filter_deleter;

@@ -32,26 +32,38 @@ struct hashed_entry {
     }
 };
 
+using hashed_reading = std::vector<hashed_entry>;
+
+bool all_present(const bloom_filter *filter, hashed_reading &entries)
+{
+    for (hashed_entry &entry : entries)
+        if (!nidx::has_entry(filter, entry.under(filter->seed1, filter->seed2))) return false;
+    return true;
+}
+
 } // namespace
 
-// The entries of each word token, in its word and its tag meaning, made on
+// The readings of each word token, in its word and its tag meaning, made on
 // first use. Filters of one index share their seeds, so the hashes are
 // normally computed once.
 struct nidx_prepared_words {
     const char *query;
     bloom_config cfg;
-    std::unordered_map<const nidx_token *, std::vector<hashed_entry>> words, tags;
+    std::unordered_map<const nidx_token *, std::vector<hashed_reading>> words, tags;
 
-    std::vector<hashed_entry> &entries(const nidx_token *w, bool tag)
+    std::vector<hashed_reading> &readings(const nidx_token *w, bool tag)
     {
         auto &table = tag ? tags : words;
         auto found = table.find(w);
         if (found != table.end()) return found->second;
         const char *text = query + w->start;
-        std::vector<hashed_entry> made;
-        for (std::string &bytes : tag ? nidx::tag_entries(text, w->len, cfg)
-                                      : nidx::word_entries(text, w->len, cfg))
-            made.push_back(hashed_entry{std::move(bytes), 0, 0, std::nullopt});
+        std::vector<hashed_reading> made;
+        for (nidx::entry_list &entries :
+             tag ? nidx::tag_readings(text, w->len, cfg) : nidx::word_readings(text, w->len, cfg)) {
+            hashed_reading &reading = made.emplace_back();
+            for (std::string &bytes : entries)
+                reading.push_back(hashed_entry{std::move(bytes), 0, 0, std::nullopt});
+        }
         return table.emplace(w, std::move(made)).first->second;
     }
 };
@@ -59,9 +71,9 @@ struct nidx_prepared_words {
 extern "C" bool nidx_prepared_word_value(nidx_prepared_words *words, const bloom_filter *filter,
                                          const nidx_token *word, bool tag)
 {
-    for (hashed_entry &entry : words->entries(word, tag))
-        if (!nidx::has_entry(filter, entry.under(filter->seed1, filter->seed2))) return false;
-    return true;
+    for (hashed_reading &reading : words->readings(word, tag))
+        if (all_present(filter, reading)) return true;
+    return false;
 }
 
 nidx::prepared_query::prepared_query(const char *query, size_t len, bloom_config cfg)

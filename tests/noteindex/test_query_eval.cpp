@@ -1,3 +1,4 @@
+#include "noteindex/index_store.h"
 #include "noteindex/note_text.h"
 #include "noteindex/query.h"
 
@@ -6,6 +7,7 @@
 #include <functional>
 #include <map>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -344,6 +346,70 @@ TEST(QueryLanguage, StopWordsAreTrueAndStemmedIndexesStemTheirQueries)
     bloom_free(note);
 }
 
+TEST(QueryLanguage, StemmedIndexesFindWordsAsWrittenAndStemmed)
+{
+    // A stemmed index stores "employment" as "employ", which itself stems
+    // to "emploi": a word is found as written (a stem or its start) and
+    // stemmed (another form of a stored word).
+    bloom_config cfg = search_cfg;
+    cfg.stem = true;
+    const std::map<std::string, std::string> notes = {
+        {"employ.md", "Employment contract #employment"},
+        {"play.md", "A playful dog"},
+        {"pay.md", "Payment due #joyful"},
+    };
+    struct {
+        const char *query;
+        std::set<std::string> keys;
+    } const cases[] = {
+        {"employ", {"employ.md"}},
+        {"employment", {"employ.md"}},
+        {"employments", {"employ.md"}},
+        {"emplo", {"employ.md"}},
+        {"play", {"play.md"}},
+        {"playfulness", {"play.md"}},
+        {"pay", {"pay.md"}},
+        {"#employ", {"employ.md"}},
+        {"#employment", {"employ.md"}},
+        {"#joy", {"pay.md"}},
+        {"#joyful", {"pay.md"}},
+        {"player", {}},
+        {"#emplo", {}},
+        {"joy", {}},
+    };
+    sqlite3 *db = nullptr;
+    ASSERT_EQ(nidx_db_create(&db, ":memory:"), SQLITE_DONE);
+    std::map<std::string, bloom_filter *> filters;
+    for (const auto &[key, text] : notes) {
+        ASSERT_EQ(nidx_index_text(db, text.c_str(), text.size(), key.c_str(), false, cfg),
+                  SQLITE_DONE);
+        filters[key] = bloom_from_text(text.c_str(), text.size(), cfg);
+    }
+    for (const auto &c : cases) {
+        std::set<std::string> found;
+        stack *keys = nidx_matching_keys(db, c.query, static_cast<size_t>(-1), cfg);
+        ASSERT_NE(keys, nullptr);
+        for (size_t i = 0; i < keys->count; i++) {
+            char *key = static_cast<char *>(stack_item_at(keys, i));
+            found.insert(key);
+            free(key);
+        }
+        stack_free(keys);
+        EXPECT_EQ(found, c.keys) << c.query;
+        // The word and tag tests of one note agree.
+        const bool tag = c.query[0] == '#';
+        for (const auto &[key, filter] : filters)
+            EXPECT_EQ(
+                tag ? nidx_query_tag_matches(filter, c.query + 1, static_cast<size_t>(-1), cfg)
+                    : nidx_query_word_matches(filter, c.query, static_cast<size_t>(-1), cfg),
+                c.keys.count(key) == 1)
+                << c.query << " in " << key;
+    }
+    for (const auto &entry : filters)
+        bloom_free(entry.second);
+    nidx_db_close(db);
+}
+
 TEST(QueryLanguage, FileTagsAreFoundAsTags)
 {
     // The note's text, then its file tags as the notebook appends them; a
@@ -357,8 +423,8 @@ TEST(QueryLanguage, FileTagsAreFoundAsTags)
             const char *query;
             int result;
         } const cases[] = {
-            {"#日", 1},    {"tag:日", 1}, {"#work", 1},    {"#happy", 1},
-            {"#本", 0},    {"#meeting", 0}, {"#hap", 0},
+            {"#日", 1}, {"tag:日", 1},   {"#work", 1}, {"#happy", 1},
+            {"#本", 0}, {"#meeting", 0}, {"#hap", 0},
         };
         for (const auto &c : cases)
             EXPECT_EQ(nidx_query_match(note, c.query, static_cast<size_t>(-1), cfg), c.result)
