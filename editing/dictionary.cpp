@@ -1,6 +1,7 @@
 #include "editing/completion.h"
 
 #include "editing/combining_marks.hpp"
+#include "editing/word_character.hpp"
 #include "editing/word_scanners.h"
 #include "markup/core/char_class.h"
 #include "markup/core/cjk_blocks.hpp"
@@ -42,20 +43,26 @@ extern "C" void vx_dictionary_add_lines(vx_tst_node **tree, const char *text, vo
 
 namespace
 {
+// A character that carries a word on: a word character, bar CJK characters,
+// each of which is a word of its own ("iPhoneを" is two words).
+bool continues_word(uint32_t cp)
+{
+    return vexlo::is_word_character(cp) && !corvelle::is_cjk(cp);
+}
+
 // The word at p: a run of word characters, which combining marks after it
-// continue (an accent written apart, a vowel sign) and a CJK character ends,
-// being a word of its own ("iPhoneを" is two words).
+// continue (an accent written apart, a vowel sign). It is read one character
+// at a time, never past its end, so that text where letters and CJK
+// characters alternate is not scanned again for each word.
 size_t word_length(const char *p)
 {
     size_t length = 0;
     for (;;) {
-        const size_t run = vx_scan_word(p + length);
-        for (size_t i = 0; i < run;) {
-            const corvelle::decoded_char c = corvelle::utf8_decode(p + length + i);
-            if (c.length == 0 || corvelle::is_cjk(c.code_point)) return length + i;
-            i += c.length;
+        const corvelle::decoded_char c = corvelle::utf8_decode(p + length);
+        if (c.length > 0 && continues_word(c.code_point)) {
+            length += c.length;
+            continue;
         }
-        length += run;
         const size_t marks = length > 0 ? vexlo::combining_marks(p + length) : 0;
         if (marks == 0) return length;
         length += marks;

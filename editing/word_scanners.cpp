@@ -1,4 +1,5 @@
 #include "editing/word_scanners.h"
+#include "editing/word_character.hpp"
 
 #include "markup/core/cjk_blocks.hpp"
 #include "markup/core/unicode_letters.h"
@@ -6,11 +7,6 @@
 
 namespace
 {
-
-bool is_word_character(uint32_t cp)
-{
-    return cp == '\'' || cp == '-' || unicode_is_letter_7_0(cp);
-}
 
 template <typename Predicate> size_t scan_run(const char *text, Predicate in_class)
 {
@@ -32,7 +28,7 @@ extern "C" size_t vx_scan_word_unicode(const char *text)
 
 extern "C" size_t vx_scan_word(const char *text)
 {
-    return scan_run(text, is_word_character);
+    return scan_run(text, vexlo::is_word_character);
 }
 
 extern "C" size_t vx_scan_cjk(const char *text)

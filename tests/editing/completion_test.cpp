@@ -159,7 +159,8 @@ TEST(Completion, HarvestingWordsFromProse)
 
 // A CJK character is a word of its own also after a letter of another
 // script, and combining marks after a letter (decomposed accents, vowel
-// signs, viramas) are part of its word.
+// signs, viramas, the kana voicing mark) are part of its word. A word ends
+// before bytes that are no well-formed UTF-8.
 TEST(Completion, HarvestingMixedScriptsAndMarks)
 {
     const struct {
@@ -171,6 +172,12 @@ TEST(Completion, HarvestingMixedScriptsAndMarks)
         {"\xE0\xA4\xB9\xE0\xA4\xBF\xE0\xA4\xA8\xE0\xA5\x8D\xE0\xA4\xA6\xE0\xA5\x80",
          "\xE0\xA4\xB9\xE0\xA4\xBF\xE0\xA4\xA8\xE0\xA5\x8D\xE0\xA4\xA6\xE0\xA5\x80"},
         {"e\xCC\x81-mail caf\xC3\xA9", "caf\xC3\xA9\ne\xCC\x81-mail"},
+        {"a\xE3\x81\xAEx\xE3\x81\xAEz", "\xE3\x81\xAE\na\nx\nz"},
+        {"x-y'\xED\x95\x9C", "\xED\x95\x9C\nx-y'"},
+        {"e\xCC\x81\xE6\x97\xA5", "\xE6\x97\xA5\ne\xCC\x81"},
+        {"ka\xE3\x82\x99n", "ka\xE3\x82\x99n"},
+        {"a\xEF\xBC\xA1", "\xEF\xBC\xA1\na"},
+        {"ab\xFFqr st\xE3\x81", "ab\nqr\nst"},
     };
     for (const auto &c : cases) {
         vx_tst_node *tree = nullptr;
