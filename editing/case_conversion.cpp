@@ -75,6 +75,8 @@ struct conversion {
     bool capitalise_next = true;
     // The text was written wholly in capitals and is treated as lower case.
     bool from_capitals = false;
+    // The text as written, and where its lowered copy, which is scanned, starts.
+    const char *written = nullptr, *scanned = nullptr;
     std::string out;
 
     bool title() const { return (mode & 0xFFFF) == CASE_MODE_TITLE; }
@@ -105,7 +107,9 @@ struct conversion {
         std::string word = from_capitals ? lowered_after_first(p, e) : std::string(p, e);
         size_t first = 0;
         if (!lower_after_first(word.data(), word.size(), &first)) {
-            out += word;
+            // Kept as written: a word in capitals that lowering leaves mixed
+            // ("TÜRKİYE" as "türkİye") must not lose its first capital.
+            out.append(written + (p - scanned), written + (e - scanned));
             return CASE_KEEP;
         }
         utf8proc_int32_t cp;
@@ -185,6 +189,8 @@ std::string change_case(const char *text, int64_t length, int mode)
     conv.mode = mode;
     conv.from_capitals = capitals;
     const char *base = copy.c_str();
+    conv.written = text;
+    conv.scanned = base;
     const char *end = base + len;
     const char *previous_end = base;
     vx_case_scanner scanner = {base, base, nullptr, nullptr};

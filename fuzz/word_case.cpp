@@ -733,6 +733,7 @@ std::string converted(const std::string &text, size_t length, bool title)
             counted = CASE_WORD;
         } else if (t.type == CASE_UNICODE_WORD) {
             counted = CASE_KEEP;
+            w = text.substr(t.start, t.end - t.start); // as written
         }
         if (counted != CASE_SENTENCE_END && counted != CASE_OPENING && counted != CASE_PUNCTUATION)
             flag = false;

@@ -157,6 +157,11 @@ TEST(CaseConversion, NonAsciiWordsInCapitalsWithSharpSAndJoiners)
         // The first letter is only raised, so a dotted I keeps its dot; words
         // without an ASCII letter form no token and keep their capitals.
         {T, "\u0130STANBUL", "\u0130stanbul"},
+        // A dotted I after the first letter lowers to an ASCII "i", which
+        // would leave the word mixed: it keeps the capitals it was written in.
+        {T, "T\u00dcRK\u0130YE CUMHUR\u0130YET\u0130", "T\u00dcRK\u0130YE CUMHUR\u0130YET\u0130"},
+        {S, "D\u0130YARBAKIR VE \u0130ZM\u0130R", "D\u0130YARBAKIR ve \u0130ZM\u0130R"},
+        {T, "K\u212aA", "K\u212aA"},
         {T, "NEWS \u041c\u041e\u0421\u041a\u0412\u0410",
          "News \u041c\u041e\u0421\u041a\u0412\u0410"},
         {T, "die stra\u00dfe", "Die Stra\u00dfe"},
