@@ -93,7 +93,7 @@ void shift_lines(Vexlo *ctx, uint64_t location, uint64_t length, lines_text make
 {
     if (!ctx || !ctx->text_holder || !vexlo::take_command_range(ctx, location, length)) return;
     const char *text = text_of(ctx);
-    range block = vx_line_range(text, location, length);
+    range block = vexlo::line_block(text, {location, length});
     const bool tracked = tracks_changes(ctx);
     uint64_t start = shifted_position(text, block, location, make, tracked);
     uint64_t end = shifted_position(text, block, location + length, make, tracked);
@@ -124,10 +124,9 @@ void edit_selections(Vexlo *ctx, void (*edit)(Vexlo *, uint64_t, uint64_t), line
     for (uint64_t last = count; last > 0;) {
         const char *text = text_of(ctx);
         uint64_t first = last - 1;
-        range block = vx_line_range(text, selections[first].location, selections[first].length);
+        range block = vexlo::line_block(text, selections[first]);
         while (first > 0) {
-            range before =
-                vx_line_range(text, selections[first - 1].location, selections[first - 1].length);
+            range before = vexlo::line_block(text, selections[first - 1]);
             bool joins = end_of(before) > block.location ||
                          (join_neighbours && end_of(before) == block.location);
             if (!joins) break;
@@ -186,7 +185,7 @@ void vx_shift_up_range(Vexlo *ctx, uint64_t location, uint64_t length)
 {
     if (!ctx || !ctx->text_holder || !vexlo::take_command_range(ctx, location, length)) return;
     const char *text = text_of(ctx);
-    uint64_t first_line_start = vx_line_range(text, location, length).location;
+    uint64_t first_line_start = vexlo::line_block(text, {location, length}).location;
     range replaced;
     std::string moved =
         vexlo::lines_moved_up(text, {location, length}, &replaced, tracks_changes(ctx));

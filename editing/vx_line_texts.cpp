@@ -5,9 +5,9 @@
 #include <string>
 
 #include "editing/vx_count.h"
-#include "editing/vx_critic.h"
 #include "editing/vx_line_texts.hpp"
 #include "editing/vx_selection_growth.h"
+#include "markup/critic.h"
 
 namespace
 {
@@ -36,18 +36,20 @@ bool ends_with_line_feed(const char *text, range r)
     return r.length > 0 && text[end_of(r) - 1] == '\n';
 }
 
-// The byte at offset as the text reads once its changes are accepted: an
-// addition or a substitution that starts there reads as its new text.
+// The byte at offset as the text reads once its changes are accepted. Only
+// a change can start at a brace; the rest of the text is resolved, since a
+// change that leaves nothing (a deletion, a comment, an empty addition)
+// gives way to the text after it.
 char accepted_byte_at(const char *text, uint64_t offset)
 {
     const char *at = text + offset;
-    if (strncmp(at, "{++", 3) == 0) return at[3];
-    if (strncmp(at, "{~~", 3) != 0) return *at;
-    vx_critic_scanner scan = {at, at + 3};
-    const char *end = at + strlen(at);
-    for (int code; (code = vx_critic_next_token(&scan, end)) != 0 && code != VX_CRITIC_SUB_CLOSE;)
-        if (code == VX_CRITIC_SUB_DIVIDER) return *scan.position;
-    return *at;
+    if (*at != '{') return *at;
+    DString *rest = d_string_new(at);
+    if (!rest) return *at;
+    cvl_critic_accept_all(rest);
+    const char first = rest->text[0];
+    d_string_free(rest, true);
+    return first;
 }
 
 // A moved text for the C entries, with its replaced range split in two.
@@ -62,6 +64,14 @@ char *moved_copy(const std::string &moved, range replaced, uint64_t *out_locatio
 
 namespace vexlo
 {
+range line_block(const char *text, range selection)
+{
+    const uint64_t at = selection.location;
+    if (at > 0 && text[at - 1] == '\r' && text[at] == '\n')
+        return vx_line_range(text, at - 1, selection.length + 1);
+    return vx_line_range(text, at, selection.length);
+}
+
 void part_line_ends_at_edges(const char *text, range replaced, std::string &lines, bool tracked)
 {
     // A CR that pairs with the first replaced byte is no lone one.
@@ -120,7 +130,7 @@ std::string outdented_lines(const char *text, uint64_t offset, uint64_t length)
 
 std::string lines_moved_up(const char *text, range selection, range *replaced, bool tracked)
 {
-    range block = vx_line_range(text, selection.location, selection.length);
+    range block = line_block(text, selection);
     bool has_previous = block.location > 0;
     // The line of the byte before the block; a CR LF pair is taken whole.
     uint64_t before = has_previous ? block.location - 1 : 0;
@@ -141,7 +151,7 @@ std::string lines_moved_up(const char *text, range selection, range *replaced, b
 std::string lines_moved_down(const char *text, uint64_t text_length, range selection,
                              range *replaced, bool tracked)
 {
-    range block = vx_line_range(text, selection.location, selection.length);
+    range block = line_block(text, selection);
     bool has_next = end_of(block) < text_length;
     range next = has_next ? vx_line_range(text, end_of(block), 0) : range{end_of(block), 0};
     std::string out(text + next.location, next.length);

@@ -10,6 +10,11 @@
 
 namespace vexlo
 {
+// The lines a selection touches, with the last one's line end: as
+// vx_line_range, but a selection that starts between a CR and its LF starts
+// on the CR's line, so that the pair is never split.
+range line_block(const char *text, range selection);
+
 std::string indented_lines(const char *text, uint64_t offset, uint64_t length);
 std::string outdented_lines(const char *text, uint64_t offset, uint64_t length);
 
@@ -27,8 +32,10 @@ std::string lines_moved_down(const char *text, uint64_t text_length, range selec
 // line. Those line ends take the kind of the one they meet; lines of nothing
 // but line ends between a lone CR and an LF end in a CR LF instead. Under
 // change tracking (tracked) the lines meet the text after them as it reads
-// once its changes are accepted: an addition or a substitution that follows
-// them, left by a later selection's edit, by its new text. Lines start after
+// once its changes are accepted: a change that follows them, left by a later
+// selection's edit or already there, reads as what accepting leaves (nothing
+// of a deletion or a comment, the text of an addition or a highlight, a
+// substitution's new text) and then as the text after it. Lines start after
 // a line end, so what stands before them is never markup.
 void part_line_ends_at_edges(const char *text, range replaced, std::string &lines, bool tracked);
 } // namespace vexlo

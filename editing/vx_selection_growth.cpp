@@ -16,6 +16,16 @@ namespace
 using vexlo::is_none;
 using vexlo::no_range;
 
+// Edits move neither selections nor anchors: one that an edit left past the
+// end of the text would have its boundaries read beyond the text, and one
+// left inside a character would cut it.
+bool fits_text(const DString *text, range r)
+{
+    return r.location <= text->length && r.length <= text->length - r.location &&
+           !vx_is_continuation_at(text, r.location) &&
+           !vx_is_continuation_at(text, vx_range_end(r));
+}
+
 // The anchor of selection index: where its growth started, so that
 // shrinking can return toward it. It follows the selection when the host
 // has put the selection somewhere else.
@@ -23,15 +33,8 @@ range updated_anchor(Vexlo *ctx, uint64_t index, range current)
 {
     vx_range_array *anchors = ctx->selection_anchors;
     range anchor = vx_range_array_at(anchors, index);
-    // Edits do not move anchors: one that an edit left past the end of the
-    // text is no place to shrink toward, and the boundaries would read
-    // beyond the text; one left inside a character would cut it.
-    const DString *text = ctx->text_holder->text;
-    if (!is_none(anchor) &&
-        (anchor.location > text->length || anchor.length > text->length - anchor.location ||
-         vx_is_continuation_at(text, anchor.location) ||
-         vx_is_continuation_at(text, vx_range_end(anchor))))
-        anchor = no_range;
+    // An anchor that no longer fits the text is no place to shrink toward.
+    if (!is_none(anchor) && !fits_text(ctx->text_holder->text, anchor)) anchor = no_range;
     if (is_none(anchor)) {
         anchor = current;
     } else if (vx_range_intersects(anchor, current)) {
@@ -111,14 +114,17 @@ void join_met_selections(Vexlo *ctx)
 }
 
 // Each selection, first to last, becomes its step's result; the last
-// selection becomes the first. Growing and shrinking join the selections
+// selection becomes the first. One the step cannot take (set inside a
+// character) stays as it is. Growing and shrinking join the selections
 // they brought together.
 void step_selections(Vexlo *ctx, range (*step)(Vexlo *, uint64_t), bool joins)
 {
     if (!ready(ctx)) return;
     vx_range_array *selections = ctx->selections;
-    for (uint64_t i = 0; i < selections->count; i++)
-        selections->ranges[i] = step(ctx, i);
+    for (uint64_t i = 0; i < selections->count; i++) {
+        const range stepped = step(ctx, i);
+        if (!is_none(stepped)) selections->ranges[i] = stepped;
+    }
     if (joins) join_met_selections(ctx);
     ctx->last_selection = selections->ranges[0];
 }
@@ -140,7 +146,7 @@ range vx_selection_grow_step(Vexlo *ctx, uint64_t index)
 {
     if (!ctx || !ctx->text_holder) return no_range;
     range current = vx_range_array_at(ctx->selections, index);
-    if (is_none(current)) return no_range;
+    if (is_none(current) || !fits_text(ctx->text_holder->text, current)) return no_range;
     updated_anchor(ctx, index, current);
     const char *text = text_of(ctx);
     uint64_t length = current.length;
@@ -168,7 +174,7 @@ range vx_selection_shrink_step(Vexlo *ctx, uint64_t index)
 {
     if (!ctx || !ctx->text_holder) return no_range;
     range current = vx_range_array_at(ctx->selections, index);
-    if (is_none(current)) return no_range;
+    if (is_none(current) || !fits_text(ctx->text_holder->text, current)) return no_range;
     range anchor = updated_anchor(ctx, index, current);
     const char *text = text_of(ctx);
     uint64_t length = current.length;

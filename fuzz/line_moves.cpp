@@ -186,6 +186,15 @@ range model_line_range(Text t, uint64_t location, uint64_t length)
     return {start, end - start};
 }
 
+// The lines a selection touches; one that starts between a CR and its LF
+// starts on the CR's line.
+range model_line_block(Text t, range sel)
+{
+    if (sel.location > 0 && t[sel.location - 1] == '\r' && t[sel.location] == '\n')
+        return model_line_range(t, sel.location - 1, sel.length + 1);
+    return model_line_range(t, sel.location, sel.length);
+}
+
 bool is_word_byte(char c)
 {
     return !is_separator(c) || c == '\'' || c == '-';
@@ -571,7 +580,7 @@ std::string apart_from_edges(const std::string &text, range replaced, std::strin
 Edit line_edit(const std::string &text, Command command, range sel)
 {
     Text t{text};
-    range block = model_line_range(t, sel.location, sel.length);
+    range block = model_line_block(t, sel);
     Edit e;
     switch (command) {
     case kLeft:
@@ -650,10 +659,9 @@ void model_line_command(Model &m, Command command, std::vector<Recorded> &histor
     for (size_t last = count; last > 0;) {
         Text t{m.text};
         size_t first = last - 1;
-        range block = model_line_range(t, m.selections[first].location, m.selections[first].length);
+        range block = model_line_block(t, m.selections[first]);
         while (first > 0) {
-            range before = model_line_range(t, m.selections[first - 1].location,
-                                            m.selections[first - 1].length);
+            range before = model_line_block(t, m.selections[first - 1]);
             if (end_of(before) < block.location || (!moves && end_of(before) == block.location))
                 break;
             block = {before.location, end_of(block) - before.location};

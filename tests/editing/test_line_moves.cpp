@@ -60,6 +60,9 @@ TEST(LineMoves, MovedTexts)
         // pair with it take its kind: every empty line stays.
         {"empty lines up after a lone CR", true, "x\rb\n\n\nc", {4, 2}, "\r\rb\n", {2, 4}},
         {"lone CR lines down before an LF", false, "a\r\rb\n\nc", {0, 3}, "b\na\n\n", {0, 5}},
+        // A caret between a CR and its LF is on the CR's line.
+        {"up from inside a CR LF", true, "a\r\nb\r\nc", {5, 0}, "b\r\na\r\n", {0, 6}},
+        {"down from inside a CR LF", false, "a\r\nb\r\nc", {2, 0}, "b\r\na\r\n", {0, 6}},
     };
     for (const auto &c : cases) {
         range replaced = no_range;
@@ -122,17 +125,29 @@ TEST(LineMoves, Commands)
         {"outdent at a caret inside a CR LF", vx_shift_left, "a\r\nb", {2, 0}, "a\r\nb", {2, 0}},
         {"outdent a tab at a caret inside a CR LF", vx_shift_left, "a\r\n\tb", {2, 2}, "a\r\nb",
          {2, 1}},
+        {"indent at a caret inside a CR LF", vx_shift_right, "a\r\nb", {2, 0}, "\ta\r\nb", {3, 0}},
+        {"indent from inside a CR LF", vx_shift_right, "a\r\nb\nc", {2, 2}, "\ta\r\n\tb\nc",
+         {3, 3}},
+        {"up at a caret inside a CR LF", vx_shift_up, "a\r\nb\r\nc", {5, 0}, "b\r\na\r\nc",
+         {2, 0}},
+        {"down at a caret inside a CR LF", vx_shift_down, "a\r\nb\r\nc", {2, 0}, "b\r\na\r\nc",
+         {5, 0}},
+        {"down from inside a CR LF", vx_shift_down, "a\r\nb\nc\nd", {2, 2}, "c\na\r\nb\nd",
+         {4, 2}},
         // A NUL byte outside the lines is moved or kept like any other.
         {"down past lines after a NUL", vx_shift_down, "a\0b\nc\nd"s, {4, 0},
          "a\0b\nd\nc\n"s, {6, 0}},
     };
     for (const auto &c : cases) {
-        Context ctx = make_context(c.text, commands);
+        Context ctx = make_context(c.text, commands | SMART_RECORD_HISTORY);
         vx_set_selected_range(ctx.get(), c.selection.location, c.selection.length);
         c.command(ctx.get());
         EXPECT_EQ(text_of(ctx.get()), c.result) << c.what;
         EXPECT_EQ(vx_last_selected_range(ctx.get()), c.selection_after) << c.what;
         EXPECT_EQ(selections_of(ctx.get()), std::vector<range>{c.selection_after}) << c.what;
+        if (c.result == c.text) continue;
+        EXPECT_TRUE(vx_undo(ctx.get())) << c.what;
+        EXPECT_EQ(text_of(ctx.get()), c.text) << c.what;
     }
 }
 
@@ -286,9 +301,9 @@ TEST(LineMoves, TrackedMovesKeepApartFromTheChangeAfterThem)
          "{~~\ra\n~>a\n\n~~}{>><<}{++\n++}"},
         {"up, before a substitution",
          vx_shift_up,
-         "\ra\n\r\n",
-         {{1, 0}, {4, 0}},
-         "{~~\ra\n~>a\n\n~~}{>><<}{~~\r\n~>\n\r\n~~}{>><<}"},
+         "\ra\nb\n\n",
+         {{1, 0}, {5, 0}},
+         "{~~\ra\n~>a\n\n~~}{>><<}{~~b\n\n~>\nb\n~~}{>><<}"},
     };
     for (const auto &c : cases) {
         Context ctx = run_tracked(c.text, commands, c.selections, c.command);
@@ -298,6 +313,54 @@ TEST(LineMoves, TrackedMovesKeepApartFromTheChangeAfterThem)
         c.command(plain.get());
         EXPECT_EQ(resolved(c.result, true), text_of(plain.get())) << c.what;
         EXPECT_EQ(resolved(c.result, false), c.text) << c.what;
+    }
+}
+
+// Under change tracking the moved lines also keep apart from a change that
+// was there before: they meet it as it reads once accepted, and no empty
+// line is lost when it is.
+TEST(LineMoves, TrackedLinesMeetTheChangeAfterThemAsAccepted)
+{
+    struct {
+        const char *what;
+        void (*command)(Vexlo *);
+        std::string text;
+        range selection;
+        std::string result;
+        std::string accepted;
+    } const cases[] = {
+        {"up before a deletion",
+         vx_shift_up,
+         "one\rtwo\n{--old--}\nend",
+         {5, 0},
+         "{~~one\rtwo\n~>two\none\n~~}{>><<}{--old--}\nend",
+         "two\none\n\nend"},
+        {"up before a comment",
+         vx_shift_up,
+         "one\rtwo\n{>>note<<}\nend",
+         {5, 0},
+         "{~~one\rtwo\n~>two\none\n~~}{>><<}{>>note<<}\nend",
+         "two\none\n\nend"},
+        {"up before a highlight",
+         vx_shift_up,
+         "one\rtwo\n{==\n==}\nend",
+         {5, 0},
+         "{~~one\rtwo\n~>two\none\n~~}{>><<}{==\n==}\nend",
+         "two\none\n\n\nend"},
+        {"outdent before a deletion",
+         vx_shift_left,
+         "a\r\t\n{--y--}\nz",
+         {3, 0},
+         "a\r{~~\t\n~>\r\n~~}{>><<}{--y--}\nz",
+         "a\r\r\n\nz"},
+    };
+    for (const auto &c : cases) {
+        Context ctx =
+            run_tracked(c.text, commands | SMART_RECORD_HISTORY, {c.selection}, c.command);
+        EXPECT_EQ(text_of(ctx.get()), c.result) << c.what;
+        EXPECT_EQ(resolved(c.result, true), c.accepted) << c.what;
+        EXPECT_TRUE(vx_undo(ctx.get())) << c.what;
+        EXPECT_EQ(text_of(ctx.get()), c.text) << c.what;
     }
 }
 

@@ -181,6 +181,35 @@ TEST(SelectionGrowth, AnAnchorLeftInsideACharacterIsDropped)
     EXPECT_EQ(selections_of(ctx.get()), std::vector<range>{vx_range_make(0, 3)});
 }
 
+// Edits do not move selections: one an edit left past the end of the text
+// or inside a character has no step, and the commands leave it as it is.
+TEST(SelectionGrowth, ASelectionThatNoLongerFitsHasNoStep)
+{
+    struct {
+        const char *what;
+        std::string text;
+        range selection;
+        range edit;
+        std::string new_text;
+    } const cases[] = {
+        {"past the end", std::string(205, 'x'), {190, 5}, {0, 205}, "ab"},
+        {"a caret inside a character", "ab", {1, 0}, {0, 1}, "\xC3\xA9"},
+        {"ending inside a character", "abc", {0, 1}, {0, 1}, "\xC3\xA9"},
+    };
+    for (const auto &c : cases) {
+        Context ctx = make_context(c.text, commands);
+        vx_set_selected_range(ctx.get(), c.selection.location, c.selection.length);
+        vx_replace(ctx.get(), c.edit.location, c.edit.length, c.new_text.data(), c.new_text.size());
+        EXPECT_EQ(vx_selection_grow_step(ctx.get(), 0), no_range) << c.what;
+        EXPECT_EQ(vx_selection_shrink_step(ctx.get(), 0), no_range) << c.what;
+    }
+    Context ctx = make_context("ab cd", commands);
+    vx_set_selected_range(ctx.get(), 1, 0);
+    vx_replace(ctx.get(), 0, 1, "\xC3\xA9", 2);
+    vx_increase_selection(ctx.get());
+    EXPECT_EQ(selections_of(ctx.get()), std::vector<range>{vx_range_make(1, 0)});
+}
+
 TEST(SelectionGrowth, SentenceEnds)
 {
     struct {
