@@ -279,13 +279,17 @@ std::vector<range> selections_for(FuzzedDataProvider &data, const std::string &t
 }
 
 // Leaves out the selections whose lines the command would edit together
-// with those of the selection before them.
+// with those of the selection before them. A selection that starts between
+// a CR and its LF starts on the CR's line.
 std::vector<range> apart_lines(const std::string &text, std::vector<range> list, bool moves)
 {
     std::vector<range> out;
     uint64_t lines_end = 0;
     for (range r : list) {
-        range lines = vx_line_range(text.c_str(), r.location, r.length);
+        const bool in_pair = r.location > 0 && r.location < text.size() &&
+                             text[r.location - 1] == '\r' && text[r.location] == '\n';
+        range lines = in_pair ? vx_line_range(text.c_str(), r.location - 1, r.length + 1)
+                              : vx_line_range(text.c_str(), r.location, r.length);
         if (!out.empty() && (lines.location < lines_end || (moves && lines.location == lines_end)))
             continue;
         out.push_back(r);
