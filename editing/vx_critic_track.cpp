@@ -11,6 +11,7 @@
 #include "editing/vx_text.h"
 #include "editing/vx_typing.hpp"
 
+using vexlo_critic::closer_of;
 using vexlo_critic::end_of;
 using vexlo_critic::overlaps;
 
@@ -241,6 +242,90 @@ range track_deletion(Vexlo *ctx, range edit, DString *new_text)
     vx_critic_wrap(ctx, new_text, VX_CRITIC_DELETION);
     return range{edit.location, 0};
 }
+
+// The change among span's children whose text holds the edit, or none.
+const token *child_holding(const token *span, range edit)
+{
+    for (const token *c = span->child; c; c = c->next)
+        if (c->child && c->start < edit.location && vx_range_end(edit) < end_of(c)) return c;
+    return nullptr;
+}
+
+// The innermost change whose text holds the edit, or none.
+const token *holder_of(const token *root, range edit)
+{
+    const token *holder = nullptr;
+    for (const token *c = root ? child_holding(root, edit) : nullptr; c; c = child_holding(c, edit))
+        holder = c;
+    return holder;
+}
+
+// Where a change ends, with the stamp comment that directly follows it.
+uint64_t end_with_stamp(const token *span)
+{
+    const token *next = span->next;
+    if (next && next->child && next->type == VX_CRITIC_COMMENT && next->start == end_of(span))
+        return end_of(next);
+    return end_of(span);
+}
+
+// An edit inside a change that would leave a backslash or the start of a
+// delimiter against the change's closer ("{" typed at the end of an
+// addition) breaks the change. It is made just after the change and its
+// stamp instead, tracked as typing there is: the change's last text from the
+// edit on, and any bytes before it that would still read across, move out
+// with the new text. The caret goes after the typed bytes. No range when the
+// change stays readable. A comment's text is left as it is: outside, it
+// would be kept on accepting.
+range move_past_change(Vexlo *ctx, range *edit, DString *new_text)
+{
+    const DString *text = vx_text(ctx);
+    const token *holder = holder_of(ctx->critic_tree, *edit);
+    if (!holder || (holder->type != VX_CRITIC_ADDITION && holder->type != VX_CRITIC_SUBSTITUTION))
+        return no_range;
+    const token *closer = closer_of(holder);
+    const char *delimiter = holder->type == VX_CRITIC_ADDITION ? "++}" : "~~}";
+    const uint64_t after = end_with_stamp(holder);
+    // A tree left from edits made untracked may no longer fit the text.
+    if (after > text->length || !delimiter_at(text, closer->start, delimiter)) return no_range;
+    // The change's text that the closer follows, from the last delimiter or
+    // nested change before the edit; an edit before another one is not in it.
+    uint64_t start = 0;
+    for (const token *c = holder->child; c && c != closer; c = c->next) {
+        if (end_of(c) <= edit->location)
+            start = end_of(c);
+        else if (c->start >= vx_range_end(*edit))
+            return no_range;
+    }
+    std::string left(text->text + start, edit->location - start);
+    left.append(new_text->text, new_text->length);
+    left.append(text->text + vx_range_end(*edit), closer->start - vx_range_end(*edit));
+    // A change that did not read back before is not the edit's doing.
+    if (!reads_across(left.data(), left.size(), delimiter) ||
+        reads_across(text->text + start, closer->start - start, delimiter))
+        return no_range;
+    uint64_t kept = edit->location - start;
+    while (kept > 0 && reads_across(left.data(), kept, delimiter)) {
+        kept--;
+        while (kept > 0 && vx_is_continuation_byte(left[kept]))
+            kept--;
+    }
+    const uint64_t from = start + kept;
+    // A NUL taken in could not be recorded for undo.
+    if (memchr(text->text + from, '\0', after - from)) return no_range;
+
+    const uint64_t typed = edit->location - from + new_text->length;
+    vexlo::empty_text(new_text);
+    d_string_append_bytes(new_text, left.data() + kept, left.size() - kept);
+    const uint64_t moved_length = new_text->length;
+    range moved = {after, 0};
+    range caret = vx_critic_track_edit(ctx, &moved, new_text);
+    if (!acted(caret)) caret = range{after + moved_length, 0};
+    // The closer and the stamp stay in front of the moved edit.
+    d_string_insert_bytes(new_text, 0, text->text + closer->start, moved.location - closer->start);
+    *edit = range{from, vx_range_end(moved) - from};
+    return range{caret.location - (closer->start - from) - (moved_length - typed), 0};
+}
 } // namespace
 
 range vx_critic_track_edit(Vexlo *ctx, range *edit, DString *new_text)
@@ -248,9 +333,10 @@ range vx_critic_track_edit(Vexlo *ctx, range *edit, DString *new_text)
     if (!ctx || !edit || !new_text || !ctx->text_holder) return no_range;
     if (edit->location > vx_byte_length(ctx) || edit->length > vx_byte_length(ctx) - edit->location)
         return no_range;
-    if (vx_critic_edit_state(ctx, edit->location, edit->length, new_text->text, new_text->length) !=
-        -1)
-        return no_range;
+    const int state =
+        vx_critic_edit_state(ctx, edit->location, edit->length, new_text->text, new_text->length);
+    if (state == 1) return move_past_change(ctx, edit, new_text);
+    if (state != -1) return no_range;
     // A stray delimiter under the edit: it goes in untracked.
     if (any_child_overlaps(ctx->critic_tree, edit->location, edit->length)) return no_range;
     // The same bytes again (a command that found nothing to do) are no

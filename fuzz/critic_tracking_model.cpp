@@ -13,7 +13,10 @@
 // of its own or one joined to the deletion or substitution beside it, each with
 // the stamp comment; where a backslash or the start of a delimiter at an edge
 // would read across that markup, a substitution widened over the characters
-// beside it, or the edit as typed when it cannot widen. After each step the
+// beside it, or the edit as typed when it cannot widen. An edit inside an
+// addition or a substitution's new text that would leave the change's last
+// text reading across its closer moves, with that text, to just after the
+// change and its stamp, and is tracked there. After each step the
 // text, the span tree, the last selection, both last edit ranges and the first
 // selection of the list are the model's; undoing the step's edits gives back
 // the text before with the range the first edit asked to replace, and redoing
@@ -425,6 +428,87 @@ struct Model {
         return caret;
     }
 
+    // An edit inside an addition or a substitution's new text that would
+    // leave the change's last text reading across its closer: that text from
+    // the edit on, and bytes before it that would still read across, move
+    // with the new text to just after the change and its stamp comment, and
+    // are tracked there. The caret goes after the typed bytes; none when the
+    // change stays readable.
+    range move_past_change(const Spans &spans, range &edit, std::string &with) const
+    {
+        // The innermost change holding the edit, and the list it stands in.
+        int holder = -1;
+        const std::vector<int> *siblings = nullptr;
+        for (const std::vector<int> *list = &spans.top; list;) {
+            const std::vector<int> *inner = nullptr;
+            for (int id : *list) {
+                const auto &n = spans.node(id);
+                if (n.children.empty() || n.start >= edit.location ||
+                    n.start + n.len <= vx_range_end(edit))
+                    continue;
+                holder = id;
+                siblings = list;
+                inner = &n.children;
+                break;
+            }
+            list = inner;
+        }
+        if (holder < 0) return kNone;
+        const auto &span = spans.node(holder);
+        if (span.type != VX_CRITIC_ADDITION && span.type != VX_CRITIC_SUBSTITUTION) return kNone;
+        const std::string closing = span.type == VX_CRITIC_ADDITION ? "++}" : "~~}";
+        const uint64_t closer = spans.node(span.children.back()).start;
+        uint64_t after = span.start + span.len;
+        const auto next = std::find(siblings->begin(), siblings->end(), holder) + 1;
+        if (next != siblings->end() && spans.node(*next).type == VX_CRITIC_COMMENT &&
+            !spans.node(*next).children.empty() && spans.node(*next).start == after)
+            after += spans.node(*next).len;
+        if (after > text.size() || text.compare(closer, 3, closing) != 0) return kNone;
+        uint64_t start = 0;
+        for (size_t i = 0; i + 1 < span.children.size(); i++) {
+            const auto &c = spans.node(span.children[i]);
+            if (c.start + c.len <= edit.location)
+                start = c.start + c.len;
+            else if (c.start >= vx_range_end(edit))
+                return kNone;
+        }
+        const std::string left = text.substr(start, edit.location - start) + with +
+                                 text.substr(vx_range_end(edit), closer - vx_range_end(edit));
+        if (!reads_across(left, closing) ||
+            reads_across(text.substr(start, closer - start), closing))
+            return kNone;
+        size_t kept = edit.location - start;
+        while (kept > 0 && reads_across(left.substr(0, kept), closing)) {
+            kept--;
+            while (kept > 0 && (static_cast<unsigned char>(left[kept]) & 0xC0) == 0x80)
+                kept--;
+        }
+        const uint64_t from = start + kept;
+        if (text.find('\0', from) < after) return kNone;
+        const uint64_t typed = edit.location - from + with.size();
+        with = left.substr(kept);
+        const uint64_t moved_length = with.size();
+        range moved = {after, 0};
+        range caret = track_edit(spans, moved, with);
+        if (same(caret, kNone)) caret = {after + moved_length, 0};
+        with = text.substr(closer, moved.location - closer) + with;
+        edit = {from, vx_range_end(moved) - from};
+        return {caret.location - (closer - from) - (moved_length - typed), 0};
+    }
+
+    // An edit with tracking on: rewritten as above inside a change, as
+    // track does outside every change, or none when it goes in as given.
+    range track_edit(const Spans &spans, range &edit, std::string &with) const
+    {
+        const int state = spans.state(edit.location, edit.length, with.size());
+        if (state == 1) return move_past_change(spans, edit, with);
+        // The same bytes again are no change and go in untracked.
+        const bool unchanged = edit.length && text.compare(edit.location, edit.length, with) == 0;
+        if (state != -1 || spans.first_overlapping(edit.location, edit.length) || unchanged)
+            return kNone;
+        return track(spans, edit, with);
+    }
+
     // The replace pipeline with no typing handler; tracked says whether
     // change tracking is on for it. Returns the result and the inserted text.
     range replace(uint64_t location, uint64_t length, std::string with, bool tracked)
@@ -436,11 +520,7 @@ struct Model {
             return kNone;
         }
         range edit = {location, length}, result = kNone;
-        // The same bytes again are no change and go in untracked.
-        const bool unchanged = length && text.compare(location, length, with) == 0;
-        if (tracked && spans.state(location, length, with.size()) == -1 &&
-            !spans.first_overlapping(location, length) && !unchanged)
-            result = track(spans, edit, with);
+        if (tracked && (length || !with.empty())) result = track_edit(spans, edit, with);
         recorded.push_back({{location, length}, result});
         text.replace(edit.location, edit.length, with);
         if (tracked) tree_text = text;

@@ -359,6 +359,43 @@ TEST(CriticTracking, WideningStopsAtANul)
     EXPECT_TRUE(vx_can_undo(ctx.get(), 1));
 }
 
+// An edit inside an addition or a substitution's new text that would leave a
+// backslash or the start of a delimiter against the change's closer is made
+// just after the change and its stamp, tracked as typing there is: over the
+// character after it, or untracked at the text's end. The change's text from
+// the edit on, and bytes before it that would still read across, go with it.
+// Accepting every change gives the text as seen, rejecting every change the
+// original, but for what went in untracked.
+TEST(CriticTracking, EditInsideAChangeKeepsItsCloserReadable)
+{
+    struct {
+        const char *marked;
+        std::vector<std::string> keys;
+        const char *expected;
+        const char *accepted, *rejected;
+    } const cases[] = {
+        {"‸", {"a", "{"}, "{++a++}{>>S<<}{‸", "a{", "{"},
+        {"‸b", {"a", "{"}, "{++a++}{>>S<<}{~~b~>{‸b~~}{>>S<<}", "a{b", "b"},
+        {"‸b", {"a", "\\"}, "{++a++}{>>S<<}{~~b~>\\‸b~~}{>>S<<}", "a\\b", "b"},
+        {"«old» x", {"n", "{"}, "{~~old~>n~~}{>>S<<}{~~ ~>{‸ ~~}{>>S<<}x", "n{ x", "old x"},
+        {"{++a«c»++}{>>S<<}b", {"\\"}, "{++a++}{>>S<<}{~~b~>\\‸b~~}{>>S<<}", "a\\b", "b"},
+        // Bytes after the edit, and a "{" that Backspace leaves, go too.
+        {"{++a‸+++}b", {"{"}, "{++a++}{~~b~>{‸+b~~}{>>S<<}", "a{+b", "b"},
+        {"‸b", {"\\n", backspace}, "{++++}{>>S<<}{~~b~>\\‸b~~}{>>S<<}", "\\b", "b"},
+        {"{++a{b‸++}c", {backspace}, "{++a++}{~~c~>{‸c~~}{>>S<<}", "a{c", "c"},
+        // Out of a nested change, and on out of the one holding it when
+        // its closer follows.
+        {"{++x{++a‸++}y++}", {"{"}, "{++x{++a++}{‸y++}", "xa{y", ""},
+        {"{++x{++a‸++}++}b", {"{"}, "{++x{++a++}++}{~~b~>{‸b~~}{>>S<<}", "xa{b", "b"},
+    };
+    for (const auto &c : cases) {
+        Tracked t = tracked(c.marked);
+        EXPECT_EQ(type_keys(t, c.keys), c.expected) << c.marked;
+        EXPECT_EQ(resolved(text_of(t.ctx.get()), true), c.accepted) << c.marked;
+        EXPECT_EQ(resolved(text_of(t.ctx.get()), false), c.rejected) << c.marked;
+    }
+}
+
 // A stray delimiter in front of a change does not hide it from the gate: an
 // edit that runs on over the change is refused, as it is without the stray;
 // over strays alone it goes in untracked.
