@@ -132,6 +132,8 @@ struct _Vexlo {
 
     token *critic_tree;   /* CriticMarkup spans of the text, or NULL */
     char *stamp_template; /* comment stamp of tracked changes, or NULL */
+    uint64_t track_floor; /* no tracked change is widened over a byte before it
+                           * (the selection before the one edited); else 0 */
 
     uint64_t highlight_offset; /* display position where the cached chain starts */
     token *highlight_tree;     /* first block of the host's last highlight parse */

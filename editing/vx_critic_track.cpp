@@ -114,7 +114,8 @@ bool holds_delimiter(const std::string &s)
 // its markup that would not read back (a backslash escaping the opener, an
 // old or new text ending in a backslash or in the start of an opener), the
 // character going into both the old and the new text. None when that runs
-// into the text's edge, a change or a NUL: the edit then goes in untracked.
+// into the text's edge, a change, a NUL or the selection before: the edit
+// then goes in untracked.
 std::optional<range> readable_edit(const Vexlo *ctx, range edit, const DString *new_text)
 {
     const DString *text = vx_text(ctx);
@@ -137,6 +138,8 @@ std::optional<range> readable_edit(const Vexlo *ctx, range edit, const DString *
             return widened;
         }
         if (any_child_overlaps(ctx->critic_tree, start, end - start)) return std::nullopt;
+        // Nor the selection before's: its own edit comes next, cut to end here.
+        if (start < std::min(edit.location, ctx->track_floor)) return std::nullopt;
         // A NUL taken in could not be recorded for undo, which would start
         // afresh for a keystroke beside it.
         if (memchr(text->text + start, '\0', edit.location - start) ||

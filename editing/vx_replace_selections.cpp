@@ -1,5 +1,6 @@
 // Edits applied to every selection of the list. They walk back to front so
 // that editing a later selection never moves an earlier one.
+#include <algorithm>
 #include <cstring>
 #include <string>
 
@@ -13,6 +14,32 @@ namespace
 int64_t growth(const Vexlo *ctx, uint64_t length_before)
 {
     return static_cast<int64_t>(vx_byte_length(ctx) - length_before);
+}
+
+// Replaces edit for selection index with its own run of typing. A tracked
+// change widened to read back takes in no byte before floor, where the
+// selection before ends: that one is edited next, and cut to end where this
+// edit began, it would lose its bytes. A floor already set stays.
+range replace_in_selection(Vexlo *ctx, uint64_t index, uint64_t floor, range edit, const char *text,
+                           uint64_t text_length)
+{
+    const uint64_t floor_before = ctx->track_floor;
+    ctx->track_floor = std::max(floor_before, floor);
+    vexlo::swap_typing_run(ctx, index);
+    const range result = vx_replace(ctx, edit.location, edit.length, text, text_length);
+    vexlo::swap_typing_run(ctx, index);
+    ctx->track_floor = floor_before;
+    return result;
+}
+
+// Where the bytes a selection deletes end: a caret's Delete takes the
+// character after it. Whole characters go, never part of their UTF-8 bytes,
+// also where an earlier deletion left the selection inside a character.
+uint64_t deletion_end(const DString *text, range cut, bool caret, bool backward)
+{
+    uint64_t end = vx_range_end(cut);
+    if (caret && !backward && end < text->length) end++;
+    return vx_character_end(text, end);
 }
 
 void delete_in_selections(Vexlo *ctx, bool backward)
@@ -43,21 +70,18 @@ void delete_in_selections(Vexlo *ctx, bool backward)
             selections->ranges[i] = range{start, 0};
             continue;
         }
-        if (caret) {
-            if (backward)
-                start--;
-            else
-                end++;
-        }
-        // Whole characters go, never part of their UTF-8 bytes, also where
-        // an earlier deletion left this selection inside a character.
+        if (caret && backward) start--;
         start = vx_character_start(text, start);
-        end = vx_character_end(text, end);
+        end = deletion_end(text, cut, caret, backward);
         selection = range{start, end - start};
+        // The selection before keeps what it deletes.
+        uint64_t floor = 0;
+        if (i > 0) {
+            const range previous = selections->ranges[i - 1];
+            floor = deletion_end(text, unchanged.cut(previous), previous.length == 0, backward);
+        }
         uint64_t length_before = text->length;
-        vexlo::swap_typing_run(ctx, i);
-        range result = vx_replace(ctx, selection.location, selection.length, "", 0);
-        vexlo::swap_typing_run(ctx, i);
+        range result = replace_in_selection(ctx, i, floor, selection, "", 0);
         // Change tracking may refuse the deletion: the selection stays, cut
         // as above, since its old offsets may lie past what is left.
         if (vexlo::is_none(result)) {
@@ -122,9 +146,8 @@ range vx_replace_selections(Vexlo *ctx, const char *text, uint64_t text_length)
         // closer): it is cut to end where that edit first changed the text.
         const range cut = unchanged.cut(selection);
         uint64_t length_before = vx_byte_length(ctx);
-        vexlo::swap_typing_run(ctx, i);
-        range result = vx_replace(ctx, cut.location, cut.length, own.data(), own.size());
-        vexlo::swap_typing_run(ctx, i);
+        const uint64_t floor = i == 0 ? 0 : vx_range_end(unchanged.cut(selections->ranges[i - 1]));
+        range result = replace_in_selection(ctx, i, floor, cut, own.data(), own.size());
         vx_store_selection_result(ctx, i);
         // Change tracking may refuse the edit: the selection stays, cut as
         // above, while its per-selection entries record that nothing

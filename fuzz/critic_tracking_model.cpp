@@ -308,6 +308,9 @@ struct Model {
     // Per accepted replace of the step: the range asked for and the
     // selection recorded with it.
     std::vector<std::pair<range, range>> recorded;
+    // While typing or deleting in one of several selections: where the one
+    // before ends, whose bytes no widened change takes in.
+    uint64_t floor = 0;
 
     std::string stamp_comment(const std::string &inner) const
     {
@@ -390,6 +393,7 @@ struct Model {
                 return widened;
             }
             if (spans.first_overlapping(start, end - start)) return std::nullopt;
+            if (start < std::min(edit.location, floor)) return std::nullopt;
         }
     }
 
@@ -531,8 +535,8 @@ struct Model {
         return result;
     }
 
-    // One edit per selection, back to front: edit(selection) gives its
-    // result, or nothing when it skips the selection. With merged, the last
+    // One edit per selection, back to front: edit(index) gives the result of
+    // the selection's edit, or nothing when it skips it. With merged, the last
     // edit ranges then run from the first selection's edit to the end of the
     // last one's, leaving out selections that made none; the later edit
     // after moved by the growth of the edits before it. Returns the selection
@@ -550,7 +554,7 @@ struct Model {
         uint64_t span_start = kNone.location, kept_tail = kNone.location;
         for (size_t i = selections.size(); i-- > 0;) {
             const int64_t length = static_cast<int64_t>(text.size());
-            const std::optional<range> result = edit(selections[i]);
+            const std::optional<range> result = edit(i);
             if (!result || same(*result, kNone)) continue;
             if (i == 0) first = last_selection;
             edits[i] = {edit_before, edit_after};
@@ -587,20 +591,31 @@ struct Model {
         return first;
     }
 
-    // Backspace or Delete: a selection goes, a caret takes the byte beside
-    // it; whole characters go, never part of their UTF-8 bytes.
-    range remove(range s, bool backward)
+    bool continuation(uint64_t at) const
     {
-        uint64_t start = s.location, end = vx_range_end(s);
-        if (s.length == 0 && backward) start--;
-        if (s.length == 0 && !backward) end++;
-        auto continuation = [this](uint64_t at) {
-            return at < text.size() && (static_cast<unsigned char>(text[at]) & 0xC0) == 0x80;
-        };
-        while (start > 0 && continuation(start))
-            start--;
+        return at < text.size() && (static_cast<unsigned char>(text[at]) & 0xC0) == 0x80;
+    }
+
+    // Where what Backspace or Delete takes of s ends: a caret's Delete takes
+    // the character after it; whole characters go, never part of their bytes.
+    uint64_t removal_end(range s, bool caret, bool backward) const
+    {
+        uint64_t end = vx_range_end(s);
+        if (caret && !backward && end < text.size()) end++;
         while (continuation(end))
             end++;
+        return end;
+    }
+
+    // Backspace or Delete: a selection goes, a caret takes the character
+    // beside it.
+    range remove(range s, bool backward)
+    {
+        uint64_t start = s.location;
+        if (s.length == 0 && backward) start--;
+        while (start > 0 && continuation(start))
+            start--;
+        const uint64_t end = removal_end(s, s.length == 0, backward);
         return replace(start, end - start, "", true);
     }
 
@@ -707,10 +722,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *bytes, size_t size)
             // one whose edit is then refused stays cut.
             uint64_t unchanged = before.size();
             std::optional<range> first_kept;
-            first = model.each_selection(selections, false, [&](range s) {
+            first = model.each_selection(selections, false, [&](size_t i) {
+                const range s = selections[i];
                 const uint64_t start = std::min(s.location, unchanged);
                 const range cut = {start, std::min(s.length, unchanged - start)};
+                model.floor = i == 0 ? 0 : std::min(vx_range_end(selections[i - 1]), unchanged);
                 const range result = model.replace(cut.location, cut.length, typed, true);
+                model.floor = 0;
                 if (!same(result, kNone))
                     unchanged = std::min(unchanged, model.edit_before.location);
                 else if (same(s, selections.front()))
@@ -739,9 +757,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *bytes, size_t size)
             uint64_t unchanged = before.size();
             bool stopped = false;
             std::optional<range> first_kept;
-            first = model.each_selection(reached, false, [&](range s) -> std::optional<range> {
+            auto cut_of = [&](range s) {
                 const uint64_t start = std::min(s.location, unchanged);
-                const range cut = {start, std::min(s.length, unchanged - start)};
+                return range{start, std::min(s.length, unchanged - start)};
+            };
+            first = model.each_selection(reached, false, [&](size_t i) -> std::optional<range> {
+                const range s = reached[i], cut = cut_of(s);
+                const uint64_t start = cut.location;
                 const bool at_edge = backward ? start == 0 : start == model.text.size();
                 if (s.length == 0 && at_edge && start == s.location) stopped = true;
                 if (stopped) return std::nullopt;
@@ -749,7 +771,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *bytes, size_t size)
                     if (same(s, selections.front())) first_kept = cut;
                     return std::nullopt;
                 }
+                // The selection before keeps what it deletes.
+                if (i > 0) {
+                    const range previous = reached[i - 1];
+                    model.floor =
+                        model.removal_end(cut_of(previous), previous.length == 0, backward);
+                }
                 const range result = model.remove(cut, backward);
+                model.floor = 0;
                 if (!same(result, kNone))
                     unchanged = std::min(unchanged, model.edit_before.location);
                 else if (same(s, selections.front()))
@@ -765,8 +794,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *bytes, size_t size)
             vx_set_selected_ranges(ctx, selections.data(), selections.size());
             const bool comment = data.ConsumeBool();
             comment ? vx_critic_comment(ctx) : vx_critic_highlight(ctx);
-            first = model.each_selection(selections, true,
-                                         [&](range s) { return model.wrap_selection(s, comment); });
+            first = model.each_selection(selections, true, [&](size_t i) {
+                return model.wrap_selection(selections[i], comment);
+            });
             break;
         }
         case 6: { // an edit with change tracking switched off for it

@@ -24,7 +24,9 @@
 // rules leave its place open and it is not compared. Collapsing the
 // history from before the command makes one undo give back the text and one
 // redo the result. Replacing cuts where an edit first changed the text: a
-// typing handler may put back bytes as they were.
+// typing handler may put back bytes as they were. A change tracked for one
+// selection, widened to read back, takes in nothing of the selection before
+// it, nor what that one deletes: each single run is given that floor.
 #include <fuzzer/FuzzedDataProvider.h>
 
 #include <algorithm>
@@ -35,6 +37,7 @@
 #include <vector>
 
 #include "editing/case_conversion.h"
+#include "editing/vx_char_bounds.hpp"
 #include "editing/vx_count.h"
 #include "editing/vx_critic.h"
 #include "editing/vx_emphasis.h"
@@ -278,6 +281,20 @@ std::vector<range> selections_for(FuzzedDataProvider &data, const std::string &t
     return out;
 }
 
+// Where the selection before one that is replaced or deleted ends, cut as it
+// stands, or for a deletion where what it deletes ends: Delete takes the
+// character after a caret. No tracked change is widened over a byte before.
+uint64_t track_floor(const Vexlo *ctx, const Command &command, range previous, uint64_t unchanged)
+{
+    const uint64_t start = std::min(previous.location, unchanged);
+    uint64_t end = start + std::min(previous.length, unchanged - start);
+    if (command.run == replace_selections) return end;
+    if (command.run != vx_delete_backward && command.run != vx_delete_forward) return 0;
+    if (previous.length == 0 && command.run == vx_delete_forward && end < vx_byte_length(ctx))
+        end++;
+    return vx_character_end(vx_text(ctx), end);
+}
+
 // Leaves out the selections whose lines the command would edit together
 // with those of the selection before them. A selection that starts between
 // a CR and its LF starts on the CR's line.
@@ -356,7 +373,9 @@ void run_case(const Setup &setup, const Command &command, std::vector<range> lis
         const uint64_t before = vx_byte_length(ctx);
         const std::string prior = text_of(ctx);
         vx_set_selected_ranges(ctx, &r, 1);
+        if (i > 0) ctx->track_floor = track_floor(ctx, command, list[i - 1], unchanged);
         command.run(ctx);
+        ctx->track_floor = 0;
         results[i] = single_result(ctx, before);
         if (!none(results[i]->edit_before)) {
             const range edit = results[i]->edit_before;

@@ -396,6 +396,73 @@ TEST(CriticTracking, EditInsideAChangeKeepsItsCloserReadable)
     }
 }
 
+void type_z(Vexlo *ctx)
+{
+    vx_replace_selections(ctx, "Z", 1);
+}
+
+void paste_zz(Vexlo *ctx)
+{
+    vx_replace_selections(ctx, "ZZ", 2);
+}
+
+// With several selections, a change widened to read back takes in no byte of
+// the selection before it, which is edited next: where it would have to, the
+// edit goes in untracked, and the earlier selection's edit, widened over it,
+// still lands. Accepting every change gives the text as edited.
+TEST(CriticTracking, WideningTakesNoBytesOfTheSelectionBefore)
+{
+    struct {
+        const char *text;
+        std::vector<range> selections;
+        void (*edit)(Vexlo *);
+        const char *expected, *rejected;
+        std::vector<range> after;
+    } const cases[] = {
+        {"\\\\a",
+         {{0, 1}, {1, 1}},
+         vx_delete_backward,
+         "{~~\\a~>a~~}{>><<}",
+         "\\a",
+         {{0, 0}, {17, 0}}},
+        {"a\\bc",
+         {{1, 0}, {2, 0}},
+         vx_delete_forward,
+         "a{~~\\c~>c~~}{>><<}",
+         "a\\c",
+         {{1, 0}, {18, 0}}},
+        {"a\\b", {{1, 1}, {2, 1}}, type_z, "a{~~\\Z~>ZZ~~}{>><<}", "a\\Z", {{9, 0}, {19, 0}}},
+        {"ab\\cd",
+         {{0, 3}, {3, 0}},
+         type_z,
+         "{~~ab\\Z~>ZZ~~}{>><<}cd",
+         "ab\\Zcd",
+         {{10, 0}, {20, 0}}},
+        {"a\\b", {{1, 1}, {2, 1}}, paste_zz, "a{~~\\Z~>ZZZ~~}{>><<}Z", "a\\ZZ", {{10, 0}, {21, 0}}},
+        // Bytes between the selections are taken in as before.
+        {"a\\bc",
+         {{2, 0}, {3, 0}},
+         type_z,
+         "a{~~\\b~>\\Zb~~}{>><<}{++Z++}c",
+         "a\\bc",
+         {{10, 0}, {24, 0}}},
+    };
+    for (const auto &c : cases) {
+        Context plain = make_context(c.text, SMART_MULTI_SELECTION);
+        vx_set_selected_ranges(plain.get(), c.selections.data(), c.selections.size());
+        c.edit(plain.get());
+        Context ctx = make_context(c.text, tracking | SMART_MULTI_SELECTION);
+        vx_set_critic_stamp_format(ctx.get(), nullptr);
+        vx_set_selected_ranges(ctx.get(), c.selections.data(), c.selections.size());
+        c.edit(ctx.get());
+        const std::string text = text_of(ctx.get());
+        EXPECT_EQ(text, c.expected) << c.text;
+        EXPECT_EQ(resolved(text, true), text_of(plain.get())) << c.text;
+        EXPECT_EQ(resolved(text, false), c.rejected) << c.text;
+        EXPECT_EQ(selections_of(ctx.get()), c.after) << c.text;
+    }
+}
+
 // A stray delimiter in front of a change does not hide it from the gate: an
 // edit that runs on over the change is refused, as it is without the stray;
 // over strays alone it goes in untracked.
