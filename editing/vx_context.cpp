@@ -106,6 +106,10 @@ range vx_clear_last_ranges(Vexlo *ctx)
         ctx->last_selection = no_range;
         ctx->last_edit_before = no_range;
         ctx->last_edit_after = no_range;
+        // Without a last selection any caret passes for the one a pair left,
+        // as the later carets of a list set anew do: a pending closer, which
+        // a space typed at a clicked caret would take, is let go.
+        ctx->pair_pending = 0;
     }
     return no_range;
 }

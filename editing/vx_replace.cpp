@@ -64,6 +64,21 @@ range run_typing_handlers(Vexlo *ctx, range *edit, DString *new_text, size_t fir
     return result;
 }
 
+// The caret once change tracking wrote the edit. A typing handler's caret
+// inside text that went in as a tracked insertion keeps its place in that
+// text (between a pair, not after its closer): it moves back from the
+// tracked caret, which stands after the inserted text, by as far as it
+// stood before that text's end. Otherwise the tracked change's caret wins.
+range tracked_caret(range caret, range tracked, range edit, range written, uint64_t inserted)
+{
+    const uint64_t end = edit.location + inserted;
+    const bool insertion = edit.length == 0 && vx_range_equal(edit, written);
+    if (!acted(caret) || !insertion || tracked.location < end || caret.location < edit.location ||
+        vx_range_end(caret) > end)
+        return tracked;
+    return range{tracked.location - (end - caret.location), caret.length};
+}
+
 // What every call ends with, accepted or refused.
 range finish(Vexlo *ctx, unsigned char typed, range result)
 {
@@ -100,8 +115,7 @@ range vx_replace(Vexlo *ctx, uint64_t location, uint64_t length, const char *tex
     if ((ctx->options & SMART_TRACK_CHANGES) && ctx->pipeline.edit_gate &&
         (length != 0 || new_length != 0) &&
         !ctx->pipeline.edit_gate(ctx, location, length, text, new_length)) {
-        ctx->last_edit_before = no_range;
-        ctx->last_edit_after = no_range;
+        vx_clear_last_ranges(ctx);
         return finish(ctx, 0, no_range);
     }
 
@@ -134,11 +148,14 @@ range vx_replace(Vexlo *ctx, uint64_t location, uint64_t length, const char *tex
             result = no_range;
         }
         // Tracked change (CriticMarkup editing): the edit, as the handlers
-        // left it, is written as a tracked change whose selection wins; an
-        // edit that goes in untracked keeps the handler's selection.
+        // left it, is written as a tracked change whose selection wins, save
+        // a handler's caret inside a tracked insertion; an edit that goes in
+        // untracked keeps the handler's selection.
         if (ctx->pipeline.track_change && (edit.length != 0 || new_text->length != 0)) {
+            const range untracked = edit;
+            const uint64_t inserted = new_text->length;
             const range tracked = ctx->pipeline.track_change(ctx, &edit, new_text);
-            if (acted(tracked)) result = tracked;
+            if (acted(tracked)) result = tracked_caret(result, tracked, untracked, edit, inserted);
         }
     }
 

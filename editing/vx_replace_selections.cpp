@@ -48,6 +48,8 @@ void delete_in_selections(Vexlo *ctx, bool backward)
     vx_range_array *selections = ctx->selections;
     vx_range_array_normalize(selections, vx_byte_length(ctx));
     unsigned char pair_pending = ctx->pair_pending;
+    // Entry 0, which every replace overwrites, as it was before the walk.
+    const range first_selection_after = vx_range_array_at(ctx->selection_after, 0);
     vexlo::unchanged_prefix unchanged(ctx);
     vexlo::edit_span span;
     for (uint64_t i = selections->count; i-- > 0;) {
@@ -80,6 +82,9 @@ void delete_in_selections(Vexlo *ctx, bool backward)
             const range previous = selections->ranges[i - 1];
             floor = deletion_end(text, unchanged.cut(previous), previous.length == 0, backward);
         }
+        // Backspace after a pair reads the caret its own selection was left at.
+        ctx->last_selection =
+            i == 0 ? first_selection_after : vx_range_array_at(ctx->selection_after, i);
         uint64_t length_before = text->length;
         range result = replace_in_selection(ctx, i, floor, selection, "", 0);
         // Change tracking may refuse the deletion: the selection stays, cut

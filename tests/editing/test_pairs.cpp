@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "editing/case_conversion.h"
 #include "editing/vx_history.h"
 #include "editing/vx_pairs.h"
 #include "typing_support.hpp"
@@ -182,6 +183,37 @@ TEST(PairTables, TypingIntoEveryCaretPairsEach)
     EXPECT_EQ(text_of(ctx.get()), "a(  b( ");
 }
 
+TEST(PairTables, BackspaceIntoEveryCaretDeletesEachPair)
+{
+    // Backspace at the carets one key left deletes every pair that key
+    // inserted whole, and only those; one undo of the collapsed command
+    // brings them back.
+    const struct {
+        const char *text;
+        std::vector<range> carets;
+        const char *key, *paired, *deleted;
+        std::vector<range> after;
+    } cases[] = {
+        {"x y", {{1, 0}, {3, 0}}, "(", "x() y()", "x y", {{1, 0}, {3, 0}}},
+        {"a b c", {{1, 0}, {3, 0}, {5, 0}}, "(", "a() b() c()", "a b c", {{1, 0}, {3, 0}, {5, 0}}},
+        {"f x", {{1, 0}, {3, 0}}, "\"", "f\"\" x\"\"", "f x", {{1, 0}, {3, 0}}},
+        {"x yz", {{1, 0}, {3, 0}}, "(", "x() y(z", "x yz", {{1, 0}, {3, 0}}},
+    };
+    for (const auto &c : cases) {
+        Context ctx = make_context(c.text, SMART_PAIRS | SMART_RECORD_HISTORY);
+        vx_set_selected_ranges(ctx.get(), c.carets.data(), c.carets.size());
+        vx_replace_selections(ctx.get(), c.key, 1);
+        ASSERT_EQ(text_of(ctx.get()), c.paired);
+        vx_history_entry *mark = vx_undo_stack_pointer(ctx.get());
+        vx_delete_backward(ctx.get());
+        EXPECT_EQ(text_of(ctx.get()), c.deleted) << c.paired;
+        EXPECT_EQ(selections_of(ctx.get()), c.after) << c.paired;
+        vx_collapse_undo_stack(ctx.get(), mark);
+        EXPECT_TRUE(vx_undo(ctx.get()));
+        EXPECT_EQ(text_of(ctx.get()), c.paired);
+    }
+}
+
 TEST(PairHandlers, PendingPairWhoseCloserIsGone)
 {
     // The auto-inserted ")" was pasted over, with the handlers off as for
@@ -216,6 +248,79 @@ TEST(PairHandlers, PendingPairLeftBehind)
             vx_replace(ctx.get(), 5, 0, "(", 1);
         }
         EXPECT_EQ(typing::type_keys(ctx.get(), range{2, 0}, {c.key}), c.expected) << c.what;
+    }
+}
+
+// An edit or command refused leaves no last selection, which does not make
+// every caret the one the pair left: a space or "s" typed at a pair the
+// user typed, come upon by a click, keeps its closer.
+TEST(PairHandlers, PendingPairAfterARefusal)
+{
+    const uint64_t options = SMART_PAIRS | SMART_RECORD_HISTORY;
+    const struct {
+        const char *what, *text;
+        uint64_t options, pair_at;
+        void (*refused)(Vexlo *);
+        const char *key, *expected;
+    } cases[] = {
+        {"case command without multiple selections, then a space", "f() x", options, 5,
+         vx_upper_case, " ", "f( ‸) x()"},
+        {"case command without multiple selections, then s", "f'' x", options, 5, vx_upper_case,
+         "s", "f's‸' x()"},
+        {"typing in struck-out text, then a space", "f() {--x--} a", options | SMART_TRACK_CHANGES,
+         13, [](Vexlo *ctx) { vx_replace(ctx, 7, 0, "z", 1); }, " ",
+         "f({++ ‸++}) {--x--} a{++()++}"},
+    };
+    for (const auto &c : cases) {
+        Context ctx = make_context(c.text, c.options);
+        vx_set_critic_stamp_format(ctx.get(), nullptr);
+        vx_replace(ctx.get(), c.pair_at, 0, "(", 1);
+        c.refused(ctx.get());
+        EXPECT_EQ(vx_last_selected_range(ctx.get()), no_range) << c.what;
+        const std::string paired = text_of(ctx.get());
+        vx_set_selected_range(ctx.get(), 2, 0);
+        EXPECT_EQ(typing::type_keys(ctx.get(), range{2, 0}, {c.key}), c.expected) << c.what;
+        vx_undo(ctx.get());
+        EXPECT_EQ(typing::render(ctx.get(), vx_last_selected_range(ctx.get())),
+                  paired.substr(0, 2) + "‸" + paired.substr(2))
+            << c.what;
+    }
+}
+
+// A pair typed with changes tracked goes in as an addition, the caret
+// between opener and closer inside it, where Backspace and a space treat the
+// pair as untracked; stepping over and wrapping leave the caret after the
+// closer. Undo gives back the text and range from before the last key, redo
+// the caret a handler left (none for a plain key).
+TEST(PairHandlers, TypingPairsWithChangesTracked)
+{
+    const struct {
+        const char *start;
+        std::vector<std::string> keys;
+        const char *expected, *undone, *redone;
+    } cases[] = {
+        {"x ‸", {"("}, "x {++(‸)++}", "x ‸", "x {++(‸)++}"},
+        {"x ‸", {"(", "a", ")"}, "x {++(a)‸++}", "x {++(‸)++}", "x {++(a)++} [no selection]"},
+        {"x ‸", {"(", " "}, "x {++( ‸++}", "x {++(‸)++}", "x {++( ++} [no selection]"},
+        {"x ‸", {"(", typing::backspace}, "x {++‸++}", "x {++«(»)++}", "x {++‸++}"},
+        {"a «word» b",
+         {"("},
+         "a {~~word~>(word)‸~~}{>><<} b",
+         "a «word» b",
+         "a {~~word~>(word)‸~~}{>><<} b"},
+    };
+    for (const auto &c : cases) {
+        typing::Marked start = typing::parse(c.start);
+        Context ctx =
+            make_context(start.text, SMART_PAIRS | SMART_TRACK_CHANGES | SMART_RECORD_HISTORY);
+        vx_set_critic_stamp_format(ctx.get(), nullptr);
+        EXPECT_EQ(typing::type_keys(ctx.get(), start.selection, c.keys), c.expected) << c.start;
+        vx_undo(ctx.get());
+        EXPECT_EQ(typing::render(ctx.get(), vx_last_selected_range(ctx.get())), c.undone)
+            << c.start;
+        vx_redo(ctx.get());
+        EXPECT_EQ(typing::render(ctx.get(), vx_last_selected_range(ctx.get())), c.redone)
+            << c.start;
     }
 }
 
