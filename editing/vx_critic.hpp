@@ -27,6 +27,11 @@ inline bool overlaps(const token *t, uint64_t location, uint64_t length)
     return t && t->start < location + length && location < end_of(t);
 }
 
+// Whether what follows left would be read together with left's end: a
+// backslash escaping it, or a delimiter running on into it. Markup written
+// at such a join would not read back.
+bool reads_across(const char *left, uint64_t left_length, const char *right, uint64_t right_length);
+
 // A span's opener is its first child; the opener's partner is its closer.
 inline const token *opener_of(const token *span)
 {

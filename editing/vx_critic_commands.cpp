@@ -1,9 +1,12 @@
 // The comment and highlight commands: every selection, back to front, is
 // wrapped through one command replace, so each selection's change is one undo step.
+#include <algorithm>
 #include <cstring>
+#include <optional>
 
+#include "editing/vx_char_bounds.hpp"
 #include "editing/vx_command_replace.hpp"
-#include "editing/vx_critic.h"
+#include "editing/vx_critic.hpp"
 #include "editing/vx_no_range.hpp"
 #include "editing/vx_selection_shift.hpp"
 #include "editing/vx_text.h"
@@ -12,6 +15,7 @@
 namespace
 {
 using vexlo::acted;
+using vexlo_critic::reads_across;
 
 // Whether a caret stands strictly inside a delimiter of the span tree. The
 // gate lets a caret through (nothing is removed), but a comment or highlight
@@ -28,6 +32,66 @@ bool inside_delimiter(const token *root, uint64_t at)
         }
     }
     return false;
+}
+
+// Puts into s the markup of the range's text.
+void wrap_range(Vexlo *ctx, DString *s, range r, int kind)
+{
+    d_string_erase(s, 0, s->length);
+    d_string_append_bytes(s, vx_text(ctx)->text + r.location, r.length);
+    vx_critic_wrap(ctx, s, kind);
+}
+
+// Whether the end of the text held in the markup s would be read together
+// with what the markup puts after it. A stamped comment puts " - " there,
+// which a backslash only escapes harmlessly.
+bool text_end_reads_across(const DString *s, uint64_t text_length)
+{
+    const char *text = s->text + 3; // every opener is three bytes
+    const char *after = text + text_length;
+    return *after != ' ' && reads_across(text, text_length, after, s->length - 3 - text_length);
+}
+
+// Whether the bytes taken hold part of a delimiter, which markup around
+// them would split. The span tree may be stale or missing: the text is read
+// afresh.
+bool takes_delimiter(const DString *text, range taken)
+{
+    token *root = vx_critic_tokenize(text->text, text->length);
+    bool found = false;
+    for (const token *t = root ? root->child : nullptr; t && !found; t = t->next)
+        found = vexlo_critic::overlaps(t, taken.location, taken.length);
+    token_destroy(root);
+    return found;
+}
+
+// The range whose markup, left in s, reads back in the text: a caret moved
+// back before a backslash that would escape the opener; a selection widened
+// a character at a time over such a backslash, or over the text after it
+// while its end would run into the markup that follows. None when that
+// reaches the text's end, a delimiter or the bytes before floor (those of
+// the selection before, still to be wrapped).
+std::optional<range> readable_range(Vexlo *ctx, DString *s, range r, uint64_t floor, int kind)
+{
+    const DString *text = vx_text(ctx);
+    for (;;) {
+        wrap_range(ctx, s, r, kind);
+        range taken;
+        if (reads_across(text->text, r.location, s->text, s->length)) {
+            if (r.location <= floor) return std::nullopt;
+            const uint64_t start = vx_character_start(text, r.location - 1);
+            taken = {start, r.location - start};
+            r = {start, r.length == 0 ? 0 : vx_range_end(r) - start};
+        } else if (text_end_reads_across(s, r.length)) {
+            if (vx_range_end(r) == text->length) return std::nullopt;
+            taken = {vx_range_end(r),
+                     vx_character_end(text, vx_range_end(r) + 1) - vx_range_end(r)};
+            r.length += taken.length;
+        } else {
+            return r;
+        }
+        if (takes_delimiter(text, taken)) return std::nullopt;
+    }
 }
 
 // Where the caret goes after a comment: inside the comment just after the
@@ -60,16 +124,23 @@ void wrap_selections(Vexlo *ctx, int kind)
 
     for (uint64_t i = count; i-- > 0;) {
         const range selection = selections->ranges[i];
-        const char *selected = vx_text(ctx)->text + selection.location;
         if (selection.length == 0 && (options & SMART_TRACK_CHANGES) &&
             inside_delimiter(ctx->critic_tree, selection.location)) {
             vexlo::forget_selection_edit(ctx, i);
             continue;
         }
+        const uint64_t floor =
+            std::max(ctx->track_floor, i > 0 ? vx_range_end(selections->ranges[i - 1]) : 0);
+        const std::optional<range> wrapped = readable_range(ctx, s, selection, floor, kind);
+        if (!wrapped) {
+            vexlo::forget_selection_edit(ctx, i);
+            continue;
+        }
         if (kind == VX_CRITIC_HIGHLIGHT) {
             // Struck-out or already highlighted text is not highlighted again.
-            if (vx_critic_edit_state(ctx, selection.location, selection.length, selected,
-                                     selection.length) == 0) {
+            if (vx_critic_edit_state(ctx, wrapped->location, wrapped->length,
+                                     vx_text(ctx)->text + wrapped->location,
+                                     wrapped->length) == 0) {
                 vexlo::forget_selection_edit(ctx, i);
                 continue;
             }
@@ -77,14 +148,12 @@ void wrap_selections(Vexlo *ctx, int kind)
         } else if (selection.length == 0) {
             ctx->options &= ~static_cast<uint64_t>(SMART_TRACK_CHANGES);
         }
-        d_string_append_bytes(s, selected, selection.length);
-        vx_critic_wrap(ctx, s, kind);
 
         const uint64_t length_before = vx_byte_length(ctx);
         range result =
-            vx_command_replace(ctx, selection.location, selection.length, s->text, s->length);
+            vx_command_replace(ctx, wrapped->location, wrapped->length, s->text, s->length);
         if (kind == VX_CRITIC_COMMENT)
-            ctx->last_selection = caret_after_comment(ctx, result, s, selection);
+            ctx->last_selection = caret_after_comment(ctx, result, s, *wrapped);
         vx_store_selection_result(ctx, i);
         // Change tracking may refuse the edit: the selection stays, as in the
         // other commands over every selection.
@@ -92,7 +161,6 @@ void wrap_selections(Vexlo *ctx, int kind)
         vx_shift_later_selections(ctx, static_cast<int64_t>(vx_byte_length(ctx) - length_before), i,
                                   count);
 
-        d_string_erase(s, 0, s->length);
         ctx->options = options;
         // An edit made with tracking switched off did not rebuild the tree;
         // the gate of the next edit must not see stale offsets.

@@ -51,7 +51,10 @@ bool delimiter_at(const DString *text, uint64_t offset, const char *delimiter)
 {
     return offset + 3 <= text->length && memcmp(text->text + offset, delimiter, 3) == 0;
 }
+} // namespace
 
+namespace vexlo_critic
+{
 // Whether what follows left would be read together with left's end: left
 // ends in a backslash, which escapes the next byte (the markup engine does
 // not pair backslashes as the scanner does, so any counts), or the scanner,
@@ -75,6 +78,11 @@ bool reads_across(const char *left, uint64_t left_length, const char *right, uin
     }
     return false;
 }
+} // namespace vexlo_critic
+
+namespace
+{
+using vexlo_critic::reads_across;
 
 bool reads_across(const char *left, uint64_t left_length, const char *delimiter)
 {

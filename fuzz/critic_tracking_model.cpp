@@ -619,13 +619,49 @@ struct Model {
         return replace(start, end - start, "", true);
     }
 
+    // The range whose comment or highlight reads back: a caret moved back
+    // before a backslash that would escape the opener, a selection widened
+    // over it, or over the character after it while its text's end runs into
+    // the closer (a stamped comment's " - " comes first, which a backslash
+    // only escapes). None when that reaches the text's end, a delimiter or
+    // floor, the end of the selection before.
+    std::optional<range> readable_range(range r, uint64_t floor, bool comment) const
+    {
+        const Spans now(text);
+        for (;;) {
+            const std::string selected = text.substr(r.location, r.length);
+            range taken;
+            if (reads_across(text.substr(0, r.location), comment ? "{>>" : "{==")) {
+                if (r.location <= floor) return std::nullopt;
+                taken = {r.location - 1, 1}; // only a backslash runs into an opener
+                r = {r.location - 1, r.length == 0 ? 0 : r.length + 1};
+            } else if (!(comment && !stamp.empty()) &&
+                       reads_across(selected, comment ? "<<}" : "==}")) {
+                if (vx_range_end(r) == text.size()) return std::nullopt;
+                uint64_t end = vx_range_end(r) + 1;
+                while (end < text.size() && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80)
+                    end++;
+                taken = {vx_range_end(r), end - vx_range_end(r)};
+                r.length = end - r.location;
+            } else {
+                return r;
+            }
+            for (int id : now.delimiters)
+                if (now.overlaps(id, taken.location, taken.length)) return std::nullopt;
+        }
+    }
+
     // The comment or highlight command on one selection; nothing when it
     // skips it.
-    std::optional<range> wrap_selection(range s, bool comment)
+    std::optional<range> wrap_selection(range selection, uint64_t floor, bool comment)
     {
         const Spans spans(tree_text);
         // A caret inside a delimiter would split it.
-        if (s.length == 0 && spans.inside_delimiter(s.location)) return std::nullopt;
+        if (selection.length == 0 && spans.inside_delimiter(selection.location))
+            return std::nullopt;
+        const std::optional<range> readable = readable_range(selection, floor, comment);
+        if (!readable) return std::nullopt;
+        const range s = *readable;
         const std::string selected = text.substr(s.location, s.length);
         range result;
         if (comment) {
@@ -795,7 +831,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *bytes, size_t size)
             const bool comment = data.ConsumeBool();
             comment ? vx_critic_comment(ctx) : vx_critic_highlight(ctx);
             first = model.each_selection(selections, true, [&](size_t i) {
-                return model.wrap_selection(selections[i], comment);
+                // Selections are made in order: the one before ends at floor.
+                const uint64_t floor = i == 0 ? 0 : vx_range_end(selections[i - 1]);
+                return model.wrap_selection(selections[i], floor, comment);
             });
             break;
         }

@@ -270,7 +270,7 @@ TEST(CriticTracking, TypingDeletingAndReplacing)
         {"{++x++‸}", {backspace}, "{++x++} [no selection]"},
         {"\\{++a‸", {"b"}, "\\{++a{++b‸++}{>>S<<}"},
         {"a«++}»", {backspace}, "a‸"}, // a stray delimiter goes untracked
-        {"a«b»c", {"b"}, "ab‸c"},         // the same text again is no change
+        {"a«b»c", {"b"}, "ab‸c"},      // the same text again is no change
     };
     for (const auto &c : cases) {
         Tracked t = tracked(c.marked);
@@ -758,6 +758,61 @@ TEST(CriticCommands, CommentAndHighlight)
     }
     vx_critic_comment(nullptr);
     vx_critic_highlight(nullptr);
+}
+
+// Markup written beside a backslash or the start of an opener would not read
+// back: a caret's markup goes before the backslash, a selection widens over
+// it or over the next character, and one that cannot widen is left alone.
+// Rejecting every change gives back the text, accepting it what was meant.
+TEST(CriticCommands, MarkupReadsBackBesideBackslashesAndOpeners)
+{
+    struct {
+        void (*command)(Vexlo *);
+        CommandCase input;
+        const char *stamp;
+        const char *expected;
+        const char *accepted;
+    } const cases[] = {
+        {vx_critic_highlight, {"a\\b", {{2, 0}}, tracking}, "S", "a{====}{>>S<<}\\b", "a\\b"},
+        {vx_critic_comment, {"a\\b", {{2, 0}}, tracking}, nullptr, "a{>><<}\\b", "a\\b"},
+        {vx_critic_comment, {"a\\\\b", {{3, 0}}, 0}, "S", "a{>>S<<}\\\\b", "a\\\\b"},
+        {vx_critic_highlight, {"a\\b", {{2, 1}}, 0}, nullptr, "a{==\\b==}", "a\\b"},
+        {vx_critic_comment,
+         {"a\\b", {{2, 1}}, tracking},
+         "S",
+         "a{~~\\b~>{>>\\b - S<<}~~}{>>S<<}",
+         "a"},
+        {vx_critic_highlight,
+         {"f(x) {y", {{5, 1}}, tracking},
+         "S",
+         "f(x) {=={y==}{>>S<<}",
+         "f(x) {y"},
+        {vx_critic_highlight, {"a {= b", {{2, 2}}, tracking}, nullptr, "a {=={= ==}b", "a {= b"},
+        {vx_critic_comment,
+         {"a\\ b", {{0, 2}}, tracking},
+         nullptr,
+         "{~~a\\ ~>{>>a\\ <<}~~}{>><<}b",
+         "b"},
+        {vx_critic_highlight,
+         {"a\\b", {{0, 1}, {2, 0}}, tracking},
+         nullptr,
+         "{==a==}{====}\\b",
+         "a\\b"},
+        // Nothing to widen over, or only a delimiter.
+        {vx_critic_highlight, {"f(x) {", {{5, 1}}, tracking}, "S", "f(x) {", "f(x) {"},
+        {vx_critic_comment, {"a\\", {{0, 2}}, tracking}, nullptr, "a\\", "a\\"},
+        {vx_critic_highlight, {"x{{++a++}", {{0, 2}}, tracking}, "S", "x{{++a++}", "x{a"},
+    };
+    for (const auto &c : cases) {
+        Context ctx = make_context(c.input.text, c.input.options);
+        vx_set_critic_stamp_format(ctx.get(), c.stamp);
+        vx_set_selected_ranges(ctx.get(), c.input.selections.data(), c.input.selections.size());
+        c.command(ctx.get());
+        const std::string text = text_of(ctx.get());
+        EXPECT_EQ(text, c.expected) << c.input.text;
+        EXPECT_EQ(resolved(text, true), c.accepted) << c.input.text;
+        EXPECT_EQ(resolved(text, false), resolved(c.input.text, false)) << c.input.text;
+    }
 }
 
 TEST(CriticCommands, NoCommentOrHighlightSplitsADelimiterWhileTracking)
