@@ -95,11 +95,33 @@ struct markup {
     const char *opener, *after_old, *after_new;
 };
 
-markup markup_of(uint64_t old_length, uint64_t new_length)
+// Whether text can stand as the new text of an addition or a substitution:
+// an opener or closer of that kind in it would pair with the change's own,
+// and an arrow would split the substitution at the wrong place.
+bool fits_in(const char *text, uint64_t length, int kind)
 {
-    if (old_length == 0) return {"{++", "", "++}"};
-    if (new_length == 0) return {"{--", "--}", ""};
-    return {"{~~", "~>", "~~}"};
+    vx_critic_scanner state = {text, text};
+    for (int code; (code = vx_critic_next_token(&state, text + length)) != 0;) {
+        if (kind == VX_CRITIC_ADDITION ? code == VX_CRITIC_ADD_OPEN || code == VX_CRITIC_ADD_CLOSE
+                                       : code >= VX_CRITIC_SUB_OPEN && code <= VX_CRITIC_SUB_CLOSE)
+            return false;
+    }
+    return true;
+}
+
+// The markup of an edit, the usual one where the new text fits it. New
+// text that would close or reopen that change (pasted text holding "++}")
+// makes an insertion a substitution with no old text and a replacement a
+// deletion followed by an addition. None when it fits neither: the edit goes
+// in untracked.
+std::optional<markup> markup_of(uint64_t old_length, const char *new_text, uint64_t new_length)
+{
+    if (new_length == 0) return markup{"{--", "--}", ""};
+    const bool addition = fits_in(new_text, new_length, VX_CRITIC_ADDITION);
+    if (old_length == 0 && addition) return markup{"{++", "", "++}"};
+    if (fits_in(new_text, new_length, VX_CRITIC_SUBSTITUTION)) return markup{"{~~", "~>", "~~}"};
+    if (addition) return markup{"{--", "--}{++", "++}"};
+    return std::nullopt;
 }
 
 // The new text of the edit widened to widened: the text's own bytes that
@@ -131,7 +153,9 @@ std::optional<range> readable_edit(const Vexlo *ctx, range edit, const DString *
     for (;;) {
         const range widened = {start, end - start};
         const std::string added = widened_text(text, edit, widened, new_text);
-        const markup m = markup_of(widened.length, added.size());
+        const std::optional<markup> form = markup_of(widened.length, added.data(), added.size());
+        if (!form) return std::nullopt;
+        const markup &m = *form;
         if (reads_across(text->text, start, m.opener)) {
             start = vx_character_start(text, start - 1);
         } else if (reads_across(text->text + start, widened.length, m.after_old) ||
@@ -157,15 +181,17 @@ std::optional<range> readable_edit(const Vexlo *ctx, range edit, const DString *
 }
 
 // The caret goes after the first typed bytes of the new text: for an edit
-// as typed, all of them, just before "~~}", where further typing extends
-// the new text.
+// as typed, all of them, just before its closer, where further typing
+// extends the new text.
 range track_replacement(Vexlo *ctx, range edit, DString *new_text, uint64_t typed)
 {
     const DString *text = vx_text(ctx);
-    d_string_prepend(new_text, "~>");
+    // The edit was found to read back in some form.
+    const markup m = *markup_of(edit.length, new_text->text, new_text->length);
+    d_string_prepend(new_text, m.after_old);
     d_string_insert_bytes(new_text, 0, text->text + edit.location, edit.length);
-    d_string_prepend(new_text, "{~~");
-    d_string_append(new_text, "~~}");
+    d_string_prepend(new_text, m.opener);
+    d_string_append(new_text, m.after_new);
     // The stamp comment of an empty text: "{>>" stamp "<<}", or "{>><<}".
     DString *stamp = d_string_new(nullptr);
     if (stamp) {
@@ -173,7 +199,7 @@ range track_replacement(Vexlo *ctx, range edit, DString *new_text, uint64_t type
         d_string_append_bytes(new_text, stamp->text, stamp->length);
         d_string_free(stamp, true);
     }
-    return range{edit.location + edit.length + typed + 5, 0};
+    return range{edit.location + strlen(m.opener) + edit.length + strlen(m.after_old) + typed, 0};
 }
 
 // A widened edit is a substitution of the widened bytes. The caret goes
@@ -193,6 +219,9 @@ range track_widened(Vexlo *ctx, range *edit, DString *new_text, range widened)
 
 range track_insertion(Vexlo *ctx, range edit, DString *new_text)
 {
+    // Text holding an addition's delimiters goes in as a substitution.
+    if (!fits_in(new_text->text, new_text->length, VX_CRITIC_ADDITION))
+        return track_replacement(ctx, edit, new_text, new_text->length);
     uint64_t inserted = new_text->length;
     vx_critic_wrap(ctx, new_text, VX_CRITIC_ADDITION);
     // Just before "++}": the rest of a run of typing lands inside the

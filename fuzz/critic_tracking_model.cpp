@@ -21,7 +21,9 @@
 // selection of the list are the model's; undoing the step's edits gives back
 // the text before with the range the first edit asked to replace, and redoing
 // them the text after with the selection each recorded, in either mode of the
-// undo list.
+// undo list. New text holding an addition's delimiters is written as a
+// substitution, one holding a substitution's as a deletion and an addition,
+// one holding both goes in untracked.
 #include <fuzzer/FuzzedDataProvider.h>
 
 #include <algorithm>
@@ -297,6 +299,33 @@ struct Spans {
     }
 };
 
+// The markup written around an edit's old and new text.
+struct Form {
+    std::string opener, after_old, after_new;
+};
+
+// Whether text holds a delimiter of one of the codes.
+bool holds(const std::string &text, std::initializer_list<int> codes)
+{
+    const Spans spans(text);
+    return std::any_of(spans.delimiters.begin(), spans.delimiters.end(), [&](int id) {
+        return std::find(codes.begin(), codes.end(), spans.node(id).type) != codes.end();
+    });
+}
+
+// New text holding the delimiters of the change around it would pair with
+// them: it goes in the first form whose delimiters it does not hold.
+std::optional<Form> form_of(bool insertion, const std::string &added)
+{
+    if (added.empty()) return Form{"{--", "--}", ""};
+    const bool addition = !holds(added, {VX_CRITIC_ADD_OPEN, VX_CRITIC_ADD_CLOSE});
+    if (insertion && addition) return Form{"{++", "", "++}"};
+    if (!holds(added, {VX_CRITIC_SUB_OPEN, VX_CRITIC_SUB_DIVIDER, VX_CRITIC_SUB_CLOSE}))
+        return Form{"{~~", "~>", "~~}"};
+    if (addition) return Form{"{--", "--}{++", "++}"};
+    return std::nullopt;
+}
+
 struct Model {
     std::string text;
     // The text the span tree was last built from: an edit with change
@@ -380,11 +409,11 @@ struct Model {
             const range widened = {start, end - start};
             const std::string added = widened_text(edit, widened, with);
             const std::string old = text.substr(start, end - start);
-            const bool insertion = old.empty(), deletion = added.empty();
-            if (reads_across(text.substr(0, start), insertion ? "{++" : deletion ? "{--" : "{~~")) {
+            const std::optional<Form> form = form_of(old.empty(), added);
+            if (!form) return std::nullopt;
+            if (reads_across(text.substr(0, start), form->opener)) {
                 start--; // only a backslash runs into an opener
-            } else if (reads_across(old, deletion ? "--}" : "~>") ||
-                       reads_across(added, insertion ? "++}" : "~~}")) {
+            } else if (reads_across(old, form->after_old) || reads_across(added, form->after_new)) {
                 if (end == text.size()) return std::nullopt;
                 end = character_end(end + 1);
             } else if (!same(widened, edit) && !Spans(added).delimiters.empty()) {
@@ -419,15 +448,17 @@ struct Model {
             edit = *widened;
             return caret;
         }
-        if (old.empty()) {
-            caret = {edit.location + with.size() + 3, 0};
-            with = wrap("{++", with, "++}");
-        } else if (with.empty()) {
+        if (with.empty()) {
             caret = {edit.location, 0};
             with = wrap("{--", old, "--}");
+        } else if (const Form form = *form_of(old.empty(), with); form.opener == "{++") {
+            caret = {edit.location + with.size() + 3, 0};
+            with = wrap("{++", with, "++}");
         } else {
-            caret = {vx_range_end(edit) + with.size() + 5, 0};
-            with = "{~~" + old + "~>" + with + "~~}" + stamp_comment("");
+            caret = {edit.location + form.opener.size() + old.size() + form.after_old.size() +
+                         with.size(),
+                     0};
+            with = form.opener + old + form.after_old + with + form.after_new + stamp_comment("");
         }
         return caret;
     }

@@ -463,6 +463,42 @@ TEST(CriticTracking, WideningTakesNoBytesOfTheSelectionBefore)
     }
 }
 
+// Pasted text holding a change's own delimiters would close or reopen the
+// change written around it, so it goes in a change whose delimiters it does
+// not hold: an insertion as a substitution with no old text, a replacement
+// as a deletion followed by an addition. Rejecting every change then gives
+// the text before the paste, accepting every change the text as pasted, and
+// typing on stays inside the change. Holding the delimiters of both kinds,
+// it goes in untracked.
+TEST(CriticTracking, PastedDelimitersNeverCloseTheirChange)
+{
+    struct {
+        const char *marked, *pasted;
+        const char *expected; // after the paste and a typed "z"
+        const char *accepted, *rejected;
+    } const cases[] = {
+        {"x‸y", "a++}b", "x{~~~>a++}bz‸~~}{>>S<<}y", "xa++}bzy", "xy"},
+        {"x‸y", "{++a", "x{~~~>{++az‸~~}{>>S<<}y", "x{++azy", "xy"},
+        {"x‸y", "{++a++}", "x{~~~>{++a++}z‸~~}{>>S<<}y", "xazy", "xy"},
+        {"x«y»", "a~~}b", "x{--y--}{++a~~}bz‸++}{>>S<<}", "xa~~}bz", "xy"},
+        {"x«y»", "{~~a", "x{--y--}{++{~~az‸++}{>>S<<}", "x{~~az", "xy"},
+        {"x«y»", "a~>b", "x{--y--}{++a~>bz‸++}{>>S<<}", "xabz", "xy"},
+        // Delimiters of another kind keep the usual form.
+        {"x‸y", "a~~}b", "x{++a~~}bz‸++}{>>S<<}y", "xa~~}bzy", "xy"},
+        {"x«y»", "a++}b", "x{~~y~>a++}bz‸~~}{>>S<<}", "xa++}bz", "xy"},
+        // No form fits.
+        {"x‸y", "a++}~>b", "xa++}~>b{++z‸++}{>>S<<}y", "xa++}bzy", "xa++}by"},
+        {"x«y»", "{++~~}b", "x{++~~}b{++z‸++}{>>S<<}", "x{++~~}bz", "x{++~~}b"},
+    };
+    for (const auto &c : cases) {
+        Tracked t = tracked(c.marked);
+        const std::string typed = type_keys(t, {c.pasted, "z"});
+        EXPECT_EQ(typed, c.expected) << c.marked << " " << c.pasted;
+        EXPECT_EQ(resolved(text_of(t.ctx.get()), true), c.accepted) << c.marked << " " << c.pasted;
+        EXPECT_EQ(resolved(text_of(t.ctx.get()), false), c.rejected) << c.marked << " " << c.pasted;
+    }
+}
+
 // A stray delimiter in front of a change does not hide it from the gate: an
 // edit that runs on over the change is refused, as it is without the stray;
 // over strays alone it goes in untracked.
