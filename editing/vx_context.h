@@ -36,11 +36,13 @@ typedef struct vx_tst_node vx_tst_node;
 typedef struct vx_history_entry vx_history_entry;
 
 /* A run of typing of one selection: where it began (-1 none) and the text
- * typed over when it began (NULL none). Selection 0's run is the context's
- * own (typing_start, replaced_text). */
+ * typed over when it began (NULL none) with its length, as it may hold NULs.
+ * Selection 0's run is the context's own (typing_start, replaced_text,
+ * replaced_length). */
 typedef struct vx_typing_run {
     int64_t start;
     char *replaced_text;
+    uint64_t replaced_length;
 } vx_typing_run;
 
 /* A typing handler of the replace pipeline. It may rewrite the edit range
@@ -120,6 +122,7 @@ struct _Vexlo {
 
     vx_tst_node *expansions;     /* expansion keys stored back to front */
     char *replaced_text;         /* text replaced when the typing run began */
+    uint64_t replaced_length;    /* its length in bytes: it may hold NULs */
     int64_t typing_start;        /* where the current typing run began, -1 none */
     unsigned char triggers[256]; /* last-bytes filter over all expansion keys */
 

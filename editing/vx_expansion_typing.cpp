@@ -248,6 +248,7 @@ char *vx_save_replaced_text(Vexlo *ctx, uint64_t location, uint64_t length)
     memcpy(copy, vexlo::context_text(ctx) + location, length);
     copy[length] = '\0';
     ctx->replaced_text = copy;
+    ctx->replaced_length = length;
     return copy;
 }
 
@@ -256,4 +257,5 @@ void vx_free_replaced_text(Vexlo *ctx)
     if (!ctx) return;
     free(ctx->replaced_text);
     ctx->replaced_text = nullptr;
+    ctx->replaced_length = 0;
 }

@@ -68,10 +68,9 @@ class Filler
                 std::string clip;
                 i = read_clipboard(clip) ? put(s, i, 10, clip) : i + 1;
             } else if (starts_with(s, i, "%replaced")) {
-                // The selected text goes in as it stands: it is never
-                // scanned for placeholders itself.
-                const char *replaced = ctx_->replaced_text ? ctx_->replaced_text : "";
-                i = put(s, i, 9, replaced);
+                // The selected text goes in as it stands, every byte of it:
+                // it is never scanned for placeholders itself.
+                i = put(s, i, 9, replaced_text());
             } else if (i + 1 < s.size() && s[i + 1] != '\0' && strchr(date_letters, s[i + 1])) {
                 i = put(s, i, 2, date_part(s[i + 1]));
             } else {
@@ -116,6 +115,12 @@ class Filler
         size_t start = 0;
         void *found = vx_tst_longest_suffix(ctx_->expansions, name.c_str(), &start);
         return found ? static_cast<const char *>(found) : "";
+    }
+
+    std::string replaced_text() const
+    {
+        if (!ctx_->replaced_text) return {};
+        return std::string(ctx_->replaced_text, ctx_->replaced_length);
     }
 
     bool read_clipboard(std::string &out) const

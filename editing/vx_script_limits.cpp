@@ -241,6 +241,105 @@ int table_remove(lua_State *L)
     return lua_gettop(L);
 }
 
+// Reading a long text inside C allocates nothing, so neither the hook nor
+// the allocator sees it: a loop of such calls would run far past the clock.
+// The guarded functions charge the bytes they read, at the rate of what
+// the library writes. They check their arguments first, as Lua's own do.
+void charge_bytes(lua_State *L, lua_Integer bytes)
+{
+    if (bytes > 0) vx_script_charge(L, static_cast<uint64_t>(bytes) / kBytesPerInstruction);
+}
+
+// A position in a text of that length, counted from its end when negative.
+lua_Integer from_start(lua_Integer position, size_t length)
+{
+    if (position >= 0) return position;
+    if (0u - static_cast<size_t>(position) > length) return 0;
+    return static_cast<lua_Integer>(length) + position + 1;
+}
+
+// call_original for a function that may raise an error of its own partway:
+// raised again from here, its message gets the script's line.
+int call_original_raising_here(lua_State *L)
+{
+    push_original(L);
+    const int status = lua_pcall(L, lua_gettop(L) - 1, LUA_MULTRET, 0);
+    if (status == LUA_ERRRUN && lua_type(L, -1) == LUA_TSTRING)
+        return luaL_error(L, "%s", lua_tostring(L, -1));
+    if (status != LUA_OK) return lua_error(L);
+    return lua_gettop(L);
+}
+
+int string_byte(lua_State *L)
+{
+    size_t length = 0;
+    luaL_checklstring(L, 1, &length);
+    const lua_Integer first = from_start(luaL_optinteger(L, 2, 1), length);
+    const lua_Integer last = from_start(luaL_optinteger(L, 3, first), length);
+    // Positions past either end stand for that end.
+    charge_bytes(L, std::min(last, static_cast<lua_Integer>(length)) -
+                        std::max<lua_Integer>(first, 1) + 1);
+    return call_original_raising_here(L);
+}
+
+int utf8_codepoint(lua_State *L)
+{
+    size_t length = 0;
+    luaL_checklstring(L, 1, &length);
+    const lua_Integer first = from_start(luaL_optinteger(L, 2, 1), length);
+    const lua_Integer last = from_start(luaL_optinteger(L, 3, first), length);
+    luaL_argcheck(L, first >= 1, 2, "out of range");
+    luaL_argcheck(L, last <= static_cast<lua_Integer>(length), 3, "out of range");
+    charge_bytes(L, last - first + 1);
+    return call_original_raising_here(L);
+}
+
+int utf8_len(lua_State *L)
+{
+    size_t length = 0;
+    luaL_checklstring(L, 1, &length);
+    const lua_Integer first = from_start(luaL_optinteger(L, 2, 1), length);
+    const lua_Integer last = from_start(luaL_optinteger(L, 3, -1), length);
+    luaL_argcheck(L, 1 <= first && first - 1 <= static_cast<lua_Integer>(length), 2,
+                  "initial position out of string");
+    luaL_argcheck(L, last <= static_cast<lua_Integer>(length), 3, "final position out of string");
+    charge_bytes(L, last - first + 1);
+    call_original(L);
+    return lua_gettop(L);
+}
+
+// How far utf8.offset reads depends on the text, so it is charged after:
+// from where it starts to the position it answers, or to the end of the
+// text in the direction it went when there is no such character.
+int utf8_offset(lua_State *L)
+{
+    size_t length = 0;
+    luaL_checklstring(L, 1, &length);
+    const lua_Integer n = luaL_checkinteger(L, 2);
+    const lua_Integer end = static_cast<lua_Integer>(length) + 1;
+    const lua_Integer start = from_start(luaL_optinteger(L, 3, n >= 0 ? 1 : end), length);
+    luaL_argcheck(L, 1 <= start && start <= end, 3, "position out of range");
+    call_original_raising_here(L);
+    const lua_Integer reached = lua_isinteger(L, -1) ? lua_tointeger(L, -1) : n < 0 ? 1 : end;
+    charge_bytes(L, reached > start ? reached - start : start - reached);
+    return 1;
+}
+
+// A conversion reads the whole text, with or without a base.
+int to_number(lua_State *L)
+{
+    if (lua_isnoneornil(L, 2)) {
+        luaL_checkany(L, 1);
+    } else {
+        const lua_Integer base = luaL_checkinteger(L, 2);
+        luaL_checktype(L, 1, LUA_TSTRING);
+        luaL_argcheck(L, 2 <= base && base <= 36, 2, "base out of range");
+    }
+    if (lua_type(L, 1) == LUA_TSTRING) charge_bytes(L, static_cast<lua_Integer>(lua_rawlen(L, 1)));
+    call_original(L);
+    return 1;
+}
+
 void guard(lua_State *L, const char *name, lua_CFunction guarded)
 {
     lua_getfield(L, -1, name);
@@ -253,6 +352,7 @@ void vx_script_guard_library(lua_State *L)
 {
     lua_getglobal(L, "string");
     guard(L, "rep", string_rep);
+    guard(L, "byte", string_byte);
     vx_script_guard_patterns(L);
     // This table is every string's methods too, so the members a script may
     // not have go from it: unguarded, pack and unpack over a long string run
@@ -266,6 +366,14 @@ void vx_script_guard_library(lua_State *L)
     guard(L, "sort", table_sort);
     guard(L, "insert", table_insert);
     guard(L, "remove", table_remove);
+    lua_pop(L, 1);
+    lua_getglobal(L, "utf8");
+    guard(L, "codepoint", utf8_codepoint);
+    guard(L, "len", utf8_len);
+    guard(L, "offset", utf8_offset);
+    lua_pop(L, 1);
+    lua_pushglobaltable(L);
+    guard(L, "tonumber", to_number);
     lua_pop(L, 1);
 }
 

@@ -40,7 +40,7 @@ struct vx_script_run {
 // A fresh interpreter whose memory the run caps; NULL when none can be made.
 lua_State *vx_script_state_new(vx_script_run *run);
 // Replaces the library functions that could loop inside C without end, or
-// work through a whole table there, by guarded ones (string methods
+// read through a whole table or text there, by guarded ones (string methods
 // included), and removes the string members no script may reach; call after
 // opening the libraries.
 void vx_script_guard_library(lua_State *L);

@@ -171,7 +171,7 @@ void end_typing_runs(Vexlo *ctx)
     vx_free_replaced_text(ctx);
     for (uint64_t i = 0; i < ctx->typing_run_count; i++) {
         free(ctx->typing_runs[i].replaced_text);
-        ctx->typing_runs[i] = {-1, nullptr};
+        ctx->typing_runs[i] = {-1, nullptr, 0};
     }
 }
 
@@ -180,6 +180,7 @@ void swap_typing_run(Vexlo *ctx, uint64_t index)
     if (index == 0 || index >= ctx->typing_run_count) return;
     std::swap(ctx->typing_start, ctx->typing_runs[index].start);
     std::swap(ctx->replaced_text, ctx->typing_runs[index].replaced_text);
+    std::swap(ctx->replaced_length, ctx->typing_runs[index].replaced_length);
 }
 } // namespace vexlo
 

@@ -346,6 +346,40 @@ TEST(ExpansionRuns, DeletingOneClusterOfSeveralCharacters)
     }
 }
 
+// "%replaced" brings back every byte of the selection typed over, NULs
+// included, for each caret's run. Undo cannot give such bytes back, so the
+// history starts afresh and the text stays whole.
+TEST(ExpansionRuns, ReplacedTextKeepsEveryByte)
+{
+    using namespace std::string_literals;
+    struct Case {
+        const char *name;
+        std::string start;
+        std::vector<range> selections;
+        std::vector<const char *> typed;
+        std::string expected;
+        range first_selection;
+    };
+    const Case cases[] = {
+        {"a NUL inside", "x a\0b y"s, {{2, 3}}, {"["}, "x [a\0b] y"s, {7, 0}},
+        {"NULs at both ends", "\0a\0"s, {{0, 3}}, {"["}, "[\0a\0]"s, {5, 0}},
+        {"each caret's own", "a\0 b\0c"s, {{0, 2}, {3, 3}}, {"q", "z"}, "[a\0] [b\0c]"s, {4, 0}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        Context ctx = make_context(c.start, kOn | SMART_RECORD_HISTORY);
+        vx_add_trigger(ctx.get(), "[", "[%replaced]");
+        vx_add_trigger(ctx.get(), "qz", "[%replaced]");
+        vx_set_selected_ranges(ctx.get(), c.selections.data(), c.selections.size());
+        for (const char *key : c.typed)
+            vx_replace_selections(ctx.get(), key, 1);
+        EXPECT_EQ(text_of(ctx.get()), c.expected);
+        EXPECT_EQ(ctx->selections->ranges[0], c.first_selection);
+        EXPECT_FALSE(vx_undo(ctx.get()));
+        EXPECT_EQ(text_of(ctx.get()), c.expected);
+    }
+}
+
 const char *expansion_of(const Vexlo *ctx, const char *key)
 {
     return static_cast<const char *>(vx_tst_get_reversed(ctx->expansions, key));

@@ -410,6 +410,26 @@ TEST(Script, RunawayScriptsStopAtTheirLimits)
     EXPECT_EQ(run(ctx.get(), "return #(string.rep('word ', 100000):gsub('%w+', '%0!'))"), "600000");
 }
 
+// Reading a long text inside C allocates nothing and takes one instruction,
+// so each call is charged the bytes it reads: after a loop that spends most
+// of the budget, a few hundred reads of a long text use the rest.
+TEST(Script, ReadingLongTextsIsCharged)
+{
+    Context ctx = make_context("");
+    const std::string spend =
+        "for i = 1, " + std::to_string(VX_SCRIPT_INSTRUCTION_LIMIT - 1000000) + " do end ";
+    const char *const reads[] = {
+        "utf8.len(s)",   "utf8.offset(s, #s)", "utf8.codepoint(s, 1, -1)",
+        "s:byte(1, -1)", "tonumber(s)",
+    };
+    for (const char *read : reads) {
+        const std::string script = spend +
+                                   "local s = string.rep('a', 1 << 19) for i = 1, 1000 do " + read +
+                                   " end return 'done'";
+        EXPECT_EQ(run(ctx.get(), script), kInstructionLimit) << read;
+    }
+}
+
 // Sorting, and inserting or removing in front, touch every element inside
 // C, where no hook counts: a loop of them over a long table must stop at the
 // budget like any other work.
