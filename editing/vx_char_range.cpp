@@ -8,6 +8,7 @@
 #include "editing/vx_no_range.hpp"
 #include "editing/vx_text.h"
 #include "editing/vx_utf16.h"
+#include "editing/vx_utf16_bytes.hpp"
 
 namespace
 {
@@ -102,6 +103,7 @@ void vx_byte_range_from_char_range(Vexlo *ctx, uint64_t char_location, uint64_t 
     }
     vx_text_holder *holder = ctx->text_holder;
     const char *text = holder->text->text;
+    const uint64_t text_length = holder->text->length;
 
     Start start = start_for(holder, holder->cached_chars.location > char_location);
     if (ctx->debug_level >= 2)
@@ -109,8 +111,8 @@ void vx_byte_range_from_char_range(Vexlo *ctx, uint64_t char_location, uint64_t 
                 static_cast<unsigned long>(start.chars), static_cast<unsigned long>(char_length),
                 static_cast<unsigned long>(char_location), static_cast<unsigned long>(char_length));
 
-    range result;
-    vx_utf16_range_to_bytes(text + start.byte, char_location - start.chars, char_length, &result);
+    range result = vexlo::utf16_range_to_bytes(text + start.byte, text_length - start.byte,
+                                               char_location - start.chars, char_length);
     result.location += start.byte;
 
     // A request to the end (possible only without the display copy) says

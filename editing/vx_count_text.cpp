@@ -1,5 +1,8 @@
 // Counting characters (UTF-16 units), words, lines and paragraphs.
+#include <cstring>
+
 #include "editing/vx_count.h"
+#include "editing/vx_count_bytes.hpp"
 #include "markup/core/char_class.h"
 
 namespace
@@ -20,8 +23,8 @@ bool is_break(unsigned char byte)
 }
 } // namespace
 
-void vx_count_text(const char *text, uint64_t length, uint64_t *characters, uint64_t *words,
-                   uint64_t *lines, uint64_t *paragraphs)
+void vexlo::count_bytes(const char *text, uint64_t length, uint64_t *characters, uint64_t *words,
+                        uint64_t *lines, uint64_t *paragraphs)
 {
     uint64_t chars = 0, word_count = 0, line_count = 0, para_count = 0;
     const auto *p = reinterpret_cast<const unsigned char *>(text);
@@ -31,7 +34,7 @@ void vx_count_text(const char *text, uint64_t length, uint64_t *characters, uint
         // and line ends; a second consecutive line break then closes it.
         bool has_content = false;
         auto byte_at = [&](uint64_t k) { return k < length ? p[k] : 0; };
-        for (; i < length && p[i]; i++) {
+        for (; i < length; i++) {
             unsigned char byte = p[i];
             bool has_previous = i > 0;
             unsigned char previous = has_previous ? p[i - 1] : 0;
@@ -70,4 +73,11 @@ void vx_count_text(const char *text, uint64_t length, uint64_t *characters, uint
     if (words) *words = word_count;
     if (lines) *lines = line_count;
     if (paragraphs) *paragraphs = para_count;
+}
+
+void vx_count_text(const char *text, uint64_t length, uint64_t *characters, uint64_t *words,
+                   uint64_t *lines, uint64_t *paragraphs)
+{
+    vexlo::count_bytes(text, text ? strnlen(text, length) : 0, characters, words, lines,
+                       paragraphs);
 }

@@ -2,6 +2,7 @@
 #include <string>
 
 #include "editing/vx_count.h"
+#include "editing/vx_count_bytes.hpp"
 #include "markup/core/char_class.h"
 
 namespace
@@ -30,7 +31,8 @@ struct Counts {
 Counts count(const std::string &window)
 {
     Counts c;
-    vx_count_text(window.data(), window.size(), &c.characters, &c.words, &c.lines, &c.paragraphs);
+    vexlo::count_bytes(window.data(), window.size(), &c.characters, &c.words, &c.lines,
+                       &c.paragraphs);
     return c;
 }
 } // namespace
@@ -43,8 +45,8 @@ void vx_recount(Vexlo *ctx)
         return;
     }
     const DString *text = ctx->text_holder->text;
-    vx_count_text(text->text, text->length, &ctx->char_count, &ctx->word_count, &ctx->line_count,
-                  &ctx->para_count);
+    vexlo::count_bytes(text->text, text->length, &ctx->char_count, &ctx->word_count,
+                       &ctx->line_count, &ctx->para_count);
 }
 
 // The edit is counted in a window around it, once as it is and once as it

@@ -7,13 +7,17 @@ namespace
 {
 // Stores the option word. Tracking switched on reads the CriticMarkup tree
 // at once: without it the gate would let the next edit into a change already
-// in the text, and accepting the changes would then lose that edit.
+// in the text, and accepting the changes would then lose that edit. Counting
+// switched on counts the whole text: edits made while it was off were not
+// counted, and later edits only correct the counts.
 void store_options(Vexlo *ctx, uint64_t options)
 {
+    const bool counting_starts = (options & SMART_COUNT) && !(ctx->options & SMART_COUNT);
     const bool tracking_starts =
         (options & SMART_TRACK_CHANGES) && !(ctx->options & SMART_TRACK_CHANGES);
     const bool expansions_start = (options & SMART_EXPANSION) && !(ctx->options & SMART_EXPANSION);
     ctx->options = options;
+    if (counting_starts) vx_recount(ctx);
     if (tracking_starts && ctx->pipeline.rebuild_critic_tree)
         ctx->pipeline.rebuild_critic_tree(ctx);
     // Edits made while expansions were off went by unseen (a paste among
@@ -32,9 +36,11 @@ void vx_set_options(Vexlo *ctx, uint64_t options)
     if (!ctx) return;
     // Whether edits are recorded for undo is fixed when the context is made.
     options = (options & ~SMART_RECORD_HISTORY) | (ctx->options & SMART_RECORD_HISTORY);
+    const bool was_counting = ctx->options & SMART_COUNT;
     store_options(ctx, options);
+    // Counting switched on was counted as it was stored.
     if (options & SMART_COUNT) {
-        vx_recount(ctx);
+        if (was_counting) vx_recount(ctx);
     } else {
         ctx->char_count = 0;
         ctx->word_count = 0;

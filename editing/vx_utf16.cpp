@@ -2,6 +2,7 @@
 #include <cstring>
 
 #include "editing/vx_utf16.h"
+#include "editing/vx_utf16_bytes.hpp"
 
 // clang-format off
 extern "C" const unsigned char vx_utf16_units[256] = {
@@ -34,6 +35,34 @@ inline unsigned units(const char *p)
 {
     return vx_utf16_units[static_cast<unsigned char>(*p)];
 }
+
+// The walks below stop where more(i) says the text ends: at its NUL for the
+// plain-string forms, at its byte length for a text that may hold NULs.
+template <typename More> uint64_t byte_offset(const char *text, uint64_t utf16_offset, More more)
+{
+    uint64_t sum = 0, i = 0;
+    for (; more(i); i++) {
+        sum += units(text + i);
+        if (sum > utf16_offset) break;
+    }
+    return i;
+}
+
+template <typename More>
+range byte_range(const char *text, uint64_t utf16_location, uint64_t utf16_length, More more)
+{
+    if (utf16_location == VX_NONE) return range{VX_NONE, VX_NONE};
+    const uint64_t start = byte_offset(text, utf16_location, more);
+    uint64_t end = start, sum = 0;
+    while (more(end) && (utf16_length == VX_NONE || sum + units(text + end) <= utf16_length))
+        sum += units(text + end++);
+    return range{start, end - start};
+}
+
+auto before_nul(const char *text)
+{
+    return [text](uint64_t i) { return text[i] != '\0'; };
+}
 } // namespace
 
 uint64_t vx_utf16_length(const char *bytes, uint64_t count)
@@ -47,14 +76,7 @@ uint64_t vx_utf16_length(const char *bytes, uint64_t count)
 
 uint64_t vx_utf16_to_byte_offset(const char *text, uint64_t utf16_offset)
 {
-    if (!text) return 0;
-    uint64_t sum = 0;
-    const char *p = text;
-    for (; *p; p++) {
-        sum += units(p);
-        if (sum > utf16_offset) break;
-    }
-    return static_cast<uint64_t>(p - text);
+    return text ? byte_offset(text, utf16_offset, before_nul(text)) : 0;
 }
 
 void vx_byte_range_to_utf16(const char *text, range *out, uint64_t byte_location,
@@ -73,20 +95,12 @@ void vx_byte_range_to_utf16(const char *text, range *out, uint64_t byte_location
 void vx_utf16_range_to_bytes(const char *text, uint64_t utf16_location, uint64_t utf16_length,
                              range *out)
 {
-    if (!text || !out) return;
-    if (utf16_location == VX_NONE) {
-        *out = range{VX_NONE, VX_NONE};
-        return;
-    }
-    uint64_t start = vx_utf16_to_byte_offset(text, utf16_location);
-    const char *p = text + start;
-    if (utf16_length == VX_NONE) {
-        *out = range{start, strlen(p)};
-        return;
-    }
-    uint64_t sum = 0;
-    const char *end = p;
-    while (*end && sum + units(end) <= utf16_length)
-        sum += units(end++);
-    *out = range{start, static_cast<uint64_t>(end - p)};
+    if (text && out) *out = byte_range(text, utf16_location, utf16_length, before_nul(text));
+}
+
+range vexlo::utf16_range_to_bytes(const char *text, uint64_t byte_length, uint64_t utf16_location,
+                                  uint64_t utf16_length)
+{
+    return byte_range(text, utf16_location, utf16_length,
+                      [byte_length](uint64_t i) { return i < byte_length; });
 }

@@ -1,7 +1,7 @@
 // Drives random edits through the replace pipeline and checks, after each,
-// what must stay true of any text, valid UTF-8 or not: the kept counts equal
-// a full count, cached conversions equal uncached ones, and the scanners and
-// boundary functions read nothing outside the text.
+// what must stay true of any text, valid UTF-8 or not and NULs included: the
+// kept counts equal a full count, cached conversions equal uncached ones, and
+// the scanners and boundary functions read nothing outside the text.
 #include <fuzzer/FuzzedDataProvider.h>
 
 #include <cstdint>
@@ -10,29 +10,23 @@
 #include <string>
 
 #include "editing/vx_count.h"
+#include "editing/vx_count_bytes.hpp"
 #include "editing/vx_replace.h"
 #include "editing/vx_scan.h"
 #include "editing/vx_utf16.h"
+#include "editing/vx_utf16_bytes.hpp"
 
 namespace
 {
 
 constexpr size_t kMaxLength = 1 << 12;
 
-// Counting stops at a NUL, so the texts hold none.
-std::string bytes_without_nul(FuzzedDataProvider &data, size_t max)
-{
-    std::string bytes = data.ConsumeRandomLengthString(max);
-    for (char &c : bytes)
-        if (c == '\0') c = '\n';
-    return bytes;
-}
-
+// The full count of a text that may hold NULs is the context's own recount.
 void check_counts(const Vexlo *ctx)
 {
     const DString *text = vx_text(ctx);
     uint64_t c, w, l, p;
-    vx_count_text(text->text, text->length, &c, &w, &l, &p);
+    vexlo::count_bytes(text->text, text->length, &c, &w, &l, &p);
     if (c != static_cast<uint64_t>(vx_char_count(ctx)) ||
         w != static_cast<uint64_t>(vx_word_count(ctx)) ||
         l != static_cast<uint64_t>(vx_line_count(ctx)) ||
@@ -56,7 +50,7 @@ void check_conversions(Vexlo *ctx, FuzzedDataProvider &data)
     vx_disable_options(ctx, SMART_DISPLAY_COPY); // the copy's length differs for invalid UTF-8
     vx_byte_range_from_char_range(ctx, char_location, char_length, &cached);
     vx_enable_options(ctx, SMART_DISPLAY_COPY);
-    vx_utf16_range_to_bytes(text->text, char_location, char_length, &uncached);
+    uncached = vexlo::utf16_range_to_bytes(text->text, text->length, char_location, char_length);
     if (!vx_range_equal(cached, uncached)) abort();
 }
 
@@ -94,13 +88,13 @@ void check_readers(const Vexlo *ctx, FuzzedDataProvider &data)
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *bytes, size_t size)
 {
     FuzzedDataProvider data(bytes, size);
-    std::string initial = bytes_without_nul(data, kMaxLength);
+    std::string initial = data.ConsumeRandomLengthString(kMaxLength);
     Vexlo *ctx = vx_new(initial.data(), initial.size(), SMART_COUNT);
     while (data.remaining_bytes() > 0) {
         uint64_t length = vx_byte_length(ctx);
         uint64_t location = data.ConsumeIntegralInRange<uint64_t>(0, length);
         uint64_t replaced = data.ConsumeIntegralInRange<uint64_t>(0, length - location);
-        std::string inserted = bytes_without_nul(data, 16);
+        std::string inserted = data.ConsumeRandomLengthString(16);
         if (length + inserted.size() > kMaxLength) inserted.clear();
         vx_replace(ctx, location, replaced, inserted.data(), inserted.size());
         check_counts(ctx);

@@ -85,8 +85,37 @@ TEST(Context, OptionMasks)
     EXPECT_FALSE(vx_options_enabled(ctx.get(), SMART_PAIRS | SMART_PERIOD));
     vx_toggle_options(ctx.get(), SMART_PAIRS | SMART_TAB_MARK);
     EXPECT_EQ(vx_get_options(ctx.get()), SMART_DISPLAY_COPY | SMART_TAB_MARK);
-    vx_enable_options(ctx.get(), SMART_COUNT);
-    EXPECT_EQ(vx_char_count(ctx.get()), -1) << "no recount from the mask operations";
+}
+
+// Counting switched on by a mask counts the text as it is then, so the
+// edits that follow correct true counts.
+TEST(Context, MasksThatStartCountingRecount)
+{
+    const struct {
+        const char *name;
+        void (*start)(Vexlo *);
+    } ways[] = {
+        {"enable", [](Vexlo *ctx) { vx_enable_options(ctx, SMART_COUNT); }},
+        {"toggle", [](Vexlo *ctx) { vx_toggle_options(ctx, SMART_COUNT); }},
+        {"enable after an edit uncounted",
+         [](Vexlo *ctx) {
+             vx_replace(ctx, 3, 0, " x\n\ny", VX_NONE);
+             vx_enable_options(ctx, SMART_COUNT);
+         }},
+    };
+    for (const auto &way : ways) {
+        Context ctx = make_context("abc", SMART_RECORD_HISTORY);
+        way.start(ctx.get());
+        vx_replace(ctx.get(), 3, 0, "d", 1);
+        Context recounted = make_context(text_of(ctx.get()), SMART_COUNT);
+        EXPECT_EQ(vx_char_count(ctx.get()), vx_char_count(recounted.get())) << way.name;
+        EXPECT_EQ(vx_word_count(ctx.get()), vx_word_count(recounted.get())) << way.name;
+        EXPECT_EQ(vx_line_count(ctx.get()), vx_line_count(recounted.get())) << way.name;
+        EXPECT_EQ(vx_para_count(ctx.get()), vx_para_count(recounted.get())) << way.name;
+    }
+    Context ctx = make_context("abc", 0);
+    vx_enable_options(ctx.get(), SMART_PAIRS);
+    EXPECT_EQ(vx_char_count(ctx.get()), -1) << "other masks leave counting off";
 }
 
 TEST(Context, SelectedRanges)

@@ -13,6 +13,7 @@
 
 namespace
 {
+using namespace std::string_literals;
 
 struct Counts {
     uint64_t characters, words, lines, paragraphs;
@@ -72,6 +73,28 @@ Counts counts_of(const Vexlo *ctx)
         static_cast<uint64_t>(vx_line_count(ctx)), static_cast<uint64_t>(vx_para_count(ctx))};
 }
 
+// The counts of a context made afresh with the text: a full recount.
+Counts recounted(const std::string &text)
+{
+    return counts_of(make_context(text, SMART_COUNT).get());
+}
+
+// A context's text takes a NUL whole, so its counts take one in too: by its
+// class a NUL ends a word and gives no paragraph content.
+TEST(Recount, CountsPastANul)
+{
+    struct {
+        std::string text;
+        Counts expected;
+    } const cases[] = {
+        {"\0aaaa bbbb"s, {10, 2, 1, 1}},
+        {"ab\0cdefgh"s, {9, 2, 1, 1}},
+        {"one\n\0\n\ntwo"s, {10, 2, 4, 2}},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(recounted(c.text), c.expected) << testing::PrintToString(c.text);
+}
+
 TEST(UpdateCounts, EditsMatchAFullRecount)
 {
     struct {
@@ -88,12 +111,17 @@ TEST(UpdateCounts, EditsMatchAFullRecount)
         {"para\n\n     \n\n      text", 6, 5, ""}, // blanks far from content
         {"a\r\n\r\nb", 3, 0, "\r\n"},
         {"\xF0\x9F\x98\x80\xF0\x9F\x98\x80", 4, 0, "\xC3\xA9"},
+        {"\0aaaa bbbb"s, 6, 4, ""}, // edits on either side of a NUL
+        {"ab\0cdefgh"s, 9, 0, "x"},
+        {"aaaa bbbb cccc dddd", 2, 0, "\0"s},
+        {"aaaa\0bbbb cccc dddd"s, 4, 1, ""},
+        {"x\n\0\n\n\0\ny"s, 0, 1, ""},
     };
     for (const auto &c : cases) {
         Context ctx = make_context(c.text, SMART_COUNT);
-        vx_replace(ctx.get(), c.location, c.length, c.inserted.c_str(), VX_NONE);
-        EXPECT_EQ(counts_of(ctx.get()), count(text_of(ctx.get())))
-            << "\"" << c.text << "\" at " << c.location;
+        vx_replace(ctx.get(), c.location, c.length, c.inserted.data(), c.inserted.size());
+        EXPECT_EQ(counts_of(ctx.get()), recounted(text_of(ctx.get())))
+            << testing::PrintToString(c.text) << " at " << c.location;
     }
 }
 

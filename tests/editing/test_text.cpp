@@ -311,6 +311,33 @@ TEST(CachedConversion, BoundsOfTheText)
         << "counted from the cached point at UTF-16 offset 1";
 }
 
+// The text takes a NUL like any other byte: offsets past one count on to the
+// text's end, whether counted from the start or from a cached point.
+TEST(CachedConversion, OffsetsPastANul)
+{
+    using namespace std::string_literals;
+    const std::string text = "a\0\xF0\x9F\x98\x80"
+                             "b\0c"s;
+    const struct {
+        uint64_t location, length;
+        range expected;
+    } cases[] = {
+        {2, 2, {2, 4}}, {3, 1, {2, 0}}, {4, 1, {6, 1}},       {5, 2, {7, 2}},
+        {6, 0, {8, 0}}, {7, 0, {9, 0}}, {1, VX_NONE, {1, 8}},
+    };
+    for (const auto &c : cases) {
+        Context fresh = make_context(text);
+        range out;
+        vx_byte_range_from_char_range(fresh.get(), c.location, c.length, &out);
+        EXPECT_EQ(out, c.expected) << "from the start: " << c.location;
+
+        Context cached = make_context(text);
+        vx_char_range_from_byte_range(cached.get(), &out, 1, 1);
+        vx_byte_range_from_char_range(cached.get(), c.location, c.length, &out);
+        EXPECT_EQ(out, c.expected) << "from the cached NUL: " << c.location;
+    }
+}
+
 // Random UTF-8 from ASCII, line breaks, 2-, 3- and 4-byte characters.
 std::string random_text(std::mt19937 &rng, int characters)
 {
