@@ -70,6 +70,8 @@ void change_selections(Vexlo *ctx, builder build, bool trims)
         build(vx_text(ctx)->text, selection.location, selection.length, replacement);
 
         uint64_t before = vx_byte_length(ctx);
+        const vexlo::track_floor_scope floor(
+            ctx, g > 0 ? vx_range_end(vx_range_array_at(ctx->selections, g - 1)) : 0);
         range result = vx_command_replace(ctx, selection.location, selection.length,
                                           replacement.data(), replacement.size());
         uint64_t after = vx_byte_length(ctx);

@@ -1,6 +1,5 @@
 // The comment and highlight commands: every selection, back to front, is
 // wrapped through one command replace, so each selection's change is one undo step.
-#include <algorithm>
 #include <cstring>
 #include <optional>
 
@@ -129,9 +128,10 @@ void wrap_selections(Vexlo *ctx, int kind)
             vexlo::forget_selection_edit(ctx, i);
             continue;
         }
-        const uint64_t floor =
-            std::max(ctx->track_floor, i > 0 ? vx_range_end(selections->ranges[i - 1]) : 0);
-        const std::optional<range> wrapped = readable_range(ctx, s, selection, floor, kind);
+        const vexlo::track_floor_scope floor(ctx,
+                                             i > 0 ? vx_range_end(selections->ranges[i - 1]) : 0);
+        const std::optional<range> wrapped =
+            readable_range(ctx, s, selection, ctx->track_floor, kind);
         if (!wrapped) {
             vexlo::forget_selection_edit(ctx, i);
             continue;

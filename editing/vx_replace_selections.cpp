@@ -1,6 +1,5 @@
 // Edits applied to every selection of the list. They walk back to front so
 // that editing a later selection never moves an earlier one.
-#include <algorithm>
 #include <cstring>
 #include <string>
 
@@ -19,16 +18,14 @@ int64_t growth(const Vexlo *ctx, uint64_t length_before)
 // Replaces edit for selection index with its own run of typing. A tracked
 // change widened to read back takes in no byte before floor, where the
 // selection before ends: that one is edited next, and cut to end where this
-// edit began, it would lose its bytes. A floor already set stays.
+// edit began, it would lose its bytes.
 range replace_in_selection(Vexlo *ctx, uint64_t index, uint64_t floor, range edit, const char *text,
                            uint64_t text_length)
 {
-    const uint64_t floor_before = ctx->track_floor;
-    ctx->track_floor = std::max(floor_before, floor);
+    const vexlo::track_floor_scope scope(ctx, floor);
     vexlo::swap_typing_run(ctx, index);
     const range result = vx_replace(ctx, edit.location, edit.length, text, text_length);
     vexlo::swap_typing_run(ctx, index);
-    ctx->track_floor = floor_before;
     return result;
 }
 

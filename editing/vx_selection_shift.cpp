@@ -46,9 +46,13 @@ void edit_each_selection(Vexlo *ctx,
         // that edit began is gone, and its old offsets there may now fall
         // inside another character. It is cut to the text that stayed.
         selection = unchanged.cut(selection);
-        swap_typing_run(ctx, i);
-        edit(selection.location, selection.length);
-        swap_typing_run(ctx, i);
+        {
+            const track_floor_scope floor(
+                ctx, i > 0 ? vx_range_end(unchanged.cut(ctx->selections->ranges[i - 1])) : 0);
+            swap_typing_run(ctx, i);
+            edit(selection.location, selection.length);
+            swap_typing_run(ctx, i);
+        }
         if (is_none(ctx->last_edit_before)) {
             // Nothing changed, but the selection stays cut: its old offsets
             // may now lie past the text's end or past a later selection.
@@ -63,6 +67,17 @@ void edit_each_selection(Vexlo *ctx,
                                   count);
     }
     span.store(ctx);
+}
+
+track_floor_scope::track_floor_scope(Vexlo *ctx, uint64_t floor)
+    : ctx_(ctx), saved_(ctx->track_floor)
+{
+    ctx->track_floor = std::max(saved_, floor);
+}
+
+track_floor_scope::~track_floor_scope()
+{
+    ctx_->track_floor = saved_;
 }
 
 unchanged_prefix::unchanged_prefix(const Vexlo *ctx) : end_(vx_byte_length(ctx)) {}

@@ -19,6 +19,22 @@ namespace vexlo
 // stays as it is.
 range shift_past_edit(range r, range edit, int64_t delta, uint64_t text_length);
 
+// While it lives, no tracked change is widened over a byte before floor,
+// where the selection before the one edited ends: that one is edited next
+// and keeps its bytes. A floor already set stays.
+class track_floor_scope
+{
+  public:
+    track_floor_scope(Vexlo *ctx, uint64_t floor);
+    ~track_floor_scope();
+    track_floor_scope(const track_floor_scope &) = delete;
+    track_floor_scope &operator=(const track_floor_scope &) = delete;
+
+  private:
+    Vexlo *ctx_;
+    uint64_t saved_;
+};
+
 // While the selections are edited from the last to the first, the text
 // before the earliest place where one of those edits began is as it was. A
 // selection that an edit of a later one reached back over is cut to end

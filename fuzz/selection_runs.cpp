@@ -281,17 +281,14 @@ std::vector<range> selections_for(FuzzedDataProvider &data, const std::string &t
     return out;
 }
 
-// Where the selection before one that is replaced, commented, highlighted or
-// deleted ends, cut as it stands, or for a deletion where what it deletes
-// ends: Delete takes the character after a caret. No tracked change or
-// comment is widened over a byte before.
+// Where the selection before one that is edited ends, cut as it stands, or
+// for a deletion where what it deletes ends: Delete takes the character
+// after a caret. No tracked change or comment is widened over a byte before.
 uint64_t track_floor(const Vexlo *ctx, const Command &command, range previous, uint64_t unchanged)
 {
     const uint64_t start = std::min(previous.location, unchanged);
     uint64_t end = start + std::min(previous.length, unchanged - start);
-    if (command.run == replace_selections || command.run == vx_critic_comment ||
-        command.run == vx_critic_highlight)
-        return end;
+    if (command.kind == Kind::edit) return end;
     if (command.run != vx_delete_backward && command.run != vx_delete_forward) return 0;
     if (previous.length == 0 && command.run == vx_delete_forward && end < vx_byte_length(ctx))
         end++;

@@ -2,6 +2,7 @@
 #include "editing/vx_context.h"
 #include "editing/vx_replace.h"
 #include "editing/vx_text.h"
+#include "markup/critic.h"
 
 #include <gtest/gtest.h>
 
@@ -124,6 +125,18 @@ TEST_F(CaseCommands, TrackedChangeLeavesTheCaretWhereTypingGoesOn) {
   EXPECT_EQ(pair(caret), span(15, 0));
   // Typing there is accepted, unlike inside the struck-out text.
   EXPECT_NE(vx_replace(ctx, caret.location, 0, "!", 1).location, VX_NONE);
+}
+
+// A later selection's tracked change, widened over the backslash before it
+// to read back, would take in the end of the selection before, whose own
+// change was then lost: it goes in untracked instead, and both land.
+TEST_F(CaseCommands, TrackedWideningTakesNoBytesOfTheSelectionBefore) {
+  open("ab\\cd", {{0, 3}, {3, 2}}, SMART_MULTI_SELECTION | SMART_TRACK_CHANGES);
+  vx_upper_case(ctx);
+  DString *accepted = d_string_new(text().c_str());
+  cvl_critic_accept_all(accepted);
+  EXPECT_STREQ(accepted->text, "AB\\CD") << text();
+  d_string_free(accepted, true);
 }
 
 TEST_F(CaseCommands, WithoutMultiSelectionOnlyClearsTheLastRanges) {
