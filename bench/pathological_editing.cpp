@@ -14,6 +14,7 @@
 #include "editing/tst.h"
 #include "editing/vx_cleanup.h"
 #include "editing/vx_convert.h"
+#include "editing/vx_critic.h"
 #include "editing/vx_critic_review.h"
 #include "editing/vx_emphasis.h"
 #include "editing/vx_expansion.h"
@@ -672,6 +673,21 @@ void BM_PathoTrackedTyping(benchmark::State &state)
                      [&](Vexlo *ctx) { type_text(ctx, 0, 50); });
 }
 BENCHMARK(BM_PathoTrackedTyping)->Arg(1000)->Arg(2000)->Unit(benchmark::kMillisecond);
+
+// A comment at a caret after a long run of backslashes, each of which would
+// escape the next: the comment goes in front of the whole run.
+void BM_PathoCommentAfterBackslashes(benchmark::State &state)
+{
+    const std::string text = "x " + std::string(static_cast<size_t>(arg(state)), '\\');
+    on_fresh_context(state, text, editor_options, no_setup, [&](Vexlo *ctx) {
+        vx_set_selected_range(ctx, text.size(), 0);
+        vx_critic_comment(ctx);
+    });
+}
+BENCHMARK(BM_PathoCommentAfterBackslashes)
+    ->Arg(1 << 16)
+    ->Arg(1 << 17)
+    ->Unit(benchmark::kMillisecond);
 
 // --- Expansions ---
 

@@ -2,6 +2,8 @@
 // wrapped through one command replace, so each selection's change is one undo step.
 #include <cstring>
 #include <optional>
+#include <string>
+#include <string_view>
 
 #include "editing/vx_char_bounds.hpp"
 #include "editing/vx_command_replace.hpp"
@@ -41,56 +43,60 @@ void wrap_range(Vexlo *ctx, DString *s, range r, int kind)
     vx_critic_wrap(ctx, s, kind);
 }
 
-// Whether the end of the text held in the markup s would be read together
-// with what the markup puts after it. A stamped comment puts " - " there,
-// which a backslash only escapes harmlessly.
-bool text_end_reads_across(const DString *s, uint64_t text_length)
+// Whether the bytes taken hold part of a delimiter of spans, which markup
+// around them would split.
+bool takes_delimiter(const token *spans, range taken)
 {
-    const char *text = s->text + 3; // every opener is three bytes
-    const char *after = text + text_length;
-    return *after != ' ' && reads_across(text, text_length, after, s->length - 3 - text_length);
-}
-
-// Whether the bytes taken hold part of a delimiter, which markup around
-// them would split. The span tree may be stale or missing: the text is read
-// afresh.
-bool takes_delimiter(const DString *text, range taken)
-{
-    token *root = vx_critic_tokenize(text->text, text->length);
-    bool found = false;
-    for (const token *t = root ? root->child : nullptr; t && !found; t = t->next)
-        found = vexlo_critic::overlaps(t, taken.location, taken.length);
-    token_destroy(root);
-    return found;
+    for (const token *t = spans ? spans->child : nullptr; t; t = t->next)
+        if (vexlo_critic::overlaps(t, taken.location, taken.length)) return true;
+    return false;
 }
 
 // The range whose markup, left in s, reads back in the text: a caret moved
 // back before a backslash that would escape the opener; a selection widened
-// a character at a time over such a backslash, or over the text after it
-// while its end would run into the markup that follows. None when that
-// reaches the text's end, a delimiter or the bytes before floor (those of
-// the selection before, still to be wrapped).
+// over such a backslash, or a character at a time over the text after it
+// while its end would run into what the markup puts after it (a stamped
+// comment's " - ", which a backslash only escapes harmlessly, excepted).
+// None when that reaches the text's end, a delimiter or the bytes before
+// floor (those of the selection before, still to be wrapped). A run of
+// backslashes is passed at once, each escaping the next; the span tree may
+// be stale or missing, so the text is read afresh, once.
 std::optional<range> readable_range(Vexlo *ctx, DString *s, range r, uint64_t floor, int kind)
 {
     const DString *text = vx_text(ctx);
+    // The markup of a one-letter text: its opener, then what follows a text.
+    d_string_erase(s, 0, s->length);
+    d_string_append(s, "x");
+    vx_critic_wrap(ctx, s, kind);
+    const std::string markup(s->text, s->length);
+    const std::string_view after = std::string_view(markup).substr(4); // opener, "x"
+    token *spans = vx_critic_tokenize(text->text, text->length);
+    std::optional<range> readable;
     for (;;) {
-        wrap_range(ctx, s, r, kind);
         range taken;
-        if (reads_across(text->text, r.location, s->text, s->length)) {
-            if (r.location <= floor) return std::nullopt;
-            const uint64_t start = vx_character_start(text, r.location - 1);
+        if (reads_across(text->text, r.location, markup.data(), markup.size())) {
+            uint64_t start = r.location;
+            while (start > 0 && text->text[start - 1] == '\\')
+                start--;
+            if (start == r.location) start = vx_character_start(text, r.location - 1);
+            if (start < floor) break;
             taken = {start, r.location - start};
             r = {start, r.length == 0 ? 0 : vx_range_end(r) - start};
-        } else if (text_end_reads_across(s, r.length)) {
-            if (vx_range_end(r) == text->length) return std::nullopt;
+        } else if (after[0] != ' ' &&
+                   reads_across(text->text + r.location, r.length, after.data(), after.size())) {
+            if (vx_range_end(r) == text->length) break;
             taken = {vx_range_end(r),
                      vx_character_end(text, vx_range_end(r) + 1) - vx_range_end(r)};
             r.length += taken.length;
         } else {
-            return r;
+            readable = r;
+            break;
         }
-        if (takes_delimiter(text, taken)) return std::nullopt;
+        if (takes_delimiter(spans, taken)) break;
     }
+    token_destroy(spans);
+    if (readable) wrap_range(ctx, s, *readable, kind);
+    return readable;
 }
 
 // Where the caret goes after a comment: inside the comment just after the

@@ -311,7 +311,8 @@ uint64_t end_with_stamp(const token *span)
 
 // An edit inside a change that would leave a backslash or the start of a
 // delimiter against the change's closer ("{" typed at the end of an
-// addition) breaks the change. It is made just after the change and its
+// addition), or whose text holds the change's own delimiters ("++}" pasted
+// into an addition), breaks the change. It is made just after the change and its
 // stamp instead, tracked as typing there is: the change's last text from the
 // edit on, and any bytes before it that would still read across, move out
 // with the new text. The caret goes after the typed bytes. No range when the
@@ -340,9 +341,11 @@ range move_past_change(Vexlo *ctx, range *edit, DString *new_text)
     std::string left(text->text + start, edit->location - start);
     left.append(new_text->text, new_text->length);
     left.append(text->text + vx_range_end(*edit), closer->start - vx_range_end(*edit));
-    // A change that did not read back before is not the edit's doing.
-    if (!reads_across(left.data(), left.size(), delimiter) ||
-        reads_across(text->text + start, closer->start - start, delimiter))
+    // A change that did not read back before is not the edit's doing. New
+    // text holding the change's own delimiters would close or reopen it.
+    if (reads_across(text->text + start, closer->start - start, delimiter) ||
+        (!reads_across(left.data(), left.size(), delimiter) &&
+         fits_in(new_text->text, new_text->length, holder->type)))
         return no_range;
     uint64_t kept = edit->location - start;
     while (kept > 0 && reads_across(left.data(), kept, delimiter)) {

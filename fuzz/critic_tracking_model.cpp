@@ -15,8 +15,9 @@
 // would read across that markup, a substitution widened over the characters
 // beside it, or the edit as typed when it cannot widen. An edit inside an
 // addition or a substitution's new text that would leave the change's last
-// text reading across its closer moves, with that text, to just after the
-// change and its stamp, and is tracked there. After each step the
+// text reading across its closer, or whose new text holds the change's own
+// delimiters, moves, with that text, to just after the change and its
+// stamp, and is tracked there. After each step the
 // text, the span tree, the last selection, both last edit ranges and the first
 // selection of the list are the model's; undoing the step's edits gives back
 // the text before with the range the first edit asked to replace, and redoing
@@ -509,7 +510,12 @@ struct Model {
         }
         const std::string left = text.substr(start, edit.location - start) + with +
                                  text.substr(vx_range_end(edit), closer - vx_range_end(edit));
-        if (!reads_across(left, closing) ||
+        // New text holding the change's own delimiters moves out too.
+        const bool holds_own =
+            span.type == VX_CRITIC_ADDITION
+                ? holds(with, {VX_CRITIC_ADD_OPEN, VX_CRITIC_ADD_CLOSE})
+                : holds(with, {VX_CRITIC_SUB_OPEN, VX_CRITIC_SUB_DIVIDER, VX_CRITIC_SUB_CLOSE});
+        if ((!reads_across(left, closing) && !holds_own) ||
             reads_across(text.substr(start, closer - start), closing))
             return kNone;
         size_t kept = edit.location - start;

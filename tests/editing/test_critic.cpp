@@ -486,6 +486,11 @@ TEST(CriticTracking, PastedDelimitersNeverCloseTheirChange)
         // Delimiters of another kind keep the usual form.
         {"x‸y", "a~~}b", "x{++a~~}bz‸++}{>>S<<}y", "xa~~}bzy", "xy"},
         {"x«y»", "a++}b", "x{~~y~>a++}bz‸~~}{>>S<<}", "xa++}bz", "xy"},
+        // Pasted into a change whose delimiters it holds: made after it.
+        {"{++a‸b++}{>>S<<} z", "x++}y", "{++a++}{>>S<<}{~~~>x++}yz‸b~~}{>>S<<} z", "ax++}yzb z",
+         " z"},
+        {"{~~q~>a‸b~~}{>>S<<} z", "{~~x", "{~~q~>a~~}{>>S<<}{++{~~xz‸b++}{>>S<<} z", "a{~~xzb z",
+         "q z"},
         // No form fits.
         {"x‸y", "a++}~>b", "xa++}~>b{++z‸++}{>>S<<}y", "xa++}bzy", "xa++}by"},
         {"x«y»", "{++~~}b", "x{++~~}b{++z‸++}{>>S<<}", "x{++~~}bz", "x{++~~}b"},
