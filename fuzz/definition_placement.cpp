@@ -18,8 +18,8 @@
 //   definitions of one key does matter); a header may share a link's key,
 //   which the definition wins wherever it stands, since definition links
 //   are entered before header links;
-// - a quote's line follows "> ", or ">" when it starts with a blank (the
-//   marker takes the blank after it only from text);
+// - a quote's line follows "> ", the marker's own space, or ">" when it is
+//   empty;
 // - every block follows a blank line, so no definition line continues a
 //   paragraph and no paragraph continues a definition (a note's text takes
 //   the lines that follow it), and no paragraph is indented (an indented
@@ -234,8 +234,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         return text + ending;
     };
 
-    // A block quote: a line after "> ", or after ">" when it starts with
-    // blanks (the marker takes a blank after it only from text).
+    // A block quote: a line after "> ", the marker's own space, or after ">"
+    // when it is empty.
     const auto quote = [](const std::string &text) {
         std::string out;
         size_t at = 0;
@@ -243,8 +243,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
             size_t end = text.find('\n', at);
             if (end == std::string::npos) end = text.size();
             const std::string line = text.substr(at, end - at);
-            out += (out.empty() ? "" : "\n") +
-                   std::string(line.empty() || line[0] == ' ' ? ">" : "> ") + line;
+            out += (out.empty() ? "" : "\n") + std::string(line.empty() ? ">" : "> ") + line;
             at = end + 1;
         }
         return out;

@@ -42,9 +42,10 @@ void drop_marker_space(token *line, const char *source)
     } else if (last_blank->type == TOKEN_MARK_SPACES_SHORT) {
         take_space(line, last_blank);
     } else {
+        // Three spaces are left, some of them maybe no-break spaces.
         last_blank->type = TOKEN_MARK_SPACES_SHORT;
         last_blank->start++;
-        last_blank->len = 3;
+        last_blank->len--;
     }
 }
 

@@ -415,6 +415,7 @@ TEST(HtmlBlocks, QuoteMarkerSpaceIsNotCodeIndentation)
         {">     code\n>          more\n",
          "<blockquote>\n<pre><code>code\n     more\n</code></pre>\n</blockquote>"},
         {">    - item\n", "<blockquote>\n<ul>\n<li>item</li>\n</ul>\n</blockquote>"},
+        {"> ```\n>   \xc2\xa0x\n", "<blockquote>\n<pre><code>  \xc2\xa0x\n</code></pre>\n</blockquote>"},
         {"> ```{=html}\n> <pre>\n>   b\n> c</pre>\n> ```\n",
          "<blockquote>\n<pre>\n  b\nc</pre>\n</blockquote>"},
     };
