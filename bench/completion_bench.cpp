@@ -11,11 +11,12 @@
 
 namespace
 {
-void BM_HarvestCjkParagraph(benchmark::State &state)
+// Harvests state.range(0) copies of unit, one tree per run.
+void harvest_repeated(benchmark::State &state, const char *unit)
 {
     std::string text;
     for (int64_t i = 0; i < state.range(0); i++)
-        text += "\xE6\x97\xA5\xED\x95\x9C\xE3\x80\x81"; // an ideograph, a syllable, a comma
+        text += unit;
     int marker = 0;
     for (auto _ : state) {
         vx_tst_node *tree = nullptr;
@@ -25,6 +26,12 @@ void BM_HarvestCjkParagraph(benchmark::State &state)
     }
     state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(text.size()));
 }
+
+void BM_HarvestCjkParagraph(benchmark::State &state)
+{
+    harvest_repeated(state,
+                     "\xE6\x97\xA5\xED\x95\x9C\xE3\x80\x81"); // an ideograph, a syllable, a comma
+}
 BENCHMARK(BM_HarvestCjkParagraph)
     ->Arg(1000)
     ->Arg(10000)
@@ -33,17 +40,7 @@ BENCHMARK(BM_HarvestCjkParagraph)
 
 void BM_HarvestAlternatingScripts(benchmark::State &state)
 {
-    std::string text;
-    for (int64_t i = 0; i < state.range(0); i++)
-        text += "a\xE3\x81\xAE"; // a Latin letter, a kana
-    int marker = 0;
-    for (auto _ : state) {
-        vx_tst_node *tree = nullptr;
-        vx_dictionary_harvest(&tree, text.c_str(), &marker);
-        benchmark::DoNotOptimize(tree);
-        vx_tst_free(tree);
-    }
-    state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(text.size()));
+    harvest_repeated(state, "a\xE3\x81\xAE"); // a Latin letter, a kana
 }
 BENCHMARK(BM_HarvestAlternatingScripts)
     ->Arg(1000)
