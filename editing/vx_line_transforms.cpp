@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 
+#include "editing/vx_atx_title.hpp"
 #include "editing/vx_cleanup.h"
 #include "editing/vx_cleanup_support.hpp"
 #include "editing/vx_convert.h"
@@ -168,6 +169,18 @@ void renumber_indented_lines(const Vexlo *ctx, DString *text)
         return vx_line_is_empty(content) ? std::string(content) : indent + std::string(content);
     });
 }
+
+// A line whose text ends in what a header reads as its closing run of "#"
+// gets a closing run of its own, so that the line's "#" stay on the page.
+std::string with_closing_run_kept(std::string_view content, bool)
+{
+    size_t end = content.size();
+    while (end > 0 && (content[end - 1] == ' ' || content[end - 1] == '\t'))
+        end--;
+    if (vexlo::atx_title_without_closing_run(content.data(), end) == end)
+        return std::string(content);
+    return std::string(content) + " #";
+}
 } // namespace
 
 void vx_lines_to_bullets(const Vexlo *ctx, DString *text)
@@ -197,6 +210,7 @@ void vx_quote_lines(const Vexlo *ctx, DString *text)
 void vx_lines_to_atx(const Vexlo *ctx, DString *text)
 {
     if (!ctx || !text) return;
+    if (!(ctx->options & SMART_ENTER_HEADER_HASH)) rewrite_lines(text, with_closing_run_kept);
     prefix_lines(text, same_prefix("# "), (ctx->options & SMART_ENTER_HEADER_HASH) ? " #" : "",
                  is_non_empty);
     vx_renumber_lists_in_string(ctx, text);

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "editing/vx_count.h"
+#include "editing/vx_escape.hpp"
 #include "editing/vx_scan.h"
 #include "editing/vx_smart_return.h"
 #include "editing/vx_typing.hpp"
@@ -59,7 +60,8 @@ char *vx_table_separator_row(const char *row, size_t length)
     memcpy(out, row, length);
     out[length] = '\0';
     for (size_t i = 0; i < length; i++) {
-        if (out[i] != '|') {
+        // An escaped pipe is cell text, as the table grammar reads it.
+        if (out[i] != '|' || vexlo::escapes_next(row, i)) {
             out[i] = '-';
             continue;
         }

@@ -5,13 +5,30 @@
 
 #include "editing/vx_cleanup_support.hpp"
 #include "editing/vx_convert.h"
+#include "editing/vx_escape.hpp"
 #include "editing/vx_scan.h"
 #include "editing/vx_smart_return.h"
+#include "editing/vx_text_lines.hpp"
+
+namespace
+{
+// A "|" of the pasted text is cell text: only tabs and commas make cells.
+void escape_pipes(DString *text)
+{
+    std::string out;
+    for (size_t i = 0; i < text->length; i++) {
+        if (text->text[i] == '|' && !vexlo::escapes_next(text->text, i)) out += '\\';
+        out += text->text[i];
+    }
+    vx_set_string(text, out);
+}
+} // namespace
 
 void vx_text_to_table_rows(const Vexlo *ctx, DString *text)
 {
     if (!ctx || !text) return;
     vx_normalize_line_ends(text);
+    escape_pipes(text);
     if (std::string_view(text->text, text->length).find('\t') == std::string_view::npos)
         vx_replace_all(text, ",", "\t");
     if (text->length > 0 && text->text[text->length - 1] != '\n') d_string_append_char(text, '\n');

@@ -158,10 +158,10 @@ bool list_line(const std::string &content)
 }
 
 // Each line's marker, prefix(the line after its leading blanks), goes in
-// after those blanks; lines that do not want one stay.
-template <typename Prefix, typename Wants>
-std::string prefix_lines(const std::string &text, Prefix prefix, const std::string &suffix,
-                         Wants wants)
+// after those blanks, and suffix(that text) after the line; lines that do
+// not want one stay.
+template <typename Prefix, typename Suffix, typename Wants>
+std::string prefix_lines(const std::string &text, Prefix prefix, Suffix suffix, Wants wants)
 {
     std::string out;
     for (const Line &line : lines_of(text)) {
@@ -171,7 +171,7 @@ std::string prefix_lines(const std::string &text, Prefix prefix, const std::stri
         }
         const size_t indent = indent_of(line.content);
         const std::string rest = line.content.substr(indent);
-        out += line.content.substr(0, indent) + prefix(rest) + rest + suffix + line.end;
+        out += line.content.substr(0, indent) + prefix(rest) + rest + suffix(rest) + line.end;
     }
     return out;
 }
@@ -205,7 +205,7 @@ std::string to_bullets(const Vexlo *ctx, const std::string &text, char bullet)
     const auto prefix = [&](const std::string &rest) {
         return std::string{bullet_before(ctx, bullet, " " + rest, '+'), ' '};
     };
-    return renumbered(ctx, prefix_lines(text, prefix, "", wants_list_marker));
+    return renumbered(ctx, prefix_lines(text, prefix, fixed(""), wants_list_marker));
 }
 
 // The leading blanks all non-empty lines share, cut after the last byte that
@@ -235,7 +235,7 @@ std::string shared_tab_stops(const std::string &text)
 // numbered without the blanks they share, which then go back on.
 std::string to_numbers(const Vexlo *ctx, const std::string &text)
 {
-    const std::string marked = prefix_lines(text, fixed("1. "), "", wants_list_marker);
+    const std::string marked = prefix_lines(text, fixed("1. "), fixed(""), wants_list_marker);
     const std::string indent = shared_tab_stops(marked);
     std::string outdented, out;
     for (const Line &line : lines_of(marked))
@@ -248,7 +248,7 @@ std::string to_numbers(const Vexlo *ctx, const std::string &text)
 
 std::string quoted(const std::string &text)
 {
-    return prefix_lines(text, fixed("> "), "", non_empty);
+    return prefix_lines(text, fixed("> "), fixed(""), non_empty);
 }
 
 // After the leading blanks: a bullet with the blanks after it (a bullet
@@ -330,6 +330,19 @@ size_t backquote_fence(const std::string &c, bool *bare = nullptr)
     return end - i;
 }
 
+// The title ends in what a header reads as its closing run: one to six "#"
+// that are all of it or follow a blank, then only blanks.
+bool ends_in_closing_run(const std::string &title)
+{
+    size_t last = title.size();
+    while (last > 0 && blank(title[last - 1]))
+        last--;
+    size_t run = last;
+    while (run > 0 && title[run - 1] == '#')
+        run--;
+    return last > run && last - run <= 6 && (run == 0 || blank(title[run - 1]));
+}
+
 // before: the byte before the lines, or 0 at the text's start.
 std::string convert(const Vexlo *ctx, const std::string &lines, char before, int kind,
                     uint64_t options)
@@ -354,10 +367,13 @@ std::string convert(const Vexlo *ctx, const std::string &lines, char before, int
         if (!line_end_byte(text.back())) text += "\n";
         return text + fence + "\n\n";
     }
-    case VX_CONVERT_ATX:
-        return renumbered(ctx,
-                          prefix_lines(text, fixed("# "),
-                                       options & SMART_ENTER_HEADER_HASH ? " #" : "", non_empty));
+    case VX_CONVERT_ATX: {
+        const auto closing = [options](const std::string &title) {
+            return std::string(
+                options & SMART_ENTER_HEADER_HASH || ends_in_closing_run(title) ? " #" : "");
+        };
+        return renumbered(ctx, prefix_lines(text, fixed("# "), closing, non_empty));
+    }
     default:
         return text;
     }
@@ -501,15 +517,24 @@ template <size_t N> std::string replaced(std::string text, const Replacement (&t
     return text;
 }
 
-// Every byte of the row "-", but a pipe stays, the byte before it (unless a
-// pipe) becomes a tab and the byte after it (unless a pipe) a space. A cell
-// that a pipe closes and that holds no dash then (one or two bytes wide)
-// gets one as its first byte.
+// An odd run of backslashes ends before at.
+bool escaped_at(const std::string &text, size_t at)
+{
+    size_t run = 0;
+    while (run < at && text[at - 1 - run] == '\\')
+        run++;
+    return run % 2 == 1;
+}
+
+// Every byte of the row "-", but a pipe that is not escaped stays, the byte
+// before it (unless a pipe) becomes a tab and the byte after it (unless a
+// pipe) a space. A cell that a pipe closes and that holds no dash then (one
+// or two bytes wide) gets one as its first byte.
 std::string separator_row(const std::string &row)
 {
     std::string out = row;
     for (size_t i = 0; i < out.size(); i++) {
-        if (row[i] != '|') {
+        if (row[i] != '|' || escaped_at(row, i)) {
             out[i] = '-';
             continue;
         }
@@ -527,6 +552,11 @@ std::string separator_row(const std::string &row)
 std::string table_rows(std::string text)
 {
     text = replace_all(replace_all(text, "\r\n", "\n"), "\r", "\n");
+    // Only tabs and commas make cells: the text's own pipes get escaped.
+    std::string escaped;
+    for (size_t i = 0; i < text.size(); i++)
+        escaped += text[i] == '|' && !escaped_at(text, i) ? "\\|" : std::string(1, text[i]);
+    text = escaped;
     if (text.find('\t') == std::string::npos) text = replace_all(text, ",", "\t");
     if (!text.empty() && text.back() != '\n') text += "\n";
     text = replace_all(replace_all(text, "\t", "\t| "), "\n", "\t|  \n| ");

@@ -315,11 +315,19 @@ range table_tab(const Model &m, range &edit, std::string &nt)
 }
 
 // The separator row under a table's first row, byte for byte. Every cell
-// that a pipe closes holds a dash: in one or two bytes, the first.
+// that a pipe closes holds a dash: in one or two bytes, the first. A pipe
+// after an odd run of backslashes is cell text.
 std::string separator_row(std::string row)
 {
+    const std::string written = row;
+    const auto escaped = [&written](size_t at) {
+        size_t run = 0;
+        while (run < at && written[at - 1 - run] == '\\')
+            run++;
+        return run % 2 == 1;
+    };
     for (size_t i = 0; i < row.size(); i++) {
-        if (row[i] != '|') {
+        if (row[i] != '|' || escaped(i)) {
             row[i] = '-';
             continue;
         }

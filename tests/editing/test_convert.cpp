@@ -247,6 +247,64 @@ TEST(Convert, BulletsNeverMakeALineARule)
     }
 }
 
+// Cells come only from tabs and commas: a "|" of the pasted text is cell
+// text, escaped once (an escaped one stays as it is), and the separator row
+// has a cell for every header cell.
+TEST(Paste, PipesInTheTextStayInTheirCells)
+{
+    const struct {
+        std::string pasted, out, page;
+    } rows[] = {
+        {"cmd,what\nls | wc,count lines\n",
+         "| cmd\t| what\t|  \n| ---\t| ----\t|  \n| ls \\| wc\t| count lines\t|  \n",
+         "<table><colgroup><col/><col/></colgroup><thead><tr><th>cmd</th><th>what</th></tr>"
+         "</thead><tbody><tr><td>ls|wc</td><td>countlines</td></tr></tbody></table>"},
+        {"a|b,c\nd,e\n", "| a\\|b\t| c\t|  \n| ----\t| -\t|  \n| d\t| e\t|  \n",
+         "<table><colgroup><col/><col/></colgroup><thead><tr><th>a|b</th><th>c</th></tr>"
+         "</thead><tbody><tr><td>d</td><td>e</td></tr></tbody></table>"},
+        {"a\\|b\t\\\\|c\n|\te|\n",
+         "| a\\|b\t| \\\\\\|c\t|  \n| ----\t| -----\t|  \n| \\|\t| e\\|\t|  \n",
+         "<table><colgroup><col/><col/></colgroup><thead><tr><th>a|b</th><th>\\|c</th></tr>"
+         "</thead><tbody><tr><td>|</td><td>e|</td></tr></tbody></table>"},
+    };
+    for (const auto &r : rows) {
+        Context ctx = make_context("", kCommands);
+        DString *pasted = d_string_new(r.pasted.c_str());
+        vx_paste_as_table(ctx.get(), 0, 0, pasted);
+        d_string_free(pasted, true);
+        const std::string out = text_of(ctx.get());
+        EXPECT_EQ(out, r.out) << r.pasted;
+        EXPECT_EQ(page_of(out, ctx->cvl_extensions), r.page) << r.pasted;
+    }
+}
+
+// A line's own trailing "#" would read as the header's closing run and
+// leave the page: the header gets a closing run of its own to keep them.
+TEST(Convert, AtxKeepsTheHashesALineEndsIn)
+{
+    const struct {
+        uint64_t options;
+        std::string in, out, page;
+    } rows[] = {
+        {0, "Tickets #\n#\n", "# Tickets # #\n# # #\n",
+         "<h1id=\"tickets\">Tickets#</h1><h1id=\"\">#</h1>"},
+        {0, "a ##  \n  ##\n", "# a ##   #\n  # ## #\n", "<h1id=\"a\">a##</h1><h1id=\"\">##</h1>"},
+        {SMART_ENTER_HEADER_HASH, "Tickets #\n", "# Tickets # #\n",
+         "<h1id=\"tickets\">Tickets#</h1>"},
+        // no closing run to lose: a word's "#", seven of them, an escaped one
+        {0, "Learn C#\n", "# Learn C#\n", "<h1id=\"learnc\">LearnC#</h1>"},
+        {0, "x #######\n", "# x #######\n", "<h1id=\"x\">x#######</h1>"},
+        {0, "a \\#\n", "# a \\#\n", "<h1id=\"a\">a#</h1>"},
+    };
+    for (const auto &r : rows) {
+        Context ctx = make_context(r.in, kCommands | r.options);
+        vx_convert_to_atx(ctx.get(), 0, static_cast<uint64_t>(-1));
+        const std::string out = text_of(ctx.get());
+        EXPECT_EQ(out, r.out) << r.in;
+        EXPECT_EQ(page_of(out, ctx->cvl_extensions), r.page) << r.in;
+    }
+}
+
 // The lines may hold a backquote fence of their own (an unquoted code
 // block): the block's fences are longer, so the lines stay code on the page.
 // Backquotes that make no fence line leave the fences at three.

@@ -297,6 +297,8 @@ const FirstRowCase kFirstRowCases[] = {
     {"| a", "| a\n| -\t| \n| ", 1},
     {"| a\t| b\t| ", "| a\t| b\t| \n| -\t| -\t| \n| ", 2},
     {"| a | b |  ", "| a | b |  \n| -\t| -\t| \n| ", 2},
+    // An escaped pipe is cell text.
+    {"| a \\| b | c |", "| a \\| b | c |\n| ------\t| -\t| \n| ", 2},
 };
 // clang-format on
 
