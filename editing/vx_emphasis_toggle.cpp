@@ -34,6 +34,7 @@ struct toggle {
     uint64_t marker; // length of the command's marker
     bool strong;
     bool emphasis;
+    bool caret; // the selection as given was empty
 };
 
 // The range holds a whole emphasis or strong span when its marker runs
@@ -81,10 +82,11 @@ DString *insert_markers(cvl_engine *engine, const toggle &t)
     const char *text = t.source->text;
     stack *segments = vx_text_segments_for_range(engine, t.location, t.length);
     if (!segments || segments->count == 0) {
-        // No block takes text there: only an empty pair goes in, since
+        // No block takes text there: only a caret's empty pair goes in, since
         // markers around a fence or a list, quote or heading marker would
-        // break the block.
-        if (t.length == 0) {
+        // break the block. A selection of blanks or line ends trims to
+        // nothing there, often right before the next block's marker.
+        if (t.caret && t.length == 0) {
             d_string_append(result, t.opening);
             d_string_append(result, t.closing);
         } else {
@@ -232,10 +234,11 @@ char *vx_toggle_markers(cvl_engine *engine, uint64_t *location, uint64_t *length
     t.marker = strlen(opening_marker);
     t.strong = strong;
     t.emphasis = emphasis;
+    t.caret = asked_length == 0;
     // The widened range holds the whole span: its markers go as nested ones.
     if (removes_markers(t)) t.opening = t.closing = "";
 
-    if (asked_length == 0) {
+    if (t.caret) {
         caret_edit edit = caret_toggle(t, asked_location);
         if (edit.done) {
             if (!edit.text) return nullptr;

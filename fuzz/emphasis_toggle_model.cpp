@@ -320,8 +320,9 @@ std::optional<model_edit> toggle(const Vexlo *ctx, const std::string &text, rang
         parse.segments(loc, len, strong ? TOKEN_SPAN_STRONG : TOKEN_SPAN_EMPH);
     std::string result;
     if (segments.empty()) {
-        // Where no block takes text only a caret's empty pair goes in.
-        if (len > 0) return std::nullopt;
+        // Where no block takes text only a caret's empty pair goes in; a
+        // selection of blanks or line ends, trimmed to nothing, gets none.
+        if (len > 0 || asked.length > 0) return std::nullopt;
         result = opening + closing;
     } else {
         // Marker bytes of the enclosed spans of the kind go; each segment

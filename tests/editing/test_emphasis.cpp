@@ -125,6 +125,28 @@ TEST(Emphasis, NothingToMarkOutsideText)
                   });
 }
 
+// Blanks and line ends stay outside markers, so a selection of only those
+// gets none; an empty pair is for a caret alone. Right before a quote, list
+// or heading marker, such a pair would turn the marker into text.
+TEST(Emphasis, NothingToMarkInBlanks)
+{
+    for (auto command : {vx_add_emphasis, vx_add_strong})
+        run_cases(
+            command,
+            {
+                {"a line end before a quote line", "> a\n> b\n", {3, 1}, "> a\n> b\n", no_range},
+                {"a line end before a nested quote",
+                 "> a\n> > b\n",
+                 {3, 1},
+                 "> a\n> > b\n",
+                 no_range},
+                {"a blank before a quoted list", "> - a\n", {1, 1}, "> - a\n", no_range},
+                {"a line end before a list", "a\n- b\n", {1, 1}, "a\n- b\n", no_range},
+                {"a line end before a heading", "a\n# b\n", {1, 1}, "a\n# b\n", no_range},
+                {"blanks in a paragraph", "a  b", {1, 2}, "a  b", no_range},
+            });
+}
+
 // Markers never go into the bytes of a character: a range reaching into one
 // takes the whole character, a caret inside one moves to its start.
 TEST(Emphasis, WholeCharacters)
