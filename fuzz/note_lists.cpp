@@ -6,8 +6,8 @@
 // reference element, and each note list with its items in order of first
 // use, each note's text, the back-reference in the paragraph that ends the
 // note's paragraph count, and notes first used while a list is written
-// (listed when their list is still to come, numbered but unlisted when it
-// was already written).
+// (listed in their own list, whether it is being written, still to come or
+// already written).
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -197,25 +197,37 @@ std::string note_text(Model &m, Kind kind, int n, const std::vector<Para> &paras
     return out;
 }
 
-// The lists in their fixed order; a list grows while it is written when a
-// note's text first uses a note of the same kind.
+// One list item: its anchor, a glossary entry's term, and the note's text.
+std::string note_item(Model &m, Kind kind, size_t i)
+{
+    int n = static_cast<int>(i + 1);
+    const Used u = m.used[kind][i];
+    const std::vector<Para> &paras = u.defined ? m.defs[kind].at(u.key).paras : u.paras;
+    std::string out =
+        "<li id=\"" + std::string(prefixes[kind]) + ":" + anchor(m, kind, n) + "\">\n";
+    if (kind == GLOSSARY) out += escaped(u.key) + ": ";
+    return out + note_text(m, kind, n, paras) + "\n</li>\n\n";
+}
+
+// The lists in their fixed order. A list grows while it is written when a
+// note's text first uses a note of the same kind; a list already written
+// grows when a later list's note first uses one of its kind, so the lists
+// are written again, each from where it stopped, until none grows.
 std::string note_lists(Model &m)
 {
-    std::string out;
-    for (Kind kind : {FOOTNOTE, GLOSSARY, CITATION}) {
-        std::vector<Used> &used = m.used[kind];
-        if (used.empty()) continue;
-        out += "\n\n<div class=\"" + std::string(list_classes[kind]) + "\">\n<hr />\n<ol>\n\n";
-        for (size_t i = 0; i < used.size(); i++) {
-            int n = static_cast<int>(i + 1);
-            const Used u = used[i];
-            const std::vector<Para> &paras = u.defined ? m.defs[kind].at(u.key).paras : u.paras;
-            out += "<li id=\"" + std::string(prefixes[kind]) + ":" + anchor(m, kind, n) + "\">\n";
-            if (kind == GLOSSARY) out += escaped(u.key) + ": ";
-            out += note_text(m, kind, n, paras) + "\n</li>\n\n";
-        }
-        out += "</ol>\n</div>";
+    std::string items[KINDS];
+    size_t listed[KINDS] = {};
+    for (bool grew = true; grew;) {
+        grew = false;
+        for (Kind kind : {FOOTNOTE, GLOSSARY, CITATION})
+            for (; listed[kind] < m.used[kind].size(); listed[kind]++, grew = true)
+                items[kind] += note_item(m, kind, listed[kind]);
     }
+    std::string out;
+    for (Kind kind : {FOOTNOTE, GLOSSARY, CITATION})
+        if (!items[kind].empty())
+            out += "\n\n<div class=\"" + std::string(list_classes[kind]) + "\">\n<hr />\n<ol>\n\n" +
+                   items[kind] + "</ol>\n</div>";
     return out;
 }
 

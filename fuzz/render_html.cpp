@@ -333,17 +333,14 @@ bool note_class(const std::string &css)
 }
 
 // Ids are labels or note anchors, and the note links the writer makes reach
-// them: a note reference or back-reference names an id of the page unless it
-// was written in a note list after the list of its kind, which is then
-// already complete. With header ids the entries of each table of contents
-// (without them an entry is its header's text alone) are gathered in order
-// into tocs.
+// them: every note reference and back-reference names an id of the page,
+// also one written in a note list after the list of its kind. With header
+// ids the entries of each table of contents (without them an entry is its
+// header's text alone) are gathered in order into tocs.
 bool anchors_sound(const std::vector<Tag> &tags, bool labels,
                    std::vector<std::vector<std::string>> &tocs)
 {
     std::set<std::string> ids;
-    size_t list_start[3] = {SIZE_MAX, SIZE_MAX, SIZE_MAX};
-    static const char *const lists[] = {"footnotes", "glossary", "citations"};
     for (const Tag &tag : tags) {
         const std::string *id = tag.attribute("id");
         if (id) {
@@ -354,10 +351,6 @@ bool anchors_sound(const std::vector<Tag> &tags, bool labels,
             if (tag.name == "li" && note_kind(plain) < 0) return false;
             ids.insert(*id);
         }
-        const std::string *css = tag.attribute("class");
-        if (tag.name == "div" && css)
-            for (int kind = 0; kind < 3; kind++)
-                if (*css == lists[kind]) list_start[kind] = tag.at;
     }
     size_t toc_depth = 0;
     for (size_t i = 0; i < tags.size(); i++) {
@@ -381,12 +374,8 @@ bool anchors_sound(const std::vector<Tag> &tags, bool labels,
             tocs.back().push_back(target);
             continue;
         }
-        int kind = note_kind(unescaped(target));
-        if (kind < 0 || !css || !note_class(*css) || ids.count(target)) continue;
-        bool listed_later = false;
-        for (int later = kind + 1; later < 3; later++)
-            listed_later |= tag.at > list_start[later];
-        if (!listed_later) return false;
+        if (note_kind(unescaped(target)) >= 0 && css && note_class(*css) && !ids.count(target))
+            return false;
     }
     return true;
 }

@@ -39,9 +39,7 @@ void write_html(DString *out, const char *source, token *root, cvl_writer_state 
 {
     if (complete) cvl_html_document_start(out, source, state);
     cvl_html_export_chain(out, source, root, state);
-    cvl_html_footnotes(out, source, state);
-    cvl_html_glossary(out, source, state);
-    cvl_html_citations(out, source, state);
+    cvl_html_note_lists(out, source, state);
     if (complete) cvl_html_document_end(out, source, state);
 }
 

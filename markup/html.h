@@ -59,6 +59,10 @@ void cvl_html_document_end(DString *out, const char *source, cvl_writer_state *s
 void cvl_html_footnotes(DString *out, const char *source, cvl_writer_state *state);
 void cvl_html_glossary(DString *out, const char *source, cvl_writer_state *state);
 void cvl_html_citations(DString *out, const char *source, cvl_writer_state *state);
+/* The footnotes, glossary and citations lists, in that order; each holds
+ * every note of its kind that was used, also those first used in a list
+ * written after it. */
+void cvl_html_note_lists(DString *out, const char *source, cvl_writer_state *state);
 
 #ifdef __cplusplus
 }

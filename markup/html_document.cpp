@@ -1,6 +1,10 @@
 // The frame of a complete HTML page and the footnote, glossary and citation
 // lists at the end of the body.
+#include <algorithm>
 #include <cstring>
+#include <string>
+#include <unordered_set>
+#include <vector>
 
 #include "markup/definitions.h"
 #include "markup/export.h"
@@ -79,27 +83,45 @@ size_t paragraphs_in_chain(const char *source, token *first)
     return n;
 }
 
-void write_note_list(DString *out, const char *source, cvl_writer_state *state, note_kind kind)
+stack *used_notes(const cvl_writer_state *state, note_kind kind)
 {
-    stack *used = kind == FOOTNOTES  ? state->footnotes_used
-                  : kind == GLOSSARY ? state->glossary_used
-                                     : state->citations_used;
-    uint16_t *current = kind == FOOTNOTES  ? &state->footnote_current
-                        : kind == GLOSSARY ? &state->glossary_current
-                                           : &state->citation_current;
+    return kind == FOOTNOTES  ? state->footnotes_used
+           : kind == GLOSSARY ? state->glossary_used
+                              : state->citations_used;
+}
+
+void open_note_list(DString *out, cvl_writer_state *state, note_kind kind)
+{
     static const char *const openings[] = {"<div class=\"footnotes\">\n<hr />\n<ol>",
                                            "<div class=\"glossary\">\n<hr />\n<ol>",
                                            "<div class=\"citations\">\n<hr />\n<ol>"};
-    static const char *const items[] = {"<li id=\"fn:%d\">\n", "<li id=\"gn:%d\">\n",
-                                        "<li id=\"cn:%d\">\n"};
-    if (!used || used->count == 0) return;
     cvl_writer_pad(out, 2, state);
     d_string_append(out, openings[kind]);
     state->newline_run = 0;
     cvl_writer_pad(out, 2, state);
+}
+
+void close_note_list(DString *out, cvl_writer_state *state)
+{
+    d_string_append(out, "</ol>\n</div>");
+    state->newline_run = 0;
+}
+
+// Writes the items of one list from index `from` on and returns how many the
+// list holds once they are written.
+size_t write_note_items(DString *out, const char *source, cvl_writer_state *state, note_kind kind,
+                        size_t from)
+{
+    stack *used = used_notes(state, kind);
+    uint16_t *current = kind == FOOTNOTES  ? &state->footnote_current
+                        : kind == GLOSSARY ? &state->glossary_current
+                                           : &state->citation_current;
+    static const char *const items[] = {"<li id=\"fn:%d\">\n", "<li id=\"gn:%d\">\n",
+                                        "<li id=\"cn:%d\">\n"};
     // A note first referenced inside another note's text joins the list while
     // it is written, so the count is read anew for every item.
-    for (size_t i = 0; i < used->count; i++) {
+    size_t i = from;
+    for (; used && i < used->count; i++) {
         cvl_note *note = static_cast<cvl_note *>(used->items[i]);
         int n = static_cast<int>(i + 1);
         d_string_append_format(out, items[kind], kind == FOOTNOTES ? footnote_anchor(n, state) : n);
@@ -117,12 +139,122 @@ void write_note_list(DString *out, const char *source, cvl_writer_state *state, 
         cvl_writer_pad(out, 2, state);
         *current = 0;
     }
-    d_string_append(out, "</ol>\n</div>");
-    state->newline_run = 0;
-    *current = 0;
+    return i;
+}
+
+void write_note_list(DString *out, const char *source, cvl_writer_state *state, note_kind kind)
+{
+    stack *used = used_notes(state, kind);
+    if (!used || used->count == 0) return;
+    open_note_list(out, state, kind);
+    write_note_items(out, source, state, kind, 0);
+    close_note_list(out, state);
+}
+
+// Items of one list written in one pass: first after the body, where they
+// were written, then where they stand in their list.
+struct item_run {
+    note_kind kind;
+    size_t start, end, placed;
+    bool opens; // the run starts with its list's opening
+};
+
+// Every token the lists can have written: the notes' texts, and the header
+// texts that a table of contents inside a note writes again.
+std::vector<token *> list_tokens(const cvl_writer_state *state, const size_t listed[3])
+{
+    std::vector<token *> firsts;
+    for (note_kind kind : {FOOTNOTES, GLOSSARY, CITATIONS})
+        for (size_t i = 0; i < listed[kind]; i++)
+            firsts.push_back(static_cast<cvl_note *>(used_notes(state, kind)->items[i])->content);
+    for (size_t i = 0; state->headers && i < state->headers->count; i++)
+        firsts.push_back(static_cast<token *>(state->headers->items[i])->child);
+    return firsts;
+}
+
+// A token starting after the body's end was written in a run (each run
+// opens with an item's tag, before any token), and its range moves with it.
+void move_ranges(std::vector<token *> pending, size_t body_end, const std::vector<item_run> &runs)
+{
+    std::unordered_set<const token *> seen;
+    while (!pending.empty()) {
+        token *t = pending.back();
+        pending.pop_back();
+        if (!t || !seen.insert(t).second) continue;
+        pending.push_back(t->next);
+        pending.push_back(t->child);
+        if (t->emit_start <= body_end) continue;
+        auto run = std::upper_bound(runs.begin(), runs.end(), t->emit_start,
+                                    [](size_t at, const item_run &r) { return at <= r.start; });
+        t->emit_start = t->emit_start - (run - 1)->start + (run - 1)->placed;
+    }
+}
+
+size_t used_count(const cvl_writer_state *state, note_kind kind)
+{
+    const stack *used = used_notes(state, kind);
+    return used ? used->count : 0;
+}
+
+// Puts the runs in their lists, in the lists' order: each list's opening
+// (written with it, or anew for a list first used late), its runs, its end.
+void reorder_runs(DString *out, cvl_writer_state *state, size_t body_end, uint16_t body_newlines,
+                  std::vector<item_run> &runs)
+{
+    const std::string staged(out->text + body_end, out->length - body_end);
+    d_string_erase(out, body_end, staged.size());
+    state->newline_run = body_newlines;
+    for (note_kind kind : {FOOTNOTES, GLOSSARY, CITATIONS}) {
+        bool open = false;
+        for (item_run &run : runs) {
+            if (run.kind != kind) continue;
+            if (!open && !run.opens) open_note_list(out, state, kind);
+            open = true;
+            run.placed = out->length;
+            d_string_append_bytes(out, staged.data() + (run.start - body_end), run.end - run.start);
+        }
+        if (open) close_note_list(out, state);
+    }
 }
 
 } // namespace
+
+// A note first used inside a list written after its own list still gets its
+// item. The lists are written in their order, each as it stands when its
+// turn comes; nearly always none grows once closed, and the page is done.
+// Otherwise each list is written on from where it stopped until none grows,
+// and the runs of items are then put in their lists.
+extern "C" void cvl_html_note_lists(DString *out, const char *source, cvl_writer_state *state)
+{
+    if (!out || !state) return;
+    const size_t body_end = out->length;
+    const uint16_t body_newlines = state->newline_run;
+    size_t listed[3] = {};
+    std::vector<item_run> runs;
+    for (note_kind kind : {FOOTNOTES, GLOSSARY, CITATIONS}) {
+        if (used_count(state, kind) == 0) continue;
+        const size_t start = out->length;
+        open_note_list(out, state, kind);
+        listed[kind] = write_note_items(out, source, state, kind, 0);
+        runs.push_back({kind, start, out->length, 0, true});
+        close_note_list(out, state);
+    }
+    const size_t lists_end = out->length;
+    for (bool grew = true; grew;) {
+        grew = false;
+        for (note_kind kind : {FOOTNOTES, GLOSSARY, CITATIONS}) {
+            const size_t start = out->length;
+            const size_t count = write_note_items(out, source, state, kind, listed[kind]);
+            if (count == listed[kind]) continue;
+            listed[kind] = count;
+            runs.push_back({kind, start, out->length, 0, false});
+            grew = true;
+        }
+    }
+    if (out->length == lists_end) return;
+    reorder_runs(out, state, body_end, body_newlines, runs);
+    move_ranges(list_tokens(state, listed), body_end, runs);
+}
 
 extern "C" void cvl_html_document_start(DString *out, const char *source, cvl_writer_state *state)
 {

@@ -617,16 +617,15 @@ TEST(HtmlLinks, NoteWhoseLaterLineLooksLikeAHeaderUnderline)
 // the words after them stay.
 TEST(HtmlLinks, BlanksAfterANotesColon)
 {
-    expect_parts(EXT_NOTES, {
-                                {"X[^1].\n\n[^1]:  First one.  Second one.\n",
-                                 "<p>First one. Second one. <a href=\"#fnref:1\""},
-                                {"X[^1].\n\n[^1]:\tfoo\tbar\n", "<p>foo\tbar <a href=\"#fnref:1\""},
-                                {"X[?g].\n\n[?g]:    foo    bar\n", "g: <p>foo bar <a href=\"#gnref:1\""},
-                                {"X[#c].\n\n[#c]:\tfoo bar\tbaz\n",
-                                 "<p>foo bar\tbaz <a href=\"#cnref:1\""},
-                                {"X[^1].\n\n[^1]:\t*foo*\tbar\n",
-                                 "<p><em>foo</em>\tbar <a href=\"#fnref:1\""},
-                            });
+    expect_parts(EXT_NOTES,
+                 {
+                     {"X[^1].\n\n[^1]:  First one.  Second one.\n",
+                      "<p>First one. Second one. <a href=\"#fnref:1\""},
+                     {"X[^1].\n\n[^1]:\tfoo\tbar\n", "<p>foo\tbar <a href=\"#fnref:1\""},
+                     {"X[?g].\n\n[?g]:    foo    bar\n", "g: <p>foo bar <a href=\"#gnref:1\""},
+                     {"X[#c].\n\n[#c]:\tfoo bar\tbaz\n", "<p>foo bar\tbaz <a href=\"#cnref:1\""},
+                     {"X[^1].\n\n[^1]:\t*foo*\tbar\n", "<p><em>foo</em>\tbar <a href=\"#fnref:1\""},
+                 });
 }
 
 // Blank lines after a citation end it whatever blanks they hold: two or more
@@ -855,8 +854,8 @@ TEST(HtmlLinks, TwoByteOpenerKeepsItsSecondCharacter)
         EXPECT_EQ(render(c.note, EXT_SNIPPET), c.expected) << c.note;
 }
 
-// A note first used inside a note joins a list still being written, or one
-// written later; a footnote first used in the glossary comes too late.
+// A note first used inside a note joins its list, whether that list is
+// still being written, still to come or already written.
 TEST(HtmlLinks, NotesFirstUsedInsideNotes)
 {
     std::string page = render("A[^a] [?G].\n\n[^a]: See[^b] and [#c].\n\n[^b]: Inner.\n\n"
@@ -865,6 +864,7 @@ TEST(HtmlLinks, NotesFirstUsedInsideNotes)
     const char *in_order[] = {
         "<li id=\"fn:1\">\n<p>See<a href=\"#fn:2\" id=\"fnref:2\"",
         "<li id=\"fn:2\">\n<p>Inner. <a href=\"#fnref:2\"",
+        "<li id=\"fn:3\">\n<p>Late. <a href=\"#fnref:3\"",
         "</li>\n\n</ol>\n</div>\n\n<div class=\"glossary\">",
         "<li id=\"gn:1\">\nG: <p>Term<a href=\"#fn:3\" id=\"fnref:3\"",
         "<div class=\"citations\">\n<hr />\n<ol>\n\n<li id=\"cn:1\">\n<p>Cited. ",
@@ -875,7 +875,56 @@ TEST(HtmlLinks, NotesFirstUsedInsideNotes)
         ASSERT_NE(found, std::string::npos) << part << "\n" << page;
         at = found;
     }
-    EXPECT_EQ(page.find("Late."), std::string::npos) << page;
+}
+
+// A note first used in a list written after its own still gets its item, in
+// its list, and each note's text records where the page shows it.
+TEST(HtmlLinks, NoteFirstUsedInALaterListIsListed)
+{
+    struct late_case {
+        const char *note;
+        std::vector<std::string> items; // every list item, in page order
+    };
+    const late_case cases[] = {
+        {"See [?T].\n\n[?T]: Term, see [^n].\n[^n]: Footnote text.\n",
+         {"<li id=\"fn:1\">\n<p>Footnote text. ", "<li id=\"gn:1\">\nT: <p>Term, see "}},
+        {"See [#k].\n\n[#k]: Work, see [?T].\n[?T]: Term text.\n",
+         {"<li id=\"gn:1\">\nT: <p>Term text. ", "<li id=\"cn:1\">\n<p>Work, see "}},
+        {"See [^n].\n\n[^n]: Note, see [#k].\n[#k]: Work text.\n",
+         {"<li id=\"fn:1\">\n<p>Note, see ", "<li id=\"cn:1\">\n<p>Work text. "}},
+        {"A[^a] and [#k].\n\n[^a]: First.\n[#k]: Work, see [?T].\n[?T]: Term, see [^n].\n"
+         "[^n]: Note, see [#m].\n[#m]: Last.\n",
+         {"<li id=\"fn:1\">\n<p>First. ", "<li id=\"fn:2\">\n<p>Note, see ",
+          "<li id=\"gn:1\">\nT: <p>Term, see ", "<li id=\"cn:1\">\n<p>Work, see ",
+          "<li id=\"cn:2\">\n<p>Last. "}},
+    };
+    const std::regex item("<li id=\"[fgc]n:"), href("href=\"#([fgc]n(ref)?:[0-9]+)\"");
+    for (const late_case &c : cases) {
+        std::set<size_t> texts; // where each note's text is written
+        const auto find_texts = [&](cvl_engine *engine) {
+            for (stack *notes :
+                 {engine->footnote_stack, engine->glossary_stack, engine->citation_stack})
+                for (size_t i = 0; notes && i < notes->count; i++)
+                    texts.insert(static_cast<cvl_note *>(notes->items[i])->content->emit_start);
+        };
+        const std::string page = render_with(c.note, EXT_NOTES, OUT_HTML, find_texts).html;
+        size_t at = 0;
+        for (const std::string &part : c.items) {
+            size_t found = page.find(part, at);
+            ASSERT_NE(found, std::string::npos) << part << "\n" << page;
+            EXPECT_TRUE(texts.contains(found + part.find("<p>"))) << part << "\n" << page;
+            at = found;
+        }
+        EXPECT_EQ(std::distance(std::sregex_iterator(page.begin(), page.end(), item),
+                                std::sregex_iterator()),
+                  static_cast<long>(c.items.size()))
+            << page;
+        for (auto m = std::sregex_iterator(page.begin(), page.end(), href);
+             m != std::sregex_iterator(); ++m)
+            EXPECT_NE(page.find("id=\"" + (*m)[1].str() + "\""), std::string::npos)
+                << (*m)[1] << "\n"
+                << page;
+    }
 }
 
 size_t occurrences(const std::string &text, const std::string &part)
