@@ -92,14 +92,18 @@ std::string strip_list_marker(std::string_view content, bool last_line)
     return std::string(content.substr(0, indent)) + std::string(rest);
 }
 
-// Up to three leading spaces stay; the run of quote markers after them goes.
+// Up to three leading spaces stay; the run of quote markers after them goes,
+// with the one space after the last ">" that belongs to the marker, so that
+// the content reads as it did in the quote. A tab or a no-break space is
+// the content's.
 std::string strip_quote_markers(std::string_view content)
 {
     size_t spaces = 0;
     while (spaces < 3 && spaces < content.size() && content[spaces] == ' ')
         spaces++;
     const std::string line(content.substr(spaces));
-    const size_t markers = vx_scan_quote_markers(line.c_str());
+    size_t markers = vx_scan_quote_markers(line.c_str());
+    if (markers > 0 && markers < line.size() && line[markers] == ' ') markers++;
     return std::string(content.substr(0, spaces)) + line.substr(markers);
 }
 
@@ -118,6 +122,14 @@ template <typename Rewrite> void rewrite_lines(DString *text, Rewrite rewrite)
         out += line.end;
     });
     vx_set_string(text, out);
+}
+
+// Puts prefix in front of every non-empty line, before its indentation.
+void prefix_non_empty_lines(DString *text, const std::string &prefix)
+{
+    rewrite_lines(text, [&prefix](std::string_view content, bool) {
+        return vx_line_is_empty(content) ? std::string(content) : prefix + std::string(content);
+    });
 }
 
 // How much of the blanks makes whole tab stops: each tab, and each run of
@@ -165,9 +177,7 @@ void renumber_indented_lines(const Vexlo *ctx, DString *text)
         return std::string(vx_line_is_empty(content) ? content : content.substr(indent.size()));
     });
     vx_renumber_lists_in_string(ctx, text);
-    rewrite_lines(text, [&indent](std::string_view content, bool) {
-        return vx_line_is_empty(content) ? std::string(content) : indent + std::string(content);
-    });
+    prefix_non_empty_lines(text, indent);
 }
 
 // A line whose text ends in what a header reads as its closing run of "#"
@@ -204,7 +214,9 @@ void vx_lines_to_numbers(const Vexlo *ctx, DString *text)
 void vx_quote_lines(const Vexlo *ctx, DString *text)
 {
     if (!ctx || !text) return;
-    prefix_lines(text, same_prefix("> "), "", is_non_empty);
+    // At the line's start the marker's own space comes before the
+    // indentation, which the quote's content then keeps.
+    prefix_non_empty_lines(text, "> ");
 }
 
 void vx_lines_to_atx(const Vexlo *ctx, DString *text)

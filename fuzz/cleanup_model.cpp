@@ -246,9 +246,13 @@ std::string to_numbers(const Vexlo *ctx, const std::string &text)
     return out;
 }
 
+// The marker goes before a line's indentation, which the quote keeps.
 std::string quoted(const std::string &text)
 {
-    return prefix_lines(text, fixed("> "), fixed(""), non_empty);
+    std::string out;
+    for (const Line &line : lines_of(text))
+        out += (non_empty(line) ? "> " : "") + line.content + line.end;
+    return out;
 }
 
 // After the leading blanks: a bullet with the blanks after it (a bullet
@@ -291,13 +295,16 @@ size_t quote_markers_end(const std::string &c, size_t at)
     return end;
 }
 
-// Up to three leading spaces stay; then the run of quote markers goes.
+// Up to three leading spaces stay; then the run of quote markers goes, with
+// one space (not a tab or a no-break space) after its last ">".
 std::string strip_quote_markers(const std::string &c)
 {
     size_t spaces = 0;
     while (spaces < 3 && spaces < c.size() && c[spaces] == ' ')
         spaces++;
-    return c.substr(0, spaces) + c.substr(quote_markers_end(c, spaces));
+    size_t end = quote_markers_end(c, spaces);
+    if (end > spaces && end < c.size() && c[end] == ' ') end++;
+    return c.substr(0, spaces) + c.substr(end);
 }
 
 // A line the markers leave empty between a lone CR (its own line's end, or

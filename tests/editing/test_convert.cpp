@@ -30,13 +30,22 @@ const RangeCommandCase convert_cases[] = {
      {0, 0},
      "a\n12.\tb\n3.\n",
      {2, 0}},
-    {"quote markers removed, the space after them kept",
+    {"quote markers removed with the space after them",
      vx_convert_to_plain_text,
      0,
      "> a\n> > b\n> - c\n",
      {0, 16},
-     " a\n b\n - c\n",
-     {11, 0}},
+     "a\nb\n- c\n",
+     {8, 0}},
+    // The content keeps the indentation it had in the quote: a paragraph.
+    {"quoted paragraph to bullets",
+     vx_convert_to_bulleted_list,
+     0,
+     ">    x\n",
+     {0, 0},
+     "   * x\n",
+     {7, 0}},
+    {"quoted paragraph to ATX", vx_convert_to_atx, 0, ">    x\n", {0, 0}, "   # x\n", {7, 0}},
     {"bullets to numbers",
      vx_convert_to_enumerated_list,
      0,
@@ -159,6 +168,7 @@ const PasteCase paste_cases[] = {
     {"numbered lines get a number in front", vx_paste_as_bulleted_list, 0, "1. a\n- b\n",
      "* 1. a\n* b\n"},
     {"block quote", vx_paste_as_blockquote, 0, "a\n\nb\n", "> a\n\n> b\n"},
+    {"indented code quoted whole", vx_paste_as_blockquote, 0, "a\n\n    b\n", "> a\n\n>     b\n"},
     {"table from CSV gets a separator row and a final line end", vx_paste_as_table, 0,
      "h1,h2\r\nd1,d2", "| h1\t| h2\t|  \n| --\t| --\t|  \n| d1\t| d2\t|  \n"},
     {"an empty header cell still gets a dash", vx_paste_as_table, 0, ",Q1,Q2\nSales,1,2\n",
@@ -314,7 +324,7 @@ TEST(Convert, FencedBlockFencesOutrunTheFencesInside)
         std::string in, out;
     } rows[] = {
         {"```\n# x *y*\n```\n", "````\n```\n# x *y*\n```\n````\n\n"},
-        {"> ```\n> # x\n> ```\n", "````\n ```\n # x\n ```\n````\n\n"},
+        {"> ```\n> # x\n> ```\n", "````\n```\n# x\n```\n````\n\n"},
         {"````js\n```\n# x\n````", "`````\n````js\n```\n# x\n````\n`````\n\n"},
         {"  ```\r\n# x", "````\n  ```\r\n# x\n````\n\n"},
         {"a ```b``` c\n```a`\n~~~~\n    ````\n",
@@ -330,6 +340,62 @@ TEST(Convert, FencedBlockFencesOutrunTheFencesInside)
     }
 }
 
+// The HTML of a text without the white space between its tags, and without
+// its quote tags unless asked for.
+std::string blocks_of(const std::string &text, bool quotes)
+{
+    char *html = cvl_text_convert(text.c_str(), EXT_SNIPPET, OUT_HTML, 0);
+    std::string out;
+    for (const char *c = html; *c; c++) {
+        const char *next = c;
+        while (isspace(static_cast<unsigned char>(*next)))
+            next++;
+        if (next > c && (out.empty() || out.back() == '>') && (*next == '<' || *next == '\0'))
+            c = next - 1;
+        else
+            out.push_back(*c);
+    }
+    free(html);
+    if (!quotes)
+        for (const std::string tag : {"<blockquote>", "</blockquote>"})
+            for (size_t at; (at = out.find(tag)) != std::string::npos;)
+                out.erase(at, tag.size());
+    return out;
+}
+
+// The marker's space after the last ">" is the quote's, not its content's:
+// unquoted lines read as the quote's content did, and quoted lines become
+// a quote of what they read as.
+TEST(Convert, QuoteMarkersTakeTheirSpace)
+{
+    const struct {
+        Command command;
+        std::string in, out;
+    } rows[] = {
+        {vx_convert_to_plain_text, ">    x\n", "   x\n"},
+        {vx_convert_to_plain_text, ">     code\n", "    code\n"},
+        {vx_convert_to_plain_text, "> > x\n> >     y\n", "x\n    y\n"},
+        // a tab or a no-break space after the marker is the content's
+        {vx_convert_to_plain_text, ">\tcode\n", "\tcode\n"},
+        {vx_convert_to_plain_text, ">\xC2\xA0   x\n", "\xC2\xA0   x\n"},
+        {vx_convert_to_blockquote, "    code\n", ">     code\n"},
+        {vx_convert_to_blockquote, "a\n    b\n", "> a\n>     b\n"},
+        {vx_convert_to_blockquote, ">     code\n", ">     code\n"},
+        {vx_convert_to_blockquote, "\tcode\n", "> \tcode\n"},
+    };
+    for (const auto &r : rows) {
+        Context ctx = make_context(r.in, kCommands);
+        r.command(ctx.get(), 0, r.in.size());
+        const std::string out = text_of(ctx.get());
+        EXPECT_EQ(out, r.out) << r.in;
+        const bool quote = r.command == vx_convert_to_blockquote;
+        const std::string content = blocks_of(r.in, false);
+        EXPECT_EQ(blocks_of(out, quote),
+                  quote ? "<blockquote>" + content + "</blockquote>" : content)
+            << r.in;
+    }
+}
+
 // A marker taken off can leave a line empty between a lone CR and an LF,
 // which would pair into one line end: the line stays, with a CR of its own,
 // also when that CR is the one just before the range's lines.
@@ -341,7 +407,7 @@ TEST(Convert, LineLeftEmptyAfterALoneCrStays)
         range selection;
         std::string out;
     } rows[] = {
-        {VX_CONVERT_PLAIN, "> a\r>\n> b\n", {0, 10}, " a\r\r\n b\n"},
+        {VX_CONVERT_PLAIN, "> a\r>\n> b\n", {0, 10}, "a\r\r\nb\n"},
         {VX_CONVERT_PLAIN, "a\r-\nb", {0, 5}, "a\r\r\nb"},
         {VX_CONVERT_BLOCKQUOTE, "a\r-\nb", {0, 5}, "> a\r\r\n> b"},
         {VX_CONVERT_BULLETED, "a\r-\nb", {0, 5}, "* a\r\r\n* b"},
@@ -371,8 +437,8 @@ TEST(Convert, StringTransforms)
         {vx_strip_list_markers, "  - a\n\t3.  b\n> - c\n", "  a\n\tb\n> - c\n"},
         // A number before a line feed is no enumerator; before the end it is.
         {vx_strip_list_markers, "1.\n2.", "1.\n"},
-        {vx_strip_quote_markers, "   > a\n >> b\n>\t>c\n", "    a\n  b\n\t>c\n"},
-        {vx_strip_block_markers, "- > a\n", " a\n"},
+        {vx_strip_quote_markers, "   > a\n >> b\n>\t>c\n", "   a\n b\n\t>c\n"},
+        {vx_strip_block_markers, "- > a\n", "a\n"},
     };
     for (const auto &c : cases) {
         DString *s = d_string_new(c.in.c_str());
