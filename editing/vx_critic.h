@@ -90,7 +90,8 @@ int vx_critic_edit_state(Vexlo *ctx, uint64_t location, uint64_t length, const c
 /* Whether a range inside the substitution span may be edited: only in its
  * new text, after the "~>", where the changes nested count as for the gate. */
 bool vx_critic_substitution_edit_allowed(const token *span, uint64_t location, uint64_t length);
-/* False only when vx_critic_edit_state gives 0. */
+/* False when vx_critic_edit_state gives 0, and for an edit inside a change
+ * that would break the change where it cannot be made after it instead. */
 bool vx_critic_edit_allowed(Vexlo *ctx, uint64_t location, uint64_t length, const char *text,
                             uint64_t text_length);
 

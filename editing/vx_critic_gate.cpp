@@ -90,5 +90,8 @@ int vx_critic_edit_state(Vexlo *ctx, uint64_t location, uint64_t length, const c
 bool vx_critic_edit_allowed(Vexlo *ctx, uint64_t location, uint64_t length, const char *text,
                             uint64_t text_length)
 {
-    return ctx && vx_critic_edit_state(ctx, location, length, text, text_length) != 0;
+    if (!ctx) return false;
+    const int state = vx_critic_edit_state(ctx, location, length, text, text_length);
+    return state == -1 || (state == 1 && !vexlo_critic::breaks_its_change(
+                                             ctx, range{location, length}, text, text_length));
 }

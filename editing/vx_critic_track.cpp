@@ -95,17 +95,28 @@ struct markup {
     const char *opener, *after_old, *after_new;
 };
 
-// Whether text can stand as the new text of an addition or a substitution:
-// an opener or closer of that kind in it would pair with the change's own,
-// and an arrow would split the substitution at the wrong place.
+// Whether the delimiter code is one of a change of the kind: for a
+// substitution its arrow too, which would split it at the wrong place.
+bool delimits(int code, int kind)
+{
+    switch (kind) {
+    case VX_CRITIC_ADDITION:
+        return code == VX_CRITIC_ADD_OPEN || code == VX_CRITIC_ADD_CLOSE;
+    case VX_CRITIC_COMMENT:
+        return code == VX_CRITIC_COMMENT_OPEN || code == VX_CRITIC_COMMENT_CLOSE;
+    default:
+        return code >= VX_CRITIC_SUB_OPEN && code <= VX_CRITIC_SUB_CLOSE;
+    }
+}
+
+// Whether text can stand as the text of an addition, a comment or a
+// substitution's new text: a delimiter of that kind in it would pair with the
+// change's own.
 bool fits_in(const char *text, uint64_t length, int kind)
 {
     vx_critic_scanner state = {text, text};
-    for (int code; (code = vx_critic_next_token(&state, text + length)) != 0;) {
-        if (kind == VX_CRITIC_ADDITION ? code == VX_CRITIC_ADD_OPEN || code == VX_CRITIC_ADD_CLOSE
-                                       : code >= VX_CRITIC_SUB_OPEN && code <= VX_CRITIC_SUB_CLOSE)
-            return false;
-    }
+    for (int code; (code = vx_critic_next_token(&state, text + length)) != 0;)
+        if (delimits(code, kind)) return false;
     return true;
 }
 
@@ -309,67 +320,126 @@ uint64_t end_with_stamp(const token *span)
     return end_of(span);
 }
 
-// An edit inside a change that would leave a backslash or the start of a
-// delimiter against the change's closer ("{" typed at the end of an
-// addition), or whose text holds the change's own delimiters ("++}" pasted
-// into an addition), breaks the change. It is made just after the change and its
-// stamp instead, tracked as typing there is: the change's last text from the
-// edit on, and any bytes before it that would still read across, move out
-// with the new text. The caret goes after the typed bytes. No range when the
-// change stays readable. A comment's text is left as it is: outside, it
-// would be kept on accepting.
+const char *closer_text(int kind)
+{
+    return kind == VX_CRITIC_ADDITION ? "++}" : kind == VX_CRITIC_COMMENT ? "<<}" : "~~}";
+}
+
+// The text of a change that an edit inside it lies in: from the last
+// delimiter or nested change before the edit (start) to the first one after
+// it (next), and that text as the edit would leave it.
+struct stretch {
+    const token *holder;
+    uint64_t start;
+    const token *next;
+    std::string left;
+};
+
+std::optional<stretch> stretch_of(const Vexlo *ctx, range edit, const char *new_text,
+                                  uint64_t new_length)
+{
+    const DString *text = vx_text(ctx);
+    const token *holder = holder_of(ctx->critic_tree, edit);
+    if (!holder) return std::nullopt;
+    // A tree left from edits made untracked may no longer fit the text.
+    const token *closer = closer_of(holder);
+    if (end_with_stamp(holder) > text->length ||
+        !delimiter_at(text, closer->start, closer_text(holder->type)))
+        return std::nullopt;
+    // Bytes the edit takes, a nested change or a stray delimiter whole, are
+    // in neither.
+    uint64_t start = holder->start;
+    const token *c = holder->child;
+    for (; c != closer && c->start < vx_range_end(edit); c = c->next)
+        if (end_of(c) <= edit.location) start = end_of(c);
+    std::string left(text->text + start, edit.location - start);
+    left.append(new_text, new_length);
+    left.append(text->text + vx_range_end(edit), c->start - vx_range_end(edit));
+    return stretch{holder, start, c, std::move(left)};
+}
+
+// Whether text, standing before the delimiter at next, would break its
+// change: a delimiter of the change's kind in it, or one running on into next.
+bool breaks(const DString *text, const stretch &s, const char *left, uint64_t left_length)
+{
+    const uint64_t right = s.next->start;
+    return !fits_in(left, left_length, s.holder->type) ||
+           reads_across(left, left_length, text->text + right,
+                        std::min<uint64_t>(text->length - right, 3));
+}
+
+// Whether the edit breaks the change it lies in; a change that did not read
+// back before is not the edit's doing.
+bool edit_breaks(const DString *text, const stretch &s)
+{
+    return !breaks(text, s, text->text + s.start, s.next->start - s.start) &&
+           breaks(text, s, s.left.data(), s.left.size());
+}
+
+// Where the text moved past the change begins: at the edit, or before bytes
+// that would still read across the closer. None where the edit cannot move
+// out whole: a comment's text would be kept on accepting, text before a
+// nested change or a stray delimiter would leave it behind, and a NUL taken
+// in could not be recorded for undo.
+std::optional<uint64_t> move_start(const DString *text, range edit, const stretch &s)
+{
+    const int kind = s.holder->type;
+    if ((kind != VX_CRITIC_ADDITION && kind != VX_CRITIC_SUBSTITUTION) ||
+        s.next != closer_of(s.holder))
+        return std::nullopt;
+    uint64_t kept = edit.location - s.start;
+    while (kept > 0 && reads_across(s.left.data(), kept, closer_text(kind))) {
+        kept--;
+        while (kept > 0 && vx_is_continuation_byte(s.left[kept]))
+            kept--;
+    }
+    const uint64_t from = s.start + kept;
+    if (memchr(text->text + from, '\0', end_with_stamp(s.holder) - from)) return std::nullopt;
+    return from;
+}
+
+// An edit inside an addition or a substitution's new text that would break
+// the change (a backslash or the start of a delimiter left against its
+// closer, "++}" pasted into an addition, a "+" typed before "+}") is made just
+// after the change and its stamp instead, tracked as typing there is: the
+// change's last text from the edit on, and any bytes before it that would
+// still read across, move out with the new text. The caret goes after the
+// typed bytes. No range when the change stays readable.
 range move_past_change(Vexlo *ctx, range *edit, DString *new_text)
 {
     const DString *text = vx_text(ctx);
-    const token *holder = holder_of(ctx->critic_tree, *edit);
-    if (!holder || (holder->type != VX_CRITIC_ADDITION && holder->type != VX_CRITIC_SUBSTITUTION))
-        return no_range;
-    const token *closer = closer_of(holder);
-    const char *delimiter = holder->type == VX_CRITIC_ADDITION ? "++}" : "~~}";
-    const uint64_t after = end_with_stamp(holder);
-    // A tree left from edits made untracked may no longer fit the text.
-    if (after > text->length || !delimiter_at(text, closer->start, delimiter)) return no_range;
-    // The change's text that the closer follows, from the last delimiter or
-    // nested change before the edit; an edit before another one is not in it.
-    uint64_t start = 0;
-    for (const token *c = holder->child; c && c != closer; c = c->next) {
-        if (end_of(c) <= edit->location)
-            start = end_of(c);
-        else if (c->start >= vx_range_end(*edit))
-            return no_range;
-    }
-    std::string left(text->text + start, edit->location - start);
-    left.append(new_text->text, new_text->length);
-    left.append(text->text + vx_range_end(*edit), closer->start - vx_range_end(*edit));
-    // A change that did not read back before is not the edit's doing. New
-    // text holding the change's own delimiters would close or reopen it.
-    if (reads_across(text->text + start, closer->start - start, delimiter) ||
-        (!reads_across(left.data(), left.size(), delimiter) &&
-         fits_in(new_text->text, new_text->length, holder->type)))
-        return no_range;
-    uint64_t kept = edit->location - start;
-    while (kept > 0 && reads_across(left.data(), kept, delimiter)) {
-        kept--;
-        while (kept > 0 && vx_is_continuation_byte(left[kept]))
-            kept--;
-    }
-    const uint64_t from = start + kept;
-    // A NUL taken in could not be recorded for undo.
-    if (memchr(text->text + from, '\0', after - from)) return no_range;
-
-    const uint64_t typed = edit->location - from + new_text->length;
+    const std::optional<stretch> s = stretch_of(ctx, *edit, new_text->text, new_text->length);
+    if (!s || !edit_breaks(text, *s)) return no_range;
+    const std::optional<uint64_t> from = move_start(text, *edit, *s);
+    if (!from) return no_range;
+    const uint64_t closer = s->next->start;
+    const uint64_t kept = *from - s->start;
+    const uint64_t typed = edit->location - *from + new_text->length;
     vexlo::empty_text(new_text);
-    d_string_append_bytes(new_text, left.data() + kept, left.size() - kept);
+    d_string_append_bytes(new_text, s->left.data() + kept, s->left.size() - kept);
     const uint64_t moved_length = new_text->length;
+    const uint64_t after = end_with_stamp(s->holder);
     range moved = {after, 0};
     range caret = vx_critic_track_edit(ctx, &moved, new_text);
     if (!acted(caret)) caret = range{after + moved_length, 0};
     // The closer and the stamp stay in front of the moved edit.
-    d_string_insert_bytes(new_text, 0, text->text + closer->start, moved.location - closer->start);
-    *edit = range{from, vx_range_end(moved) - from};
-    return range{caret.location - (closer->start - from) - (moved_length - typed), 0};
+    d_string_insert_bytes(new_text, 0, text->text + closer, moved.location - closer);
+    *edit = range{*from, vx_range_end(moved) - *from};
+    return range{caret.location - (closer - *from) - (moved_length - typed), 0};
 }
 } // namespace
+
+// An edit inside a change that would break it and cannot move out: a
+// deletion joining bytes into the change's delimiter (no text is left to
+// move), or an edit in a comment, or before a nested change.
+bool vexlo_critic::breaks_its_change(const Vexlo *ctx, range edit, const char *new_text,
+                                     uint64_t new_length)
+{
+    const std::optional<stretch> s = stretch_of(ctx, edit, new_text, new_length);
+    if (!s || !edit_breaks(vx_text(ctx), *s)) return false;
+    return !move_start(vx_text(ctx), edit, *s) ||
+           (new_length == 0 && !fits_in(s->left.data(), s->left.size(), s->holder->type));
+}
 
 range vx_critic_track_edit(Vexlo *ctx, range *edit, DString *new_text)
 {

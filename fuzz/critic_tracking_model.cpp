@@ -14,10 +14,11 @@
 // the stamp comment; where a backslash or the start of a delimiter at an edge
 // would read across that markup, a substitution widened over the characters
 // beside it, or the edit as typed when it cannot widen. An edit inside an
-// addition or a substitution's new text that would leave the change's last
-// text reading across its closer, or whose new text holds the change's own
-// delimiters, moves, with that text, to just after the change and its
-// stamp, and is tracked there. After each step the
+// addition or a substitution's new text that would leave the change's text
+// holding its own delimiters or reading across the one after the edit moves,
+// with that text, to just after the change and its stamp, and is tracked
+// there; a deletion that would join bytes into such a delimiter, or an edit
+// that cannot move (in a comment, before a nested change) is refused. After each step the
 // text, the span tree, the last selection, both last edit ranges and the first
 // selection of the list are the model's; undoing the step's edits gives back
 // the text before with the range the first edit asked to replace, and redoing
@@ -464,15 +465,18 @@ struct Model {
         return caret;
     }
 
-    // An edit inside an addition or a substitution's new text that would
-    // leave the change's last text reading across its closer: that text from
-    // the edit on, and bytes before it that would still read across, move
-    // with the new text to just after the change and its stamp comment, and
-    // are tracked there. The caret goes after the typed bytes; none when the
-    // change stays readable.
-    range move_past_change(const Spans &spans, range &edit, std::string &with) const
+    // The text of the innermost change holding an edit, from the last
+    // delimiter or nested change before the edit to the first one after it,
+    // as the edit would leave it; with where the change ends, its stamp
+    // comment included.
+    struct Stretch {
+        int type;
+        uint64_t start, next, closer, after;
+        std::string left;
+    };
+
+    std::optional<Stretch> stretch_of(const Spans &spans, range edit, const std::string &with) const
     {
-        // The innermost change holding the edit, and the list it stands in.
         int holder = -1;
         const std::vector<int> *siblings = nullptr;
         for (const std::vector<int> *list = &spans.top; list;) {
@@ -489,52 +493,106 @@ struct Model {
             }
             list = inner;
         }
-        if (holder < 0) return kNone;
+        if (holder < 0) return std::nullopt;
         const auto &span = spans.node(holder);
-        if (span.type != VX_CRITIC_ADDITION && span.type != VX_CRITIC_SUBSTITUTION) return kNone;
-        const std::string closing = span.type == VX_CRITIC_ADDITION ? "++}" : "~~}";
         const uint64_t closer = spans.node(span.children.back()).start;
         uint64_t after = span.start + span.len;
         const auto next = std::find(siblings->begin(), siblings->end(), holder) + 1;
         if (next != siblings->end() && spans.node(*next).type == VX_CRITIC_COMMENT &&
             !spans.node(*next).children.empty() && spans.node(*next).start == after)
             after += spans.node(*next).len;
-        if (after > text.size() || text.compare(closer, 3, closing) != 0) return kNone;
-        uint64_t start = 0;
-        for (size_t i = 0; i + 1 < span.children.size(); i++) {
-            const auto &c = spans.node(span.children[i]);
-            if (c.start + c.len <= edit.location)
+        if (after > text.size() || text.compare(closer, 3, closing_of(span.type)) != 0)
+            return std::nullopt;
+        uint64_t start = 0, stop = closer;
+        for (int id : span.children) {
+            const auto &c = spans.node(id);
+            if (c.start + c.len <= edit.location) {
                 start = c.start + c.len;
-            else if (c.start >= vx_range_end(edit))
-                return kNone;
+            } else if (c.start >= vx_range_end(edit)) {
+                stop = c.start;
+                break;
+            }
         }
         const std::string left = text.substr(start, edit.location - start) + with +
-                                 text.substr(vx_range_end(edit), closer - vx_range_end(edit));
-        // New text holding the change's own delimiters moves out too.
-        const bool holds_own =
-            span.type == VX_CRITIC_ADDITION
-                ? holds(with, {VX_CRITIC_ADD_OPEN, VX_CRITIC_ADD_CLOSE})
-                : holds(with, {VX_CRITIC_SUB_OPEN, VX_CRITIC_SUB_DIVIDER, VX_CRITIC_SUB_CLOSE});
-        if ((!reads_across(left, closing) && !holds_own) ||
-            reads_across(text.substr(start, closer - start), closing))
-            return kNone;
-        size_t kept = edit.location - start;
-        while (kept > 0 && reads_across(left.substr(0, kept), closing)) {
+                                 text.substr(vx_range_end(edit), stop - vx_range_end(edit));
+        return Stretch{span.type, start, stop, closer, after, left};
+    }
+
+    static const char *closing_of(int type)
+    {
+        return type == VX_CRITIC_ADDITION ? "++}" : type == VX_CRITIC_COMMENT ? "<<}" : "~~}";
+    }
+
+    static bool holds_own(const std::string &s, int type)
+    {
+        if (type == VX_CRITIC_ADDITION) return holds(s, {VX_CRITIC_ADD_OPEN, VX_CRITIC_ADD_CLOSE});
+        if (type == VX_CRITIC_COMMENT)
+            return holds(s, {VX_CRITIC_COMMENT_OPEN, VX_CRITIC_COMMENT_CLOSE});
+        return holds(s, {VX_CRITIC_SUB_OPEN, VX_CRITIC_SUB_DIVIDER, VX_CRITIC_SUB_CLOSE});
+    }
+
+    // Whether the text before the delimiter at next holds one of the change's
+    // own, or runs on into that one.
+    bool breaks(const Stretch &s, const std::string &left) const
+    {
+        return holds_own(left, s.type) || reads_across(left, text.substr(s.next, 3));
+    }
+
+    // Whether the edit breaks its change, which read back before.
+    bool edit_breaks(const Stretch &s) const
+    {
+        return !breaks(s, text.substr(s.start, s.next - s.start)) && breaks(s, s.left);
+    }
+
+    // Where the moved text begins: the edit, or bytes before it that would
+    // still read across the closer. None for a comment, an edit before a
+    // nested change or a stray delimiter, or a NUL in the way.
+    std::optional<uint64_t> move_start(const Stretch &s, range edit) const
+    {
+        if ((s.type != VX_CRITIC_ADDITION && s.type != VX_CRITIC_SUBSTITUTION) ||
+            s.next != s.closer)
+            return std::nullopt;
+        size_t kept = edit.location - s.start;
+        while (kept > 0 && reads_across(s.left.substr(0, kept), closing_of(s.type))) {
             kept--;
-            while (kept > 0 && (static_cast<unsigned char>(left[kept]) & 0xC0) == 0x80)
+            while (kept > 0 && (static_cast<unsigned char>(s.left[kept]) & 0xC0) == 0x80)
                 kept--;
         }
-        const uint64_t from = start + kept;
-        if (text.find('\0', from) < after) return kNone;
-        const uint64_t typed = edit.location - from + with.size();
-        with = left.substr(kept);
+        const uint64_t from = s.start + kept;
+        if (text.find('\0', from) < s.after) return std::nullopt;
+        return from;
+    }
+
+    // The gate's refusal of an edit inside a change that would break it and
+    // cannot move out: also a deletion joining bytes into its delimiter.
+    bool breaks_its_change(const Spans &spans, range edit, const std::string &with) const
+    {
+        const std::optional<Stretch> s = stretch_of(spans, edit, with);
+        if (!s || !edit_breaks(*s)) return false;
+        return !move_start(*s, edit) || (with.empty() && holds_own(s->left, s->type));
+    }
+
+    // An edit inside an addition or a substitution's new text that would
+    // break it: the change's last text from the edit on, and bytes before it
+    // that would still read across, move with the new text to just after the
+    // change and its stamp comment, and are tracked there. The caret goes
+    // after the typed bytes; none when the change stays readable.
+    range move_past_change(const Spans &spans, range &edit, std::string &with) const
+    {
+        const std::optional<Stretch> s = stretch_of(spans, edit, with);
+        if (!s || !edit_breaks(*s)) return kNone;
+        const std::optional<uint64_t> from = move_start(*s, edit);
+        if (!from) return kNone;
+        const uint64_t kept = *from - s->start;
+        const uint64_t typed = edit.location - *from + with.size();
+        with = s->left.substr(kept);
         const uint64_t moved_length = with.size();
-        range moved = {after, 0};
+        range moved = {s->after, 0};
         range caret = track_edit(spans, moved, with);
-        if (same(caret, kNone)) caret = {after + moved_length, 0};
-        with = text.substr(closer, moved.location - closer) + with;
-        edit = {from, vx_range_end(moved) - from};
-        return {caret.location - (closer - from) - (moved_length - typed), 0};
+        if (same(caret, kNone)) caret = {s->after + moved_length, 0};
+        with = text.substr(s->closer, moved.location - s->closer) + with;
+        edit = {*from, vx_range_end(moved) - *from};
+        return {caret.location - (s->closer - *from) - (moved_length - typed), 0};
     }
 
     // An edit with tracking on: rewritten as above inside a change, as
@@ -555,8 +613,9 @@ struct Model {
     range replace(uint64_t location, uint64_t length, std::string with, bool tracked)
     {
         const Spans spans(tree_text);
+        const int state = spans.state(location, length, with.size());
         if (tracked && (length || !with.empty()) &&
-            spans.state(location, length, with.size()) == 0) {
+            (state == 0 || (state == 1 && breaks_its_change(spans, {location, length}, with)))) {
             last_selection = edit_before = edit_after = kNone;
             return kNone;
         }

@@ -396,6 +396,51 @@ TEST(CriticTracking, EditInsideAChangeKeepsItsCloserReadable)
     }
 }
 
+// An edit inside a change judges the change's text as the edit leaves it,
+// up to the delimiter after the edit. Where that would join bytes into a
+// delimiter of the change or read across the next one, typed text moves past
+// the change; a deletion (nothing to move), an edit before a nested change or
+// a stray delimiter, or one in a comment (whose text would be kept on
+// accepting) is refused and the text stays as it was.
+TEST(CriticTracking, EditInsideAChangeNeverFormsItsDelimiters)
+{
+    struct {
+        const char *text;
+        uint64_t location, length;
+        const char *with;
+        const char *expected; // nullptr: refused
+        const char *accepted, *rejected;
+    } const cases[] = {
+        {"{++\\++}x++}", 3, 1, "", nullptr, "\\++}x", ""},
+        {"{++a+b+}++}", 5, 1, "", nullptr, "a+b+}", ""},
+        {"{++a+}b++}", 4, 0, "+", "{++a++}{~~~>++}b~~}{>>S<<}", "a++}b", ""},
+        {"{~~o~>a~}b~~}", 7, 0, "~", "{~~o~>a~~}{++~~}b++}{>>S<<}", "a~~}b", "o"},
+        {"{++a{--b++}", 4, 0, "++}", nullptr, "a{--b", ""},
+        {"{++a{==h==}b++}", 4, 0, "++}", nullptr, "ahb", ""},
+        {"{~~o~>a++}b~~}", 7, 0, "~~}", nullptr, "a++}b", "o"},
+        {"{>>cm<<} ab", 5, 0, "\\", nullptr, " ab", " ab"},
+        {"{>>cm<<} ab", 5, 0, "<<}", nullptr, " ab", " ab"},
+        {"{>>cm<<} ab", 4, 0, "{>>", nullptr, " ab", " ab"},
+        {"{>>\\S<<}", 4, 1, "", nullptr, "", ""},
+        // What leaves the change readable goes in as typed.
+        {"{>>cm<<} ab", 4, 0, "x", "{>>cxm<<} ab", " ab", " ab"},
+        {"{++a{==h==}b++}", 4, 0, "+", "{++a+{==h==}b++}", "a+hb", ""},
+    };
+    for (const auto &c : cases) {
+        Context ctx = make_context(c.text, tracking);
+        vx_set_critic_stamp_format(ctx.get(), "S");
+        const range result =
+            vx_replace(ctx.get(), c.location, c.length, c.with, std::strlen(c.with));
+        const std::string text = text_of(ctx.get());
+        EXPECT_EQ(text, c.expected ? c.expected : c.text) << c.text << " " << c.location;
+        if (!c.expected) {
+            EXPECT_EQ(result, no_range) << c.text << " " << c.location;
+        }
+        EXPECT_EQ(resolved(text, true), c.accepted) << c.text << " " << c.location;
+        EXPECT_EQ(resolved(text, false), c.rejected) << c.text << " " << c.location;
+    }
+}
+
 void type_z(Vexlo *ctx)
 {
     vx_replace_selections(ctx, "Z", 1);
