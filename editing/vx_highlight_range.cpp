@@ -218,6 +218,35 @@ bool take_in_touching_above(const Vexlo *ctx, token *&first)
     return true;
 }
 
+// Whether the first line of the display copy from position at on that holds
+// more than spaces and tabs opens with a tab or four spaces after at most
+// three: indented code, after the blank lines before it.
+bool opens_indented_line(const Vexlo *ctx, uint64_t at)
+{
+    const DString *display = ctx->display_text;
+    if (!display || at >= display->length) return false;
+    const char *line = display->text + at;
+    // The scanner counts the terminating NUL as the last line's end.
+    for (size_t blank; (blank = vx_scan_blank_line(line)) != 0; line += blank)
+        if (line[blank - 1] == '\0') return false;
+    const size_t spaces = vx_scan_indent(line);
+    return line[spaces] == '\t' || (spaces == 3 && line[spaces] == ' ');
+}
+
+// Takes first back over the indented code above it across the blank lines
+// between when first is, or the edit makes it, indented code: the code runs
+// on over them. False when that code may lie before the cached chain; code
+// that was cached at the chain's head was parsed whole already.
+bool take_in_code_above(const Vexlo *ctx, token *&first)
+{
+    const bool cached_code = is_indented_code(first);
+    if (!cached_code && !opens_indented_line(ctx, first->start)) return true;
+    const token *gap = is_blank_lines(first->prev) ? first->prev : first;
+    if (!gap->prev) return cached_code || gap->start == 0;
+    if (is_indented_code(gap->prev)) first = gap->prev;
+    return true;
+}
+
 // Takes last on over the blocks below it that no blank line sets apart (a
 // list's own closing blank lines do, while one lies after the edit), and over
 // indented code after them, which a line that becomes a list item takes in as
@@ -328,7 +357,8 @@ range vx_highlight_range_for_edit(Vexlo *ctx, uint64_t location, uint64_t old_le
     // a line that becomes text turns into its underline): the answer takes in
     // the whole run of them.
     const uint64_t edit_end = location + old_length;
-    if (!take_in_touching_above(ctx, first) || !take_in_touching_below(ctx, last, growth, edit_end))
+    if (!take_in_touching_above(ctx, first) || !take_in_code_above(ctx, first) ||
+        !take_in_touching_below(ctx, last, growth, edit_end))
         return whole_text;
 
     int64_t start = static_cast<int64_t>(first->start);

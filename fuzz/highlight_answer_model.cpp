@@ -277,6 +277,20 @@ bool has_comment_opener(const std::string &display, uint64_t location, uint64_t 
     return false;
 }
 
+// Whether the first line from p on that is not blank opens with four
+// columns of spaces and tabs, a tab ending the columns it starts in.
+bool indented_line(const std::string &display, uint64_t p)
+{
+    while (p < display.size() && blank_from(display, p))
+        p = static_cast<uint64_t>(after_line(display, static_cast<int64_t>(p)));
+    for (int column = 0; column < 4; column++, p++) {
+        if (p >= display.size()) return false;
+        if (display[p] == '\t') return true;
+        if (display[p] != ' ') return false;
+    }
+    return true;
+}
+
 // Whether a blank line closing a list lies wholly after edit_end: a line end
 // there that does not close the line of the piece before it.
 bool blank_line_after(const Block &list, uint64_t edit_end)
@@ -342,6 +356,16 @@ range model_answer(Model &m, const std::string &display, uint64_t location, uint
         if (first == 0) return kWhole;
         if (b[first - 1].type == TOKEN_BLOCK_BLANK_LINES) break;
         first--;
+    }
+    // Indented code, cached or made by the edit, runs on from the indented
+    // code above it over the blank lines between. Code the chain starts with
+    // was parsed whole; a line made code there may join code the chain
+    // lacks.
+    const bool cached_code = b[first].type == TOKEN_BLOCK_CODE_INDENTED;
+    if (cached_code || indented_line(display, b[first].start)) {
+        const int gap = type(first - 1) == TOKEN_BLOCK_BLANK_LINES ? first - 1 : first;
+        if (gap == 0 && !cached_code && b[gap].start > 0) return kWhole;
+        if (type(gap - 1) == TOKEN_BLOCK_CODE_INDENTED) first = gap - 1;
     }
     for (;;) {
         if (type(last + 1) == TOKEN_BLOCK_CODE_INDENTED) {

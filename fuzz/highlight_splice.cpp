@@ -71,7 +71,7 @@ struct parsed {
     // The blank lines that indented code swallows at the end of the text
     // belong to no block.
     bool reaches_end = true;
-    std::vector<range> spans; // every block's whole range
+    std::vector<block> spans; // every block's whole range
 };
 
 // The parse's block chain is handed to the caller through chain when asked.
@@ -86,7 +86,7 @@ parsed parse(DString *display, uint64_t start, uint64_t length, token **chain = 
     // blank may join the run beside its block, indented code swallows the
     // runs after it, and a parse that ends after a line end adds an empty one.
     for (const token *t = root->child; t; t = t->next) {
-        result.spans.push_back({t->start, t->len});
+        result.spans.push_back({t->type, t->start, t->len});
         if (t->type == TOKEN_BLOCK_BLANK_LINES) continue;
         const uint64_t length = without_blank_lines(display, t);
         if (length > 0) result.blocks.push_back({t->type, t->start, length});
@@ -106,12 +106,14 @@ parsed parse(DString *display, uint64_t start, uint64_t length, token **chain = 
 // A block that now reaches over an end of the answer: the edited lines
 // joined a block beside them across blank lines (indented lines after a list
 // continue its last item, list items apart join one list), which the answer
-// looks for only in indented code after it, after deleted blocks and past a
-// list's closing blank lines that the edit reached.
+// looks for only in indented code before and after it, after deleted blocks
+// and past a list's closing blank lines that the edit reached.
 bool joined_across(const parsed &whole, uint64_t start, uint64_t end)
 {
-    for (const range &r : whole.spans)
-        if (r.location < start && r.location + r.length > start) return true;
+    for (const block &span : whole.spans)
+        if (span.type != TOKEN_BLOCK_CODE_INDENTED && span.start < start &&
+            span.start + span.length > start)
+            return true;
     for (const block &b : whole.blocks)
         if (b.start < end && b.start + b.length > end) return true;
     return false;

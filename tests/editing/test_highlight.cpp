@@ -236,6 +236,15 @@ TEST(HighlightTree, NoAnswerFromTheCache)
                                                {TOKEN_BLOCK_PARA, 14, 6}}),
                                      4);
     EXPECT_EQ(vx_highlight_range_for_edit(blank_first.get(), 4, 1, 1), whole);
+
+    // A line made indented code at the chain's start past the text's start
+    // may join code above it that the chain lacks; code the chain starts
+    // with was parsed whole.
+    Context made_code = with_chain("    x\n\n    end\n", chain_of({{TOKEN_BLOCK_PARA, 7, 4}}), 7);
+    EXPECT_EQ(vx_highlight_range_for_edit(made_code.get(), 7, 0, 4), whole);
+    Context typed_in_code =
+        with_chain("p\n\n    cxode\n", chain_of({{TOKEN_BLOCK_CODE_INDENTED, 3, 9}}), 3);
+    EXPECT_EQ(vx_highlight_range_for_edit(typed_in_code.get(), 8, 0, 1), vx_range_make(3, 10));
 }
 
 TEST(HighlightTree, BlankLinesEndingTheText)
@@ -509,6 +518,12 @@ TEST(HighlightTree, BlocksThatTouchAreReparsedTogether)
         {"a\n\n\nb\n\nc\n", 3, 0, "   <!-- ", whole},
         {"```\na\n\n ```x\nb\n", 8, 3, "", whole},
         {"```\na\n\n ```x\nb\n", 9, 1, "", whole},
+        // A line that becomes indented code joins the code above it across
+        // the blank lines between.
+        {"    x\n\nend\n", 7, 0, "    ", {0, 15}},
+        {"    x\n\nend\n", 7, 0, "\t", {0, 12}},
+        {"p\n\n    x\n\n\nend\nmore\n", 11, 0, "  \t", {3, 20}},
+        {"    x\n\nend\n", 7, 3, "\n    y", {0, 14}}, // after a line left blank
         // A comment block set apart by a blank line stays out.
         {"<!--\nx\n-->\n\npara\n", 14, 0, "x", {12, 6}},
     };
