@@ -1,6 +1,7 @@
 // Smart Return: continue the list item, header, table row, block quote or
 // indentation of the caret's line, or end the one that was left empty.
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <string_view>
 
@@ -149,6 +150,9 @@ range tidy_header(Vexlo *ctx, const Line &line, range *edit, DString *new_text)
     uint64_t l = line.start;
     uint64_t title = header_text_start(line);
     if (title == line.end) return remove_instead(t, edit, new_text, range{l, line.end - l}, l);
+    // The rewrite is text up to a NUL, and an edit over one cannot be
+    // undone: the Return goes in as typed, as commands leave such bytes alone.
+    if (memchr(t + title, '\0', line.caret - title)) return no_range;
 
     char *tidied = vx_header_tidy(t + title, line.caret - title, ctx->options);
     if (!tidied) return no_range;

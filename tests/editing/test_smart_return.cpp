@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include "editing/vx_history.h"
 #include "editing/vx_smart_return.h"
 #include "markup/scanners.h"
 #include "tests/taken_string.hpp"
@@ -319,6 +320,25 @@ TEST(LinesAbove, BlankAndList)
     EXPECT_TRUE(vx_previous_line_not_list(ctx.get(), 1));  // nothing above
     EXPECT_TRUE(vx_previous_line_not_list(ctx.get(), 16)); // the end of the text
     EXPECT_FALSE(vx_previous_line_not_list(nullptr, 0));
+}
+
+// A header rewrite is text up to a NUL: a header holding one before the
+// caret takes Return as typed, keeping every byte and the undo history.
+TEST(ReturnHandlers, HeaderHoldingANulTakesReturnAsTyped)
+{
+    for (uint64_t tidy : {SMART_ENTER_HEADER_HASH, SMART_ENTER_HEADER_TC}) {
+        const std::string start("## ab\0c", 7);
+        Vexlo *ctx = vx_new(start.data(), start.size(),
+                            SMART_RECORD_HISTORY | SMART_ENTER | SMART_ENTER_HEADER | tidy);
+        vx_replace(ctx, 7, 0, "d", 1);
+        vx_replace(ctx, 8, 0, "\n", 1);
+        EXPECT_EQ(std::string(vx_text(ctx)->text, vx_text(ctx)->length),
+                  std::string("## ab\0cd\n", 9));
+        ASSERT_TRUE(vx_undo(ctx));
+        EXPECT_EQ(std::string(vx_text(ctx)->text, vx_text(ctx)->length),
+                  std::string("## ab\0cd", 8));
+        vx_free(ctx, 1);
+    }
 }
 
 TEST(ReturnHandlers, RefuseNullArguments)
