@@ -270,40 +270,45 @@ int call_original_raising_here(lua_State *L)
     return lua_gettop(L);
 }
 
-int string_byte(lua_State *L)
+// The text argument's length and the positions i and j given after it,
+// counted from its start; j stands for i, or for the text's end when
+// to_end, where it is not given.
+struct text_positions {
+    lua_Integer length, first, last;
+};
+
+text_positions read_positions(lua_State *L, bool to_end)
 {
     size_t length = 0;
     luaL_checklstring(L, 1, &length);
     const lua_Integer first = from_start(luaL_optinteger(L, 2, 1), length);
-    const lua_Integer last = from_start(luaL_optinteger(L, 3, first), length);
+    const lua_Integer last = from_start(luaL_optinteger(L, 3, to_end ? -1 : first), length);
+    return {static_cast<lua_Integer>(length), first, last};
+}
+
+int string_byte(lua_State *L)
+{
+    const text_positions p = read_positions(L, false);
     // Positions past either end stand for that end.
-    charge_bytes(L, std::min(last, static_cast<lua_Integer>(length)) -
-                        std::max<lua_Integer>(first, 1) + 1);
+    charge_bytes(L, std::min(p.last, p.length) - std::max<lua_Integer>(p.first, 1) + 1);
     return call_original_raising_here(L);
 }
 
 int utf8_codepoint(lua_State *L)
 {
-    size_t length = 0;
-    luaL_checklstring(L, 1, &length);
-    const lua_Integer first = from_start(luaL_optinteger(L, 2, 1), length);
-    const lua_Integer last = from_start(luaL_optinteger(L, 3, first), length);
-    luaL_argcheck(L, first >= 1, 2, "out of range");
-    luaL_argcheck(L, last <= static_cast<lua_Integer>(length), 3, "out of range");
-    charge_bytes(L, last - first + 1);
+    const text_positions p = read_positions(L, false);
+    luaL_argcheck(L, p.first >= 1, 2, "out of range");
+    luaL_argcheck(L, p.last <= p.length, 3, "out of range");
+    charge_bytes(L, p.last - p.first + 1);
     return call_original_raising_here(L);
 }
 
 int utf8_len(lua_State *L)
 {
-    size_t length = 0;
-    luaL_checklstring(L, 1, &length);
-    const lua_Integer first = from_start(luaL_optinteger(L, 2, 1), length);
-    const lua_Integer last = from_start(luaL_optinteger(L, 3, -1), length);
-    luaL_argcheck(L, 1 <= first && first - 1 <= static_cast<lua_Integer>(length), 2,
-                  "initial position out of string");
-    luaL_argcheck(L, last <= static_cast<lua_Integer>(length), 3, "final position out of string");
-    charge_bytes(L, last - first + 1);
+    const text_positions p = read_positions(L, true);
+    luaL_argcheck(L, 1 <= p.first && p.first - 1 <= p.length, 2, "initial position out of string");
+    luaL_argcheck(L, p.last <= p.length, 3, "final position out of string");
+    charge_bytes(L, p.last - p.first + 1);
     call_original(L);
     return lua_gettop(L);
 }
