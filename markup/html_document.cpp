@@ -156,7 +156,7 @@ void write_note_list(DString *out, const char *source, cvl_writer_state *state, 
 struct item_run {
     note_kind kind;
     size_t start, end, placed;
-    bool opens; // the run starts with its list's opening
+    bool opens; // the run starts with its list's opening (not the blank lines before it)
 };
 
 // Every token the lists can have written: the notes' texts, and the header
@@ -209,6 +209,8 @@ void reorder_runs(DString *out, cvl_writer_state *state, size_t body_end, uint16
         for (item_run &run : runs) {
             if (run.kind != kind) continue;
             if (!open && !run.opens) open_note_list(out, state, kind);
+            // An opening's blank lines follow what now stands before it.
+            if (run.opens) cvl_writer_pad(out, 2, state);
             open = true;
             run.placed = out->length;
             d_string_append_bytes(out, staged.data() + (run.start - body_end), run.end - run.start);
@@ -233,6 +235,7 @@ extern "C" void cvl_html_note_lists(DString *out, const char *source, cvl_writer
     std::vector<item_run> runs;
     for (note_kind kind : {FOOTNOTES, GLOSSARY, CITATIONS}) {
         if (used_count(state, kind) == 0) continue;
+        cvl_writer_pad(out, 2, state);
         const size_t start = out->length;
         open_note_list(out, state, kind);
         listed[kind] = write_note_items(out, source, state, kind, 0);

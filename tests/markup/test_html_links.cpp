@@ -927,6 +927,22 @@ TEST(HtmlLinks, NoteFirstUsedInALaterListIsListed)
     }
 }
 
+// A list opened late stands before one written earlier, set apart from it by
+// a blank line as lists always are, whatever ended the body.
+TEST(HtmlLinks, LateListIsSetApartFromTheListAfterIt)
+{
+    const char *const notes[] = {
+        "[?T]\n\n<hr>\n\n[?T]: [^n]\n\n[^n]: y\n",
+        "Apple\n:\tSee [?T].\n\n[?T]: Term, see [^n].\n[^n]: Footnote text.\n",
+        "x [#k]\n\n<hr>\n\n[#k]: [?T]\n\n[?T]: y\n",
+    };
+    for (const char *note : notes) {
+        const std::string page = render(note, EXT_NOTES);
+        EXPECT_EQ(page.find("</div>\n<div class="), std::string::npos) << note << page;
+        EXPECT_NE(page.find("</div>\n\n<div class="), std::string::npos) << note << page;
+    }
+}
+
 size_t occurrences(const std::string &text, const std::string &part)
 {
     size_t n = 0;
