@@ -3,6 +3,7 @@
 // metadata outside it are not seen. A range that starts inside the text
 // has no metadata block of its own, as in the engine's range parse: its
 // first line ("Attendees: Ann, Bob") is body text the user selected.
+#include "editing/vx_char_bounds.hpp"
 #include "editing/vx_critic_review.h"
 #include "editing/vx_text.h"
 #include "markup/api.h"
@@ -17,12 +18,16 @@ DString *vx_export_range(Vexlo *ctx, uint64_t location, uint64_t length, short f
     }
     range r = {location, length};
     if (!vx_clamp_range(ctx, &r)) return nullptr;
+    // The copy holds whole characters, never part of one's UTF-8 bytes.
+    const DString *text = vx_text(ctx);
+    const uint64_t start = vx_character_start(text, r.location);
+    const uint64_t end = vx_character_end(text, vx_range_end(r));
 
     DString *copy = d_string_new(nullptr);
     if (!copy) return nullptr;
-    d_string_append_bytes(copy, vx_text(ctx)->text + r.location, r.length);
+    d_string_append_bytes(copy, text->text + start, end - start);
     unsigned long extensions = static_cast<unsigned long>(ctx->cvl_extensions);
-    if (r.location > 0) extensions |= EXT_SKIP_METADATA;
+    if (start > 0) extensions |= EXT_SKIP_METADATA;
     cvl_engine *engine = cvl_engine_from_dstring(copy, extensions);
     if (!engine) {
         d_string_free(copy, true);

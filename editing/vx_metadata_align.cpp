@@ -6,6 +6,7 @@
 #include "editing/vx_cleanup.h"
 #include "editing/vx_cleanup_support.hpp"
 #include "editing/vx_scan.h"
+#include "editing/vx_text_lines.hpp"
 #include "markup/scanners.h"
 
 namespace
@@ -74,20 +75,19 @@ void vx_align_metadata(cvl_engine *engine, token *block, int64_t *length_change)
     if (block->start + block->len > source->length) return;
     const std::string_view text(source->text + block->start, block->len);
 
+    // A line ends at an LF, a CR LF or a lone CR, and keeps its own end.
     std::string aligned;
-    for (size_t start = 0; start < text.size();) {
-        size_t end = text.find('\n', start);
-        end = end == std::string_view::npos ? text.size() : end + 1;
-        const std::string_view line = text.substr(start, end - start);
-        const char *at = source->text + block->start + start;
+    vx_for_each_line(text, [&](const vx_text_line &text_line) {
+        const std::string_view line =
+            text.substr(text_line.start, text_line.content.size() + text_line.end.size());
+        const char *at = source->text + block->start + text_line.start;
         if (is_fence_line(at))
             aligned += line;
         else if (is_key_line(at, line))
             aligned += tidy_spaces(align_key_line(line));
         else
             aligned += tidy_spaces(align_other_line(line));
-        start = end;
-    }
+    });
     vx_splice_copy(source, block->start, block->len, aligned);
     if (length_change)
         *length_change = static_cast<int64_t>(aligned.size()) - static_cast<int64_t>(block->len);

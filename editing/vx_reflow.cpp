@@ -111,10 +111,14 @@ void reflow(DString *text, bool strip_quote_markers)
     const Markers m = make_markers(byte);
 
     vx_with_lf_line_ends(text, [&] {
-        // The paragraph's own final line end is set aside, so that it neither
-        // becomes a trailing space nor doubles a final hard break into a blank line.
-        const bool ends_with_line_feed = text->length > 0 && text->text[text->length - 1] == '\n';
-        if (ends_with_line_feed) d_string_erase(text, text->length - 1, 1);
+        // The paragraph's own final line end is set aside and put back, so that
+        // it does not become a trailing space. After a hard break it stays, kept
+        // with the break like any other (set aside, the break's spaces would
+        // collapse).
+        const std::string_view lines(text->text, text->length);
+        const bool line_feed_set_aside =
+            lines.ends_with('\n') && !vx_ends_in_hard_break(lines.substr(0, lines.size() - 1));
+        if (line_feed_set_aside) d_string_erase(text, text->length - 1, 1);
 
         if (strip_quote_markers) strip_joined_quote_markers(text);
         for (const KeptBreak &b : m.breaks)
@@ -125,7 +129,7 @@ void reflow(DString *text, bool strip_quote_markers)
         for (const KeptBreak &b : m.breaks)
             vx_replace_all(text, b.marker.c_str(), b.bytes.c_str());
         vx_replace_all(text, m.sentence.c_str(), ". ");
-        if (ends_with_line_feed) d_string_append_char(text, '\n');
+        if (line_feed_set_aside) d_string_append_char(text, '\n');
     });
 }
 } // namespace

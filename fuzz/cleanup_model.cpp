@@ -647,7 +647,7 @@ std::string collapse_spaces(std::string text, std::initializer_list<size_t> runs
 
 // Line ends become spaces except hard breaks and two spaces after a period.
 // The paragraph's own last line end is set aside while joining, so that it
-// leaves no trailing space and a final hard break makes no blank line.
+// leaves no trailing space; after a hard break it stays, kept with the break.
 // Runs of spaces collapse, except the blanks and quote markers that start a
 // line after a kept break or a lone CR, which joins nothing.
 std::string collapse_outside_indents(const std::string &text)
@@ -676,7 +676,8 @@ std::string reflow(std::string text)
     if (text.empty()) return text;
     const bool crlf = text.find("\r\n") != std::string::npos;
     text = replace_all(text, "\r\n", "\n");
-    const bool final_line_feed = text.back() == '\n';
+    const bool final_line_feed =
+        text.back() == '\n' && !text.ends_with("  \n") && !text.ends_with("\\\n");
     if (final_line_feed) text.pop_back();
     for (const KeptBreak &b : kKeptBreaks)
         text = replace_all(text, b.bytes, b.mark);
@@ -799,14 +800,12 @@ size_t fence_dashes_end(const std::string &c)
 }
 
 // A metadata key line: a letter or digit, key characters, then ":", and no
-// address, which the engine reads as a continuation line. A fence ended by a
-// lone carriage return may stand before it on the same line.
+// address, which the engine reads as a continuation line.
 bool key_line(const std::string &c)
 {
-    size_t i = fence_dashes_end(c);
-    i = i && i < c.size() && c[i] == '\r' ? i + 1 : 0;
-    if (i >= c.size() || !alphanumeric(c[i]) || cvl_scan_url(c.c_str()) != 0) return false;
-    for (i++;;) {
+    if (c.empty() || !alphanumeric(c[0]) || cvl_scan_url(c.c_str()) != 0) return false;
+    size_t i = 1;
+    for (;;) {
         if (i < c.size() && key_byte(c, i))
             i++;
         else if (i + 1 < c.size() && c[i] == '\xC2' && c[i + 1] == '\xA0')
@@ -823,22 +822,15 @@ bool fence_line(const std::string &c)
 {
     const size_t i = fence_dashes_end(c);
     if (!i) return false;
-    // Blanks may follow, and the carriage return of a CR LF line end.
-    const std::string rest = c.substr(i);
-    const size_t blanks = indent_of(rest);
-    return blanks == rest.size() || rest.substr(blanks) == "\r";
+    // Blanks may follow.
+    return indent_of(c.substr(i)) == c.size() - i;
 }
 
-// Metadata lines end at a line feed (a carriage return stays in the line,
-// as the line-feed rules of the alignment expect).
+// Metadata lines end at an LF, a CR LF or a lone CR, and keep their ends.
 std::string align_metadata(const std::string &text)
 {
     std::string out;
-    for (size_t at = 0; at < text.size();) {
-        const size_t end = std::min(text.find('\n', at), text.size());
-        const size_t after = std::min(end + 1, text.size());
-        const Line line{text.substr(at, end - at), text.substr(end, after - end)};
-        at = after;
+    for (const Line &line : lines_of(text)) {
         const std::string &c = line.content;
         if (fence_line(c)) {
             out += c + line.end;
@@ -855,10 +847,9 @@ std::string align_metadata(const std::string &text)
         } else {
             aligned = "\t" + c.substr(indent_of(c));
         }
-        // A CR LF line end takes its two spaces before the CR.
-        const bool crlf = !aligned.empty() && aligned.back() == '\r' && line.end == "\n";
-        if (crlf) aligned.pop_back();
-        aligned = collapse_spaces(aligned + line.end, {16, 8, 4, 2});
+        // A CR LF line end takes its two spaces before the CR, a lone CR none.
+        const bool crlf = line.end == "\r\n";
+        aligned = collapse_spaces(aligned + (crlf ? "\n" : line.end), {16, 8, 4, 2});
         aligned = spaced_line_ends(aligned);
         out += crlf ? replace_all(aligned, "\n", "\r\n") : aligned;
     }

@@ -8,8 +8,8 @@
 // - when every marker of the text belongs to a change, reviewing the whole
 //   text gives what the engine gives for the whole text;
 // - the next and previous change are found as the rule says, wrapping;
-// - a range exports as the engine exports the range's text on its own,
-//   without a metadata block unless it starts the text.
+// - a range, widened to whole characters, exports as the engine exports
+//   its text on its own, without a metadata block unless it starts the text.
 #include <fuzzer/FuzzedDataProvider.h>
 
 #include <cstdint>
@@ -149,10 +149,15 @@ void check_export(Vexlo *ctx, uint64_t location, uint64_t length)
         return;
     }
     check(html != nullptr);
-    const std::string part = text.substr(r.location, r.length);
+    // The range widens to whole characters.
+    uint64_t start = r.location;
+    while (start > 0 && fuzz_support::boundary(text, start) != start)
+        start--;
+    const uint64_t end = fuzz_support::boundary(text, r.location + r.length);
+    const std::string part = text.substr(start, end - start);
     // Only a range from the text's start can hold its metadata block.
     unsigned long extensions = static_cast<unsigned long>(ctx->cvl_extensions);
-    if (r.location > 0) extensions |= EXT_SKIP_METADATA;
+    if (start > 0) extensions |= EXT_SKIP_METADATA;
     const std::string expected = taken(
         cvl_text_convert_to_data(part.c_str(), extensions, OUT_HTML, ctx->cvl_language, nullptr));
     check(taken(html) == expected);

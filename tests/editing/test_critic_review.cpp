@@ -245,6 +245,24 @@ TEST(ExportRange, ARangeInsideTheTextHasNoMetadataBlock)
     EXPECT_EQ(html.find("Title:"), std::string::npos) << html;
 }
 
+TEST(ExportRange, ARangeWidensToWholeCharacters)
+{
+    // Ends inside the two bytes of the "\xC3\xA9" take the whole character.
+    const std::string text = "caf\xC3\xA9 x";
+    Context ctx = make_context(text, review);
+    const struct {
+        uint64_t location, length;
+        std::string source;
+    } cases[] = {
+        {0, 4, "caf\xC3\xA9"},
+        {4, VX_NONE, "\xC3\xA9 x"},
+        {4, 1, "\xC3\xA9"},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(take(vx_export_range(ctx.get(), c.location, c.length, OUT_CVL)), c.source)
+            << c.location << "+" << c.length;
+}
+
 TEST(ExportRange, EveryFormatGoesThroughTheEnginesExport)
 {
     // The answer is the engine's export of the range's text, whatever the
