@@ -81,6 +81,13 @@ void cvl_abbreviation_mark_used(cvl_writer_state *state, cvl_note *note);
  * an inline note from the reference when no definition has its key; -1 when
  * there is none. Inline notes are never entered in the tables: each
  * undefined reference makes its own. */
+long cvl_footnote_reference_number(const char *source, cvl_writer_state *state, token *reference);
+long cvl_citation_reference_number(const char *source, cvl_writer_state *state, token *reference);
+long cvl_glossary_reference_number(const char *source, cvl_writer_state *state, token *reference);
+long cvl_abbreviation_reference_number(const char *source, cvl_writer_state *state,
+                                       token *reference);
+/* The same into a short, which stops at SHRT_MAX; nothing is resolved
+ * without a place for the number. */
 void cvl_resolve_footnote(const char *source, cvl_writer_state *state, token *reference,
                           short *number);
 void cvl_resolve_citation(const char *source, cvl_writer_state *state, token *reference,

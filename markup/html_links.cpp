@@ -22,7 +22,7 @@ using namespace corvelle_html;
 namespace
 {
 
-cvl_note *used_note(stack *used, short number)
+cvl_note *used_note(stack *used, long number)
 {
     return number >= 1 ? static_cast<cvl_note *>(stack_item_at(used, number - 1)) : nullptr;
 }
@@ -145,9 +145,8 @@ void write_abbreviation(DString *out, const char *source, token *t, cvl_writer_s
     }
     size_t used_before = count_of(state->abbreviations_used);
     size_t inline_before = count_of(state->abbreviations_inline);
-    short number = -1;
-    cvl_resolve_abbreviation(source, state, t, &number);
-    cvl_note *note = used_note(state->abbreviations_used, number);
+    cvl_note *note =
+        used_note(state->abbreviations_used, cvl_abbreviation_reference_number(source, state, t));
     if (!note) {
         write_unresolved(out, source, t, state, "[>");
         return;
@@ -184,8 +183,7 @@ void write_footnote(DString *out, const char *source, token *t, cvl_writer_state
         return;
     }
     size_t used_before = count_of(state->footnotes_used);
-    short number = -1;
-    cvl_resolve_footnote(source, state, t, &number);
+    const long number = cvl_footnote_reference_number(source, state, t);
     if (number < 1) {
         d_string_append(out, "[^");
         write_children_after_first(out, source, t, state);
@@ -196,12 +194,12 @@ void write_footnote(DString *out, const char *source, token *t, cvl_writer_state
     if (count_of(state->footnotes_used) > used_before)
         d_string_append_format(out,
                                "<a href=\"#fn:%d\" id=\"fnref:%d\" title=\"%s\" "
-                               "class=\"footnote\"><sup>%d</sup></a>",
+                               "class=\"footnote\"><sup>%ld</sup></a>",
                                id, id, phrase(1, state), number);
     else
         d_string_append_format(out,
                                "<a href=\"#fn:%d\" title=\"%s\" class=\"footnote\">"
-                               "<sup>%d</sup></a>",
+                               "<sup>%ld</sup></a>",
                                id, phrase(1, state), number);
 }
 
@@ -212,8 +210,7 @@ void write_glossary(DString *out, const char *source, token *t, cvl_writer_state
         return;
     }
     size_t used_before = count_of(state->glossary_used);
-    short number = -1;
-    cvl_resolve_glossary(source, state, t, &number);
+    const long number = cvl_glossary_reference_number(source, state, t);
     cvl_note *note = used_note(state->glossary_used, number);
     if (!note) {
         write_unresolved(out, source, t, state, "[?");
@@ -221,11 +218,11 @@ void write_glossary(DString *out, const char *source, token *t, cvl_writer_state
     }
     if (count_of(state->glossary_used) > used_before)
         d_string_append_format(out,
-                               "<a href=\"#gn:%d\" id=\"gnref:%d\" title=\"%s\" "
+                               "<a href=\"#gn:%ld\" id=\"gnref:%ld\" title=\"%s\" "
                                "class=\"glossary\">",
                                number, number, phrase(3, state));
     else
-        d_string_append_format(out, "<a href=\"#gn:%d\" title=\"%s\" class=\"glossary\">", number,
+        d_string_append_format(out, "<a href=\"#gn:%ld\" title=\"%s\" class=\"glossary\">", number,
                                phrase(3, state));
     // A term found in the text keeps the words as written there; another
     // entry may own its key ("go" under "Go").
@@ -252,8 +249,7 @@ void write_citation(DString *out, const char *source, token *bracket, token *cit
             locator = inner;
         free(label);
     }
-    short number = -1;
-    cvl_resolve_citation(source, state, citation, &number);
+    const long number = cvl_citation_reference_number(source, state, citation);
     if (number < 1) {
         // An unresolved key is cited by its text; a locator stays as written.
         if (bracket) write_children(out, source, bracket, state);
@@ -266,16 +262,16 @@ void write_citation(DString *out, const char *source, token *bracket, token *cit
     if (printed) {
         // The id goes on the first citation printed, which a [notcited] use
         // of the work may precede.
-        cvl_note *note = static_cast<cvl_note *>(state->citations_used->items[number - 1]);
-        d_string_append_format(out, "<a href=\"#cn:%d\"", number);
-        if (!note->cited) d_string_append_format(out, " id=\"cnref:%d\"", number);
+        cvl_note *note = used_note(state->citations_used, number);
+        d_string_append_format(out, "<a href=\"#cn:%ld\"", number);
+        if (!note->cited) d_string_append_format(out, " id=\"cnref:%ld\"", number);
         note->cited = true;
         d_string_append_format(out, " title=\"%s\" class=\"citation\">(", phrase(2, state));
         if (!locator.empty()) {
             print_escaped(out, locator.c_str());
             d_string_append(out, ", ");
         }
-        d_string_append_format(out, "%d)</a>", number);
+        d_string_append_format(out, "%ld)</a>", number);
     }
     if (bracket) state->skip_count = 1;
 }

@@ -33,14 +33,23 @@ short as_short(long number)
     return number > SHRT_MAX ? SHRT_MAX : static_cast<short>(number);
 }
 
-short number_of(const cvl_note *note)
+using reference_number = long (*)(const char *, cvl_writer_state *, token *);
+
+// For callers that keep a note's number in a short; the writers take it whole.
+void resolve_into_short(reference_number resolve, const char *source, cvl_writer_state *state,
+                        token *reference, short *number)
 {
-    return as_short(static_cast<long>(note->number));
+    if (number) *number = as_short(resolve(source, state, reference));
+}
+
+long number_of(const cvl_note *note)
+{
+    return static_cast<long>(note->number);
 }
 
 // An inline note joins the used list (its number is its place) and the
 // inline list, which owns it.
-short adopt_inline(stack *used, stack *owned, cvl_note *note)
+long adopt_inline(stack *used, stack *owned, cvl_note *note)
 {
     if (!note) return -1;
     if (!stack_push(owned, note)) {
@@ -231,103 +240,74 @@ long defined_number(const char *source, cvl_writer_state *state, const cvl_note_
 
 } // namespace
 
-void cvl_resolve_footnote(const char *source, cvl_writer_state *state, token *reference,
-                          short *number)
+long cvl_footnote_reference_number(const char *source, cvl_writer_state *state, token *reference)
 {
-    if (!number) return;
-    *number = -1;
-    if (!source || !state || !reference || !reference->child) return;
+    if (!source || !state || !reference || !reference->child) return -1;
     long defined =
         defined_number(source, state, state->footnotes_by_key, reference, 0, cvl_footnote_number);
-    if (defined != -1) {
-        *number = as_short(defined);
-        return;
-    }
-    if (const cvl_note *earlier = earlier_inline(state->footnotes_inline, reference, nullptr)) {
-        *number = number_of(earlier);
-        return;
-    }
+    if (defined != -1) return defined;
+    if (const cvl_note *earlier = earlier_inline(state->footnotes_inline, reference, nullptr))
+        return number_of(earlier);
     consume_markers(reference);
     cvl_note *note = cvl_note_create(source, nullptr, reference->child, true);
-    *number = adopt_inline(state->footnotes_used, state->footnotes_inline, note);
+    return adopt_inline(state->footnotes_used, state->footnotes_inline, note);
 }
 
-void cvl_resolve_citation(const char *source, cvl_writer_state *state, token *reference,
-                          short *number)
+long cvl_citation_reference_number(const char *source, cvl_writer_state *state, token *reference)
 {
-    if (!number) return;
-    *number = -1;
-    if (!source || !state || !reference || !reference->child) return;
+    if (!source || !state || !reference || !reference->child) return -1;
     long defined =
         defined_number(source, state, state->citations_by_key, reference, 0, cvl_citation_number);
-    if (defined != -1) {
-        *number = as_short(defined);
-        return;
-    }
-    if (const cvl_note *earlier = earlier_inline(state->citations_inline, reference, reference)) {
-        *number = number_of(earlier);
-        return;
-    }
+    if (defined != -1) return defined;
+    if (const cvl_note *earlier = earlier_inline(state->citations_inline, reference, reference))
+        return number_of(earlier);
     consume_markers(reference);
-    if (state->bibliography) return; // the writer cites by key
+    if (state->bibliography) return -1; // the writer cites by key
     // Its keys would cost the reference's length, and no table or writer
     // reads them: an inline citation is known by its reference.
     cvl_note *note = cvl_note_create(source, nullptr, reference->child, true);
     if (note) note->label = reference;
-    *number = adopt_inline(state->citations_used, state->citations_inline, note);
+    return adopt_inline(state->citations_used, state->citations_inline, note);
 }
 
-void cvl_resolve_glossary(const char *source, cvl_writer_state *state, token *reference,
-                          short *number)
+long cvl_glossary_reference_number(const char *source, cvl_writer_state *state, token *reference)
 {
-    if (!number) return;
-    *number = -1;
-    if (!source || !state || !reference) return;
+    if (!source || !state || !reference) return -1;
     long defined = -1;
     if (reference->child)
         defined = defined_number(source, state, state->glossary_by_key, reference, 1,
                                  cvl_glossary_number);
     else if (!none_defined(state->glossary_by_key)) // a term tagged by automatic linking
         defined = cvl_glossary_number(state, source_text(source, reference).c_str());
-    if (defined != -1) {
-        *number = as_short(defined);
-        return;
-    }
-    if (!reference->child) return;
+    if (defined != -1) return defined;
+    if (!reference->child) return -1;
     token *term = first_paren_child(reference);
-    if (const cvl_note *earlier = earlier_inline(state->glossary_inline, reference, term)) {
-        *number = number_of(earlier);
-        return;
-    }
+    if (const cvl_note *earlier = earlier_inline(state->glossary_inline, reference, term))
+        return number_of(earlier);
     consume_markers(reference);
-    if (!term) return;
+    if (!term) return -1;
     cvl_note *note = cvl_note_create(source, term, term->next, false);
     clean_term(source, note, term);
-    *number = adopt_inline(state->glossary_used, state->glossary_inline, note);
+    return adopt_inline(state->glossary_used, state->glossary_inline, note);
 }
 
-void cvl_resolve_abbreviation(const char *source, cvl_writer_state *state, token *reference,
-                              short *number)
+long cvl_abbreviation_reference_number(const char *source, cvl_writer_state *state,
+                                       token *reference)
 {
-    if (!number) return;
-    *number = -1;
-    if (!source || !state || !reference) return;
+    if (!source || !state || !reference) return -1;
     long defined = -1;
     if (reference->child)
         defined = defined_number(source, state, state->abbreviations_by_key, reference, 1,
                                  cvl_abbreviation_number);
     else if (!none_defined(state->abbreviations_by_key))
         defined = cvl_abbreviation_number(state, source_text(source, reference).c_str());
-    if (defined != -1) {
-        *number = as_short(defined);
-        return;
-    }
-    if (!reference->child) return;
+    if (defined != -1) return defined;
+    if (!reference->child) return -1;
     consume_markers(reference);
     token *abbreviation = first_paren_child(reference);
-    if (!abbreviation) return;
+    if (!abbreviation) return -1;
     cvl_note *note = cvl_note_create(source, abbreviation, abbreviation->next, false);
-    if (!note) return;
+    if (!note) return -1;
     clean_term(source, note, abbreviation);
     // The abbreviation is the text in parentheses, the expansion what
     // follows up to the closing marker.
@@ -343,5 +323,29 @@ void cvl_resolve_abbreviation(const char *source, cvl_writer_state *state, token
                                                          end - first->start, false)
                                : strdup("");
     }
-    *number = adopt_inline(state->abbreviations_used, state->abbreviations_inline, note);
+    return adopt_inline(state->abbreviations_used, state->abbreviations_inline, note);
+}
+
+void cvl_resolve_footnote(const char *source, cvl_writer_state *state, token *reference,
+                          short *number)
+{
+    resolve_into_short(cvl_footnote_reference_number, source, state, reference, number);
+}
+
+void cvl_resolve_citation(const char *source, cvl_writer_state *state, token *reference,
+                          short *number)
+{
+    resolve_into_short(cvl_citation_reference_number, source, state, reference, number);
+}
+
+void cvl_resolve_glossary(const char *source, cvl_writer_state *state, token *reference,
+                          short *number)
+{
+    resolve_into_short(cvl_glossary_reference_number, source, state, reference, number);
+}
+
+void cvl_resolve_abbreviation(const char *source, cvl_writer_state *state, token *reference,
+                              short *number)
+{
+    resolve_into_short(cvl_abbreviation_reference_number, source, state, reference, number);
 }

@@ -399,6 +399,44 @@ TEST(HtmlLinks, NotesDefinedInTheReference)
               std::string::npos);
 }
 
+// Numbers run past the range of a short: the last of 32,770 notes of a kind
+// is written with its own number, anchor and text, and its list item links
+// back to it.
+TEST(HtmlLinks, NotesPastThirtyTwoThousandKeepTheirNumber)
+{
+    struct many_case {
+        std::string (*reference)(const std::string &n);
+        const char *last_reference;
+        const char *last_item; // none for abbreviations, which have no list
+    };
+    const many_case cases[] = {
+        {[](const std::string &n) { return "w[^n" + n + "] "; },
+         "<a href=\"#fn:32770\" id=\"fnref:32770\" title=\"see footnote\" "
+         "class=\"footnote\"><sup>32770</sup></a>",
+         "<li id=\"fn:32770\">\n<p>n32769 <a href=\"#fnref:32770\""},
+        {[](const std::string &n) { return "w[?(T" + n + ") d] "; },
+         "<a href=\"#gn:32770\" id=\"gnref:32770\" title=\"see glossary\" "
+         "class=\"glossary\">T32769</a>",
+         "<li id=\"gn:32770\">\nT32769: <p>d <a href=\"#gnref:32770\""},
+        {[](const std::string &n) { return "w[#c" + n + "] "; },
+         "<a href=\"#cn:32770\" id=\"cnref:32770\" title=\"see citation\" "
+         "class=\"citation\">(32770)</a>",
+         "<li id=\"cn:32770\">\n<p>c32769 <a href=\"#cnref:32770\""},
+        {[](const std::string &n) { return "w[>(A" + n + ") exp" + n + "] "; },
+         "exp32769 (<abbr title=\"exp32769\">A32769</abbr>)", nullptr},
+    };
+    for (const many_case &c : cases) {
+        std::string text;
+        for (int i = 0; i < 32770; i++)
+            text += c.reference(std::to_string(i));
+        const std::string page = render(text, EXT_NOTES);
+        EXPECT_NE(page.find(c.last_reference), std::string::npos) << c.last_reference;
+        if (c.last_item) {
+            EXPECT_NE(page.find(c.last_item), std::string::npos) << c.last_item;
+        }
+    }
+}
+
 // A note referenced inside an inline note's text joins the list after it,
 // whether or not notes of its kind are defined.
 TEST(HtmlLinks, NoteNestedInAnInlineNote)
