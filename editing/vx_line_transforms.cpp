@@ -92,10 +92,10 @@ std::string strip_list_marker(std::string_view content, bool last_line)
     return std::string(content.substr(0, indent)) + std::string(rest);
 }
 
-// Up to three leading spaces stay; the run of quote markers after them goes,
-// with the one space after the last ">" that belongs to the marker, so that
-// the content reads as it did in the quote. A tab or a no-break space is
-// the content's.
+// The run of quote markers goes with the up to three spaces before it and
+// the one space after its last ">", which belongs to the marker: the content
+// then reads as it did in the quote (spaces kept in front of it could make it
+// indented code). A tab or a no-break space is the content's.
 std::string strip_quote_markers(std::string_view content)
 {
     size_t spaces = 0;
@@ -103,8 +103,9 @@ std::string strip_quote_markers(std::string_view content)
         spaces++;
     const std::string line(content.substr(spaces));
     size_t markers = vx_scan_quote_markers(line.c_str());
-    if (markers > 0 && markers < line.size() && line[markers] == ' ') markers++;
-    return std::string(content.substr(0, spaces)) + line.substr(markers);
+    if (markers == 0) return std::string(content);
+    if (markers < line.size() && line[markers] == ' ') markers++;
+    return line.substr(markers);
 }
 
 // Replaces every line's content by rewrite(content, whether the line ends the

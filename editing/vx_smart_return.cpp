@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "editing/vx_count.h"
+#include "editing/vx_escape.hpp"
 #include "editing/vx_scan.h"
 #include "editing/vx_smart_return.h"
 #include "editing/vx_typing.hpp"
@@ -170,6 +171,16 @@ range tidy_header(Vexlo *ctx, const Line &line, range *edit, DString *new_text)
     return range{l + new_text->length, 0};
 }
 
+// The row's last pipe that closes a cell: an escaped one is cell text. The
+// row opens with a pipe, which is never escaped.
+size_t last_cell_pipe(std::string_view row)
+{
+    size_t at = row.rfind('|');
+    while (at > 0 && vexlo::escapes_next(row.data(), at))
+        at = row.rfind('|', at - 1);
+    return at;
+}
+
 // The text a first row's separator is built from, byte for byte: the row
 // from its first "|" and an LF for its line end, which becomes the last
 // space. The table grammar wants a mark in every cell and a cell that a pipe
@@ -178,7 +189,7 @@ range tidy_header(Vexlo *ctx, const Line &line, range *edit, DString *new_text)
 // column and are left out.
 std::string separator_source(std::string_view row)
 {
-    const size_t last_pipe = row.rfind('|');
+    const size_t last_pipe = last_cell_pipe(row);
     if (vx_scan_blank_line(row.data() + last_pipe + 1)) row = row.substr(0, last_pipe + 1);
     std::string source;
     for (size_t i = 0; i < row.size(); i++) {

@@ -295,16 +295,18 @@ size_t quote_markers_end(const std::string &c, size_t at)
     return end;
 }
 
-// Up to three leading spaces stay; then the run of quote markers goes, with
-// one space (not a tab or a no-break space) after its last ">".
+// After up to three leading spaces, the run of quote markers goes with
+// those spaces and one space (not a tab or a no-break space) after its
+// last ">".
 std::string strip_quote_markers(const std::string &c)
 {
     size_t spaces = 0;
     while (spaces < 3 && spaces < c.size() && c[spaces] == ' ')
         spaces++;
     size_t end = quote_markers_end(c, spaces);
-    if (end > spaces && end < c.size() && c[end] == ' ') end++;
-    return c.substr(0, spaces) + c.substr(end);
+    if (end == spaces) return c;
+    if (end < c.size() && c[end] == ' ') end++;
+    return c.substr(end);
 }
 
 // A line the markers leave empty between a lone CR (its own line's end, or

@@ -314,20 +314,23 @@ range table_tab(const Model &m, range &edit, std::string &nt)
     return range{caret + 3, 0};
 }
 
+// Whether an odd run of backslashes ends just before at in the text.
+bool escaped(const std::string &text, size_t at)
+{
+    size_t run = 0;
+    while (run < at && text[at - 1 - run] == '\\')
+        run++;
+    return run % 2 == 1;
+}
+
 // The separator row under a table's first row, byte for byte. Every cell
 // that a pipe closes holds a dash: in one or two bytes, the first. A pipe
 // after an odd run of backslashes is cell text.
 std::string separator_row(std::string row)
 {
     const std::string written = row;
-    const auto escaped = [&written](size_t at) {
-        size_t run = 0;
-        while (run < at && written[at - 1 - run] == '\\')
-            run++;
-        return run % 2 == 1;
-    };
     for (size_t i = 0; i < row.size(); i++) {
-        if (row[i] != '|' || escaped(i)) {
+        if (row[i] != '|' || escaped(written, i)) {
             row[i] = '-';
             continue;
         }
@@ -340,11 +343,13 @@ std::string separator_row(std::string row)
 }
 
 // What the separator is built from: the row without the blanks after its
-// last pipe, a "-" between adjacent pipes, a closing " |" when the row's
-// only pipe opens it, and an LF for its line end.
+// last pipe that is no escaped cell text, a "-" between adjacent pipes, a
+// closing " |" when that pipe opens the row, and an LF for its line end.
 std::string separator_source(std::string row)
 {
-    const size_t last_pipe = row.rfind('|');
+    size_t last_pipe = row.rfind('|');
+    while (last_pipe > 0 && escaped(row, last_pipe))
+        last_pipe = row.rfind('|', last_pipe - 1);
     if (row.find_first_not_of(" \t", last_pipe + 1) == std::string::npos) row.erase(last_pipe + 1);
     for (size_t bar = row.find("||"); bar != std::string::npos; bar = row.find("||", bar + 2))
         row.insert(bar + 1, "-");

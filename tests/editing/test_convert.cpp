@@ -363,9 +363,9 @@ std::string blocks_of(const std::string &text, bool quotes)
     return out;
 }
 
-// The marker's space after the last ">" is the quote's, not its content's:
-// unquoted lines read as the quote's content did, and quoted lines become
-// a quote of what they read as.
+// The marker's space after the last ">", like the spaces before its first,
+// is the quote's, not its content's: unquoted lines read as the quote's
+// content did, and quoted lines become a quote of what they read as.
 TEST(Convert, QuoteMarkersTakeTheirSpace)
 {
     const struct {
@@ -375,6 +375,9 @@ TEST(Convert, QuoteMarkersTakeTheirSpace)
         {vx_convert_to_plain_text, ">    x\n", "   x\n"},
         {vx_convert_to_plain_text, ">     code\n", "    code\n"},
         {vx_convert_to_plain_text, "> > x\n> >     y\n", "x\n    y\n"},
+        {vx_convert_to_plain_text, "  >   x\n", "  x\n"},
+        {vx_convert_to_plain_text, " >    x\n", "   x\n"},
+        {vx_convert_to_plain_text, "   >   x\n", "  x\n"},
         // a tab or a no-break space after the marker is the content's
         {vx_convert_to_plain_text, ">\tcode\n", "\tcode\n"},
         {vx_convert_to_plain_text, ">\xC2\xA0   x\n", "\xC2\xA0   x\n"},
@@ -437,7 +440,7 @@ TEST(Convert, StringTransforms)
         {vx_strip_list_markers, "  - a\n\t3.  b\n> - c\n", "  a\n\tb\n> - c\n"},
         // A number before a line feed is no enumerator; before the end it is.
         {vx_strip_list_markers, "1.\n2.", "1.\n"},
-        {vx_strip_quote_markers, "   > a\n >> b\n>\t>c\n", "   a\n b\n\t>c\n"},
+        {vx_strip_quote_markers, "   > a\n >> b\n>\t>c\n", "a\nb\n\t>c\n"},
         {vx_strip_block_markers, "- > a\n", "a\n"},
     };
     for (const auto &c : cases) {

@@ -300,6 +300,10 @@ const FirstRowCase kFirstRowCases[] = {
     {"| a | b |  ", "| a | b |  \n| -\t| -\t| \n| ", 2},
     // An escaped pipe is cell text.
     {"| a \\| b | c |", "| a \\| b | c |\n| ------\t| -\t| \n| ", 2},
+    // A row whose escaped pipes leave it only its opening one gets a closing one.
+    {"| ls \\| wc", "| ls \\| wc\n| --------\t| \n| ", 1},
+    {"|\\|", "|\\|\n| -\t| \n| ", 1},
+    {"| a \\|", "| a \\|\n| ----\t| \n| ", 1},
 };
 // clang-format on
 
