@@ -4,9 +4,9 @@
 #include <cstring>
 #include <string_view>
 
+#include "editing/vx_count.h"
 #include "editing/vx_highlight.h"
 #include "editing/vx_scan.h"
-#include "editing/vx_smart_return.h"
 #include "markup/token.h"
 #include "markup/token_types.h"
 
@@ -193,6 +193,16 @@ blank_lines_after_edit closing_blank_lines_after(const token *block, uint64_t ed
     return found;
 }
 
+// Whether the line of the display copy from position at on holds only spaces
+// and tabs. The engine reads a NUL inside the text as a character, so only
+// the text's end ends a line, not the first NUL.
+bool blank_from(const DString *display, uint64_t at)
+{
+    const std::string_view text(display->text, display->length);
+    const size_t rest = text.find_first_not_of(" \t", at);
+    return rest == std::string_view::npos || text[rest] == '\n' || text[rest] == '\r';
+}
+
 // Whether a blank line of the display copy ends just before position at or
 // starts there, or at is the text's start or lies at or past its end: the
 // blocks on either side are set apart.
@@ -200,8 +210,11 @@ bool blank_line_beside(const Vexlo *ctx, uint64_t at)
 {
     const DString *display = ctx->display_text;
     if (!display) return false;
-    if (at >= display->length) return true;
-    return vx_previous_line_blank(display->text, at) || vx_scan_blank_line(display->text + at);
+    if (at == 0 || at >= display->length) return true;
+    // The line above ends at the byte before at; a CR LF ends one line.
+    uint64_t above = at - 1;
+    if (above > 0 && display->text[above] == '\n' && display->text[above - 1] == '\r') above--;
+    return blank_from(display, vx_line_start(display->text, above)) || blank_from(display, at);
 }
 
 // Takes first back over the blocks above it that no blank line sets apart;
@@ -224,11 +237,11 @@ bool take_in_touching_above(const Vexlo *ctx, token *&first)
 bool opens_indented_line(const Vexlo *ctx, uint64_t at)
 {
     const DString *display = ctx->display_text;
-    if (!display || at >= display->length) return false;
+    if (!display) return false;
+    while (at < display->length && blank_from(display, at))
+        at = end_of_line(ctx, at);
+    if (at >= display->length) return false;
     const char *line = display->text + at;
-    // The scanner counts the terminating NUL as the last line's end.
-    for (size_t blank; (blank = vx_scan_blank_line(line)) != 0; line += blank)
-        if (line[blank - 1] == '\0') return false;
     const size_t spaces = vx_scan_indent(line);
     return line[spaces] == '\t' || (spaces == 3 && line[spaces] == ' ');
 }

@@ -134,13 +134,19 @@ int vx_theme_parse_style(theme_style *style, const json &object)
     return taken;
 }
 
-theme *vx_theme_from_string(const char *text, const char **names, uint16_t count, const theme *base)
+namespace
 {
-    if (!text) return nullptr;
+// The theme read from all of json_text, a file's bytes or a C text.
+theme *theme_from_text(std::string_view json_text, const char **names, uint16_t count,
+                       const theme *base)
+{
     // The parser skips one leading byte-order mark, and only one.
-    std::string_view json_text(text);
     try {
         json root = [&] {
+            // The parser takes a NUL for the end of its input, but JSON
+            // allows none: text that holds one is not JSON.
+            if (json_text.find('\0') != std::string_view::npos)
+                return json(json::value_t::discarded);
             const vx_c_locale_scope c_locale;
             return json::parse(json_text, nullptr, /*allow_exceptions=*/false);
         }();
@@ -154,6 +160,12 @@ theme *vx_theme_from_string(const char *text, const char **names, uint16_t count
         return nullptr;
     }
 }
+} // namespace
+
+theme *vx_theme_from_string(const char *text, const char **names, uint16_t count, const theme *base)
+{
+    return text ? theme_from_text(text, names, count, base) : nullptr;
+}
 
 theme *vx_theme_from_file(const char *path, const char **names, uint16_t count, const theme *base)
 {
@@ -165,7 +177,7 @@ theme *vx_theme_from_file(const char *path, const char **names, uint16_t count, 
     while ((n = fread(chunk, 1, sizeof chunk, file)) > 0)
         d_string_append_bytes(text, chunk, n);
     fclose(file);
-    theme *t = vx_theme_from_string(text->text, names, count, base);
+    theme *t = theme_from_text(std::string_view(text->text, text->length), names, count, base);
     d_string_free(text, true);
     return t;
 }

@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "editing/vx_highlight.h"
@@ -22,15 +23,17 @@
 
 namespace
 {
+using namespace std::string_view_literals;
 
 constexpr size_t kMaxLength = 512;
 constexpr int kMaxEdits = 6;
 
 // One two-byte character, so that display positions differ from bytes, every
-// kind of line end, and key lines that open or continue a metadata block.
-const char *const kPieces[] = {"a",  "b",        " ",  "  ",   "    ", "\n",      "\n\n",
-                               "#",  "`",        "- ", "> ",   "1. ",  "=",       "* ",
-                               "\t", "\xC3\xA9", "\r", "\r\n", "---",  "Title: ", "x: y"};
+// kind of line end, key lines that open or continue a metadata block, and a
+// NUL, which the engine reads as a character inside the text.
+const std::string_view kPieces[] = {
+    "a",   "b", " ",  "  ", "    ",     "\n", "\n\n", "#",   "`",       "- ",   "> ",
+    "1. ", "=", "* ", "\t", "\xC3\xA9", "\r", "\r\n", "---", "Title: ", "x: y", "\0"sv};
 
 std::string random_text(FuzzedDataProvider &data, size_t pieces)
 {

@@ -19,6 +19,7 @@
 
 namespace
 {
+using namespace std::string_literals;
 
 const range whole = {0, VX_NONE};
 
@@ -475,7 +476,7 @@ TEST(HighlightTree, BlocksThatTouchAreReparsedTogether)
     // kept before the answer, those of a parse of the answer alone and those
     // kept after it must be the blocks of a parse of the whole text.
     struct {
-        const char *text;
+        std::string text;
         uint64_t location, old_length;
         const char *inserted;
         range expected;
@@ -526,6 +527,11 @@ TEST(HighlightTree, BlocksThatTouchAreReparsedTogether)
         {"    x\n\nend\n", 7, 3, "\n    y", {0, 14}}, // after a line left blank
         // A comment block set apart by a blank line stays out.
         {"<!--\nx\n-->\n\npara\n", 14, 0, "x", {12, 6}},
+        // A NUL inside the text is a character, not a line end: a line that
+        // starts with one is text, and sets no block apart.
+        {"\0abc\n- -"s, 6, 1, "", {0, 7}},            // the rule becomes an underline
+        {"# h\n\0x"s, 0, 1, "-", {0, 6}},             // the line continues the item
+        {"    x\n\n\0end\n"s, 7, 0, "    ", {0, 16}}, // made code, it joins the code above
     };
     for (const auto &c : cases) {
         HostHighlighter host(c.text);

@@ -12,6 +12,7 @@
 #include "editing/vx_theme.h"
 #include "markup/token_types.h"
 #include "tests/scoped_locale.hpp"
+#include "tests/temp_folder.hpp"
 
 namespace
 {
@@ -295,6 +296,20 @@ TEST(Theme, InvalidJsonIsReportedAndGivesNoTheme)
         EXPECT_EQ(testing::internal::GetCapturedStderr(), "Invalid JSON...\n") << text;
     }
     EXPECT_EQ(vx_theme_from_string(nullptr, nullptr, 0, nullptr), nullptr);
+}
+
+TEST(Theme, FileWithANulIsNoJson)
+{
+    // The whole file is read: a NUL is a byte JSON does not allow, not the
+    // end of the text.
+    const test_support::temp_folder dir;
+    const std::string valid = R"({"caretColor":"#f00"})";
+    for (const std::string &bytes : {valid + '\0' + " trailing garbage", valid + '\0'}) {
+        const std::string path = dir.write("nul.json", bytes);
+        testing::internal::CaptureStderr();
+        EXPECT_FALSE(Theme(vx_theme_from_file(path.c_str(), nullptr, 0, nullptr))) << bytes;
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), "Invalid JSON...\n") << bytes;
+    }
 }
 
 TEST(Theme, RootThatIsNoObjectReadsAsEmpty)
