@@ -60,14 +60,19 @@ void change_selections(Vexlo *ctx, builder build, bool trims)
     for (uint64_t g = count; g-- > 0;) {
         // Title and sentence case trim the blanks at the selection's edges;
         // replacing only what lies between them keeps the words apart.
-        range selection = vx_range_array_at(ctx->selections, g);
+        const range selected = vx_range_array_at(ctx->selections, g);
+        range selection = selected;
         if (trims) vx_trim_range(ctx, &selection);
         if (selection.length == 0) {
             vexlo::forget_selection_edit(ctx, g);
             continue;
         }
-        // The text is taken anew each time: a replacement may move it.
-        build(vx_text(ctx)->text, selection.location, selection.length, replacement);
+        // The conversion still reads from the selection's own start, since a
+        // leading blank shapes the first token (a path, an opening quote);
+        // it drops such blanks itself. The text is taken anew each time: a
+        // replacement may move it.
+        build(vx_text(ctx)->text, selected.location, vx_range_end(selection) - selected.location,
+              replacement);
 
         uint64_t before = vx_byte_length(ctx);
         const vexlo::track_floor_scope floor(

@@ -834,7 +834,8 @@ using command = void (*)(Vexlo *);
 
 // The text after a command, selection by selection from the last, and the
 // carets it leaves. Title and sentence case change only what lies between
-// the blanks at a selection's edges (and the line ends at its end); an empty
+// the blanks at a selection's edges (and the line ends at its end), but
+// convert from the selection's start, its leading blanks included; an empty
 // selection, or one of blanks alone for those two, stays as it was.
 void check_command(const std::string &s, std::vector<range> selections, command run, int kind)
 {
@@ -847,6 +848,7 @@ void check_command(const std::string &s, std::vector<range> selections, command 
     std::string expected = s;
     std::vector<range> after = merged;
     for (size_t g = merged.size(); g-- > 0;) {
+        const uint64_t start = merged[g].location;
         range r = merged[g];
         while (kind >= 2 && r.length > 0 && (s[r.location] == ' ' || s[r.location] == '\t')) {
             r.location++;
@@ -863,7 +865,7 @@ void check_command(const std::string &s, std::vector<range> selections, command 
             std::transform(part.begin(), part.end(), part.begin(), up);
             by = part;
         } else {
-            by = converted(expected.substr(r.location), r.length, kind == 2);
+            by = converted(expected.substr(start), r.location + r.length - start, kind == 2);
         }
         expected.replace(r.location, r.length, by);
         after[g] = range{r.location + by.size(), 0};

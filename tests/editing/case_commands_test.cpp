@@ -108,6 +108,30 @@ TEST_F(CaseCommands, BlanksAtTheSelectionsEdgesStay) {
   }
 }
 
+TEST_F(CaseCommands, ALeadingBlankShapesTheFirstToken) {
+  // A space before a slash or backslash starts a path, kept as written; a
+  // space, a quote and a space open a title, whose next word is a first word.
+  struct Case {
+    const char *text;
+    range selection;
+    void (*command)(Vexlo *);
+    const char *expected;
+  } cases[] = {
+      {"see /usr/local/bin", {3, 15}, vx_title_case, "see /usr/local/bin"},
+      {"see /usr/local/bin", {3, 15}, vx_sentence_case, "see /usr/local/bin"},
+      {"see \\ab\\cd-e", {3, 9}, vx_title_case, "see \\ab\\cd-e"},
+      {"x \" the end", {1, 10}, vx_title_case, "x \" The End"},
+      {"x ' the end", {1, 10}, vx_title_case, "x ' The End"},
+  };
+  for (const Case &c : cases) {
+    open(c.text, {c.selection});
+    c.command(ctx);
+    EXPECT_EQ(text(), c.expected) << c.text;
+    vx_free(ctx, 1);
+    ctx = nullptr;
+  }
+}
+
 TEST_F(CaseCommands, LowerAndUpperCaseKeepTheWholeSelection) {
   // Nothing is trimmed: the caret ends after the blanks and the line end.
   open("ABC \nx", {{0, 5}});
