@@ -22,6 +22,44 @@ size_t pattern_size(const dmp_options &options)
     return static_cast<size_t>(std::max(options.max_pattern_bits, 1));
 }
 
+// Carries a patch's edits over to the text found at `at` in its place, given
+// the diff from the patch's source text to the found text. Each edit's place
+// in the source text maps into the found text, then moves by what the edits
+// before it added or removed there.
+void carry_over(const Diffs &edits, const Diffs &diffs, size_t at, std::string &text)
+{
+    size_t in_text1 = 0;
+    int64_t shift = 0;
+    auto mapped = [&](size_t location) {
+        return std::min(at + static_cast<size_t>(static_cast<int64_t>(location) + shift),
+                        text.size());
+    };
+    // Where an insertion goes: a replacement's insertion takes the place of
+    // the text it replaces, ahead of text put right behind that meanwhile.
+    size_t cursor = mapped(x_index(diffs, 0));
+    for (const Diff &d : edits) {
+        if (d.op == DMP_DIFF_EQUAL) {
+            in_text1 += d.text.size();
+            cursor = mapped(x_index(diffs, in_text1));
+        } else if (d.op == DMP_DIFF_INSERT) {
+            text.insert(cursor, d.text);
+            cursor += d.text.size();
+            shift += static_cast<int64_t>(d.text.size());
+        } else {
+            // The deletion takes as much as its bytes span in the found text,
+            // and stops before text put right behind them meanwhile, which is
+            // not the patch's to remove (an empty one takes nothing).
+            const size_t from = x_index(diffs, in_text1);
+            const size_t to = std::max(x_index(diffs, in_text1 + d.text.size(), true), from);
+            in_text1 += d.text.size();
+            cursor = mapped(from);
+            const size_t taken = std::min(to - from, text.size() - cursor);
+            text.erase(cursor, taken);
+            shift -= static_cast<int64_t>(taken);
+        }
+    }
+}
+
 } // namespace
 
 void split_max(Patches &patches, const dmp_options &options)
@@ -219,34 +257,11 @@ std::string apply_patches(const Patches &source, const std::string &original, bo
         Diffs diffs = diff_compute(text1, found, Deadline(options.diff_timeout));
         if (text1.size() > size &&
             static_cast<double>(levenshtein(diffs)) / text1.size() > options.delete_threshold) {
-            all_applied = false;
+            missed();
             continue;
         }
         shift_to_boundaries(diffs);
-        // index1 also counts the patch's own insertions, which are in the text
-        // by now; in_text1 is the place in text1 alone.
-        size_t index1 = 0, in_text1 = 0;
-        for (const Diff &d : patch.diffs) {
-            if (d.op != DMP_DIFF_EQUAL) {
-                size_t index2 = x_index(diffs, index1);
-                if (d.op == DMP_DIFF_INSERT) {
-                    text.insert(std::min(at + index2, text.size()), d.text);
-                } else {
-                    // The deletion takes as much as its bytes of text1 span in
-                    // the found text, and stops before text put right behind
-                    // them meanwhile, which is not the patch's to remove (an
-                    // empty one takes nothing).
-                    const size_t from = x_index(diffs, in_text1);
-                    const size_t to =
-                        std::max(x_index(diffs, in_text1 + d.text.size(), true), from);
-                    size_t del_end = index2 + (to - from);
-                    size_t del_from = std::min(at + index2, text.size());
-                    text.erase(del_from, std::min(at + del_end, text.size()) - del_from);
-                }
-            }
-            if (d.op != DMP_DIFF_DELETE) index1 += d.text.size();
-            if (d.op != DMP_DIFF_INSERT) in_text1 += d.text.size();
-        }
+        carry_over(patch.diffs, diffs, at, text);
     }
     // A patch matched so loosely that it edited the padding would leave
     // padding bytes in the note or cut its own bytes: refuse the whole result.

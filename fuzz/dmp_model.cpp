@@ -966,28 +966,34 @@ std::string apply(const dmp_patch *made, const std::string &original, const dmp_
         if (source.size() > size &&
             static_cast<double>(levenshtein(diffs)) / source.size() > options.delete_threshold) {
             all = false;
+            delta += static_cast<int64_t>(p.length1) - static_cast<int64_t>(p.length2);
             continue;
         }
         diffs = shift_to_boundaries(diffs);
-        // index1 counts the patch's insertions too; in_source only its source.
-        size_t index1 = 0, in_source = 0;
+        // The found text rebuilt front to back: a deletion skips as many
+        // bytes as the deleted ones span in it, up to text put right behind
+        // them meanwhile, which stays; an insertion after an equality goes
+        // where its place maps, one after another edit right behind that.
+        std::string rebuilt;
+        size_t copied = 0, in_source = 0;
+        auto copy_to = [&](size_t to) {
+            if (to > copied) rebuilt += found.substr(copied, to - copied);
+            copied = std::max(copied, to);
+        };
+        int previous = DMP_DIFF_EQUAL;
         for (const Diff &d : p.diffs) {
-            if (d.op != DMP_DIFF_EQUAL) {
-                size_t index2 = std::min(at + x_index(diffs, index1), text.size());
-                if (d.op == DMP_DIFF_INSERT) {
-                    text.insert(index2, d.text);
-                } else {
-                    // As many bytes as the deleted ones span in the found text,
-                    // up to text put right behind them meanwhile, which stays.
-                    size_t from = x_index(diffs, in_source);
-                    size_t to = x_index(diffs, in_source + d.text.size(), true);
-                    size_t span = to > from ? to - from : 0;
-                    text.erase(index2, std::min(span, text.size() - index2));
-                }
+            if (d.op == DMP_DIFF_INSERT) {
+                if (previous == DMP_DIFF_EQUAL) copy_to(x_index(diffs, in_source));
+                rebuilt += d.text;
+            } else if (d.op == DMP_DIFF_DELETE) {
+                copy_to(x_index(diffs, in_source));
+                copied = std::max(copied, x_index(diffs, in_source + d.text.size(), true));
             }
-            if (d.op != DMP_DIFF_DELETE) index1 += d.text.size();
             if (d.op != DMP_DIFF_INSERT) in_source += d.text.size();
+            previous = d.op;
         }
+        copy_to(found.size());
+        text.replace(at, found.size(), rebuilt);
     }
     if (text.size() < 2 * padding.size() || !starts_with(text, padding) ||
         !ends_with(text, padding)) {

@@ -192,6 +192,48 @@ TEST(DmpPatch, ApplyKeepsTextPutRightBehindADeletion)
         expect_merged(m);
 }
 
+TEST(DmpPatch, LaterEditsOfAPatchLandAtTheirPlaces)
+{
+    // One patch holds edits that change the length before its later edits,
+    // and the editor changed the text between them: each later edit still
+    // lands on the bytes it was made for.
+    const Merge merges[] = {
+        {"The abcdefghijk end.", "The abcdXYefhijk end.", "The abcdefghZijk end.",
+         "The abcdXYefhZijk end.", 0.5f},
+        {"The abcdXYefhijk end.", "The abcdefghijk end.", "The abcdXYeZfhijk end.",
+         "The abcdeZfghijk end.", 0.5f},
+        {"one two three four", "one 2 three 4", "one two thre four", "one 2 thre 4", 0.5f},
+        // Found loosely in a text of one byte: the insertion goes behind
+        // what is left of the place, before the padding.
+        {"aaaacb", "acbb", "a", "b", 0.5f},
+    };
+    for (const Merge &m : merges)
+        expect_merged(m);
+}
+
+TEST(DmpPatch, ARefusedPatchStillMovesTheNextOnesPlace)
+{
+    // The file on disk lost a paragraph and changed a line after it; the
+    // editor grew the paragraph so much that its deletion is refused. The
+    // line's change still lands on the line, not on the copy of it typed
+    // where the line would stand had the paragraph gone.
+    const std::string saved = "Intro <A paragraph the file on disk no longer has, seventy bytes "
+                              "long or so..> Below it, a setting line that reads key=1; end.";
+    const std::string on_disk = "Intro <> Below it, a setting line that reads key=2; end.";
+    const std::string edited = "Intro <A paragraph the file on disk (it said key=1; end of story, "
+                               "so to speak.) no longer has, seventy bytes long or so..> Below "
+                               "it, a setting line that reads key=1; end.";
+    std::string expected = edited;
+    expected.replace(expected.rfind("key=1"), 5, "key=2");
+    for (float threshold : {0.1f, 0.5f}) {
+        Options o = options();
+        o->match_threshold = threshold;
+        unsigned char applied = 1;
+        EXPECT_EQ(patched(saved, on_disk, edited, &applied, o.get()), expected) << threshold;
+        EXPECT_EQ(applied, 0) << threshold;
+    }
+}
+
 TEST(DmpPatch, LongPatchesAreSplitAndApplied)
 {
     std::string a, b;
@@ -712,7 +754,7 @@ TEST(DmpPatch, LooseMatchesThatReachThePaddingAreRefused)
     // eat into the padding in front of the text: the text stays as it was.
     const struct {
         const char *a, *b, *text;
-    } cases[] = {{"a", "bbbabb", ""}, {"abbabaaaaa", "aaaa", "aba"}, {"aaaacb", "acbb", "a"}};
+    } cases[] = {{"a", "bbbabb", ""}, {"abbabaaaaa", "aaaa", "aba"}, {"cbcaaaca", "aaca", "bbc"}};
     for (const auto &c : cases) {
         unsigned char applied = 1;
         EXPECT_EQ(patched(c.a, c.b, c.text, &applied), c.text) << c.a << " -> " << c.b;
