@@ -674,6 +674,19 @@ void BM_PathoTrackedTyping(benchmark::State &state)
 }
 BENCHMARK(BM_PathoTrackedTyping)->Arg(1000)->Arg(2000)->Unit(benchmark::kMillisecond);
 
+// Typing with change tracking on at the end of one long addition: a key is
+// judged by the addition's text around it, not by all of it.
+void BM_PathoTrackedTypingInLongAddition(benchmark::State &state)
+{
+    const std::string text = "{++" + many_lines(arg(state)) + "++}";
+    on_fresh_context(state, text, editor_options | SMART_TRACK_CHANGES, no_setup,
+                     [&](Vexlo *ctx) { type_text(ctx, text.size() - 3, 50); });
+}
+BENCHMARK(BM_PathoTrackedTypingInLongAddition)
+    ->Arg(1 << 14)
+    ->Arg(1 << 15)
+    ->Unit(benchmark::kMillisecond);
+
 // A comment at a caret after a long run of backslashes, each of which would
 // escape the next: the comment goes in front of the whole run.
 void BM_PathoCommentAfterBackslashes(benchmark::State &state)

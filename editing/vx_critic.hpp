@@ -34,7 +34,7 @@ bool reads_across(const char *left, uint64_t left_length, const char *right, uin
 
 // Whether an edit inside a change would break it where it cannot be made
 // after the change instead; the gate refuses it.
-bool breaks_its_change(const Vexlo *ctx, range edit, const char *new_text, uint64_t new_length);
+bool breaks_its_change(Vexlo *ctx, range edit, const char *new_text, uint64_t new_length);
 
 // A span's opener is its first child; the opener's partner is its closer.
 inline const token *opener_of(const token *span)

@@ -4,9 +4,11 @@
 #include <cstring>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "editing/vx_char_bounds.hpp"
 #include "editing/vx_critic.hpp"
+#include "editing/vx_escape.hpp"
 #include "editing/vx_no_range.hpp"
 #include "editing/vx_text.h"
 #include "editing/vx_typing.hpp"
@@ -56,14 +58,13 @@ bool delimiter_at(const DString *text, uint64_t offset, const char *delimiter)
 namespace vexlo_critic
 {
 // Whether what follows left would be read together with left's end: left
-// ends in a backslash, which escapes the next byte (the markup engine does
-// not pair backslashes as the scanner does, so any counts), or the scanner,
-// started at either of left's last two bytes, finds a delimiter running on
-// into right. Markup written at such a join would not read back.
+// ends in an odd run of backslashes, whose last escapes the next byte, or
+// the scanner, started at either of left's last two bytes, finds a delimiter
+// running on into right. Markup written at such a join would not read back.
 bool reads_across(const char *left, uint64_t left_length, const char *right, uint64_t right_length)
 {
     if (left_length == 0 || right_length == 0) return false;
-    if (left[left_length - 1] == '\\') return true;
+    if (vexlo::escapes_next(left, left_length)) return true;
     const uint64_t tail = std::min<uint64_t>(left_length, 2);
     const uint64_t head = std::min<uint64_t>(right_length, 2);
     char window[4];
@@ -95,28 +96,43 @@ struct markup {
     const char *opener, *after_old, *after_new;
 };
 
-// Whether the delimiter code is one of a change of the kind: for a
-// substitution its arrow too, which would split it at the wrong place.
-bool delimits(int code, int kind)
+// The kind of change a delimiter code belongs to; a substitution's arrow is
+// one of its delimiters, which would split it at the wrong place.
+int kind_of(int code)
 {
-    switch (kind) {
-    case VX_CRITIC_ADDITION:
-        return code == VX_CRITIC_ADD_OPEN || code == VX_CRITIC_ADD_CLOSE;
-    case VX_CRITIC_COMMENT:
-        return code == VX_CRITIC_COMMENT_OPEN || code == VX_CRITIC_COMMENT_CLOSE;
+    switch (code) {
+    case VX_CRITIC_ADD_OPEN:
+    case VX_CRITIC_ADD_CLOSE:
+        return VX_CRITIC_ADDITION;
+    case VX_CRITIC_DEL_OPEN:
+    case VX_CRITIC_DEL_CLOSE:
+        return VX_CRITIC_DELETION;
+    case VX_CRITIC_COMMENT_OPEN:
+    case VX_CRITIC_COMMENT_CLOSE:
+        return VX_CRITIC_COMMENT;
+    case VX_CRITIC_HIGHLIGHT_OPEN:
+    case VX_CRITIC_HIGHLIGHT_CLOSE:
+        return VX_CRITIC_HIGHLIGHT;
     default:
-        return code >= VX_CRITIC_SUB_OPEN && code <= VX_CRITIC_SUB_CLOSE;
+        return VX_CRITIC_SUBSTITUTION;
     }
 }
 
-// Whether text can stand as the text of an addition, a comment or a
-// substitution's new text: a delimiter of that kind in it would pair with the
+bool opens(int code)
+{
+    return code == VX_CRITIC_ADD_OPEN || code == VX_CRITIC_DEL_OPEN ||
+           code == VX_CRITIC_COMMENT_OPEN || code == VX_CRITIC_SUB_OPEN ||
+           code == VX_CRITIC_HIGHLIGHT_OPEN;
+}
+
+// Whether text can stand as the text of an addition or a substitution's new
+// text written around it: a delimiter of that kind in it would pair with the
 // change's own.
 bool fits_in(const char *text, uint64_t length, int kind)
 {
     vx_critic_scanner state = {text, text};
     for (int code; (code = vx_critic_next_token(&state, text + length)) != 0;)
-        if (delimits(code, kind)) return false;
+        if (kind_of(code) == kind) return false;
     return true;
 }
 
@@ -137,10 +153,11 @@ std::optional<markup> markup_of(uint64_t old_length, const char *new_text, uint6
 
 // The new text of the edit widened to widened: the text's own bytes that
 // the widening took in, around the edit's new text.
-std::string widened_text(const DString *text, range edit, range widened, const DString *new_text)
+std::string widened_text(const DString *text, range edit, range widened, const char *new_text,
+                         uint64_t new_length)
 {
     std::string s(text->text + widened.location, edit.location - widened.location);
-    s.append(new_text->text, new_text->length);
+    s.append(new_text, new_length);
     s.append(text->text + vx_range_end(edit), vx_range_end(widened) - vx_range_end(edit));
     return s;
 }
@@ -157,13 +174,14 @@ bool holds_delimiter(const std::string &s)
 // character going into both the old and the new text. None when that runs
 // into the text's edge, a change, a NUL or the selection before: the edit
 // then goes in untracked.
-std::optional<range> readable_edit(const Vexlo *ctx, range edit, const DString *new_text)
+std::optional<range> readable_edit(const Vexlo *ctx, range edit, const char *new_text,
+                                   uint64_t new_length)
 {
     const DString *text = vx_text(ctx);
     uint64_t start = edit.location, end = vx_range_end(edit);
     for (;;) {
         const range widened = {start, end - start};
-        const std::string added = widened_text(text, edit, widened, new_text);
+        const std::string added = widened_text(text, edit, widened, new_text, new_length);
         const std::optional<markup> form = markup_of(widened.length, added.data(), added.size());
         if (!form) return std::nullopt;
         const markup &m = *form;
@@ -220,7 +238,8 @@ range track_widened(Vexlo *ctx, range *edit, DString *new_text, range widened)
 {
     const bool deletion = new_text->length == 0;
     const uint64_t typed = edit->location - widened.location + new_text->length;
-    const std::string added = widened_text(vx_text(ctx), *edit, widened, new_text);
+    const std::string added =
+        widened_text(vx_text(ctx), *edit, widened, new_text->text, new_text->length);
     vexlo::empty_text(new_text);
     d_string_append_bytes(new_text, added.data(), added.size());
     *edit = widened;
@@ -302,15 +321,6 @@ const token *child_holding(const token *span, range edit)
     return nullptr;
 }
 
-// The innermost change whose text holds the edit, or none.
-const token *holder_of(const token *root, range edit)
-{
-    const token *holder = nullptr;
-    for (const token *c = root ? child_holding(root, edit) : nullptr; c; c = child_holding(c, edit))
-        holder = c;
-    return holder;
-}
-
 // Where a change ends, with the stamp comment that directly follows it.
 uint64_t end_with_stamp(const token *span)
 {
@@ -325,21 +335,58 @@ const char *closer_text(int kind)
     return kind == VX_CRITIC_ADDITION ? "++}" : kind == VX_CRITIC_COMMENT ? "<<}" : "~~}";
 }
 
-// The text of a change that an edit inside it lies in: from the last
-// delimiter or nested change before the edit (start) to the first one after
-// it (next), and that text as the edit would leave it.
+unsigned kind_bit(int kind)
+{
+    return 1u << kind;
+}
+
+// Whether text standing in a change would pair with the delimiters of that
+// change or of one around it (kinds, a bit per kind): a closer or an arrow
+// of one of those kinds that no opener in the text takes, or an opener of
+// one left open. A change the text holds whole, a comment in a comment, is
+// no harm.
+bool pairs_outside(const char *text, uint64_t length, unsigned kinds)
+{
+    std::vector<int> open; // the kinds of the text's openers still open
+    vx_critic_scanner state = {text, text};
+    for (int code; (code = vx_critic_next_token(&state, text + length)) != 0;) {
+        const int kind = kind_of(code);
+        if (opens(code)) {
+            open.push_back(kind);
+            continue;
+        }
+        const auto own = std::find(open.rbegin(), open.rend(), kind);
+        if (own == open.rend()) {
+            if (kinds & kind_bit(kind)) return true;
+        } else if (code != VX_CRITIC_SUB_DIVIDER) {
+            open.erase(std::prev(own.base()), open.end());
+        }
+    }
+    return std::any_of(open.begin(), open.end(),
+                       [kinds](int kind) { return kinds & kind_bit(kind); });
+}
+
+// The text of the innermost change that holds an edit, around the edit: from
+// the last delimiter or nested change before the edit (start) to the first
+// one after it (next), with the kinds of that change and of those around it.
 struct stretch {
     const token *holder;
     uint64_t start;
     const token *next;
-    std::string left;
+    unsigned kinds;
 };
 
-std::optional<stretch> stretch_of(const Vexlo *ctx, range edit, const char *new_text,
-                                  uint64_t new_length)
+std::optional<stretch> stretch_of(const Vexlo *ctx, range edit)
 {
     const DString *text = vx_text(ctx);
-    const token *holder = holder_of(ctx->critic_tree, edit);
+    const token *holder = nullptr;
+    unsigned kinds = 0;
+    const token *root = ctx->critic_tree;
+    for (const token *c = root ? child_holding(root, edit) : nullptr; c;
+         c = child_holding(c, edit)) {
+        holder = c;
+        kinds |= kind_bit(c->type);
+    }
     if (!holder) return std::nullopt;
     // A tree left from edits made untracked may no longer fit the text.
     const token *closer = closer_of(holder);
@@ -352,28 +399,40 @@ std::optional<stretch> stretch_of(const Vexlo *ctx, range edit, const char *new_
     const token *c = holder->child;
     for (; c != closer && c->start < vx_range_end(edit); c = c->next)
         if (end_of(c) <= edit.location) start = end_of(c);
-    std::string left(text->text + start, edit.location - start);
-    left.append(new_text, new_length);
-    left.append(text->text + vx_range_end(edit), c->start - vx_range_end(edit));
-    return stretch{holder, start, c, std::move(left)};
+    return stretch{holder, start, c, kinds};
 }
 
-// Whether text, standing before the delimiter at next, would break its
-// change: a delimiter of the change's kind in it, or one running on into next.
-bool breaks(const DString *text, const stretch &s, const char *left, uint64_t left_length)
+// The bytes of the stretch whose reading the edit can change: the two before
+// it with any backslashes before them and, after it, the bytes up to where
+// the scanner reads the text as before (past two bytes and the backslashes
+// after them), with two more that a delimiter starting there could take.
+range window_of(const DString *text, range edit, const stretch &s)
 {
-    const uint64_t right = s.next->start;
-    return !fits_in(left, left_length, s.holder->type) ||
-           reads_across(left, left_length, text->text + right,
-                        std::min<uint64_t>(text->length - right, 3));
+    uint64_t start = edit.location - std::min<uint64_t>(edit.location - s.start, 2);
+    while (start > s.start && text->text[start - 1] == '\\')
+        start--;
+    const uint64_t next = s.next->start;
+    uint64_t end = std::min(vx_range_end(edit) + 2, next);
+    while (end < next && text->text[end - 1] == '\\')
+        end++;
+    return range{start, std::min(end + 2, next) - start};
 }
 
-// Whether the edit breaks the change it lies in; a change that did not read
-// back before is not the edit's doing.
-bool edit_breaks(const DString *text, const stretch &s)
+// How the window's text, standing in the stretch, would break its change or
+// one around it: it pairs with their delimiters, or, ending the stretch, runs
+// on into the delimiter after it.
+constexpr unsigned pairs_with_them = 1, runs_on = 2;
+
+unsigned breaks(const DString *text, const stretch &s, range window, const char *bytes,
+                uint64_t length)
 {
-    return !breaks(text, s, text->text + s.start, s.next->start - s.start) &&
-           breaks(text, s, s.left.data(), s.left.size());
+    const uint64_t next = s.next->start;
+    const bool at_next = vx_range_end(window) == next;
+    return (pairs_outside(bytes, length, s.kinds) ? pairs_with_them : 0) |
+           (at_next && reads_across(bytes, length, text->text + next,
+                                    std::min<uint64_t>(text->length - next, 3))
+                ? runs_on
+                : 0);
 }
 
 // Where the text moved past the change begins: at the edit, or before bytes
@@ -387,10 +446,11 @@ std::optional<uint64_t> move_start(const DString *text, range edit, const stretc
     if ((kind != VX_CRITIC_ADDITION && kind != VX_CRITIC_SUBSTITUTION) ||
         s.next != closer_of(s.holder))
         return std::nullopt;
+    const char *before = text->text + s.start;
     uint64_t kept = edit.location - s.start;
-    while (kept > 0 && reads_across(s.left.data(), kept, closer_text(kind))) {
+    while (kept > 0 && reads_across(before, kept, closer_text(kind))) {
         kept--;
-        while (kept > 0 && vx_is_continuation_byte(s.left[kept]))
+        while (kept > 0 && vx_is_continuation_byte(before[kept]))
             kept--;
     }
     const uint64_t from = s.start + kept;
@@ -398,47 +458,90 @@ std::optional<uint64_t> move_start(const DString *text, range edit, const stretc
     return from;
 }
 
+// An edit that breaks the change it lies in in a way the change's text did
+// not before: from where its text would move past the change, none where it
+// cannot move (a deletion joining bytes into a delimiter leaves no text to
+// move).
+struct breakage {
+    stretch s;
+    std::optional<uint64_t> from;
+};
+
+std::optional<breakage> breakage_of(const Vexlo *ctx, range edit, const char *new_text,
+                                    uint64_t new_length)
+{
+    const std::optional<stretch> s = stretch_of(ctx, edit);
+    if (!s) return std::nullopt;
+    const DString *text = vx_text(ctx);
+    const range window = window_of(text, edit, *s);
+    const std::string edited = widened_text(text, edit, window, new_text, new_length);
+    const unsigned harm = breaks(text, *s, window, edited.data(), edited.size()) &
+                          ~breaks(text, *s, window, text->text + window.location, window.length);
+    if (harm == 0) return std::nullopt;
+    if (new_length == 0 && (harm & pairs_with_them)) return breakage{*s, std::nullopt};
+    return breakage{*s, move_start(text, edit, *s)};
+}
+
+// The change's text from where it moves to its closer, as the edit leaves it.
+std::string moved_text(const DString *text, range edit, const breakage &b, const char *new_text,
+                       uint64_t new_length)
+{
+    const range moved = {*b.from, b.s.next->start - *b.from};
+    return widened_text(text, edit, moved, new_text, new_length);
+}
+
+// Whether text moved to at, just after a change, is tracked there: in a
+// change around, which it leaves readable or moves on past, or as a change
+// of its own that reads back.
+bool lands(Vexlo *ctx, uint64_t at, const std::string &moved)
+{
+    const int state = vx_critic_edit_state(ctx, at, 0, moved.data(), moved.size());
+    if (state == 1)
+        return !vexlo_critic::breaks_its_change(ctx, range{at, 0}, moved.data(), moved.size());
+    return state == -1 && readable_edit(ctx, range{at, 0}, moved.data(), moved.size());
+}
+
 // An edit inside an addition or a substitution's new text that would break
-// the change (a backslash or the start of a delimiter left against its
-// closer, "++}" pasted into an addition, a "+" typed before "+}") is made just
-// after the change and its stamp instead, tracked as typing there is: the
-// change's last text from the edit on, and any bytes before it that would
-// still read across, move out with the new text. The caret goes after the
-// typed bytes. No range when the change stays readable.
+// the change or one around it (a backslash or the start of a delimiter left
+// against its closer, "++}" pasted into an addition, a "+" typed before "+}")
+// is made just after the change and its stamp instead, tracked as typing
+// there is: the change's last text from the edit on, and any bytes before it
+// that would still read across, move out with the new text. The caret goes
+// after the typed bytes. No range when the change stays readable.
 range move_past_change(Vexlo *ctx, range *edit, DString *new_text)
 {
     const DString *text = vx_text(ctx);
-    const std::optional<stretch> s = stretch_of(ctx, *edit, new_text->text, new_text->length);
-    if (!s || !edit_breaks(text, *s)) return no_range;
-    const std::optional<uint64_t> from = move_start(text, *edit, *s);
-    if (!from) return no_range;
-    const uint64_t closer = s->next->start;
-    const uint64_t kept = *from - s->start;
-    const uint64_t typed = edit->location - *from + new_text->length;
+    const std::optional<breakage> b = breakage_of(ctx, *edit, new_text->text, new_text->length);
+    if (!b || !b->from) return no_range;
+    const uint64_t closer = b->s.next->start;
+    const uint64_t from = *b->from;
+    const uint64_t typed = edit->location - from + new_text->length;
+    const std::string moved_bytes = moved_text(text, *edit, *b, new_text->text, new_text->length);
     vexlo::empty_text(new_text);
-    d_string_append_bytes(new_text, s->left.data() + kept, s->left.size() - kept);
-    const uint64_t moved_length = new_text->length;
-    const uint64_t after = end_with_stamp(s->holder);
+    d_string_append_bytes(new_text, moved_bytes.data(), moved_bytes.size());
+    const uint64_t after = end_with_stamp(b->s.holder);
     range moved = {after, 0};
     range caret = vx_critic_track_edit(ctx, &moved, new_text);
-    if (!acted(caret)) caret = range{after + moved_length, 0};
+    // Plain text of the change around, which the gate found it leaves readable.
+    if (!acted(caret)) caret = range{after + moved_bytes.size(), 0};
     // The closer and the stamp stay in front of the moved edit.
     d_string_insert_bytes(new_text, 0, text->text + closer, moved.location - closer);
-    *edit = range{*from, vx_range_end(moved) - *from};
-    return range{caret.location - (closer - *from) - (moved_length - typed), 0};
+    *edit = range{from, vx_range_end(moved) - from};
+    return range{caret.location - (closer - from) - (moved_bytes.size() - typed), 0};
 }
 } // namespace
 
-// An edit inside a change that would break it and cannot move out: a
-// deletion joining bytes into the change's delimiter (no text is left to
-// move), or an edit in a comment, or before a nested change.
-bool vexlo_critic::breaks_its_change(const Vexlo *ctx, range edit, const char *new_text,
+// An edit inside a change that would break it and cannot be made after it
+// instead: a deletion joining bytes into a delimiter (no text is left to
+// move), an edit in a comment or before a nested change, or one whose text
+// would not be tracked after the change.
+bool vexlo_critic::breaks_its_change(Vexlo *ctx, range edit, const char *new_text,
                                      uint64_t new_length)
 {
-    const std::optional<stretch> s = stretch_of(ctx, edit, new_text, new_length);
-    if (!s || !edit_breaks(vx_text(ctx), *s)) return false;
-    return !move_start(vx_text(ctx), edit, *s) ||
-           (new_length == 0 && !fits_in(s->left.data(), s->left.size(), s->holder->type));
+    const std::optional<breakage> b = breakage_of(ctx, edit, new_text, new_length);
+    if (!b) return false;
+    return !b->from || !lands(ctx, end_with_stamp(b->s.holder),
+                              moved_text(vx_text(ctx), edit, *b, new_text, new_length));
 }
 
 range vx_critic_track_edit(Vexlo *ctx, range *edit, DString *new_text)
@@ -463,7 +566,8 @@ range vx_critic_track_edit(Vexlo *ctx, range *edit, DString *new_text)
         const range joined = join_deletion(ctx, edit, new_text);
         if (acted(joined)) return joined;
     }
-    const std::optional<range> readable = readable_edit(ctx, *edit, new_text);
+    const std::optional<range> readable =
+        readable_edit(ctx, *edit, new_text->text, new_text->length);
     if (!readable) return no_range;
     if (!vx_range_equal(*readable, *edit)) return track_widened(ctx, edit, new_text, *readable);
     if (edit->length == 0) return track_insertion(ctx, *edit, new_text);

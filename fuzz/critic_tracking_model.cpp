@@ -11,21 +11,23 @@
 // highlights and a substitution's old text, nested changes alike), whether an
 // edit is tracked, and what it becomes: an addition, a substitution, a deletion
 // of its own or one joined to the deletion or substitution beside it, each with
-// the stamp comment; where a backslash or the start of a delimiter at an edge
-// would read across that markup, a substitution widened over the characters
-// beside it, or the edit as typed when it cannot widen. An edit inside an
-// addition or a substitution's new text that would leave the change's text
-// holding its own delimiters or reading across the one after the edit moves,
-// with that text, to just after the change and its stamp, and is tracked
-// there; a deletion that would join bytes into such a delimiter, or an edit
-// that cannot move (in a comment, before a nested change) is refused. After each step the
-// text, the span tree, the last selection, both last edit ranges and the first
-// selection of the list are the model's; undoing the step's edits gives back
-// the text before with the range the first edit asked to replace, and redoing
-// them the text after with the selection each recorded, in either mode of the
-// undo list. New text holding an addition's delimiters is written as a
-// substitution, one holding a substitution's as a deletion and an addition,
-// one holding both goes in untracked.
+// the stamp comment; where an odd run of backslashes or the start of a
+// delimiter at an edge would read across that markup, a substitution widened
+// over the characters beside it, or the edit as typed when it cannot widen.
+// An edit inside an addition or a substitution's new text that would leave
+// the change's text pairing with the delimiters of that change or of one
+// around it (a pair it holds whole is its own) or reading across the one
+// after the edit moves, with that text, to just after the change and its
+// stamp, and is tracked there; a deletion that would join bytes into such a
+// delimiter, an edit that cannot move (in a comment, before a nested change)
+// or one whose moved text would not be tracked there is refused. After each
+// step the text, the span tree, the last selection, both last edit ranges and
+// the first selection of the list are the model's; undoing the step's edits
+// gives back the text before with the range the first edit asked to replace,
+// and redoing them the text after with the selection each recorded, in either
+// mode of the undo list. New text holding an addition's delimiters is written
+// as a substitution, one holding a substitution's as a deletion and an
+// addition, one holding both goes in untracked.
 #include <fuzzer/FuzzedDataProvider.h>
 
 #include <algorithm>
@@ -98,12 +100,13 @@ int delimiter_at(const std::string &s, size_t p, size_t &len)
 }
 
 // Whether text joined after left would be read together with left's end:
-// left ends in a backslash, or a delimiter starting in its last two bytes
-// runs on into right.
+// left ends in an odd run of backslashes, or a delimiter starting in its
+// last two bytes runs on into right.
 bool reads_across(const std::string &left, const std::string &right)
 {
     if (left.empty() || right.empty()) return false;
-    if (left.back() == '\\') return true;
+    const size_t plain = left.find_last_not_of('\\');
+    if ((left.size() - (plain == std::string::npos ? 0 : plain + 1)) % 2 == 1) return true;
     const size_t tail = std::min<size_t>(left.size(), 2);
     const std::string joined = left.substr(left.size() - tail) + right.substr(0, 2);
     for (size_t p = 0; p < tail; p++) {
@@ -137,6 +140,27 @@ bool is_opener(int code)
     return code == VX_CRITIC_ADD_OPEN || code == VX_CRITIC_DEL_OPEN ||
            code == VX_CRITIC_COMMENT_OPEN || code == VX_CRITIC_SUB_OPEN ||
            code == VX_CRITIC_HIGHLIGHT_OPEN;
+}
+
+// The change type a delimiter code belongs to.
+int kind_of(int code)
+{
+    switch (code) {
+    case VX_CRITIC_ADD_OPEN:
+    case VX_CRITIC_ADD_CLOSE:
+        return VX_CRITIC_ADDITION;
+    case VX_CRITIC_DEL_OPEN:
+    case VX_CRITIC_DEL_CLOSE:
+        return VX_CRITIC_DELETION;
+    case VX_CRITIC_COMMENT_OPEN:
+    case VX_CRITIC_COMMENT_CLOSE:
+        return VX_CRITIC_COMMENT;
+    case VX_CRITIC_HIGHLIGHT_OPEN:
+    case VX_CRITIC_HIGHLIGHT_CLOSE:
+        return VX_CRITIC_HIGHLIGHT;
+    default:
+        return VX_CRITIC_SUBSTITUTION;
+    }
 }
 
 // The span tree of a text: the root's children (spans and stray delimiters)
@@ -468,9 +492,11 @@ struct Model {
     // The text of the innermost change holding an edit, from the last
     // delimiter or nested change before the edit to the first one after it,
     // as the edit would leave it; with where the change ends, its stamp
-    // comment included.
+    // comment included, and the types of the change and of those around it
+    // (a bit per type).
     struct Stretch {
         int type;
+        unsigned kinds;
         uint64_t start, next, closer, after;
         std::string left;
     };
@@ -478,6 +504,7 @@ struct Model {
     std::optional<Stretch> stretch_of(const Spans &spans, range edit, const std::string &with) const
     {
         int holder = -1;
+        unsigned kinds = 0;
         const std::vector<int> *siblings = nullptr;
         for (const std::vector<int> *list = &spans.top; list;) {
             const std::vector<int> *inner = nullptr;
@@ -487,6 +514,7 @@ struct Model {
                     n.start + n.len <= vx_range_end(edit))
                     continue;
                 holder = id;
+                kinds |= 1u << n.type;
                 siblings = list;
                 inner = &n.children;
                 break;
@@ -515,7 +543,7 @@ struct Model {
         }
         const std::string left = text.substr(start, edit.location - start) + with +
                                  text.substr(vx_range_end(edit), stop - vx_range_end(edit));
-        return Stretch{span.type, start, stop, closer, after, left};
+        return Stretch{span.type, kinds, start, stop, closer, after, left};
     }
 
     static const char *closing_of(int type)
@@ -523,25 +551,43 @@ struct Model {
         return type == VX_CRITIC_ADDITION ? "++}" : type == VX_CRITIC_COMMENT ? "<<}" : "~~}";
     }
 
-    static bool holds_own(const std::string &s, int type)
+    // Whether text standing in a change pairs with delimiters outside it of
+    // the kinds: a closer, or an arrow, of one of them that no opener in the
+    // text before it is left to take (the arrow: no substitution's), or an
+    // opener of one still open at its end. A pair the text holds whole is
+    // its own.
+    static bool pairs_outside(const std::string &s, unsigned kinds)
     {
-        if (type == VX_CRITIC_ADDITION) return holds(s, {VX_CRITIC_ADD_OPEN, VX_CRITIC_ADD_CLOSE});
-        if (type == VX_CRITIC_COMMENT)
-            return holds(s, {VX_CRITIC_COMMENT_OPEN, VX_CRITIC_COMMENT_CLOSE});
-        return holds(s, {VX_CRITIC_SUB_OPEN, VX_CRITIC_SUB_DIVIDER, VX_CRITIC_SUB_CLOSE});
+        const Spans spans(s);
+        std::vector<int> open;
+        for (int id : spans.delimiters) {
+            const int code = spans.node(id).type;
+            if (is_opener(code)) {
+                open.push_back(kind_of(code));
+                continue;
+            }
+            const auto own = std::find(open.rbegin(), open.rend(), kind_of(code));
+            if (own == open.rend() && (kinds >> kind_of(code) & 1)) return true;
+            if (own != open.rend() && code != VX_CRITIC_SUB_DIVIDER)
+                open.resize(static_cast<size_t>(open.rend() - own) - 1);
+        }
+        return std::any_of(open.begin(), open.end(), [&](int kind) { return kinds >> kind & 1; });
     }
 
-    // Whether the text before the delimiter at next holds one of the change's
-    // own, or runs on into that one.
-    bool breaks(const Stretch &s, const std::string &left) const
+    static constexpr unsigned kPairs = 1, kRunsOn = 2;
+
+    // How the text before the delimiter at next breaks the change or one
+    // around it: it pairs with their delimiters, or runs on into that one.
+    unsigned breaks(const Stretch &s, const std::string &left) const
     {
-        return holds_own(left, s.type) || reads_across(left, text.substr(s.next, 3));
+        return (pairs_outside(left, s.kinds) ? kPairs : 0) |
+               (reads_across(left, text.substr(s.next, 3)) ? kRunsOn : 0);
     }
 
-    // Whether the edit breaks its change, which read back before.
-    bool edit_breaks(const Stretch &s) const
+    // How the edit breaks its change, where the change read back before.
+    unsigned harm(const Stretch &s) const
     {
-        return !breaks(s, text.substr(s.start, s.next - s.start)) && breaks(s, s.left);
+        return breaks(s, s.left) & ~breaks(s, text.substr(s.start, s.next - s.start));
     }
 
     // Where the moved text begins: the edit, or bytes before it that would
@@ -563,24 +609,40 @@ struct Model {
         return from;
     }
 
+    // Whether text moved to at, just after a change, is tracked there: in a
+    // change around that it leaves readable or moves on past, or outside
+    // every change in a form that reads back.
+    bool lands(const Spans &spans, uint64_t at, const std::string &moved) const
+    {
+        const int state = spans.state(at, 0, moved.size());
+        if (state == 1) return !breaks_its_change(spans, {at, 0}, moved);
+        return state == -1 && readable(spans, {at, 0}, moved);
+    }
+
     // The gate's refusal of an edit inside a change that would break it and
-    // cannot move out: also a deletion joining bytes into its delimiter.
+    // cannot move out: also a deletion joining bytes into a delimiter, and
+    // an edit whose moved text would not be tracked after the change.
     bool breaks_its_change(const Spans &spans, range edit, const std::string &with) const
     {
         const std::optional<Stretch> s = stretch_of(spans, edit, with);
-        if (!s || !edit_breaks(*s)) return false;
-        return !move_start(*s, edit) || (with.empty() && holds_own(s->left, s->type));
+        if (!s) return false;
+        const unsigned how = harm(*s);
+        if (!how) return false;
+        if (with.empty() && (how & kPairs)) return true;
+        const std::optional<uint64_t> from = move_start(*s, edit);
+        return !from || !lands(spans, s->after, s->left.substr(*from - s->start));
     }
 
     // An edit inside an addition or a substitution's new text that would
-    // break it: the change's last text from the edit on, and bytes before it
-    // that would still read across, move with the new text to just after the
-    // change and its stamp comment, and are tracked there. The caret goes
-    // after the typed bytes; none when the change stays readable.
+    // break it or a change around it: the change's last text from the edit
+    // on, and bytes before it that would still read across, move with the
+    // new text to just after the change and its stamp comment, and are
+    // tracked there (plain in a change around it). The caret goes after the
+    // typed bytes; none when the change stays readable.
     range move_past_change(const Spans &spans, range &edit, std::string &with) const
     {
         const std::optional<Stretch> s = stretch_of(spans, edit, with);
-        if (!s || !edit_breaks(*s)) return kNone;
+        if (!s || !harm(*s)) return kNone;
         const std::optional<uint64_t> from = move_start(*s, edit);
         if (!from) return kNone;
         const uint64_t kept = *from - s->start;
@@ -728,9 +790,11 @@ struct Model {
             const std::string selected = text.substr(r.location, r.length);
             range taken;
             if (reads_across(text.substr(0, r.location), comment ? "{>>" : "{==")) {
-                if (r.location <= floor) return std::nullopt;
-                taken = {r.location - 1, 1}; // only a backslash runs into an opener
-                r = {r.location - 1, r.length == 0 ? 0 : r.length + 1};
+                // Only a backslash runs into an opener: its whole run goes.
+                const uint64_t run = text.find_last_not_of('\\', r.location - 1) + 1;
+                if (run < floor) return std::nullopt;
+                taken = {run, r.location - run};
+                r = {run, r.length == 0 ? 0 : vx_range_end(r) - run};
             } else if (!(comment && !stamp.empty()) &&
                        reads_across(selected, comment ? "<<}" : "==}")) {
                 if (vx_range_end(r) == text.size()) return std::nullopt;

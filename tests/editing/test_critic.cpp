@@ -362,10 +362,10 @@ TEST(CriticTracking, WideningStopsAtANul)
 // An edit inside an addition or a substitution's new text that would leave a
 // backslash or the start of a delimiter against the change's closer is made
 // just after the change and its stamp, tracked as typing there is: over the
-// character after it, or untracked at the text's end. The change's text from
-// the edit on, and bytes before it that would still read across, go with it.
-// Accepting every change gives the text as seen, rejecting every change the
-// original, but for what went in untracked.
+// character after it; at the text's end, where it could not be tracked, it is
+// refused. The change's text from the edit on, and bytes before it that would
+// still read across, go with it. Accepting every change gives the text as
+// seen, rejecting every change the original.
 TEST(CriticTracking, EditInsideAChangeKeepsItsCloserReadable)
 {
     struct {
@@ -374,7 +374,7 @@ TEST(CriticTracking, EditInsideAChangeKeepsItsCloserReadable)
         const char *expected;
         const char *accepted, *rejected;
     } const cases[] = {
-        {"‸", {"a", "{"}, "{++a++}{>>S<<}{‸", "a{", "{"},
+        {"‸", {"a", "{"}, "{++a++}{>>S<<} [no selection]", "a", ""},
         {"‸b", {"a", "{"}, "{++a++}{>>S<<}{~~b~>{‸b~~}{>>S<<}", "a{b", "b"},
         {"‸b", {"a", "\\"}, "{++a++}{>>S<<}{~~b~>\\‸b~~}{>>S<<}", "a\\b", "b"},
         {"«old» x", {"n", "{"}, "{~~old~>n~~}{>>S<<}{~~ ~>{‸ ~~}{>>S<<}x", "n{ x", "old x"},
@@ -398,10 +398,13 @@ TEST(CriticTracking, EditInsideAChangeKeepsItsCloserReadable)
 
 // An edit inside a change judges the change's text as the edit leaves it,
 // up to the delimiter after the edit. Where that would join bytes into a
-// delimiter of the change or read across the next one, typed text moves past
-// the change; a deletion (nothing to move), an edit before a nested change or
-// a stray delimiter, or one in a comment (whose text would be kept on
-// accepting) is refused and the text stays as it was.
+// delimiter of the change or of one around it (one of a pair it holds whole
+// is its own) or read across the next one (a run of backslashes escapes only
+// when odd), typed text moves past the change, and on past the one around it
+// where it still would; a deletion (nothing to move), an edit before a nested
+// change or a stray delimiter, one in a comment (whose text would be kept on
+// accepting), or one whose moved text could not be tracked after the change
+// is refused and the text stays as it was.
 TEST(CriticTracking, EditInsideAChangeNeverFormsItsDelimiters)
 {
     struct {
@@ -422,9 +425,19 @@ TEST(CriticTracking, EditInsideAChangeNeverFormsItsDelimiters)
         {"{>>cm<<} ab", 5, 0, "<<}", nullptr, " ab", " ab"},
         {"{>>cm<<} ab", 4, 0, "{>>", nullptr, " ab", " ab"},
         {"{>>\\S<<}", 4, 1, "", nullptr, "", ""},
+        {"{++a{>>++S<<}b++} z", 9, 0, "}", nullptr, "ab z", " z"},
+        {"{~~o~>{++ab++}~~} z", 10, 0, "~~}", "{~~o~>{++a++}~~}{++~~}b++}{>>S<<} z", "a~~}b z",
+         "o z"},
+        {"{++a\\\\++} z", 5, 1, "", "{++a++}{~~ ~>\\ ~~}{>>S<<}z", "a\\ z", " z"},
+        {"{>>a\\\\<<} z", 5, 1, "", nullptr, " z", " z"},
+        {"{++ab++}", 5, 0, "{", nullptr, "ab", ""},
+        {"{>>x{++a++}<<}", 8, 0, "\\", nullptr, "", ""},
         // What leaves the change readable goes in as typed.
         {"{>>cm<<} ab", 4, 0, "x", "{>>cxm<<} ab", " ab", " ab"},
         {"{++a{==h==}b++}", 4, 0, "+", "{++a+{==h==}b++}", "a+hb", ""},
+        {"{>>b<<}", 3, 1, "{>>b - S<<}", "{>>{>>b - S<<}<<}", "", ""},
+        {"{>>ab<<} z", 5, 0, "\\\\", "{>>ab\\\\<<} z", " z", " z"},
+        {"{++a{==h==}b++} z", 4, 0, "\\\\", "{++a\\\\{==h==}b++} z", "a\\\\hb z", " z"},
     };
     for (const auto &c : cases) {
         Context ctx = make_context(c.text, tracking);
@@ -821,6 +834,7 @@ TEST(CriticCommands, CommentAndHighlight)
         {vx_critic_comment, {"ab", {{1, 0}}, tracking}, "a{>>S<<}b", {4, 0}},
         {vx_critic_comment, {"x y", {{0, 1}, {2, 1}}, 0}, "{>>x - S<<} {>>y - S<<}", {4, 0}},
         {vx_critic_comment, {"{--ab--}", {{4, 1}}, tracking}, "{--ab--}", no_range},
+        {vx_critic_comment, {"{>>b<<}", {{3, 1}}, tracking}, "{>>{>>b - S<<}<<}", {7, 0}},
         {vx_critic_highlight, {"a word b", {{2, 4}}, 0}, "a {==word==}{>>S<<} b", {19, 0}},
         {vx_critic_highlight, {"a word b", {{2, 4}}, tracking}, "a {==word==}{>>S<<} b", {19, 0}},
         {vx_critic_highlight,
@@ -861,7 +875,8 @@ TEST(CriticCommands, MarkupReadsBackBesideBackslashesAndOpeners)
     } const cases[] = {
         {vx_critic_highlight, {"a\\b", {{2, 0}}, tracking}, "S", "a{====}{>>S<<}\\b", "a\\b"},
         {vx_critic_comment, {"a\\b", {{2, 0}}, tracking}, nullptr, "a{>><<}\\b", "a\\b"},
-        {vx_critic_comment, {"a\\\\b", {{3, 0}}, 0}, "S", "a{>>S<<}\\\\b", "a\\\\b"},
+        {vx_critic_comment, {"a\\\\\\b", {{4, 0}}, 0}, "S", "a{>>S<<}\\\\\\b", "a\\\\\\b"},
+        {vx_critic_comment, {"a\\\\b", {{3, 0}}, 0}, "S", "a\\\\{>>S<<}b", "a\\\\b"},
         {vx_critic_highlight, {"a\\b", {{2, 1}}, 0}, nullptr, "a{==\\b==}", "a\\b"},
         {vx_critic_comment,
          {"a\\b", {{2, 1}}, tracking},
