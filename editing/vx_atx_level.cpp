@@ -11,7 +11,6 @@
 #include "editing/vx_scan.h"
 #include "editing/vx_text_lines.hpp"
 #include "markup/token_types.h"
-#include "markup/token_walk.hpp"
 
 namespace
 {
@@ -25,21 +24,15 @@ bool is_space_or_tab(char c)
 std::vector<range> literal_blocks(const Vexlo *ctx, DString *text)
 {
     std::vector<range> blocks;
-    cvl_engine *engine = vx_dialect_engine(ctx, text);
-    if (!engine) return blocks;
-    if (token *root = cvl_engine_parse_range(engine, 0, static_cast<size_t>(-1))) {
-        corvelle::walk_tokens(root->child, [&](token *t) {
-            if (t->type == TOKEN_BLOCK_CODE_FENCED || t->type == TOKEN_BLOCK_CODE_INDENTED ||
-                t->type == TOKEN_BLOCK_HTML) {
-                blocks.push_back(vx_range_make(t->start, t->len));
-                return false;
-            }
-            // Quotes and list items may hold such blocks.
-            return t->type >= TOKEN_BLOCK_BLOCKQUOTE && t->type <= TOKEN_BLOCK_TOC;
-        });
-        token_chain_destroy(root);
-    }
-    cvl_engine_destroy(engine, false);
+    vx_walk_blocks(ctx, text, [&](token *t) {
+        if (t->type == TOKEN_BLOCK_CODE_FENCED || t->type == TOKEN_BLOCK_CODE_INDENTED ||
+            t->type == TOKEN_BLOCK_HTML) {
+            blocks.push_back(vx_range_make(t->start, t->len));
+            return false;
+        }
+        // Quotes and list items may hold such blocks.
+        return t->type >= TOKEN_BLOCK_BLOCKQUOTE && t->type <= TOKEN_BLOCK_TOC;
+    });
     return blocks;
 }
 

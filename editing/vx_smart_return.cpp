@@ -6,10 +6,12 @@
 #include <string_view>
 
 #include "editing/vx_count.h"
+#include "editing/vx_dialect.hpp"
 #include "editing/vx_escape.hpp"
 #include "editing/vx_scan.h"
 #include "editing/vx_smart_return.h"
 #include "editing/vx_typing.hpp"
+#include "markup/token_types.h"
 
 namespace
 {
@@ -32,10 +34,42 @@ bool is_line_break(const DString *text)
     return text->length == 1 && (text->text[0] == '\n' || text->text[0] == '\r');
 }
 
+// The bullet, or the enumerator's digits and ".", at marker.
+uint64_t list_marker_length(const char *marker)
+{
+    if (vx_is_bullet(marker)) return 1;
+    uint64_t length = 0;
+    while (marker[length] >= '0' && marker[length] <= '9')
+        length++;
+    return length + 1;
+}
+
+// Three or more of the same "*" or "-" with only blanks between: a rule.
+bool is_rule(const char *line)
+{
+    const char *mark = line + vx_scan_whitespace(line);
+    if (*mark != '*' && *mark != '-') return false;
+    uint64_t marks = 0;
+    const char *p = mark;
+    for (; *p == *mark || *p == ' ' || *p == '\t'; p++)
+        marks += *p == *mark;
+    return marks >= 3 && vx_scan_blank_line(p) != 0;
+}
+
+// A list line the engine reads as an item: a marker with nothing after it
+// (not even a blank) is text, and so is a rule.
+bool is_list_item(const char *line)
+{
+    if (!vx_scan_list_line(line) || is_rule(line)) return false;
+    const char *marker = line + vx_scan_whitespace(line);
+    const char after = marker[list_marker_length(marker)];
+    return after == ' ' || after == '\t';
+}
+
 // The first structure whose option is on and whose scanner accepts the line.
 Structure structure_of(uint64_t options, const char *line)
 {
-    if ((options & SMART_ENTER_LIST) && vx_scan_list_line(line)) return Structure::list;
+    if ((options & SMART_ENTER_LIST) && is_list_item(line)) return Structure::list;
     if ((options & SMART_ENTER_HEADER) && vx_scan_atx_line(line)) return Structure::header;
     if ((options & SMART_ENTER_TABLE) && vx_scan_pipe_line(line)) return Structure::table;
     if ((options & SMART_ENTER_BLOCKQUOTE) && vx_scan_quote_line(line)) return Structure::quote;
@@ -88,14 +122,25 @@ uint64_t line_end_before(const char *t, uint64_t p)
 }
 
 // The line above ends in a Markdown hard break: so will the new one.
-void keep_hard_break(uint64_t options, const Line &line, DString *new_text)
+bool follows_hard_break(uint64_t options, const Line &line)
 {
     const char *t = line.text;
     uint64_t l = line.start;
     uint64_t end = line_end_before(t, l);
-    if ((options & SMART_ENTER_LINEBREAK) && end > 0 && l > end + 2 && t[l - end - 1] == ' ' &&
-        t[l - end - 2] == ' ')
-        d_string_prepend(new_text, "  ");
+    return (options & SMART_ENTER_LINEBREAK) && end > 0 && l > end + 2 && t[l - end - 1] == ' ' &&
+           t[l - end - 2] == ' ';
+}
+
+// The structure the engine reads at a line the scanners took for one. In
+// code or HTML there is none, but for the markers of a quote that holds
+// the block; a row indented into code is no table row.
+Structure page_structure(Structure structure, const vx_block_reading &block)
+{
+    if (vx_is_fenced_or_html(block.type))
+        return structure == Structure::quote && block.quoted ? structure : Structure::none;
+    if (structure == Structure::table && block.type == TOKEN_BLOCK_CODE_INDENTED)
+        return Structure::none;
+    return structure;
 }
 
 range continue_list(Vexlo *ctx, const Line &line, range *edit, DString *new_text)
@@ -104,13 +149,9 @@ range continue_list(Vexlo *ctx, const Line &line, range *edit, DString *new_text
     uint64_t l = line.start;
     uint64_t indent = vx_scan_whitespace(t + l);
     const char *marker = t + l + indent;
-    uint64_t marker_length = 1;
+    const uint64_t marker_length = list_marker_length(marker);
     char *next_number = nullptr;
     if (!vx_is_bullet(marker)) {
-        marker_length = 0;
-        while (marker[marker_length] >= '0' && marker[marker_length] <= '9')
-            marker_length++;
-        marker_length++; // the "."
         next_number = vx_next_enumerator(marker);
         if (!next_number) return no_range;
     }
@@ -200,11 +241,19 @@ std::string separator_source(std::string_view row)
     return source + '\n';
 }
 
-range continue_table(const Line &line, range *edit, DString *new_text)
+// A separator under the row makes a table only where the row starts a
+// block (after a blank line, a header, a rule or a fence, not inside a
+// paragraph), as a table's own first row does. Rows in code never get here.
+bool starts_table(const vx_block_reading &block, const Line &line)
+{
+    return block.start == line.start;
+}
+
+range continue_table(const Line &line, bool first_row, range *edit, DString *new_text)
 {
     const char *t = line.text;
     uint64_t l = line.start;
-    if (vx_previous_line_blank(t, l)) {
+    if (first_row) {
         // The first row: the separator row follows it, then a new row. The
         // separator is built from the row's first "|": blanks before it would
         // turn into dashes, and a separator may not be indented.
@@ -264,8 +313,16 @@ range vx_smart_return(Vexlo *ctx, range *edit, DString *new_text)
     if (line.caret == line.start) return no_range;
 
     uint64_t options = ctx->options;
-    keep_hard_break(options, line, new_text);
     Structure structure = structure_of(options, text + line.start);
+    bool hard_break = follows_hard_break(options, line);
+    vx_block_reading block = {0, 0, false};
+    // A parse costs a pass over the text: only for a Return that would act.
+    if (structure != Structure::none || hard_break) {
+        block = vx_block_at(ctx, line.start);
+        structure = page_structure(structure, block);
+        hard_break = hard_break && !vx_is_fenced_or_html(block.type);
+    }
+    if (hard_break) d_string_prepend(new_text, "  ");
     // Inside the hashes or the spacing after them there is no header text
     // to end: leave the Return alone.
     if (structure == Structure::header && line.caret < header_text_start(line)) return no_range;
@@ -276,7 +333,7 @@ range vx_smart_return(Vexlo *ctx, range *edit, DString *new_text)
     case Structure::header:
         return tidy_header(ctx, line, edit, new_text);
     case Structure::table:
-        return continue_table(line, edit, new_text);
+        return continue_table(line, starts_table(block, line), edit, new_text);
     case Structure::quote:
         return continue_quote(line, edit, new_text);
     case Structure::none:

@@ -73,7 +73,7 @@ const char *const kPieces[] = {
     "   > ", "  ", "    ", "\t", " ", "\n", "\n\n", "\r\n", "\r", "word", "the end of it",
     "[Link text]", "[x", "]", "%|", "(", ")", "'", "\"", ".", "\u00e9", "\u00c9t\u00e9",
     "stra\u00dfe", "\xc3", "  \n", "s", "a", "#x", " #", "##", "e\u0308", "\u0308",
-    "\u0938\u0940\u0924\u093e",
+    "\u0938\u0940\u0924\u093e", "```\n", "* * *", "- -",
 };
 // Bytes a random pair string is made of.
 const char kPairBytes[] = "()[]{}<>\"'*`|#-.>s ";
@@ -295,7 +295,15 @@ range tab_to_mark(const Model &m, range &edit, std::string &nt)
     return range{mark, 2};
 }
 
-range table_tab(const Model &m, range &edit, std::string &nt)
+// A fence may stand above the line's end: the engine may then read the
+// line as code, where Return and Tab go in as typed. Whether it does is
+// left to the engine; the pieces make no HTML block.
+bool fence_possible(const Model &m, uint64_t line_end)
+{
+    return m.text.find("```") < line_end;
+}
+
+range table_tab(const Model &m, range &edit, std::string &nt, bool &open)
 {
     if (edit.length != 0 || nt != "\t") return kNone;
     uint64_t caret = edit.location;
@@ -305,11 +313,13 @@ range table_tab(const Model &m, range &edit, std::string &nt)
         uint64_t e = m.line_end(caret);
         if (caret != e) return kNone;
         if (m.last_typed == '\t' || m.last_typed == '\n' || m.last_typed == '\r') {
+            open = fence_possible(m, e);
             edit = range{l, 0};
             return range{e + 1, 0};
         }
     }
     if (!vx_scan_table_line(m.from(l))) return kNone;
+    open = fence_possible(m, m.line_end(caret));
     nt += "| ";
     return range{caret + 3, 0};
 }
@@ -402,6 +412,35 @@ bool is_blank_line_at(const Model &m, uint64_t start)
     return vx_scan_blank_line(m.from(start)) != 0;
 }
 
+// The end of a list line's marker at p: a bullet, or digits and ".".
+uint64_t marker_end(const Model &m, uint64_t p)
+{
+    if (m.at(p) == '*' || m.at(p) == '+' || m.at(p) == '-') return p + 1;
+    while (m.at(p) >= '0' && m.at(p) <= '9')
+        p++;
+    return p + 1;
+}
+
+// Three or more of the same "*" or "-" and only blanks between, from p to
+// the line's end: a rule, no list item.
+bool is_rule_at(const Model &m, uint64_t p)
+{
+    const char mark = static_cast<char>(m.at(p));
+    if (mark != '*' && mark != '-') return false;
+    const uint64_t e = m.line_end(p);
+    const std::string line = m.text.substr(p, e - p);
+    return line.find_first_not_of(std::string{mark, ' ', '\t'}) == std::string::npos &&
+           std::count(line.begin(), line.end(), mark) >= 3;
+}
+
+// A line led by a letter or a pipe: a paragraph or table line, which a row
+// right below continues.
+bool continued_by_row(const Model &m, uint64_t start)
+{
+    const unsigned char c = m.at(start);
+    return c == '|' || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+}
+
 range smart_return(Model &m, range &edit, std::string &nt, bool &open)
 {
     if (edit.length != 0 || (nt != "\n" && nt != "\r" && nt != "\r\n")) return kNone;
@@ -418,6 +457,7 @@ range smart_return(Model &m, range &edit, std::string &nt, bool &open)
         return p >= 1 && (t[p - 1] == '\n' || t[p - 1] == '\r') ? 1 : 0;
     };
     const uint64_t above = break_before(l);
+    const size_t typed_size = nt.size();
     if (m.on(SMART_ENTER_LINEBREAK) && above > 0 && l > above + 2 &&
         t.compare(l - above - 2, 2, "  ") == 0)
         nt = "  " + nt;
@@ -443,7 +483,20 @@ range smart_return(Model &m, range &edit, std::string &nt, bool &open)
         return range{at, 0};
     };
 
-    if (m.on(SMART_ENTER_LIST) && vx_scan_list_line(line)) {
+    // The engine reads a marker with nothing after it (not even a blank)
+    // as text, and a rule as no item.
+    const bool list_item =
+        m.on(SMART_ENTER_LIST) && vx_scan_list_line(line) && !is_rule_at(m, l + indent) &&
+        (m.at(marker_end(m, l + indent)) == ' ' || m.at(marker_end(m, l + indent)) == '\t');
+    const bool structured = list_item || (m.on(SMART_ENTER_HEADER) && vx_scan_atx_line(line)) ||
+                            (m.on(SMART_ENTER_TABLE) && vx_scan_pipe_line(line)) ||
+                            (m.on(SMART_ENTER_BLOCKQUOTE) && vx_scan_quote_line(line));
+    if ((structured || nt.size() > typed_size) && fence_possible(m, e)) {
+        open = true;
+        return kNone;
+    }
+
+    if (list_item) {
         const uint64_t marker = l + indent;
         uint64_t marker_length = 1;
         std::string next_marker(1, t[marker]);
@@ -501,15 +554,17 @@ range smart_return(Model &m, range &edit, std::string &nt, bool &open)
     }
 
     if (m.on(SMART_ENTER_TABLE) && vx_scan_pipe_line(line)) {
-        // Whether the line above is blank: the line that holds the byte
-        // before l. A CR LF pair read as two line ends is not settled.
-        bool first_row = l == 0;
-        if (!first_row) {
-            bool blank = is_blank_line_at(m, m.line_start(l - 1));
-            if (l >= 2 && t[l - 1] == '\n' && t[l - 2] == '\r' &&
-                blank != is_blank_line_at(m, m.line_start(l - 2)))
-                open = true;
-            first_row = blank;
+        // The row is a first row where it starts a block: at the text's
+        // start or after a blank line; below a paragraph or table line it is
+        // none. Whether a row indented by a tab or four spaces is code, and
+        // what a header, a rule or an indented line above makes of a row, is
+        // left to the engine.
+        const bool code_deep = indent >= 4 || t.substr(l, indent).find('\t') != std::string::npos;
+        const uint64_t above_start = l == 0 ? 0 : m.line_start(l - above);
+        const bool first_row = l == 0 || is_blank_line_at(m, above_start);
+        if (code_deep || (!first_row && !continued_by_row(m, above_start))) {
+            open = true;
+            return kNone;
         }
         if (first_row) {
             // From the row's first "|": a separator is never indented.
@@ -557,7 +612,7 @@ Prediction replace(Model &m, range requested, const std::string &typed)
     else
         m.pending = false; // a paste: the pending closer is no longer the pair's
     if (same_range(result, kNone) && m.on(SMART_TAB_MARK)) result = tab_to_mark(m, edit, nt);
-    if (same_range(result, kNone) && m.on(SMART_PERIOD)) result = table_tab(m, edit, nt);
+    if (same_range(result, kNone) && m.on(SMART_PERIOD)) result = table_tab(m, edit, nt, out.open);
     if (same_range(result, kNone) && m.on(SMART_ENTER))
         result = smart_return(m, edit, nt, out.open);
     if (out.open) return out;

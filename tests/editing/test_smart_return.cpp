@@ -58,7 +58,18 @@ const TypingCase kListCases[] = {
     {"nine_becomes_ten", "9. item‸", kList, kReturn, "9. item\n10. ‸"},
     {"twelve_digit_number", "999999999999. item‸", kList, kReturn,
      "999999999999. item\n1000000000000. ‸"},
-    {"bare_enumerator_is_empty", "x\n1.‸", kList, kReturn, "x\n‸"},
+    // A marker with nothing after it, not even a blank, is text to the
+    // engine, and a rule is no item: Return goes in as typed.
+    {"bare_enumerator_is_text", "x\n1.‸", kList, kReturn, "x\n1.\n‸"},
+    {"bare_year_is_text", "The project ended in\n2024.‸", kList, kReturn,
+     "The project ended in\n2024.\n‸"},
+    {"bare_bullet_is_text", "Shopping\n-‸", kList, kReturn, "Shopping\n-\n‸"},
+    {"rule_of_stars", "Intro\n\n* * *‸", kList, kReturn, "Intro\n\n* * *\n‸"},
+    {"rule_of_dashes", "- a\n- -\t--‸", kList, kReturn, "- a\n- -\t--\n‸"},
+    // In code and HTML a marker is text.
+    {"item_in_fence", "```\n- item‸\n```", kList, kReturn, "```\n- item\n‸\n```"},
+    {"item_in_html_block", "<div>\n- item‸\n</div>", kList, kReturn,
+     "<div>\n- item\n‸\n</div>"},
     {"tab_after_marker", "-\titem‸", kList, kReturn, "-\titem\n-\t‸"},
     {"middle_of_item", "- it‸em", kList, kReturn, "- it\n- ‸em"},
     {"crlf_typed", "- item‸", kList, {"\r\n"}, "- item\r\n- ‸"},
@@ -132,6 +143,12 @@ const TypingCase kHeaderCases[] = {
     {"indented_header_not_tidied", "  ## Title‸", kHeader, kReturn, "  ## Title\n‸"},
     {"indented_header_keeps_indent", "  ## Title‸", kHeader | SMART_ENTER_INDENT, kReturn,
      "  ## Title\n  ‸"},
+    // A shell comment in a fence is no header.
+    {"comment_in_fence", "```sh\n# build the docs‸ and publish\n```", kHeader, kReturn,
+     "```sh\n# build the docs\n‸ and publish\n```"},
+    {"comment_in_fence_not_title_cased", "```sh\n# build the docs‸\n```",
+     kHeader | SMART_ENTER_HEADER_TC | SMART_ENTER_HEADER_HASH, kReturn,
+     "```sh\n# build the docs\n‸\n```"},
 };
 
 const TypingCase kTableQuoteIndentCases[] = {
@@ -143,8 +160,21 @@ const TypingCase kTableQuoteIndentCases[] = {
     // not make the row above a header.
     {"first_row_indented", "  | a | b |‸", kTable, kReturn, "  | a | b |\n| -\t| -\t| \n| ‸"},
     {"first_row_indented_once", " | a | b |‸", kTable, kReturn, " | a | b |\n| -\t| -\t| \n| ‸"},
-    {"first_row_indented_by_tab_cr_lf", "x\n\n\t| a |‸\r\n", kTable, kReturn,
-     "x\n\n\t| a |\n| -\t| \n| ‸\r\n"},
+    // A row indented into code is no table row.
+    {"row_in_code_indented_by_tab_cr_lf", "x\n\n\t| a |‸\r\n", kTable, kReturn,
+     "x\n\n\t| a |\n‸\r\n"},
+    {"row_in_code_keeps_indent", "x\n\n    | a | b |‸", kTable | SMART_ENTER_INDENT, kReturn,
+     "x\n\n    | a | b |\n    ‸"},
+    // A table starts after a header, a rule, a fence or a line of blanks,
+    // not only after an empty line.
+    {"first_row_under_header", "## Results\n| Name | Score |‸", kTable, kReturn,
+     "## Results\n| Name | Score |\n| ----\t| -----\t| \n| ‸"},
+    {"first_row_under_no_break_spaces", "x\n\u00a0\u00a0\n| a |‸", kTable, kReturn,
+     "x\n\u00a0\u00a0\n| a |\n| -\t| \n| ‸"},
+    {"first_row_after_rule", "***\n| a |‸", kTable, kReturn, "***\n| a |\n| -\t| \n| ‸"},
+    {"first_row_after_fence", "```\nx\n```\n| a |‸", kTable, kReturn,
+     "```\nx\n```\n| a |\n| -\t| \n| ‸"},
+    {"row_in_fence", "```\n| a |‸\n```", kTable, kReturn, "```\n| a |\n‸\n```"},
     // A cell too narrow for spacing and a dash gets the dash first.
     {"first_row_of_narrow_cells", "|ID|Name|‸", kTable, kReturn, "|ID|Name|\n|-\t| --\t| \n| ‸"},
     {"first_row_of_one_byte_cells", "|a|b|‸", kTable, kReturn, "|a|b|\n|-|-| \n| ‸"},
@@ -161,6 +191,9 @@ const TypingCase kTableQuoteIndentCases[] = {
     {"empty_quote_tight_markers", ">> ‸", kQuote, kReturn, "> ‸"},
     {"empty_indented_quote", "  > ‸", kQuote, kReturn, "  ‸"},
     {"empty_quote_after_lone_cr", "a\r> ‸\nb", kQuote, kReturn, "a\r‸\r\nb"},
+    {"quote_in_fence", "```\n> text‸\n```", kQuote, kReturn, "```\n> text\n‸\n```"},
+    // The markers of a quote that holds the fence are the quote's.
+    {"fence_in_quote", "> ```\n> code‸", kQuote, kReturn, "> ```\n> code\n> ‸"},
     {"indent_copied", "    word‸", kIndent, kReturn, "    word\n    ‸"},
     {"indent_only_line_cleared", "    ‸", kIndent, kReturn, "‸"},
     {"indent_two_tabs", "\t\t‸", kIndent, kReturn, "\t‸"},
@@ -175,6 +208,8 @@ const TypingCase kTableQuoteIndentCases[] = {
      "  \nsecond\n‸"},
     {"hard_break_with_list", "- a  \n- b‸", kList | SMART_ENTER_LINEBREAK, kReturn,
      "- a  \n- b  \n- ‸"},
+    {"no_hard_break_in_fence", "```\na  \nb‸\n```", SMART_ENTER | SMART_ENTER_LINEBREAK, kReturn,
+     "```\na  \nb\n‸\n```"},
     {"not_at_line_start", "‸- item", kList, kReturn, "\n‸- item"},
     {"not_over_selection", "- «item»", kList, kReturn, "- \n‸"},
     {"not_for_other_text", "- item‸", kList, {"x"}, "- itemx‸"},
@@ -192,6 +227,10 @@ const TypingCase kTableTabCases[] = {
      "- item\n- x\t‸"},
     {"not_at_line_start", "- it‸em", SMART_PERIOD, {"\n", "\t"}, "- it\n\t‸em"},
     {"no_table", "plain‸", SMART_PERIOD, {"\t"}, "plain\t‸"},
+    {"pipe_in_fence", "```sh\nls -l‸ | wc -l\n```", SMART_PERIOD, {"\t"},
+     "```sh\nls -l\t‸ | wc -l\n```"},
+    {"item_in_fence_not_indented", "```\n- a‸\n```", SMART_PERIOD | kList, {"\t", "\t"},
+     "```\n- a\t\t‸\n```"},
     {"needs_period_option", "| a‸", SMART_PAIRS, {"\t"}, "| a\t‸"},
 };
 // clang-format on
@@ -308,6 +347,25 @@ const FirstRowCase kFirstRowCases[] = {
 // clang-format on
 
 INSTANTIATE_TEST_SUITE_P(Table, FirstRow, testing::ValuesIn(kFirstRowCases));
+
+// Return on a row writes a separator where the page then has a table: where
+// the engine reads the row as starting a block, not in a paragraph or code.
+TEST(FirstRowOnThePage, TableExactlyWhereTheRowStartsABlock)
+{
+    const std::pair<std::string, bool> cases[] = {
+        {"## Results\n| Name | Score |‸", true},
+        {"x\n\u00a0\u00a0\n| a | b |‸", true},
+        {"x\n| a | b |‸", false},
+        {"x\n\n    | a | b |‸", false},
+        {"```\n| a |‸\n```", false},
+    };
+    for (const auto &[marked, table] : cases) {
+        std::string typed = type_keys(marked, kTable, kReturn);
+        typed.replace(typed.find(typing::caret_mark), typing::caret_mark.size(), "z");
+        const std::string page = page_of(typed, 0);
+        EXPECT_EQ(page.find("<table>") != std::string::npos, table) << marked << "\n" << page;
+    }
+}
 
 TEST(LinesAbove, BlankAndList)
 {
