@@ -84,21 +84,19 @@ void delete_in_selections(Vexlo *ctx, bool backward)
             i == 0 ? first_selection_after : vx_range_array_at(ctx->selection_after, i);
         uint64_t length_before = text->length;
         range result = replace_in_selection(ctx, i, floor, selection, "", 0);
+        vx_store_selection_result(ctx, i);
         // Change tracking may refuse the deletion: the selection stays, cut
-        // as above, since its old offsets may lie past what is left.
+        // as above, since its old offsets may lie past what is left, while
+        // its per-selection entries record that nothing happened.
         if (vexlo::is_none(result)) {
             selections->ranges[i] = cut;
             continue;
         }
-        selections->ranges[i] = result;
         unchanged.edited(ctx);
         span.edited(ctx);
         // The later selections move past the edit made, which change tracking
         // may have grown beyond the deleted range (joined to markup after it).
-        int64_t delta = growth(ctx, length_before);
-        for (uint64_t j = i + 1; j < selections->count; j++)
-            selections->ranges[j] = vexlo::shift_past_edit(
-                selections->ranges[j], ctx->last_edit_before, delta, vx_byte_length(ctx));
+        vx_shift_later_selections(ctx, growth(ctx, length_before), i, selections->count);
     }
     span.store(ctx);
 }
@@ -116,6 +114,7 @@ range vx_replace_selections(Vexlo *ctx, const char *text, uint64_t text_length)
                           text_length);
 
     unsigned char pair_pending = ctx->pair_pending;
+    const unsigned char typed = ctx->last_typed_byte;
     // Every replace also writes its result to entry 0 of the per-selection
     // selections left, which is the first selection's own entry: read it
     // before the later selections, edited first, overwrite it.
@@ -136,8 +135,11 @@ range vx_replace_selections(Vexlo *ctx, const char *text, uint64_t text_length)
     vexlo::edit_span span;
     for (uint64_t i = count; i-- > 0;) {
         // Each selection is edited as if it were the only one: the typing
-        // handlers see its own previous edit, selection and run of typing.
+        // handlers see the pending flag and the byte the last key left (not
+        // what this key did at a later selection), and its own previous
+        // edit, selection and run of typing.
         ctx->pair_pending = pair_pending;
+        ctx->last_typed_byte = typed;
         ctx->last_edit_before = vx_range_array_at(ctx->edit_before, i);
         ctx->last_edit_after = vx_range_array_at(ctx->edit_after, i);
         ctx->last_selection =

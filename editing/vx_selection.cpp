@@ -63,11 +63,19 @@ void shift_at(vx_range_array *array, uint64_t index, range edit, int64_t delta,
         array->ranges[index] =
             vexlo::shift_past_edit(array->ranges[index], edit, delta, text_length);
 }
-} // namespace
 
-void vx_set_selected_ranges(Vexlo *ctx, const range *ranges, uint64_t count)
+// The host sets the list before every key, mostly to the very ranges the
+// last key left: then each selection keeps its last result and run of
+// typing, as one caret does from key to key.
+bool holds_list(const Vexlo *ctx, const range *ranges, uint64_t count)
 {
-    if (!ctx || !ranges || !ctx->text_holder) return;
+    const vx_range_array *held = ctx->selections;
+    return held->count == count && std::equal(ranges, ranges + count, held->ranges, vx_range_equal);
+}
+
+// A new list: no selection has a last result or run of typing yet.
+void replace_list(Vexlo *ctx, const range *ranges, uint64_t count)
+{
     ctx->selections->count = 0;
     reset_per_selection_lists(ctx);
     vexlo::reset_typing_runs(ctx, count);
@@ -79,6 +87,14 @@ void vx_set_selected_ranges(Vexlo *ctx, const range *ranges, uint64_t count)
         if (i >= ctx->selection_anchors->count)
             vx_range_array_append(ctx->selection_anchors, ranges[i].location, ranges[i].length);
     }
+}
+} // namespace
+
+void vx_set_selected_ranges(Vexlo *ctx, const range *ranges, uint64_t count)
+{
+    if (!ctx || !ranges || !ctx->text_holder) return;
+    if (!holds_list(ctx, ranges, count)) replace_list(ctx, ranges, count);
+    // A list kept is checked too: the text may have changed since.
     vx_range_array_normalize(ctx->selections, ctx->text_holder->text->length);
 }
 

@@ -2,7 +2,8 @@
 // plain model, over random texts of letters, line ends, multi-byte
 // characters and CriticMarkup delimiters, with no typing handler on and with
 // change tracking's gate on or off: setting one or several selections
-// (also lists that overlap or run past the text), resetting the lists,
+// (also lists that overlap or run past the text, and the list held, which
+// keeps its per-selection entries), resetting the lists,
 // single replaces and the insert, delete, prepend and append entries
 // (lengths of -1 or past the end, locations past the end, counted and
 // NUL-ended texts), the same text into every selection, Delete
@@ -133,6 +134,16 @@ struct Model {
         }
         selections = list;
         normalize();
+    }
+
+    // The list the context holds, set again, keeps each selection's entries;
+    // it is checked again, as the text may have changed since.
+    void set_ranges(const std::vector<range> &list)
+    {
+        if (std::equal(list.begin(), list.end(), selections.begin(), selections.end(), same))
+            normalize();
+        else
+            set_list(list);
     }
 
     range replace(uint64_t location, uint64_t length, const std::string &with)
@@ -266,8 +277,9 @@ struct Model {
     // as it then is, and a selection that an edit after it reached is cut to
     // end where that edit began; one the cut left nothing to delete (a range
     // cut to nothing, a caret moved to the edge) becomes a caret there. A
-    // caret with nothing to delete towards ends the walk; the later
-    // selections move past each deletion made.
+    // caret with nothing to delete towards ends the walk; each deletion's
+    // results are stored at its index, and the later selections' entries
+    // move past it.
     void delete_selections(bool backward)
     {
         normalize();
@@ -294,16 +306,15 @@ struct Model {
             end = char_end(text, end);
             uint64_t before = text.size();
             range result = replace(start, end - start, "");
+            store(i);
             if (is_none(result)) { // refused: the selection stays, cut
                 selections[i] = cut;
                 continue;
             }
-            selections[i] = result;
             unchanged = std::min(unchanged, start);
             span.edited(*this);
-            int64_t delta = static_cast<int64_t>(text.size()) - static_cast<int64_t>(before);
-            for (uint64_t j = i + 1; j < selections.size(); j++)
-                selections[j] = shifted(selections[j], last_before, delta);
+            shift(static_cast<int64_t>(text.size()) - static_cast<int64_t>(before), i,
+                  selections.size());
         }
         span.store(*this);
     }
@@ -428,7 +439,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *bytes, size_t size)
     for (int step = 0; step < 24 && data.remaining_bytes() > 0; step++) {
         switch (data.ConsumeIntegralInRange<int>(0, 11)) {
         case 0: {
-            std::vector<range> list = some_list(data, m.text);
+            // Now and then the list the context holds, as the host writes
+            // back the ranges it read.
+            std::vector<range> list = data.ConsumeIntegralInRange<int>(0, 3) == 0
+                                          ? m.selections
+                                          : some_list(data, m.text);
             if (data.ConsumeIntegralInRange<int>(0, 7) == 0) {
                 range r = some_range(data, m.text);
                 list.insert(list.begin() + data.ConsumeIntegralInRange<size_t>(0, list.size()), r);
@@ -438,7 +453,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *bytes, size_t size)
                 break;
             }
             vx_set_selected_ranges(ctx, list.data(), list.size());
-            m.set_list(list);
+            m.set_ranges(list);
             break;
         }
         case 1: {

@@ -104,7 +104,7 @@ void replace_selections(Vexlo *ctx)
 
 enum class Kind {
     edit,   // results stored per selection, later selections moved
-    remove, // Delete and Backspace: only the list and the last ranges
+    remove, // Delete and Backspace: as edit; a walk may end before the first
     lines,  // as edit, with selections on shared or (for moves) touching lines joined
     moves,
     growth, // the list only; no edit
@@ -448,7 +448,7 @@ void run_case(const Setup &setup, const Command &command, std::vector<range> lis
     } else {
         if (command.kind == Kind::remove)
             check(same(vx_last_selected_range(multi), vx_last_selected_range(singles)));
-        for (size_t i = 0; i < n && command.kind != Kind::remove; i++) {
+        for (size_t i = 0; i < n; i++) {
             if (selection_after[i])
                 check(same(entry(multi->selection_after, i), *selection_after[i]));
             if (edit_after[i]) check(same(entry(multi->edit_after, i), *edit_after[i]));

@@ -150,6 +150,10 @@ struct Model {
     unsigned char last_typed = 0;
     range last_selection = kNone;
     range selection_after0 = kNone; // entry 0 of the per-selection list
+    // The selection list the context holds and each selection's last result
+    // (entry 0 is selection_after0): setting the same list again keeps them.
+    std::vector<range> selections = {range{0, 0}};
+    std::vector<range> results = {kNone};
 
     unsigned char at(uint64_t p) const
     {
@@ -206,15 +210,13 @@ struct Model {
     }
 
     // The pending flag is consulted only while an opener and its closer
-    // stand around the caret and the caret is where the pair left it (for
-    // the replacing keys also when no last selection is known, as for the
-    // later carets of a list set anew); undo and redo clear it.
-    bool pair_around(uint64_t caret, bool unknown_counts) const
+    // stand around the caret and the caret is where the pair left it (also
+    // when no last selection is known, as for the later carets of a list set
+    // anew); undo and redo clear it.
+    bool pair_around(uint64_t caret) const
     {
         if (caret == 0) return false;
-        if (caret != last_selection.location &&
-            !(unknown_counts && same_range(last_selection, kNone)))
-            return false;
+        if (caret != last_selection.location && !same_range(last_selection, kNone)) return false;
         unsigned char closer = closers[at(caret - 1)];
         return closer != 0 && at(caret) == closer;
     }
@@ -235,7 +237,7 @@ range pairs_handler(Model &m, range &edit, std::string &nt)
 {
     uint64_t p = edit.location;
     uint64_t n = edit.length;
-    if (n == 1 && nt.empty() && m.pending && m.pair_around(p + 1, false)) {
+    if (n == 1 && nt.empty() && m.pending && m.pair_around(p + 1)) {
         edit = range{p, 2};
         return range{p, 0};
     }
@@ -260,7 +262,7 @@ range pairs_handler(Model &m, range &edit, std::string &nt)
         bool replaces = c == ' ' || c == '\t' ||
                         ((c == 's' || c == 'S') && p > 1 && m.at(p - 1) == '\'' &&
                          letter_ends_at(m.text, p - 1));
-        if (replaces && m.pending && m.pair_around(p, true)) {
+        if (replaces && m.pending && m.pair_around(p)) {
             edit = range{p, 1};
             m.pending = false;
             return kNone;
@@ -638,6 +640,10 @@ void take_over(Model &m, const Vexlo *ctx)
     m.last_typed = ctx->last_typed_byte;
     m.last_selection = vx_last_selected_range(ctx);
     m.selection_after0 = vx_range_array_at(ctx->selection_after, 0);
+    m.selections = fuzz_support::selections_of(ctx);
+    m.results.clear();
+    for (uint64_t i = 0; i < m.selections.size(); i++)
+        m.results.push_back(vx_range_array_at(ctx->selection_after, i));
 }
 
 void compare(const Model &m, const Vexlo *ctx)
@@ -809,14 +815,19 @@ void start_afresh(Model &m, Vexlo *ctx, Known &known)
 }
 
 // One key typed into every selection of the list, from the last to the
-// first: each edit starts from the pair-pending flag as it stood before the
-// first one and from its own selection's last result; its result becomes
-// the selection, and the selections after it move by its growth.
+// first: each edit starts from the pair-pending flag and the typed byte as
+// they stood before the first one and from its own selection's last result
+// (none when the list given is not the one the context held); its result
+// becomes the selection, and the selections after it move by its growth.
 void type_into_selections(Model &m, Vexlo *ctx, const std::vector<range> &given,
                           const std::string &key, Known &known)
 {
     vx_set_selected_ranges(ctx, given.data(), given.size());
-    std::vector<range> selections = normalized(given, m.text.size());
+    const bool held = std::equal(given.begin(), given.end(), m.selections.begin(),
+                                 m.selections.end(), same_range);
+    if (!held) m.results.assign(given.size(), kNone);
+    m.selections = normalized(held ? m.selections : given, m.text.size());
+    std::vector<range> selections = m.selections;
     std::vector<range> listed = fuzz_support::selections_of(ctx);
     require(listed.size() == selections.size(), "selection list count");
     for (size_t i = 0; i < listed.size(); i++)
@@ -824,7 +835,7 @@ void type_into_selections(Model &m, Vexlo *ctx, const std::vector<range> &given,
     if (selections.empty()) return;
 
     const size_t n = selections.size();
-    std::vector<range> results(n, kNone);
+    std::vector<range> &results = m.results;
     std::vector<range> edits_after(n, kNone);
     // Entry 0 is the first selection's own result: the later selections'
     // edits, made first, leave theirs in it too, but the first selection
@@ -833,8 +844,10 @@ void type_into_selections(Model &m, Vexlo *ctx, const std::vector<range> &given,
     std::vector<Entry> made;
     bool open = false;
     const bool pending = m.pending;
+    const unsigned char typed = m.last_typed;
     for (size_t i = n; i-- > 0 && !open;) {
         m.pending = pending;
+        m.last_typed = typed;
         m.last_selection = results[i];
         range requested = selections[i];
         // An edit before reached past the place of this one: offsets that
@@ -888,8 +901,22 @@ void type_into_selections(Model &m, Vexlo *ctx, const std::vector<range> &given,
     require(listed.size() == n, "selection count after typing");
     for (size_t i = 0; i < n; i++)
         require(same_range(listed[i], selections[i]), "selections after typing");
+    m.selections = selections;
     for (const Entry &entry : made)
         known.add(entry);
+}
+
+// One to four ranges anywhere in a text of length bytes, each up to four
+// bytes long.
+std::vector<range> some_selections(FuzzedDataProvider &data, uint64_t length)
+{
+    std::vector<range> out;
+    for (size_t n = data.ConsumeIntegralInRange<size_t>(1, 4); n > 0; n--) {
+        uint64_t location = data.ConsumeIntegralInRange<uint64_t>(0, length);
+        uint64_t most = std::min<uint64_t>(4, length - location);
+        out.push_back({location, data.ConsumeIntegralInRange<uint64_t>(0, most)});
+    }
+    return out;
 }
 
 } // namespace
@@ -949,12 +976,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *bytes, size_t size)
             selection = in_text(ctx, vx_last_selected_range(ctx));
             continue;
         case 3: { // one key into several selections
-            std::vector<range> given;
-            for (size_t n = data.ConsumeIntegralInRange<size_t>(1, 4); n > 0; n--) {
-                uint64_t location = data.ConsumeIntegralInRange<uint64_t>(0, m.text.size());
-                uint64_t most = std::min<uint64_t>(4, m.text.size() - location);
-                given.push_back({location, data.ConsumeIntegralInRange<uint64_t>(0, most)});
-            }
+            // Often the list the context holds, as the host writes back the
+            // carets it read before every key.
+            std::vector<range> given = m.selections;
+            if (given.empty() || data.ConsumeBool()) given = some_selections(data, m.text.size());
             // Ranges that share a location have no settled order.
             for (size_t a = 0; a < given.size(); a++)
                 for (size_t b = a + 1; b < given.size(); b++)

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "editing/vx_count.h"
+#include "editing/vx_expansion.h"
 #include "editing/vx_replace.h"
 #include "vx_test_support.hpp"
 
@@ -378,6 +379,86 @@ TEST(Selections, DeleteBackwardAndForward)
     vx_delete_backward(tracked.get());
     EXPECT_EQ(text_of(tracked.get()), "ab{--cd--}e");
     EXPECT_EQ(selections_of(tracked.get()), (std::vector<range>{{6, 0}, {11, 0}}));
+}
+
+// One key at every caret: "\b" is Backspace. The host sets the list before
+// each key, to the carets it read back and for Backspace to the byte before
+// each; otherwise the commands run on the list as it is.
+void press(Vexlo *ctx, const std::string &key, bool host)
+{
+    const bool backspace = key == "\b";
+    if (!host && backspace) {
+        vx_delete_backward(ctx);
+        return;
+    }
+    if (host) {
+        std::vector<range> carets = selections_of(ctx);
+        if (backspace)
+            for (range &caret : carets)
+                caret = vx_range_make(caret.location - 1, 1);
+        select(ctx, carets);
+    }
+    const std::string text = backspace ? "" : key;
+    vx_replace_selections(ctx, text.data(), text.size());
+}
+
+// Every caret, one per line, leaves its line as it would alone: the key
+// typed at a later caret is not the one before this caret's, and each caret
+// keeps its pair and run of typing from key to key.
+TEST(Selections, EveryCaretTypesAsOneCaret)
+{
+    const struct {
+        const char *what, *text;
+        std::vector<range> carets;
+        uint64_t options;
+        bool host;
+        std::vector<std::string> keys;
+        const char *expected;
+    } cases[] = {
+        {"Tab after a letter at list ends",
+         "- a\n- b",
+         {{3, 0}, {7, 0}},
+         SMART_PERIOD,
+         false,
+         {"x", "\t"},
+         "- ax\t\n- bx\t"},
+        {"host: Backspace after a pair",
+         "a\nb\nc\n",
+         {{1, 0}, {3, 0}, {5, 0}},
+         SMART_PAIRS,
+         true,
+         {"(", "\b"},
+         "a\nb\nc\n"},
+        {"host: a key completed",
+         "a\nb\n",
+         {{1, 0}, {3, 0}},
+         SMART_EXPANSION,
+         true,
+         {"t", "t"},
+         "a[T]\nb[T]\n"},
+        {"Backspace after two pairs",
+         "a\nb\n",
+         {{1, 0}, {3, 0}},
+         SMART_PAIRS,
+         false,
+         {"(", "(", "\b", "\b"},
+         "a\nb\n"},
+        {"a key completed after Backspace",
+         "a\nb\n",
+         {{1, 0}, {3, 0}},
+         SMART_EXPANSION,
+         false,
+         {"t", "x", "\b", "t"},
+         "a[T]\nb[T]\n"},
+    };
+    for (const auto &c : cases) {
+        Context ctx = make_context(c.text, c.options | SMART_MULTI_SELECTION);
+        vx_add_trigger(ctx.get(), "tt", "[T]");
+        select(ctx.get(), c.carets);
+        for (const std::string &key : c.keys)
+            press(ctx.get(), key, c.host);
+        EXPECT_EQ(text_of(ctx.get()), c.expected) << c.what;
+    }
 }
 
 } // namespace
