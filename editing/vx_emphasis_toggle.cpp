@@ -1,6 +1,8 @@
 // Toggling emphasis or strong markers on one range of a parsed text.
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 #include "editing/vx_emphasis.h"
 #include "editing/vx_escape.hpp"
@@ -8,6 +10,7 @@
 #include "markup/definition_blocks.h"
 #include "markup/output_formats.h"
 #include "markup/token_types.h"
+#include "markup/token_walk.hpp"
 
 namespace
 {
@@ -68,6 +71,132 @@ bool append_stripped(DString *result, const token *segment, const toggle &t,
     return true;
 }
 
+// The types below the CriticMarkup marks are those of lines and blocks.
+bool is_block(const token *t)
+{
+    return t->type < TOKEN_CRITIC_ADD_OPEN || t->type == TOKEN_BLOCK_TABLE_ROW ||
+           t->type == TOKEN_BLOCK_TABLE_CELL || t->type == TOKEN_BLOCK_EMPTY_LINE;
+}
+
+// The inline spans of block that hold "at" strictly inside, outermost first.
+std::vector<token *> spans_around(token *block, uint64_t at)
+{
+    std::vector<token *> spans;
+    for (token *t = token_child_at_offset(block, at); t && t->start < at;
+         t = token_child_at_offset(t, at))
+        if (t->child && !is_block(t)) spans.push_back(t);
+    return spans;
+}
+
+// The mark of several bytes ("![", "``", "&amp;") that holds "at" between
+// two of its bytes other than blanks: a marker there would split it into
+// text.
+token *mark_around(token *block, const char *text, uint64_t at)
+{
+    token *t = token_child_at_offset(block, at);
+    while (t && t->child)
+        t = token_child_at_offset(t, at);
+    return t && t->start < at && t->type != TOKEN_TEXT && !is_blank_or_line_end(text[at - 1]) &&
+                   !is_blank_or_line_end(text[at])
+               ? t
+               : nullptr;
+}
+
+// Code, maths, addresses and tags: the page shows their bytes as written.
+bool shown_as_written(token *t, const char *text, cvl_writer_state *links)
+{
+    return t->type == TOKEN_SPAN_CODE || t->type == TOKEN_SPAN_MATH ||
+           vexlo::copied_as_written(t, text, links);
+}
+
+// A link's destination or label: it makes one link with the text before it.
+bool is_link_target(token *t, const char *text, cvl_writer_state *links)
+{
+    return t->prev &&
+           (t->prev->type == TOKEN_SPAN_BRACKET || t->prev->type == TOKEN_SPAN_BRACKET_IMAGE) &&
+           vexlo::copied_as_written(t, text, links);
+}
+
+token *link_target_at(token *block, uint64_t at, const char *text, cvl_writer_state *links)
+{
+    return corvelle::find_token(
+        block->child, [&](token *t) { return t->start == at && is_link_target(t, text, links); });
+}
+
+// A pair of markers never pairs across the edge of another inline span, so
+// a part's end inside a span the other end is not in moves out to that
+// span's edge, and one between a link's text and its target to the link's
+// edge. A part wholly inside a span shown as written gets no markers: false.
+bool keep_to_spans(token *segment, const char *text, cvl_writer_state *links)
+{
+    token *block = segment->child;
+    uint64_t start = segment->start, end = segment->start + segment->len;
+    if (token *mark = mark_around(block, text, start)) start = mark->start;
+    if (token *mark = mark_around(block, text, end)) end = mark->start + mark->len;
+    // A marker run at an end, taken in with the range, makes one run with
+    // the new marker, which the parse splits: where the ends lie is read
+    // past such runs.
+    uint64_t inner_start = start, inner_end = end;
+    while (inner_start < inner_end && is_marker(text[inner_start]))
+        inner_start++;
+    while (inner_end > inner_start && is_marker(text[inner_end - 1]))
+        inner_end--;
+    const std::vector<token *> at_start = spans_around(block, inner_start);
+    const std::vector<token *> at_end = spans_around(block, inner_end);
+    size_t shared = 0;
+    for (; shared < at_start.size() && shared < at_end.size() && at_start[shared] == at_end[shared];
+         shared++)
+        if (shown_as_written(at_start[shared], text, links)) return false;
+    if (shared < at_start.size()) start = std::min<uint64_t>(start, at_start[shared]->start);
+    if (shared < at_end.size())
+        end = std::max<uint64_t>(end, at_end[shared]->start + at_end[shared]->len);
+    if (token *target = link_target_at(block, start, text, links)) start = target->prev->start;
+    if (token *target = link_target_at(block, end, text, links)) end = target->start + target->len;
+    segment->start = start;
+    segment->len = end - start;
+    return true;
+}
+
+// Keeps each segment's markers outside the spans it ends in, and widens
+// the range to the segments; a segment that takes no markers is left
+// empty. False when none takes any.
+bool keep_segments_to_spans(stack *segments, toggle &t, cvl_writer_state *links)
+{
+    uint64_t start = t.location, end = t.location + t.length;
+    bool any = false;
+    for (size_t i = 0; i < segments->count; i++) {
+        auto *segment = static_cast<token *>(segments->items[i]);
+        if (!keep_to_spans(segment, t.source->text, links)) {
+            segment->len = 0;
+            continue;
+        }
+        any = true;
+        start = std::min<uint64_t>(start, segment->start);
+        end = std::max<uint64_t>(end, segment->start + segment->len);
+    }
+    t.location = start;
+    t.length = end - start;
+    return any;
+}
+
+// Appends the range with a pair of markers around each segment left.
+bool append_marked(DString *result, const stack *segments, const toggle &t, cvl_writer_state *links)
+{
+    const char *text = t.source->text;
+    uint64_t copied = t.location;
+    for (size_t i = 0; i < segments->count; i++) {
+        auto *segment = static_cast<token *>(segments->items[i]);
+        if (segment->len == 0) continue;
+        d_string_append_bytes(result, text + copied, segment->start - copied);
+        d_string_append(result, t.opening);
+        if (!append_stripped(result, segment, t, links)) return false;
+        d_string_append(result, t.closing);
+        copied = segment->start + segment->len;
+    }
+    d_string_append_bytes(result, text + copied, t.location + t.length - copied);
+    return true;
+}
+
 // Copies the range and puts a pair of markers around each block's part of
 // it, removing the markers of the same kind that the pair encloses. The
 // copy is built front to back, one segment at a time (inserting into one
@@ -75,11 +204,11 @@ bool append_stripped(DString *result, const token *segment, const toggle &t,
 // blocks). A span loses its markers only when it lies wholly in the range,
 // and a span's markers are never the blanks, block markers or closing "#"
 // that a segment leaves out, so each segment's markers lie in the segment.
-DString *insert_markers(cvl_engine *engine, const toggle &t)
+// Markers going in may widen the range to the spans its ends lie in.
+DString *insert_markers(cvl_engine *engine, toggle &t)
 {
     DString *result = d_string_new(nullptr);
     if (!result) return nullptr;
-    const char *text = t.source->text;
     stack *segments = vx_text_segments_for_range(engine, t.location, t.length);
     if (!segments || segments->count == 0) {
         // No block takes text there: only a caret's empty pair goes in, since
@@ -99,20 +228,13 @@ DString *insert_markers(cvl_engine *engine, const toggle &t)
         cvl_header_label_links(engine);
         cvl_table_caption_links(engine);
         cvl_writer_state *links = cvl_writer_state_create(engine, OUT_HTML);
-        uint64_t copied = t.location;
-        for (size_t i = 0; i < segments->count; i++) {
-            auto *segment = static_cast<token *>(segments->items[i]);
-            d_string_append_bytes(result, text + copied, segment->start - copied);
-            d_string_append(result, t.opening);
-            if (!append_stripped(result, segment, t, links)) {
-                d_string_free(result, true);
-                result = nullptr;
-                break;
-            }
-            d_string_append(result, t.closing);
-            copied = segment->start + segment->len;
+        // Removing markers moves no segment: nothing goes in to cross a span.
+        const bool marked = (!*t.opening || keep_segments_to_spans(segments, t, links)) &&
+                            append_marked(result, segments, t, links);
+        if (!marked) {
+            d_string_free(result, true);
+            result = nullptr;
         }
-        if (result) d_string_append_bytes(result, text + copied, t.location + t.length - copied);
         cvl_writer_state_destroy(links);
     }
     vx_text_segments_free(segments);

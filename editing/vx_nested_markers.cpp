@@ -82,11 +82,9 @@ bool names_link(token *label, const char *source, cvl_writer_state *links)
     return link != nullptr;
 }
 
-// Bytes the writers copy as they stand hold no emphasis, though the parse
-// may find spans there: a link's destination and title, a reference link's
-// label, an automatic link or raw HTML. A "*" in them is part of an address,
-// key or attribute. Without the source every angle pair counts as copied.
-bool copied_as_written(token *t, const char *source, cvl_writer_state *links)
+} // namespace
+
+bool vexlo::copied_as_written(token *t, const char *source, cvl_writer_state *links)
 {
     if (t->type == TOKEN_SPAN_HTML_COMMENT) return true;
     if (t->type == TOKEN_SPAN_ANGLE) return !source || corvelle::angle_copied(source, t);
@@ -96,7 +94,6 @@ bool copied_as_written(token *t, const char *source, cvl_writer_state *links)
     if (t->type == TOKEN_SPAN_PAREN) return true;
     return t->type == TOKEN_SPAN_BRACKET && (!links || names_link(t, source, links));
 }
-} // namespace
 
 void vx_strip_nested_markers(DString *string, token *chain, uint16_t token_type, int64_t *shift,
                              uint64_t location, uint64_t length)

@@ -9,6 +9,13 @@
 
 namespace vexlo
 {
+// Bytes the writers copy as they stand hold no emphasis, though the parse
+// may find spans there: a link's destination and title, a reference link's
+// label, an automatic link or raw HTML. A "*" in them is part of an address,
+// key or attribute. Without the source every angle pair counts as copied;
+// without links every label after link text does.
+bool copied_as_written(token *t, const char *source, cvl_writer_state *links);
+
 // vx_strip_nested_markers, where the label of "[text][label]" keeps its
 // markers only when it names a link of links (its definitions and headers
 // from the parse of source): a label that names none is text the writers

@@ -7,6 +7,7 @@
 #include "editing/vx_escape.hpp"
 #include "editing/vx_indentation.hpp"
 #include "markup/token_types.h"
+#include "markup/uncovered_bytes.hpp"
 
 namespace
 {
@@ -86,13 +87,18 @@ bool is_blank_or_line_end(char c)
     return is_blank(c) || c == '\0' || c == '\n' || c == '\r';
 }
 
-void trim(const char *text, range &r)
+// Drops the blanks at the part's ends, the line ends at its end, and the
+// bytes no token covers: inside a span that runs over a quoted line's end,
+// the next line's quote marker lies between the span's tokens, where a
+// marker next to it would turn it into text.
+void trim(const char *text, const corvelle::uncovered_bytes &gaps, range &r)
 {
-    while (r.length > 0 && is_blank(text[r.location])) {
+    while (r.length > 0 && (is_blank(text[r.location]) || gaps.holds(r.location))) {
         r.location++;
         r.length--;
     }
-    while (r.length > 0 && is_blank_or_line_end(text[r.location + r.length - 1]))
+    while (r.length > 0 && (is_blank_or_line_end(text[r.location + r.length - 1]) ||
+                            gaps.holds(r.location + r.length - 1)))
         r.length--;
 }
 
@@ -123,11 +129,12 @@ void push_segment(stack *segments, token *block, const char *text, range command
                           &part.location, &part.length);
     if (part.location == VX_NONE) return;
     keep_to_children(block, part);
-    trim(text, part);
+    const corvelle::uncovered_bytes gaps(block);
+    trim(text, gaps, part);
     if (kind == block_kind::heading) {
         // A closing run of "#" stays outside the markers.
         part.length = vexlo::atx_title_without_closing_run(text + part.location, part.length);
-        trim(text, part);
+        trim(text, gaps, part);
     }
     // A backslash escapes the marker written after it: one that would escape
     // the closing marker stays after it, and one that would escape the

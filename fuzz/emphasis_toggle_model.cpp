@@ -1,12 +1,15 @@
 // Runs the emphasis or strong command over a few selections of a text made of
 // lines (paragraphs, list items, quotes, headings, definitions, table rows)
-// holding words, blanks, punctuation and runs of "*" and "_", and checks the
-// text, the selection list, the last selection and the last edit ranges
-// exactly against a plain model of the toggle: trim and widen over markers,
-// the removal rule, the caret cases, one pair of markers per block's part of
-// the range with the enclosed spans of the same kind unwrapped, later
-// selections moved past each edit, an earlier one that an edit reached cut to
-// end where that edit began. The blocks and spans are read from the
+// holding words, blanks, punctuation, parentheses, links, code, maths and
+// runs of "*" and "_", and checks the text, the selection list, the last
+// selection and the last edit ranges exactly against a plain model of the
+// toggle: trim and widen over markers, the removal rule, the caret cases,
+// one pair of markers per block's part of the range with the enclosed spans
+// of the same kind unwrapped, a part's ends kept out of the quote markers
+// inside it and moved out of the spans only one of them lies in (none going
+// in where the whole part lies in code, maths or a link's destination),
+// later selections moved past each edit, an earlier one that an edit reached
+// cut to end where that edit began. The blocks and spans are read from the
 // whole-document parse the command uses; everything else is the model's own.
 // Without multiple selections the command changes nothing.
 #include <fuzzer/FuzzedDataProvider.h>
@@ -42,7 +45,8 @@ const char *const kWholeLines[] = {"|---|---|", "---", "===", "* * *"};
 const char *const kPieces[] = {
     "a", "bc", "word", "x1", " ", " ", "  ", "\t", "*", "*", "**", "***", "****",
     "_", "_", "__", "___", "____", ".", ",", "!", "(", ")", "\\", " | ", " #", "#",
-    "*****", "******", "\u00e9", "caf\u00e9",
+    "*****", "******", "\u00e9", "caf\u00e9", "`", "`a b`", "$", "$x+y$", "[", "](u)",
+    "![", "\"",
 };
 // clang-format on
 
@@ -79,6 +83,13 @@ struct segment {
     std::vector<span> spans; // spans of the command's kind in the block
 };
 
+// Lines and blocks have the types below the CriticMarkup marks.
+bool is_block(token_type t)
+{
+    return t < TOKEN_CRITIC_ADD_OPEN || t == TOKEN_BLOCK_TABLE_ROW || t == TOKEN_BLOCK_TABLE_CELL ||
+           t == TOKEN_BLOCK_EMPTY_LINE;
+}
+
 // The whole-document parse: the blocks that take markers with the part of
 // the range they hold, per the stated rules for containers, text-bearing
 // blocks and headings.
@@ -100,10 +111,13 @@ class parsed
         d_string_free(source_, true);
     }
 
-    std::vector<segment> segments(uint64_t location, uint64_t length, token_type kind) const
+    // With inserting, each part's ends keep out of the spans as markers
+    // going in must.
+    std::vector<segment> segments(uint64_t location, uint64_t length, token_type kind,
+                                  bool inserting) const
     {
         std::vector<segment> out;
-        if (engine_) collect(engine_->root, location, location + length, kind, out);
+        if (engine_) collect(engine_->root, location, location + length, kind, inserting, out);
         return out;
     }
 
@@ -142,22 +156,101 @@ class parsed
         return true;
     }
 
-    // Blank lines a block ends with are none of its text.
+    // Blank lines a block ends with are none of its text; nor are the bytes
+    // that no token without children covers (the quote markers of a quoted
+    // paragraph's later lines, inside a span or not). A one-sided caret or
+    // tilde covers its own mark.
     static bool covered(const token *block, uint64_t at)
     {
-        for (const token *c = block->child; c; c = c->next)
-            if (c->type != TOKEN_BLOCK_BLANK_LINES && c->start <= at && at < c->start + c->len)
+        const token *c = block->child;
+        while (c && !(c->start <= at && at < c->start + c->len))
+            c = c->next;
+        if (!c || c->type == TOKEN_BLOCK_BLANK_LINES) return false;
+        for (;;) {
+            if (!c->child) return true;
+            if ((c->type == TOKEN_MARK_CARET || c->type == TOKEN_MARK_TILDE) &&
+                at < c->child->start)
                 return true;
-        return false;
+            const token *inner = c->child;
+            while (inner && !(inner->start <= at && at < inner->start + inner->len))
+                inner = inner->next;
+            if (!inner) return false;
+            c = inner;
+        }
     }
 
-    void collect(const token *chain, uint64_t from, uint64_t to, token_type kind,
+    // Every token of the chains under t, children before their siblings.
+    static void descendants(const token *t, std::vector<const token *> &out)
+    {
+        for (const token *c = t->child; c; c = c->next) {
+            out.push_back(c);
+            descendants(c, out);
+        }
+    }
+
+    // Code, maths and a link's destination: markers there would be text.
+    static bool as_written(const token *t)
+    {
+        return t->type == TOKEN_SPAN_CODE || t->type == TOKEN_SPAN_MATH || link_target(t);
+    }
+    static bool link_target(const token *t)
+    {
+        return t->type == TOKEN_SPAN_PAREN && t->prev &&
+               (t->prev->type == TOKEN_SPAN_BRACKET || t->prev->type == TOKEN_SPAN_BRACKET_IMAGE);
+    }
+
+    // A pair's ends: out of a mark of several bytes split between two bytes
+    // other than blanks; then, read past the marker runs at its ends, out to
+    // the edge of the outermost span holding one end but not the other; out
+    // of a link's destination to its text and out of its text over its
+    // destination. None when a span holding both is code, maths or a
+    // destination.
+    bool keep_to_spans(const token *block, uint64_t &s, uint64_t &e) const
+    {
+        std::vector<const token *> all;
+        descendants(block, all);
+        const auto inside = [](const token *t, uint64_t at) {
+            return t->start < at && at < t->start + t->len;
+        };
+        for (const token *t : all) {
+            if (t->child || t->type == TOKEN_TEXT) continue;
+            if (inside(t, s) && !is_blank_or_line_end(text_[s - 1]) &&
+                !is_blank_or_line_end(text_[s]))
+                s = t->start;
+            if (inside(t, e) && !is_blank_or_line_end(text_[e - 1]) &&
+                !is_blank_or_line_end(text_[e]))
+                e = t->start + t->len;
+        }
+        uint64_t a = s, b = e;
+        while (a < b && is_marker(text_[a]))
+            a++;
+        while (b > a && is_marker(text_[b - 1]))
+            b--;
+        const token *outer_a = nullptr, *outer_b = nullptr;
+        for (const token *t : all) {
+            if (!t->child || is_block(t->type)) continue;
+            if (inside(t, a) && inside(t, b) && as_written(t)) return false;
+            const auto wider = [&](const token *o) { return !o || t->len > o->len; };
+            if (inside(t, a) && !inside(t, b) && wider(outer_a)) outer_a = t;
+            if (inside(t, b) && !inside(t, a) && wider(outer_b)) outer_b = t;
+        }
+        if (outer_a) s = std::min<uint64_t>(s, outer_a->start);
+        if (outer_b) e = std::max<uint64_t>(e, outer_b->start + outer_b->len);
+        for (const token *t : all) {
+            if (!link_target(t)) continue;
+            if (t->start == s) s = t->prev->start;
+            if (t->start == e) e = t->start + t->len;
+        }
+        return true;
+    }
+
+    void collect(const token *chain, uint64_t from, uint64_t to, token_type kind, bool inserting,
                  std::vector<segment> &out) const
     {
         for (const token *t = chain; t; t = t->next) {
             if (!(t->start < to && t->start + t->len > from)) continue;
             if (container(t->type)) {
-                collect(t->child, from, to, kind, out);
+                collect(t->child, from, to, kind, inserting, out);
                 continue;
             }
             bool is_heading = heading(t->type);
@@ -188,17 +281,12 @@ class parsed
             uint64_t s = std::max(start, from);
             uint64_t e = std::min<uint64_t>(t->start + t->len, to);
             if (s >= e) continue;
-            // Bytes no child covers (the quote markers of a quoted
-            // paragraph's later lines) stay outside.
-            if (t->child) {
-                while (s < e && !covered(t, s))
-                    s++;
-                while (e > s && !covered(t, e - 1))
-                    e--;
-            }
-            while (s < e && is_blank(text_[s]))
+            // Uncovered bytes (the quote markers of a quoted paragraph's
+            // later lines) stay outside, with the blanks at the ends.
+            const auto text_at = [&](uint64_t at) { return !t->child || covered(t, at); };
+            while (s < e && (!text_at(s) || is_blank(text_[s])))
                 s++;
-            while (e > s && is_blank_or_line_end(text_[e - 1]))
+            while (e > s && (!text_at(e - 1) || is_blank_or_line_end(text_[e - 1])))
                 e--;
             if (is_heading) {
                 // A closing "#" run stays outside; a "#" ending a word ("C#")
@@ -216,7 +304,7 @@ class parsed
             if (s < e && odd_backslashes_before(text_, e)) e--;
             if (s < e && s > from && odd_backslashes_before(text_, s)) s--;
             // A block with only blanks in the range takes no empty pair.
-            if (s == e) continue;
+            if (s == e || (inserting && !keep_to_spans(t, s, e))) continue;
             segment seg{s, e, {}};
             spans_in(t->child, kind, seg.spans);
             out.push_back(std::move(seg));
@@ -317,7 +405,13 @@ std::optional<model_edit> toggle(const Vexlo *ctx, const std::string &text, rang
         return std::nullopt;
     parsed parse(ctx, text);
     std::vector<segment> segments =
-        parse.segments(loc, len, strong ? TOKEN_SPAN_STRONG : TOKEN_SPAN_EMPH);
+        parse.segments(loc, len, strong ? TOKEN_SPAN_STRONG : TOKEN_SPAN_EMPH, !opening.empty());
+    // The range takes in what its parts were widened to.
+    for (const segment &seg : segments) {
+        const uint64_t end = std::max(loc + len, seg.end);
+        loc = std::min(loc, seg.start);
+        len = end - loc;
+    }
     std::string result;
     if (segments.empty()) {
         // Where no block takes text only a caret's empty pair goes in; a

@@ -221,6 +221,140 @@ TEST(Emphasis, AddressesAndHtmlKeepTheirMarkers)
     EXPECT_EQ(text_of(ctx.get()), "**see [r](<http://e.ex/__k__>) now**");
 }
 
+// Inside code, maths, a link's destination, an address or a tag the page
+// shows the bytes as written: markers there would change what it shows, so
+// a selection lying wholly inside one gets none.
+TEST(Emphasis, NothingToMarkInsideBytesShownAsWritten)
+{
+    for (auto command : {vx_add_emphasis, vx_add_strong})
+        run_cases(
+            command,
+            {
+                {"a link's destination",
+                 "see [r](http://e.ex/path) x",
+                 {20, 4},
+                 "see [r](http://e.ex/path) x",
+                 no_range},
+                {"an image's source", "x ![a](pic.png) y", {7, 3}, "x ![a](pic.png) y", no_range},
+                {"an address",
+                 "x <http://e.ex/path> y",
+                 {15, 4},
+                 "x <http://e.ex/path> y",
+                 no_range},
+                {"an attribute",
+                 "x <span title=\"hi\">t</span> y",
+                 {15, 2},
+                 "x <span title=\"hi\">t</span> y",
+                 no_range},
+                {"code", "run `ls -la` now", {5, 2}, "run `ls -la` now", no_range},
+                {"maths", "a $x+y$ b", {3, 1}, "a $x+y$ b", no_range},
+            });
+}
+
+// A pair of markers pairs only inside one span: one end inside a span the
+// other is not in moves out to that span's edge, a link's text keeps its
+// target, and inside a span running over a quoted line's end the next
+// line's quote marker stays outside. The page then shows the tag over the
+// words.
+TEST(Emphasis, MarkersStayOutOfOtherSpansEdges)
+{
+    struct {
+        const char *what;
+        void (*command)(Vexlo *);
+        std::string text;
+        range selection;
+        std::string result;
+        std::string shown; // in the page, white space dropped
+    } const cases[] = {
+        {"a span's quoted first line",
+         vx_add_emphasis,
+         "> a (b\n> c) d\n",
+         {5, 4},
+         "> a (*b*\n> c) d\n",
+         "(<em>b</em>c)d"},
+        {"a span's quoted later line",
+         vx_add_emphasis,
+         "> a (b\n> c) d\n",
+         {7, 3},
+         "> a (b\n> *c*) d\n",
+         "(b<em>c</em>)d"},
+        {"inside emphasis over a quoted line",
+         vx_add_strong,
+         "> *a\n> b c*\n",
+         {5, 3},
+         "> *a\n> **b** c*\n",
+         "<em>a<strong>b</strong>c</em>"},
+        {"a quoted list item's later line",
+         vx_add_emphasis,
+         "> - a (b\n>   c) d\n",
+         {9, 5},
+         "> - a (b\n>   *c*) d\n",
+         "(b<em>c</em>)d"},
+        {"out of a quotation over a quoted line",
+         vx_add_emphasis,
+         "> say \"hi\n> there\" ok\n",
+         {11, 7},
+         "> say *\"hi\n> there\"* ok\n",
+         "say<em>&quot;hithere&quot;</em>ok"},
+        {"out of parentheses at the start",
+         vx_add_emphasis,
+         "a (b c) d",
+         {5, 4},
+         "a *(b c) d*",
+         "a<em>(bc)d</em>"},
+        {"out of parentheses at the end",
+         vx_add_emphasis,
+         "a (b c) d",
+         {0, 4},
+         "*a (b c)* d",
+         "<em>a(bc)</em>d"},
+        {"out of brackets", vx_add_emphasis, "a [b c] d", {5, 4}, "a *[b c] d*", "a<em>[bc]d</em>"},
+        {"out of a quotation",
+         vx_add_emphasis,
+         "a \"b c\" d",
+         {5, 4},
+         "a *\"b c\" d*",
+         "a<em>&quot;bc&quot;d</em>"},
+        {"out of code",
+         vx_add_emphasis,
+         "a `b c` d",
+         {5, 4},
+         "a *`b c` d*",
+         "a<em><code>bc</code>d</em>"},
+        {"out of emphasis",
+         vx_add_strong,
+         "*a b* c",
+         {3, 4},
+         "***a b* c**",
+         "<strong><em>ab</em>c</strong>"},
+        {"a link's text and target",
+         vx_add_emphasis,
+         "see [r](http://e.ex/path) x",
+         {5, 4},
+         "see *[r](http://e.ex/path)* x",
+         "see<em><ahref=\"http://e.ex/path\">r</a></em>x"},
+        {"an image's opening mark",
+         vx_add_emphasis,
+         "1. ![i](p.png) x",
+         {4, 1},
+         "1. *![i](p.png)* x",
+         "<em><imgsrc=\"p.png\"alt=\"i\"/></em>x"},
+    };
+    for (const auto &c : cases) {
+        Context ctx = make_context(c.text, commands);
+        vx_set_selected_range(ctx.get(), c.selection.location, c.selection.length);
+        c.command(ctx.get());
+        EXPECT_EQ(text_of(ctx.get()), c.result) << c.what;
+        EXPECT_NE(page_of(text_of(ctx.get()), 0).find(c.shown), std::string::npos)
+            << c.what << ": " << page_of(text_of(ctx.get()), 0);
+        // Tracked, the same edit: accepted it gives the result, rejected the
+        // text.
+        Context tracked = run_tracked(c.text, commands, {c.selection}, c.command);
+        EXPECT_EQ(resolved(text_of(tracked.get()), true), c.result) << c.what;
+        EXPECT_EQ(resolved(text_of(tracked.get()), false), c.text) << c.what;
+    }
+}
+
 // A bracket after link text is a label only when a definition or a header
 // answers it; else the writers format it as text, so the spans the parse
 // finds there are spans like any other.
