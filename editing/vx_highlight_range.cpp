@@ -19,6 +19,12 @@ uint64_t end_of(const token *t)
     return t->start + t->len;
 }
 
+// A position after the edit's end, moved by it.
+uint64_t moved(uint64_t at, int64_t growth)
+{
+    return static_cast<uint64_t>(static_cast<int64_t>(at) + growth);
+}
+
 bool is_blank_lines(const token *t)
 {
     return t && t->type == TOKEN_BLOCK_BLANK_LINES;
@@ -37,6 +43,16 @@ bool is_fenced_code(const token *t)
 bool is_list(const token *t)
 {
     return t->type >= TOKEN_BLOCK_LIST_BULLETED && t->type <= TOKEN_BLOCK_LIST_ENUMERATED_LOOSE;
+}
+
+// The kinds of list the engine keeps apart: an item of one kind after blank
+// lines joins the list of that kind above, one of the other starts a list.
+enum class list_kind { none, bulleted, enumerated };
+
+list_kind kind_of(const token *t)
+{
+    if (!t || !is_list(t)) return list_kind::none;
+    return t->type <= TOKEN_BLOCK_LIST_BULLETED_LOOSE ? list_kind::bulleted : list_kind::enumerated;
 }
 
 bool is_line_end(const token *t)
@@ -231,6 +247,16 @@ bool take_in_touching_above(const Vexlo *ctx, token *&first)
     return true;
 }
 
+// The start of the first line of the display copy from position at on that
+// holds more than spaces and tabs, or the text's end.
+uint64_t first_filled_line(const Vexlo *ctx, uint64_t at)
+{
+    const DString *display = ctx->display_text;
+    while (at < display->length && blank_from(display, at))
+        at = end_of_line(ctx, at);
+    return at;
+}
+
 // Whether the first line of the display copy from position at on that holds
 // more than spaces and tabs opens with a tab or four spaces after at most
 // three: indented code, after the blank lines before it.
@@ -238,8 +264,7 @@ bool opens_indented_line(const Vexlo *ctx, uint64_t at)
 {
     const DString *display = ctx->display_text;
     if (!display) return false;
-    while (at < display->length && blank_from(display, at))
-        at = end_of_line(ctx, at);
+    at = first_filled_line(ctx, at);
     if (at >= display->length) return false;
     const char *line = display->text + at;
     const size_t spaces = vx_scan_indent(line);
@@ -260,15 +285,49 @@ bool take_in_code_above(const Vexlo *ctx, token *&first)
     return true;
 }
 
+// The kind of list item the line of the display copy at position at opens:
+// after at most three spaces, a bullet and a space or tab, or an enumerator.
+list_kind item_kind(const DString *display, uint64_t at)
+{
+    if (at >= display->length) return list_kind::none;
+    const char *line = display->text + at;
+    const char *mark = line + vx_scan_indent(line);
+    if (vx_is_bullet(mark) && (mark[1] == ' ' || mark[1] == '\t')) return list_kind::bulleted;
+    return vx_scan_enumerator(mark) ? list_kind::enumerated : list_kind::none;
+}
+
+// Whether a line of the display copy starting from start up to end opens an
+// item of the kind.
+bool holds_item(const Vexlo *ctx, uint64_t start, uint64_t end, list_kind kind)
+{
+    end = std::min(end, ctx->display_text->length);
+    for (uint64_t at = start; at < end; at = end_of_line(ctx, at))
+        if (item_kind(ctx->display_text, at) == kind) return true;
+    return false;
+}
+
+// Takes first back over the list above it across the blank lines between
+// when the edit makes first's first line that is not blank an item of that
+// list's kind: the engine joins them into one list. False when that list may
+// lie before the cached chain; a list of the kind the chain starts with was
+// parsed whole.
+bool take_in_list_above(const Vexlo *ctx, token *&first)
+{
+    if (!ctx->display_text) return true;
+    const list_kind kind = item_kind(ctx->display_text, first_filled_line(ctx, first->start));
+    if (kind == list_kind::none || kind_of(first) == kind) return true;
+    const token *gap = is_blank_lines(first->prev) ? first->prev : first;
+    if (!gap->prev) return gap->start == 0;
+    if (kind_of(gap->prev) == kind) first = gap->prev;
+    return true;
+}
+
 // Takes last on over the blocks below it that no blank line sets apart (a
 // list's own closing blank lines do, while one lies after the edit), and over
 // indented code after them, which a line that becomes a list item takes in as
 // its own text; false when what follows is not cached.
 bool take_in_touching_below(const Vexlo *ctx, token *&last, int64_t growth, uint64_t edit_end)
 {
-    auto moved = [growth](uint64_t at) {
-        return static_cast<uint64_t>(static_cast<int64_t>(at) + growth);
-    };
     for (;;) {
         token *next = last->next;
         if (is_indented_code(next)) {
@@ -276,16 +335,34 @@ bool take_in_touching_below(const Vexlo *ctx, token *&last, int64_t growth, uint
         } else if (is_blank_lines(next) && is_indented_code(next->next)) {
             last = next->next;
         } else if (!next) {
-            uint64_t after = moved(end_of(last));
+            uint64_t after = moved(end_of(last), growth);
             if (ends_in_setext(last)) after = end_of_line(ctx, after);
             return blank_line_beside(ctx, after);
         } else if (is_blank_lines(next) || closing_blank_lines_after(last, edit_end).any ||
-                   blank_line_beside(ctx, moved(next->start))) {
+                   blank_line_beside(ctx, moved(next->start, growth))) {
             return true;
         } else {
             last = next;
         }
     }
+}
+
+// Takes last on over the list after it across blank lines, and the blocks
+// touching that list, when a line from first to last opens, once edited, an
+// item of that list's kind: the engine joins them into one list. False when
+// such a list may follow the cached chain.
+bool take_in_list_below(const Vexlo *ctx, const token *first, token *&last, int64_t growth,
+                        uint64_t edit_end)
+{
+    if (!ctx->display_text) return true;
+    const uint64_t end = moved(end_of(last), growth);
+    token *after = is_blank_lines(last->next) ? last->next->next : last->next;
+    const list_kind kind =
+        after ? kind_of(after) : item_kind(ctx->display_text, first_filled_line(ctx, end));
+    if (kind == list_kind::none || !holds_item(ctx, first->start, end, kind)) return true;
+    if (!after) return false;
+    last = after;
+    return take_in_touching_below(ctx, last, growth, edit_end);
 }
 } // namespace
 
@@ -371,7 +448,8 @@ range vx_highlight_range_for_edit(Vexlo *ctx, uint64_t location, uint64_t old_le
     // the whole run of them.
     const uint64_t edit_end = location + old_length;
     if (!take_in_touching_above(ctx, first) || !take_in_code_above(ctx, first) ||
-        !take_in_touching_below(ctx, last, growth, edit_end))
+        !take_in_list_above(ctx, first) || !take_in_touching_below(ctx, last, growth, edit_end) ||
+        !take_in_list_below(ctx, first, last, growth, edit_end))
         return whole_text;
 
     int64_t start = static_cast<int64_t>(first->start);

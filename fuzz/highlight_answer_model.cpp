@@ -16,6 +16,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <tuple>
 #include <vector>
 
 #include "editing/vx_highlight.h"
@@ -281,18 +282,62 @@ bool has_comment_opener(const std::string &display, uint64_t location, uint64_t 
     return false;
 }
 
+// The start of the first line from p on that is not blank, or the end.
+uint64_t filled_line(const std::string &display, uint64_t p)
+{
+    while (p < display.size() && blank_from(display, p))
+        p = static_cast<uint64_t>(after_line(display, static_cast<int64_t>(p)));
+    return p;
+}
+
 // Whether the first line from p on that is not blank opens with four
 // columns of spaces and tabs, a tab ending the columns it starts in.
 bool indented_line(const std::string &display, uint64_t p)
 {
-    while (p < display.size() && blank_from(display, p))
-        p = static_cast<uint64_t>(after_line(display, static_cast<int64_t>(p)));
+    p = filled_line(display, p);
     for (int column = 0; column < 4; column++, p++) {
         if (p >= display.size()) return false;
         if (display[p] == '\t') return true;
         if (display[p] != ' ') return false;
     }
     return true;
+}
+
+// Lists of one kind join across blank lines: 1 bulleted, 2 enumerated, 0
+// for other blocks.
+int list_kind(uint16_t type)
+{
+    if (!is_list(type)) return 0;
+    return type <= TOKEN_BLOCK_LIST_BULLETED_LOOSE ? 1 : 2;
+}
+
+// The kind of list item the line at p opens: up to three spaces, then one of
+// "*+-" and a space or tab, or digits and "." before a space, tab, NUL or the
+// end.
+int item_kind(const std::string &display, uint64_t p)
+{
+    for (int spaces = 0; spaces < 3 && p < display.size() && display[p] == ' '; spaces++)
+        p++;
+    if (p + 1 < display.size() &&
+        std::string_view("*+-").find(display[p]) != std::string_view::npos &&
+        (display[p + 1] == ' ' || display[p + 1] == '\t'))
+        return 1;
+    uint64_t q = p;
+    while (q < display.size() && display[q] >= '0' && display[q] <= '9')
+        q++;
+    if (q == p || q >= display.size() || display[q] != '.') return 0;
+    q++;
+    return q == display.size() || display[q] == ' ' || display[q] == '\t' || display[q] == '\0' ? 2
+                                                                                                : 0;
+}
+
+// Whether a line starting from start up to end opens an item of the kind.
+bool holds_item(const std::string &display, uint64_t start, uint64_t end, int kind)
+{
+    for (uint64_t p = start; p < std::min<uint64_t>(end, display.size());
+         p = static_cast<uint64_t>(after_line(display, static_cast<int64_t>(p))))
+        if (item_kind(display, p) == kind) return true;
+    return false;
 }
 
 // Whether a blank line closing a list lies wholly after edit_end: a line end
@@ -312,7 +357,9 @@ range model_answer(Model &m, const std::string &display, uint64_t location, uint
                    uint64_t new_length)
 {
     if (!m.valid || location < m.offset) return kWhole;
-    auto [first, last] = model_touched(m, location, old_length);
+    // Plain variables, not a structured binding: the walk below captures last.
+    int first, last;
+    std::tie(first, last) = model_touched(m, location, old_length);
     if (first == kNone || last == kNone) return kWhole;
     const auto &b = m.blocks;
     const int n = static_cast<int>(b.size());
@@ -371,25 +418,49 @@ range model_answer(Model &m, const std::string &display, uint64_t location, uint
         if (gap == 0 && !cached_code && b[gap].start > 0) return kWhole;
         if (type(gap - 1) == TOKEN_BLOCK_CODE_INDENTED) first = gap - 1;
     }
-    for (;;) {
-        if (type(last + 1) == TOKEN_BLOCK_CODE_INDENTED) {
-            last += 1;
-        } else if (type(last + 1) == TOKEN_BLOCK_BLANK_LINES &&
-                   type(last + 2) == TOKEN_BLOCK_CODE_INDENTED) {
-            last += 2;
-        } else if (last + 1 == n) {
-            int64_t after = static_cast<int64_t>(b[last].end) + growth;
-            if (b[last].setext_end) after = after_line(display, after);
-            if (!set_apart(display, static_cast<uint64_t>(after))) return kWhole;
-            break;
-        } else if (type(last + 1) == TOKEN_BLOCK_BLANK_LINES ||
-                   blank_line_after(b[last], location + old_length) ||
-                   set_apart(display, static_cast<uint64_t>(
-                                          static_cast<int64_t>(b[last + 1].start) + growth))) {
-            break;
-        } else {
-            last++;
+    // A first line that is not blank made an item joins the list of its kind
+    // above the blank lines before it; a list of that kind the chain starts
+    // with was parsed whole, another block there may join a list the chain
+    // lacks.
+    const int kind_above = item_kind(display, filled_line(display, b[first].start));
+    if (kind_above != 0 && list_kind(b[first].type) != kind_above) {
+        const int gap = type(first - 1) == TOKEN_BLOCK_BLANK_LINES ? first - 1 : first;
+        if (gap == 0 && b[gap].start > 0) return kWhole;
+        if (gap > 0 && list_kind(b[gap - 1].type) == kind_above) first = gap - 1;
+    }
+    auto touching_below = [&] {
+        for (;;) {
+            if (type(last + 1) == TOKEN_BLOCK_CODE_INDENTED) {
+                last += 1;
+            } else if (type(last + 1) == TOKEN_BLOCK_BLANK_LINES &&
+                       type(last + 2) == TOKEN_BLOCK_CODE_INDENTED) {
+                last += 2;
+            } else if (last + 1 == n) {
+                int64_t after = static_cast<int64_t>(b[last].end) + growth;
+                if (b[last].setext_end) after = after_line(display, after);
+                return set_apart(display, static_cast<uint64_t>(after));
+            } else if (type(last + 1) == TOKEN_BLOCK_BLANK_LINES ||
+                       blank_line_after(b[last], location + old_length) ||
+                       set_apart(display, static_cast<uint64_t>(
+                                              static_cast<int64_t>(b[last + 1].start) + growth))) {
+                return true;
+            } else {
+                last++;
+            }
         }
+    };
+    if (!touching_below()) return kWhole;
+    // The list after the blank lines below joins the run when a line of the
+    // run opens an item of its kind; past the chain, the line after them
+    // tells the kind.
+    const auto run_end = static_cast<uint64_t>(static_cast<int64_t>(b[last].end) + growth);
+    const int below = type(last + 1) == TOKEN_BLOCK_BLANK_LINES ? last + 2 : last + 1;
+    const int kind_below =
+        below < n ? list_kind(b[below].type) : item_kind(display, filled_line(display, run_end));
+    if (kind_below != 0 && holds_item(display, b[first].start, run_end, kind_below)) {
+        if (below >= n) return kWhole;
+        last = below;
+        if (!touching_below()) return kWhole;
     }
     // The line ends of the blank lines closing a list, wholly after the
     // edit; the line end right after any other piece closes that piece's

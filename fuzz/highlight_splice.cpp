@@ -43,6 +43,11 @@ std::string random_text(FuzzedDataProvider &data, size_t pieces)
     return text;
 }
 
+bool is_list(uint16_t type)
+{
+    return type >= TOKEN_BLOCK_LIST_BULLETED && type <= TOKEN_BLOCK_LIST_ENUMERATED_LOOSE;
+}
+
 struct block {
     uint16_t type;
     uint64_t start, length;
@@ -58,10 +63,11 @@ uint64_t without_blank_lines(const DString *display, const token *t)
     uint64_t end = t->start + t->len;
     while (end > t->start) {
         uint64_t line = end - 1; // the start of the block's last line
-        while (line > t->start && text[line - 1] != '\n')
+        while (line > t->start && text[line - 1] != '\n' && text[line - 1] != '\r')
             line--;
         for (uint64_t p = line; p < end; p++)
-            if (text[p] != ' ' && text[p] != '\t' && text[p] != '\n') return end - t->start;
+            if (text[p] != ' ' && text[p] != '\t' && text[p] != '\n' && text[p] != '\r')
+                return end - t->start;
         end = line;
     }
     return 0;
@@ -75,6 +81,7 @@ struct parsed {
     // belong to no block.
     bool reaches_end = true;
     std::vector<block> spans; // every block's whole range
+    std::vector<block> items; // every list item, less the blank lines ending it
 };
 
 // The parse's block chain is handed to the caller through chain when asked.
@@ -90,6 +97,10 @@ parsed parse(DString *display, uint64_t start, uint64_t length, token **chain = 
     // runs after it, and a parse that ends after a line end adds an empty one.
     for (const token *t = root->child; t; t = t->next) {
         result.spans.push_back({t->type, t->start, t->len});
+        if (is_list(t->type))
+            for (const token *item = t->child; item; item = item->next)
+                result.items.push_back(
+                    {item->type, item->start, without_blank_lines(display, item)});
         if (t->type == TOKEN_BLOCK_BLANK_LINES) continue;
         const uint64_t length = without_blank_lines(display, t);
         if (length > 0) result.blocks.push_back({t->type, t->start, length});
@@ -108,17 +119,21 @@ parsed parse(DString *display, uint64_t start, uint64_t length, token **chain = 
 
 // A block that now reaches over an end of the answer: the edited lines
 // joined a block beside them across blank lines (indented lines after a list
-// continue its last item, list items apart join one list), which the answer
-// looks for only in indented code before and after it, after deleted blocks
-// and past a list's closing blank lines that the edit reached.
+// continue its last item), which the answer looks for only in indented code
+// before and after it, in list items apart that join one list, after deleted
+// blocks and past a list's closing blank lines that the edit reached. A list
+// reaching over an end counts only when one of its items does: items apart
+// that join meet at the ends of a sound answer.
 bool joined_across(const parsed &whole, uint64_t start, uint64_t end)
 {
+    auto over = [](const block &b, uint64_t at) { return b.start < at && b.start + b.length > at; };
     for (const block &span : whole.spans)
-        if (span.type != TOKEN_BLOCK_CODE_INDENTED && span.start < start &&
-            span.start + span.length > start)
+        if (span.type != TOKEN_BLOCK_CODE_INDENTED && !is_list(span.type) && over(span, start))
             return true;
     for (const block &b : whole.blocks)
-        if (b.start < end && b.start + b.length > end) return true;
+        if (!is_list(b.type) && over(b, end)) return true;
+    for (const block &item : whole.items)
+        if (over(item, start) || over(item, end)) return true;
     return false;
 }
 

@@ -246,6 +246,13 @@ TEST(HighlightTree, NoAnswerFromTheCache)
     Context typed_in_code =
         with_chain("p\n\n    cxode\n", chain_of({{TOKEN_BLOCK_CODE_INDENTED, 3, 9}}), 3);
     EXPECT_EQ(vx_highlight_range_for_edit(typed_in_code.get(), 8, 0, 1), vx_range_make(3, 10));
+
+    // So may a line made a list item at either end of the chain join a list
+    // of its kind beyond it.
+    Context item_above = with_chain("- a\n\n- p\n", chain_of({{TOKEN_BLOCK_PARA, 5, 2}}), 5);
+    EXPECT_EQ(vx_highlight_range_for_edit(item_above.get(), 5, 0, 2), whole);
+    Context item_below = with_chain("- p\n\n- b\n", chain_of({{TOKEN_BLOCK_PARA, 0, 2}}));
+    EXPECT_EQ(vx_highlight_range_for_edit(item_below.get(), 0, 0, 2), whole);
 }
 
 TEST(HighlightTree, BlankLinesEndingTheText)
@@ -525,6 +532,15 @@ TEST(HighlightTree, BlocksThatTouchAreReparsedTogether)
         {"    x\n\nend\n", 7, 0, "\t", {0, 12}},
         {"p\n\n    x\n\n\nend\nmore\n", 11, 0, "  \t", {3, 20}},
         {"    x\n\nend\n", 7, 3, "\n    y", {0, 14}}, // after a line left blank
+        // A line that becomes a list item joins the list of its kind below
+        // or above it across the blank lines between, and so does a list
+        // whose items change kind.
+        {"p\n\n- b\n", 0, 0, "- ", {0, 9}},
+        {"p\n\n1. b\n", 0, 0, "1. ", {0, 11}},
+        {"1. a\n\n- b\n", 0, 2, "-", {0, 9}},
+        {"- a\n\n*p\n", 6, 0, " ", {0, 9}},
+        {"1. a\n\n\n2.p\n- b\n", 9, 0, " ", {0, 16}},
+        {"- a\n\n xy\n\n- b\n", 6, 2, "", {0, 12}}, // a line left blank between
         // A comment block set apart by a blank line stays out.
         {"<!--\nx\n-->\n\npara\n", 14, 0, "x", {12, 6}},
         // A NUL inside the text is a character, not a line end: a line that
