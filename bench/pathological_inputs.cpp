@@ -138,6 +138,22 @@ void BM_NestedLinksWithTerms(benchmark::State &state)
 }
 BENCHMARK(BM_NestedLinksWithTerms)->Arg(20000)->Arg(40000)->Unit(benchmark::kMillisecond);
 
+// Terms nested in each other ("a", "a a", "a a a", ...) as many as the
+// square root of the text allows, over text of the same words: every word
+// ends as many terms as there are, yet tagging passes over the text once.
+void BM_NestedTerms(benchmark::State &state)
+{
+    const size_t bytes = static_cast<size_t>(state.range(0));
+    std::string text;
+    std::string term = "a";
+    for (size_t i = 1; 4 * i * i <= bytes / 2; i++, term += " a")
+        text += "[>" + term + "]: T\n";
+    text += "\n";
+    text += repeat("a ", static_cast<int64_t>((bytes - text.size()) / 2));
+    export_html(state, text + "\n");
+}
+BENCHMARK(BM_NestedTerms)->Arg(64 << 10)->Arg(256 << 10)->Unit(benchmark::kMillisecond);
+
 // A block quote nested n deep on one line.
 void BM_NestedQuote(benchmark::State &state)
 {

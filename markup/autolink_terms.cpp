@@ -1,6 +1,9 @@
 // Automatic linking: defined abbreviations and glossary terms found in the
 // text become reference tokens, as if the author had bracketed them.
+#include <algorithm>
+#include <cstddef>
 #include <cstdint>
+#include <vector>
 
 #include <utf8proc.h>
 
@@ -130,55 +133,139 @@ bool is_emphasis_marker(const token *t)
     return t && t->type >= TOKEN_MARK_EMPH_OPEN && t->type <= TOKEN_MARK_STRONG_CLOSE;
 }
 
-// A match inside a longer word ("AI" in "MAIN") is no use of the term; nor
-// is one that ends before a combining mark or starts on one, since that
-// splits a character from its marks whatever the character is.
-bool is_whole_word(const char *source, const token *text, const trie_match *m)
+// A match that starts inside a longer word ("AI" in "MAIN") is no use of the
+// term; nor is one that starts on a combining mark, which belongs to the
+// character before it.
+bool starts_word(const char *source, const token *text, size_t start)
 {
-    size_t end = m->start + m->len;
+    if (start == 0) return true;
+    if (is_combining_mark(char_at(source, start))) return false;
+    bool marker_before = start == text->start && is_emphasis_marker(text->prev);
+    return marker_before || !is_word_char(base_before(source, start)) ||
+           !is_word_char(char_at(source, start));
+}
+
+// Nor is one that ends inside a longer word or before a combining mark,
+// since that splits a character from its marks whatever the character is.
+bool ends_word(const char *source, const token *text, size_t end)
+{
     if (is_combining_mark(char_at(source, end))) return false;
-    if (m->start > 0 && is_combining_mark(char_at(source, m->start))) return false;
-    bool marker_before = m->start == text->start && is_emphasis_marker(text->prev);
     bool marker_after = end == text->start + text->len && is_emphasis_marker(text->next);
-    if (m->start > 0 && !marker_before && is_word_char(base_before(source, m->start)) &&
-        is_word_char(char_at(source, m->start)))
-        return false;
-    if (source[end] != '\0' && !marker_after && is_word_char(char_at(source, end)) &&
-        is_word_char(base_before(source, end)))
-        return false;
+    return source[end] == '\0' || marker_after || !is_word_char(char_at(source, end)) ||
+           !is_word_char(base_before(source, end));
+}
+
+// The trie with the length of the path to each node: a state's depth tells
+// where the earliest match that can still grow through it starts.
+struct term_index {
+    const trie *keys;
+    std::vector<size_t> depth;
+};
+
+term_index index_terms(const trie *keys)
+{
+    term_index index{keys, std::vector<size_t>(keys->used, 0)};
+    std::vector<size_t> queue{0};
+    for (size_t head = 0; head < queue.size(); ++head) {
+        size_t parent = queue[head];
+        for (size_t c : keys->node[parent].child)
+            if (c) {
+                index.depth[c] = index.depth[parent] + 1;
+                queue.push_back(c);
+            }
+    }
+    return index;
+}
+
+struct term_match {
+    size_t start;
+    size_t len;
+    uint16_t type;
+
+    size_t end() const { return start + len; }
+};
+
+// The matches still open follow each other without overlapping, each the
+// first and longest found from the end of the one before. A new match, which
+// ends after all of them, replaces the first one it starts before or with;
+// one that starts inside an open match loses to it. Returns whether it won.
+bool offer(std::vector<term_match> &found, size_t settled, const term_match &m)
+{
+    auto rival =
+        std::partition_point(found.begin() + static_cast<std::ptrdiff_t>(settled), found.end(),
+                             [&](const term_match &o) { return o.end() <= m.start; });
+    if (rival != found.end() && rival->start < m.start) return false;
+    found.erase(rival, found.end());
+    found.push_back(m);
     return true;
 }
 
+// The node after `state` on its failure chain where a key ends, or 0.
+size_t next_key(const trie *t, size_t state)
+{
+    if (t->output) return t->output[state];
+    do
+        state = t->node[state].fail;
+    while (state != 0 && t->node[state].match_type == 0);
+    return state;
+}
+
+// The whole-word matches in the text that a sweep from the left keeps: the
+// one that starts first, the longest of those, then the same again from its
+// end. One pass: the state follows only text after the last match settled,
+// and the first match still open settles once every match that can still
+// grow starts after it. At each end only the keys up to the first one that
+// wins are looked at, not every nested key that ends there.
+std::vector<term_match> find_terms(const char *source, const token *text, const term_index &terms)
+{
+    const trie *t = terms.keys;
+    std::vector<term_match> found;
+    size_t settled = 0; // found[0, settled) are final
+    size_t from = text->start;
+    size_t state = 0;
+    size_t end = text->start + text->len;
+    for (size_t i = text->start; i < end && source[i] != '\0'; ++i) {
+        unsigned char byte = static_cast<unsigned char>(source[i]);
+        while (state != 0 && t->node[state].child[byte] == 0)
+            state = t->node[state].fail;
+        state = t->node[state].child[byte];
+        size_t at = i + 1;
+        while (settled < found.size() && found[settled].start < at - terms.depth[state]) {
+            from = found[settled++].end();
+            while (terms.depth[state] > at - from)
+                state = t->node[state].fail;
+        }
+        size_t key = t->node[state].match_type ? state : next_key(t, state);
+        if (key == 0 || !ends_word(source, text, at)) continue;
+        for (; key != 0; key = next_key(t, key)) {
+            const trie_node &n = t->node[key];
+            term_match m{at - n.key_length, n.key_length, n.match_type};
+            if (starts_word(source, text, m.start) && offer(found, settled, m)) break;
+        }
+    }
+    return found;
+}
+
 // Tags the matches in one text token; returns the last token of its pieces.
-token *tag_text(const char *source, token *text, trie *terms)
+token *tag_text(const char *source, token *text, const term_index &terms)
 {
     size_t end = text->start + text->len;
-    trie_match *head = trie_search_all(terms, source, text->start, text->len);
-    if (!head) return text;
-    for (trie_match *m = head->next; m;) {
-        trie_match *next = m->next;
-        if (!is_whole_word(source, text, m)) trie_match_remove(m);
-        m = next;
-    }
-    trie_matches_keep_leftmost_longest(head);
+    std::vector<term_match> found = find_terms(source, text, terms);
+    if (found.empty()) return text;
     // The matches lie inside the text and do not overlap, so splitting them
     // out from the last one back always splits the text token itself; the
     // pieces never land at the chain's end more than once.
-    trie_match *last_match = head;
-    while (last_match->next)
-        last_match = last_match->next;
-    for (trie_match *m = last_match; m != head; m = m->prev) {
-        if (text->type != TOKEN_TEXT || m->start + m->len > text->start + text->len) break;
-        token_split_range(text, m->start, m->len, m->match_type);
+    for (auto m = found.rbegin(); m != found.rend(); ++m) {
+        if (text->type != TOKEN_TEXT || m->end() > text->start + text->len) break;
+        token_split_range(text, m->start, m->len, m->type);
     }
-    trie_match_list_destroy(head);
     token *last = text;
     while (last->next && last->next->start < end)
         last = last->next;
     return last;
 }
 
-void walk(cvl_engine *engine, token *first, trie *terms, uint16_t depth)
+void walk(cvl_engine *engine, token *first, const term_index &terms, uint16_t depth)
 {
     if (depth >= max_depth) return;
     const char *source = engine->source->text;
@@ -224,11 +311,11 @@ extern "C" void cvl_autolink_terms(cvl_engine *engine)
 
 extern "C" void cvl_autolink_walk(cvl_engine *engine, token *first, trie *terms)
 {
-    if (engine && engine->source && terms) walk(engine, first, terms, 0);
+    if (engine && engine->source && terms) walk(engine, first, index_terms(terms), 0);
 }
 
 extern "C" void cvl_autolink_token(cvl_engine *engine, token *text, trie *terms)
 {
     if (engine && engine->source && text && terms && text->type == TOKEN_TEXT)
-        tag_text(engine->source->text, text, terms);
+        tag_text(engine->source->text, text, index_terms(terms));
 }

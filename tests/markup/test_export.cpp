@@ -257,6 +257,42 @@ TEST(Autolink, TermAfterALosingOverlapIsTagged)
     EXPECT_NE(page.find("class=\"glossary\">City</a> Hall"), std::string::npos) << page;
 }
 
+// Each term tagged in the paragraph that opens the note, in brackets.
+std::string tagged_words(const std::string &note)
+{
+    std::string words;
+    render_with(note, EXT_NOTES, OUT_HTML, [&](cvl_engine *engine) {
+        for (token *t = engine->root->child->child; t; t = t->next)
+            if (t->type == TOKEN_SPAN_BRACKET_ABBREVIATION ||
+                t->type == TOKEN_SPAN_BRACKET_GLOSSARY)
+                words += "[" + std::string(engine->source->text + t->start, t->len) + "]";
+    });
+    return words;
+}
+
+// Among overlapping terms the one that starts first wins, the longest of
+// those; a longer term that never completes holds back none found inside it.
+TEST(Autolink, OverlappingTermsKeepTheFirstLongest)
+{
+    const struct {
+        const char *text, *terms, *tagged;
+    } rows[] = {
+        {"a a a a a a a", "[>a]: x\n[>a a]: x\n[>a a a]: x", "[a a a][a a a][a]"},
+        {"a b c a b a", "[>a]: x\n[>a b]: x\n[>a b c]: x", "[a b c][a b][a]"},
+        {"a b c d", "[>a b]: x\n[?b c d]: x\n[>c d]: x", "[a b][c d]"},
+        {"foo barn", "[>foo]: x\n[>foo bar]: x", "[foo]"},
+        {"x y q", "[>x y z]: x\n[>y]: x", "[y]"},
+        {"a b c e", "[>a]: x\n[>b]: x\n[>a b c d]: x", "[a][b]"},
+        {"a b c d b", "[>a]: x\n[>b]: x\n[>a b c d]: x", "[a b c d][b]"},
+        {"a b c x", "[>b c]: x\n[>a b c d]: x\n[>c]: x", "[b c]"},
+        {"a b a b c", "[>a b]: x\n[>b a b c]: x\n[>c]: x", "[a b][a b][c]"},
+        {"xab c", "[>b c]: x\n[>ab c]: x\n[>c]: x", "[c]"},
+        {"a.b d", "[>a]: x\n[>.b]: x\n[>a.b c]: x", "[a][.b]"},
+    };
+    for (const auto &r : rows)
+        EXPECT_EQ(tagged_words(std::string(r.text) + "\n\n" + r.terms + "\n"), r.tagged) << r.text;
+}
+
 // Emphasis and strong are walked like the paragraph around them: the first
 // use inside emphasis is the one expanded.
 TEST(Autolink, TermsInsideEmphasisAndStrong)
