@@ -340,12 +340,14 @@ unsigned kind_bit(int kind)
     return 1u << kind;
 }
 
-// Whether text standing in a change would pair with the delimiters of that
-// change or of one around it (kinds, a bit per kind): a closer or an arrow
-// of one of those kinds that no opener in the text takes, or an opener of
-// one left open. A change the text holds whole, a comment in a comment, is
-// no harm.
-bool pairs_outside(const char *text, uint64_t length, unsigned kinds)
+// Whether text standing in a change of kind `own` would pair with the
+// delimiters of that change or of one around it (kinds, a bit per kind): a
+// closer of one of those kinds that no opener in the text takes, or an arrow
+// or an opener of the change's own kind left unpaired. An opener of an outer
+// kind is dropped by the change's own closer, and an arrow splits only the
+// substitution it stands in. A change the text holds whole, a comment in a
+// comment, is no harm.
+bool pairs_outside(const char *text, uint64_t length, unsigned kinds, int own)
 {
     std::vector<int> open; // the kinds of the text's openers still open
     vx_critic_scanner state = {text, text};
@@ -355,15 +357,15 @@ bool pairs_outside(const char *text, uint64_t length, unsigned kinds)
             open.push_back(kind);
             continue;
         }
-        const auto own = std::find(open.rbegin(), open.rend(), kind);
-        if (own == open.rend()) {
-            if (kinds & kind_bit(kind)) return true;
+        const auto opener = std::find(open.rbegin(), open.rend(), kind);
+        if (opener == open.rend()) {
+            if (code == VX_CRITIC_SUB_DIVIDER ? kind == own : (kinds & kind_bit(kind)) != 0)
+                return true;
         } else if (code != VX_CRITIC_SUB_DIVIDER) {
-            open.erase(std::prev(own.base()), open.end());
+            open.erase(std::prev(opener.base()), open.end());
         }
     }
-    return std::any_of(open.begin(), open.end(),
-                       [kinds](int kind) { return kinds & kind_bit(kind); });
+    return std::find(open.begin(), open.end(), own) != open.end();
 }
 
 // The text of the innermost change that holds an edit, around the edit: from
@@ -428,7 +430,7 @@ unsigned breaks(const DString *text, const stretch &s, range window, const char 
 {
     const uint64_t next = s.next->start;
     const bool at_next = vx_range_end(window) == next;
-    return (pairs_outside(bytes, length, s.kinds) ? pairs_with_them : 0) |
+    return (pairs_outside(bytes, length, s.kinds, s.holder->type) ? pairs_with_them : 0) |
            (at_next && reads_across(bytes, length, text->text + next,
                                     std::min<uint64_t>(text->length - next, 3))
                 ? runs_on

@@ -551,12 +551,13 @@ struct Model {
         return type == VX_CRITIC_ADDITION ? "++}" : type == VX_CRITIC_COMMENT ? "<<}" : "~~}";
     }
 
-    // Whether text standing in a change pairs with delimiters outside it of
-    // the kinds: a closer, or an arrow, of one of them that no opener in the
-    // text before it is left to take (the arrow: no substitution's), or an
-    // opener of one still open at its end. A pair the text holds whole is
-    // its own.
-    static bool pairs_outside(const std::string &s, unsigned kinds)
+    // Whether text standing in a change of type own pairs with delimiters
+    // outside it: a closer of one of the kinds (the change's and those
+    // around it) that no opener in the text before it is left to take, or an
+    // arrow or an opener of the change's own kind left unpaired. The change's
+    // closer drops an opener of another kind, and an arrow splits only the
+    // substitution it stands in. A pair the text holds whole is its own.
+    static bool pairs_outside(const std::string &s, unsigned kinds, int own)
     {
         const Spans spans(s);
         std::vector<int> open;
@@ -566,12 +567,14 @@ struct Model {
                 open.push_back(kind_of(code));
                 continue;
             }
-            const auto own = std::find(open.rbegin(), open.rend(), kind_of(code));
-            if (own == open.rend() && (kinds >> kind_of(code) & 1)) return true;
-            if (own != open.rend() && code != VX_CRITIC_SUB_DIVIDER)
-                open.resize(static_cast<size_t>(open.rend() - own) - 1);
+            const auto opener = std::find(open.rbegin(), open.rend(), kind_of(code));
+            const bool harmful = code == VX_CRITIC_SUB_DIVIDER ? kind_of(code) == own
+                                                               : (kinds >> kind_of(code) & 1) != 0;
+            if (opener == open.rend() && harmful) return true;
+            if (opener != open.rend() && code != VX_CRITIC_SUB_DIVIDER)
+                open.resize(static_cast<size_t>(open.rend() - opener) - 1);
         }
-        return std::any_of(open.begin(), open.end(), [&](int kind) { return kinds >> kind & 1; });
+        return std::find(open.begin(), open.end(), own) != open.end();
     }
 
     static constexpr unsigned kPairs = 1, kRunsOn = 2;
@@ -580,7 +583,7 @@ struct Model {
     // around it: it pairs with their delimiters, or runs on into that one.
     unsigned breaks(const Stretch &s, const std::string &left) const
     {
-        return (pairs_outside(left, s.kinds) ? kPairs : 0) |
+        return (pairs_outside(left, s.kinds, s.type) ? kPairs : 0) |
                (reads_across(left, text.substr(s.next, 3)) ? kRunsOn : 0);
     }
 

@@ -438,6 +438,11 @@ TEST(CriticTracking, EditInsideAChangeNeverFormsItsDelimiters)
         {"{>>b<<}", 3, 1, "{>>b - S<<}", "{>>{>>b - S<<}<<}", "", ""},
         {"{>>ab<<} z", 5, 0, "\\\\", "{>>ab\\\\<<} z", " z", " z"},
         {"{++a{==h==}b++} z", 4, 0, "\\\\", "{++a\\\\{==h==}b++} z", "a\\\\hb z", " z"},
+        // The nested change's own closer drops an opener of an outer kind
+        // left open in it, and an arrow splits only its own substitution.
+        {"{++a{>>cm<<}b++}", 8, 0, "{++", "{++a{>>c{++m<<}b++}", "ab", ""},
+        {"{~~o~>a{>>c<<}~~}", 11, 0, "~>", "{~~o~>a{>>c~><<}~~}", "a", "o"},
+        {"{++a{~~o~>nw~~}b++}", 11, 0, "{++", "{++a{~~o~>n{++w~~}b++}", "an{++wb", ""},
     };
     for (const auto &c : cases) {
         Context ctx = make_context(c.text, tracking);
