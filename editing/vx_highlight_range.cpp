@@ -195,16 +195,23 @@ blank_lines_after_edit closing_blank_lines_after(const token *block, uint64_t ed
     // that token's line, not a blank one: leaving it out would cut the
     // answer inside the line.
     bool closes_other = false;
+    // A line end may sit past spaces and tabs: the line it closes starts
+    // after the line end before it, and an edit ending there (a line end
+    // deleted) joins the line to the one above.
+    uint64_t line_start = last->start;
     for (const token *t = last->child; t; t = t->next) {
         if (!is_line_end(t)) {
             found.trailing = 0;
             closes_other = true;
-        } else if (closes_other) {
+            continue;
+        }
+        if (closes_other) {
             closes_other = false;
-        } else if (t->start > edit_end) {
+        } else if (line_start > edit_end) {
             found.any = true;
             found.trailing += t->len;
         }
+        line_start = end_of(t);
     }
     return found;
 }

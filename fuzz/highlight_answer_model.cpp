@@ -111,10 +111,11 @@ struct Block {
     uint16_t type;
     uint64_t start, end;
     // For a list whose last item ends in a run of blank lines: that run's
-    // children, as (is a line end, start, length).
+    // children, as (is a line end, start of its line, length). A line starts
+    // after the line end before it, or where the run does.
     struct Piece {
         bool line_end;
-        uint64_t start, length;
+        uint64_t line, length;
     };
     std::vector<Piece> closing;
     // A setext header: the block ends before its underline (a block quote
@@ -150,11 +151,15 @@ std::vector<Block> snapshot(const token *head)
             const token *last = item ? item->child : nullptr;
             while (last && last->next)
                 last = last->next;
-            if (last && last->type == TOKEN_BLOCK_BLANK_LINES)
-                for (const token *c = last->child; c; c = c->next)
-                    b.closing.push_back(
-                        {c->type >= TOKEN_MARK_LINE_BREAK && c->type <= TOKEN_MARK_LINE_END,
-                         c->start, c->len});
+            if (last && last->type == TOKEN_BLOCK_BLANK_LINES) {
+                uint64_t line = last->start;
+                for (const token *c = last->child; c; c = c->next) {
+                    const bool line_end =
+                        c->type >= TOKEN_MARK_LINE_BREAK && c->type <= TOKEN_MARK_LINE_END;
+                    b.closing.push_back({line_end, line, c->len});
+                    if (line_end) line = c->start + c->len;
+                }
+            }
         }
         blocks.push_back(std::move(b));
     }
@@ -341,12 +346,13 @@ bool holds_item(const std::string &display, uint64_t start, uint64_t end, int ki
 }
 
 // Whether a blank line closing a list lies wholly after edit_end: a line end
-// there that does not close the line of the piece before it.
+// whose line starts after it and that does not close the line of the piece
+// before it.
 bool blank_line_after(const Block &list, uint64_t edit_end)
 {
     for (size_t i = 0; i < list.closing.size(); i++) {
         const Block::Piece &p = list.closing[i];
-        if (p.line_end && p.start > edit_end && (i == 0 || list.closing[i - 1].line_end))
+        if (p.line_end && p.line > edit_end && (i == 0 || list.closing[i - 1].line_end))
             return true;
     }
     return false;
@@ -473,7 +479,7 @@ range model_answer(Model &m, const std::string &display, uint64_t location, uint
             after_other = true;
         } else if (after_other) {
             after_other = false;
-        } else if (p.start > location + old_length) {
+        } else if (p.line > location + old_length) {
             trailing += static_cast<int64_t>(p.length);
         }
     }

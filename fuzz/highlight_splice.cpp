@@ -122,8 +122,9 @@ parsed parse(DString *display, uint64_t start, uint64_t length, token **chain = 
 // continue its last item), which the answer looks for only in indented code
 // before and after it, in list items apart that join one list, after deleted
 // blocks and past a list's closing blank lines that the edit reached. A list
-// reaching over an end counts only when one of its items does: items apart
-// that join meet at the ends of a sound answer.
+// reaching over an end counts only when one of its items reaches over the
+// start: items apart that join meet at the ends of a sound answer, and one
+// the edit runs on past its closing blank lines ends inside the answer.
 bool joined_across(const parsed &whole, uint64_t start, uint64_t end)
 {
     auto over = [](const block &b, uint64_t at) { return b.start < at && b.start + b.length > at; };
@@ -133,7 +134,7 @@ bool joined_across(const parsed &whole, uint64_t start, uint64_t end)
     for (const block &b : whole.blocks)
         if (!is_list(b.type) && over(b, end)) return true;
     for (const block &item : whole.items)
-        if (over(item, start) || over(item, end)) return true;
+        if (over(item, start)) return true;
     return false;
 }
 

@@ -513,6 +513,11 @@ TEST(HighlightTree, BlocksThatTouchAreReparsedTogether)
         {"- a\n\n\nb\n", 4, 1, "x", {0, 8}},
         {"- a\n\n\nb\n", 5, 0, "x", {0, 9}}, // the paragraph of "x" takes "b" in
         {"- a\n\n\nb\n", 4, 0, "x", {0, 6}},
+        // A blank line holding a tab starts before its line end: the line
+        // end deleted before it joins it, and what follows, to the item.
+        {"1. b\n\t\nbaabb", 3, 2, "", {0, 10}},
+        {"1. b\r\n\t\r\nbaabb", 3, 3, "", {0, 11}},
+        {"1. b\r\t\rbaabb", 3, 2, "", {0, 10}},
         // A line holding only a backslash is blank lines to the engine: the
         // code after it is apart from the quote above.
         {"> quote\n\\\n    code\n", 14, 0, "x", {10, 10}},
