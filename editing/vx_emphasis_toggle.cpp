@@ -123,6 +123,22 @@ token *link_target_at(token *block, uint64_t at, const char *text, cvl_writer_st
         block->child, [&](token *t) { return t->start == at && is_link_target(t, text, links); });
 }
 
+// The spans an end of the range lies in. A marker run at the end, taken in
+// with the range, makes one run with the new marker, which the parse
+// splits: the end is read past the run, at "inner". But when the run is an
+// edge of a span that holds the end itself (the range ends after a span's
+// opening run or starts at its closing run), the end lies in that span.
+std::vector<token *> spans_at_end(token *block, uint64_t at, uint64_t inner)
+{
+    std::vector<token *> spans = spans_around(block, at);
+    const uint64_t low = std::min(at, inner), high = std::max(at, inner);
+    const auto in_run = [&](uint64_t edge) { return low <= edge && edge <= high; };
+    const bool run_edges_one = std::any_of(spans.begin(), spans.end(), [&](const token *t) {
+        return in_run(t->start) || in_run(t->start + t->len);
+    });
+    return run_edges_one ? spans : spans_around(block, inner);
+}
+
 // A pair of markers never pairs across the edge of another inline span, so
 // a part's end inside a span the other end is not in moves out to that
 // span's edge, and one between a link's text and its target to the link's
@@ -133,16 +149,13 @@ bool keep_to_spans(token *segment, const char *text, cvl_writer_state *links)
     uint64_t start = segment->start, end = segment->start + segment->len;
     if (token *mark = mark_around(block, text, start)) start = mark->start;
     if (token *mark = mark_around(block, text, end)) end = mark->start + mark->len;
-    // A marker run at an end, taken in with the range, makes one run with
-    // the new marker, which the parse splits: where the ends lie is read
-    // past such runs.
     uint64_t inner_start = start, inner_end = end;
     while (inner_start < inner_end && is_marker(text[inner_start]))
         inner_start++;
     while (inner_end > inner_start && is_marker(text[inner_end - 1]))
         inner_end--;
-    const std::vector<token *> at_start = spans_around(block, inner_start);
-    const std::vector<token *> at_end = spans_around(block, inner_end);
+    const std::vector<token *> at_start = spans_at_end(block, start, inner_start);
+    const std::vector<token *> at_end = spans_at_end(block, end, inner_end);
     size_t shared = 0;
     for (; shared < at_start.size() && shared < at_end.size() && at_start[shared] == at_end[shared];
          shared++)

@@ -200,7 +200,8 @@ class parsed
     }
 
     // A pair's ends: out of a mark of several bytes split between two bytes
-    // other than blanks; then, read past the marker runs at its ends, out to
+    // other than blanks; then, read past the marker runs at its ends (but
+    // for a run that is an edge of a span holding the end), out to
     // the edge of the outermost span holding one end but not the other; out
     // of a link's destination to its text and out of its text over its
     // destination. None when a span holding both is code, maths or a
@@ -226,6 +227,19 @@ class parsed
             a++;
         while (b > a && is_marker(text_[b - 1]))
             b--;
+        // An end whose run holds an edge of a span around that end (a
+        // span's opening run before the range's end, its closing run after
+        // the range's start) is read where it is, inside that span.
+        const auto run_edges_span = [&](uint64_t at, uint64_t low, uint64_t high) {
+            for (const token *t : all)
+                if (t->child && !is_block(t->type) && inside(t, at) &&
+                    ((low <= t->start && t->start <= high) ||
+                     (low <= t->start + t->len && t->start + t->len <= high)))
+                    return true;
+            return false;
+        };
+        if (run_edges_span(s, s, a)) a = s;
+        if (run_edges_span(e, b, e)) b = e;
         const token *outer_a = nullptr, *outer_b = nullptr;
         for (const token *t : all) {
             if (!t->child || is_block(t->type)) continue;

@@ -339,6 +339,32 @@ TEST(Emphasis, MarkersStayOutOfOtherSpansEdges)
          {4, 1},
          "1. *![i](p.png)* x",
          "<em><imgsrc=\"p.png\"alt=\"i\"/></em>x"},
+        // A range taking only a span's opening or closing run ends inside
+        // that span.
+        {"over strong's opening run",
+         vx_add_emphasis,
+         "a **s**",
+         {0, 4},
+         "*a **s***",
+         "<em>a<strong>s</strong></em>"},
+        {"over underscored strong's opening run",
+         vx_add_emphasis,
+         "a __s__",
+         {0, 4},
+         "*a __s__*",
+         "<em>a<strong>s</strong></em>"},
+        {"from emphasis's closing run",
+         vx_add_strong,
+         "*u* b",
+         {2, 3},
+         "***u* b**",
+         "<strong><em>u</em>b</strong>"},
+        {"over code and strong's opening run",
+         vx_add_emphasis,
+         "`c` __s__ d",
+         {0, 6},
+         "*`c` __s__* d",
+         "<em><code>c</code><strong>s</strong></em>d"},
     };
     for (const auto &c : cases) {
         Context ctx = make_context(c.text, commands);

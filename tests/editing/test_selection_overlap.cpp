@@ -48,13 +48,14 @@ TEST(SelectionOverlap, LaterSelectionStaysInsideTheText)
          {{1, 0}, {1, 0}},
          "**cd",
          {{1, 0}, {1, 0}}},
-        // The first toggle rewrites the whole span, the second selection with it.
+        // The second range starts at the span's closing run, so its toggle
+        // rewrites the whole span too and reaches back over the first one.
         {"strong, touching ranges",
          vx_add_strong,
          "**ab** cd",
          {{2, 2}, {4, 2}},
-         "**ab****** cd",
-         {{2, 6}, {10, 0}}},
+         "**ab** cd",
+         {{2, 0}, {2, 2}}},
         // The second caret's deletion reaches back over the first one, which
         // is cut to where that deletion began: it deletes the character
         // before that, never one after its place.
