@@ -32,6 +32,21 @@ inline bool overlaps(const token *t, uint64_t location, uint64_t length)
 // at such a join would not read back.
 bool reads_across(const char *left, uint64_t left_length, const char *right, uint64_t right_length);
 
+// The bit of a span kind in a set of kinds.
+inline unsigned kind_bit(int kind)
+{
+    return 1u << kind;
+}
+
+// Whether text standing in a change of kind `own` would pair with the
+// delimiters of that change or of one around it (kinds, a bit per kind): a
+// closer of one of those kinds that no opener in the text takes, or an arrow
+// or an opener of the change's own kind left unpaired. An opener of an outer
+// kind is dropped by the change's own closer, and an arrow splits only the
+// substitution it stands in. A change the text holds whole, a comment in a
+// comment, is no harm.
+bool pairs_outside(const char *text, uint64_t length, unsigned kinds, int own);
+
 // Whether an edit inside a change would break it where it cannot be made
 // after the change instead; the gate refuses it.
 bool breaks_its_change(Vexlo *ctx, range edit, const char *new_text, uint64_t new_length);

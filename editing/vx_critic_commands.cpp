@@ -16,6 +16,7 @@
 namespace
 {
 using vexlo::acted;
+using vexlo_critic::pairs_outside;
 using vexlo_critic::reads_across;
 
 // Whether a caret stands strictly inside a delimiter of the span tree. The
@@ -138,7 +139,10 @@ void wrap_selections(Vexlo *ctx, int kind)
                                              i > 0 ? vx_range_end(selections->ranges[i - 1]) : 0);
         const std::optional<range> wrapped =
             readable_range(ctx, s, selection, ctx->track_floor, kind);
-        if (!wrapped) {
+        // A delimiter of the wrap's own kind that the selection does not
+        // hold whole would pair with the wrap's and move text in or out of it.
+        if (!wrapped || pairs_outside(vx_text(ctx)->text + wrapped->location, wrapped->length,
+                                      vexlo_critic::kind_bit(kind), kind)) {
             vexlo::forget_selection_edit(ctx, i);
             continue;
         }

@@ -15,7 +15,9 @@
 
 using vexlo_critic::closer_of;
 using vexlo_critic::end_of;
+using vexlo_critic::kind_bit;
 using vexlo_critic::overlaps;
+using vexlo_critic::pairs_outside;
 
 namespace
 {
@@ -335,19 +337,9 @@ const char *closer_text(int kind)
     return kind == VX_CRITIC_ADDITION ? "++}" : kind == VX_CRITIC_COMMENT ? "<<}" : "~~}";
 }
 
-unsigned kind_bit(int kind)
-{
-    return 1u << kind;
-}
+} // namespace
 
-// Whether text standing in a change of kind `own` would pair with the
-// delimiters of that change or of one around it (kinds, a bit per kind): a
-// closer of one of those kinds that no opener in the text takes, or an arrow
-// or an opener of the change's own kind left unpaired. An opener of an outer
-// kind is dropped by the change's own closer, and an arrow splits only the
-// substitution it stands in. A change the text holds whole, a comment in a
-// comment, is no harm.
-bool pairs_outside(const char *text, uint64_t length, unsigned kinds, int own)
+bool vexlo_critic::pairs_outside(const char *text, uint64_t length, unsigned kinds, int own)
 {
     std::vector<int> open; // the kinds of the text's openers still open
     vx_critic_scanner state = {text, text};
@@ -367,6 +359,9 @@ bool pairs_outside(const char *text, uint64_t length, unsigned kinds, int own)
     }
     return std::find(open.begin(), open.end(), own) != open.end();
 }
+
+namespace
+{
 
 // The text of the innermost change that holds an edit, around the edit: from
 // the last delimiter or nested change before the edit (start) to the first

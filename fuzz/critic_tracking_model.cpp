@@ -20,14 +20,16 @@
 // after the edit moves, with that text, to just after the change and its
 // stamp, and is tracked there; a deletion that would join bytes into such a
 // delimiter, an edit that cannot move (in a comment, before a nested change)
-// or one whose moved text would not be tracked there is refused. After each
-// step the text, the span tree, the last selection, both last edit ranges and
-// the first selection of the list are the model's; undoing the step's edits
-// gives back the text before with the range the first edit asked to replace,
-// and redoing them the text after with the selection each recorded, in either
-// mode of the undo list. New text holding an addition's delimiters is written
-// as a substitution, one holding a substitution's as a deletion and an
-// addition, one holding both goes in untracked.
+// or one whose moved text would not be tracked there is refused, as is a
+// comment or highlight over a selection holding a delimiter of its kind not
+// paired within it. After each step the text, the span tree, the last
+// selection, both last edit ranges and the first selection of the list are
+// the model's; undoing the step's edits gives back the text before with the
+// range the first edit asked to replace, and redoing them the text after
+// with the selection each recorded, in either mode of the undo list. New
+// text holding an addition's delimiters is written as a substitution, one
+// holding a substitution's as a deletion and an addition, one holding both
+// goes in untracked.
 #include <fuzzer/FuzzedDataProvider.h>
 
 #include <algorithm>
@@ -826,6 +828,9 @@ struct Model {
         if (!readable) return std::nullopt;
         const range s = *readable;
         const std::string selected = text.substr(s.location, s.length);
+        // A delimiter of the wrap's kind not held whole would pair with its own.
+        if (pairs_outside(selected, 1u << (comment ? VX_CRITIC_COMMENT : VX_CRITIC_HIGHLIGHT)))
+            return std::nullopt;
         range result;
         if (comment) {
             const std::string note = stamp_comment(selected);

@@ -855,6 +855,18 @@ TEST(CriticCommands, CommentAndHighlight)
          {"a ~> b {--old--} c", {{2, 9}}, tracking},
          "a ~> b {--old--} c",
          no_range},
+        // A delimiter of the command's own kind that the selection does not
+        // hold whole would pair with the markup's: the selection is skipped.
+        {vx_critic_highlight, {"a ==} b", {{0, 7}}, tracking}, "a ==} b", no_range},
+        {vx_critic_highlight, {"==}x", {{0, 4}}, 0}, "==}x", no_range},
+        {vx_critic_highlight, {"{==a b", {{0, 6}}, 0}, "{==a b", no_range},
+        {vx_critic_comment, {"<<}x", {{0, 4}}, 0}, "<<}x", no_range},
+        {vx_critic_comment, {"{>>a b", {{0, 6}}, tracking}, "{>>a b", no_range},
+        {vx_critic_highlight,
+         {"a ==} b c", {{0, 7}, {8, 1}}, 0},
+         "a ==} b {==c==}{>>S<<}",
+         {22, 0}},
+        {vx_critic_comment, {"{>>a<<}b", {{0, 8}}, 0}, "{>>{>>a<<}b - S<<}", {11, 0}},
     };
     for (const auto &c : cases) {
         range caret;
