@@ -829,8 +829,8 @@ struct Model {
         const range s = *readable;
         const std::string selected = text.substr(s.location, s.length);
         // A delimiter of the wrap's kind not held whole would pair with its own.
-        if (pairs_outside(selected, 1u << (comment ? VX_CRITIC_COMMENT : VX_CRITIC_HIGHLIGHT)))
-            return std::nullopt;
+        const int kind = comment ? VX_CRITIC_COMMENT : VX_CRITIC_HIGHLIGHT;
+        if (pairs_outside(selected, 1u << kind, kind)) return std::nullopt;
         range result;
         if (comment) {
             const std::string note = stamp_comment(selected);
