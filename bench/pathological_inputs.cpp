@@ -182,6 +182,24 @@ void BM_BacktickRunsCycling(benchmark::State &state)
 }
 BENCHMARK(BM_BacktickRunsCycling)->Arg(2000)->Arg(4000)->Unit(benchmark::kMillisecond);
 
+// Unclosed backtick runs of every length from 2 up to the square root of the
+// size, then single backticks pairing in twos above them: a single one that
+// opens must not pass over all the runs of other lengths.
+void BM_SingleBackticksOverRunsOfEveryLength(benchmark::State &state)
+{
+    const auto size = static_cast<size_t>(state.range(0));
+    std::string text;
+    for (size_t len = 2; (len - 1) * (len - 1) <= size; len++)
+        text += std::string(len, '`') + "a";
+    while (text.size() < size)
+        text += "`a";
+    export_html(state, text + "\n");
+}
+BENCHMARK(BM_SingleBackticksOverRunsOfEveryLength)
+    ->Arg(1 << 20)
+    ->Arg(2 << 20)
+    ->Unit(benchmark::kMillisecond);
+
 // Block families: one line (or small block) per index.
 void BM_Blocks(benchmark::State &state, std::string (*line)(int64_t))
 {

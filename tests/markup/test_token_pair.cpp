@@ -282,6 +282,46 @@ TEST(TokenPairShortcut, SearchByTypeUnderUnclosedParenthesesGivesTheSameResults)
     }
 }
 
+// Code spans pair only at equal lengths: past the threshold a closer goes
+// straight to the runs of its own length, yet a run it touches still refuses
+// it whatever the length. Random runs of many lengths, some touching, among
+// parentheses.
+TEST(TokenPairShortcut, BacktickRunsOfManyLengthsGiveTheSameResults)
+{
+    tables t;
+    std::mt19937 random(20270114);
+    for (int round = 0; round < 40; round++) {
+        std::vector<piece> pieces(1001 + random() % 20, piece{143, 1});
+        for (size_t i = 0; i < 1000; i++) {
+            const size_t most = random() % 2 ? 3 : 400;
+            pieces.push_back({152, 1 + random() % most});
+            if (random() % 2) pieces.push_back({random() % 4 ? text : uint16_t{144}, 1});
+        }
+        ASSERT_EQ(matched(pieces, t, corvelle::closer_search::plain),
+                  matched(pieces, t, corvelle::closer_search::indexed))
+            << "round " << round;
+    }
+}
+
+// Single backticks pairing above unclosed runs of every other length pair
+// as the plain search pairs them, past the length chains of the other runs.
+// The parentheses put the runs past the threshold from the first.
+TEST(TokenPairShortcut, SingleBackticksPairOverRunsOfOtherLengths)
+{
+    tables t;
+    std::vector<piece> pieces(1001, piece{143, 1});
+    for (size_t len = 2; len < 1200; len++) {
+        pieces.push_back({152, len});
+        pieces.push_back({text, 1});
+    }
+    for (int i = 0; i < 2000; i++) {
+        pieces.push_back({152, 1});
+        pieces.push_back({text, 1});
+    }
+    EXPECT_EQ(matched(pieces, t, corvelle::closer_search::indexed),
+              matched(pieces, t, corvelle::closer_search::plain));
+}
+
 // The four tables an engine builds hold exactly these rows: opener, closer,
 // pair type, options.
 struct pair_row {
