@@ -95,15 +95,17 @@ std::string strip_list_marker(std::string_view content, bool last_line)
 // The run of quote markers goes with the up to three spaces before it and
 // the one space after its last ">", which belongs to the marker: the content
 // then reads as it did in the quote (spaces kept in front of it could make it
-// indented code). A tab or a no-break space is the content's.
+// indented code). A tab or a no-break space is the content's, and so is a
+// ">" after four spaces or more: such a line is code or continues a
+// paragraph, with the ">" as text.
 std::string strip_quote_markers(std::string_view content)
 {
     size_t spaces = 0;
     while (spaces < 3 && spaces < content.size() && content[spaces] == ' ')
         spaces++;
+    if (spaces == content.size() || content[spaces] != '>') return std::string(content);
     const std::string line(content.substr(spaces));
     size_t markers = vx_scan_quote_markers(line.c_str());
-    if (markers == 0) return std::string(content);
     if (markers < line.size() && line[markers] == ' ') markers++;
     return line.substr(markers);
 }

@@ -131,16 +131,25 @@ bool follows_hard_break(uint64_t options, const Line &line)
            t[l - end - 2] == ' ';
 }
 
-// The structure the engine reads at a line the scanners took for one. In
-// code or HTML there is none, but for the markers of a quote that holds
-// the block; a row indented into code is no table row.
-Structure page_structure(Structure structure, const vx_block_reading &block)
+// The structure the engine reads at a line the scanners took for one, from
+// the innermost block at the line's start. Quote markers count only where a
+// quote holds that block; in code or HTML there is nothing else, and a list
+// marker on a line that continues a paragraph from above is its text.
+Structure page_structure(Structure structure, const vx_block_reading &block, uint64_t line_start)
 {
-    if (vx_is_fenced_or_html(block.type))
-        return structure == Structure::quote && block.quoted ? structure : Structure::none;
-    if (structure == Structure::table && block.type == TOKEN_BLOCK_CODE_INDENTED)
+    if (structure == Structure::quote) return block.quoted ? structure : Structure::none;
+    if (vx_is_fenced_or_html(block.type) || block.type == TOKEN_BLOCK_CODE_INDENTED)
+        return Structure::none;
+    if (structure == Structure::list && block.type == TOKEN_BLOCK_PARA && block.start < line_start)
         return Structure::none;
     return structure;
+}
+
+// Whether the engine reads the line that starts at start as the structure.
+bool on_page(const Vexlo *ctx, Structure structure, uint64_t start)
+{
+    if (!ctx || !ctx->text_holder || start > vexlo::context_length(ctx)) return false;
+    return page_structure(structure, vx_block_at(ctx, start), start) == structure;
 }
 
 range continue_list(Vexlo *ctx, const Line &line, range *edit, DString *new_text)
@@ -319,7 +328,7 @@ range vx_smart_return(Vexlo *ctx, range *edit, DString *new_text)
     // A parse costs a pass over the text: only for a Return that would act.
     if (structure != Structure::none || hard_break) {
         block = vx_block_at(ctx, line.start);
-        structure = page_structure(structure, block);
+        structure = page_structure(structure, block, line.start);
         hard_break = hard_break && !vx_is_fenced_or_html(block.type);
     }
     if (hard_break) d_string_prepend(new_text, "  ");
@@ -341,4 +350,14 @@ range vx_smart_return(Vexlo *ctx, range *edit, DString *new_text)
     }
     if (!(options & SMART_ENTER_INDENT)) return no_range;
     return keep_indentation(line, edit, new_text);
+}
+
+bool vexlo::is_list_item_on_page(const Vexlo *ctx, uint64_t start)
+{
+    return on_page(ctx, Structure::list, start) && is_list_item(vexlo::context_text(ctx) + start);
+}
+
+bool vexlo::is_table_row_on_page(const Vexlo *ctx, uint64_t start)
+{
+    return on_page(ctx, Structure::table, start);
 }

@@ -4,7 +4,6 @@
 #include <cstring>
 
 #include "editing/vx_count.h"
-#include "editing/vx_dialect.hpp"
 #include "editing/vx_escape.hpp"
 #include "editing/vx_scan.h"
 #include "editing/vx_smart_return.h"
@@ -19,10 +18,9 @@ range vx_table_tab(Vexlo *ctx, range *edit, DString *new_text)
     uint64_t caret = edit->location;
     uint64_t start = vx_line_start(text, caret);
     if (caret == start) return no_range;
-    // In code and HTML a marker or a pipe is text: the tab goes in as typed.
+    // Where the page has no item or row (a marker or a pipe in code or HTML,
+    // a rule, a marker on a paragraph's line) the tab goes in as typed.
     // The parse is a pass over the text, made only when the tab would act.
-    auto in_literal_block = [&] { return vx_is_fenced_or_html(vx_block_at(ctx, start).type); };
-
     if (vx_scan_list_line(text + start)) {
         uint64_t end = vx_line_end(text, caret);
         if (caret != end) return no_range;
@@ -30,12 +28,13 @@ range vx_table_tab(Vexlo *ctx, range *edit, DString *new_text)
         // indents the whole item.
         unsigned char last = ctx->last_typed_byte;
         if (last == '\t' || last == '\n' || last == '\r') {
-            if (in_literal_block()) return no_range;
+            if (!vexlo::is_list_item_on_page(ctx, start)) return no_range;
             *edit = range{start, 0};
             return range{end + 1, 0};
         }
     }
-    if (!vx_scan_table_line(text + start) || in_literal_block()) return no_range;
+    if (!vx_scan_table_line(text + start) || !vexlo::is_table_row_on_page(ctx, start))
+        return no_range;
     d_string_append(new_text, "| ");
     return range{caret + 3, 0};
 }

@@ -9,6 +9,13 @@
 
 namespace vexlo
 {
+// Whether the engine reads the line that starts at start as a list item
+// (not as text of code, HTML or a paragraph above), or as a table row (not
+// as code or HTML). Each parses the context's text; false for a start past
+// its end.
+bool is_list_item_on_page(const Vexlo *ctx, uint64_t start);
+bool is_table_row_on_page(const Vexlo *ctx, uint64_t start);
+
 // The context's NUL-terminated text.
 inline const char *context_text(const Vexlo *ctx)
 {

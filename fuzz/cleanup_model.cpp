@@ -297,14 +297,14 @@ size_t quote_markers_end(const std::string &c, size_t at)
 
 // After up to three leading spaces, the run of quote markers goes with
 // those spaces and one space (not a tab or a no-break space) after its
-// last ">".
+// last ">". A line whose ">" comes after more spaces keeps it as text.
 std::string strip_quote_markers(const std::string &c)
 {
     size_t spaces = 0;
     while (spaces < 3 && spaces < c.size() && c[spaces] == ' ')
         spaces++;
+    if (spaces == c.size() || c[spaces] != '>') return c;
     size_t end = quote_markers_end(c, spaces);
-    if (end == spaces) return c;
     if (end < c.size() && c[end] == ' ') end++;
     return c.substr(end);
 }

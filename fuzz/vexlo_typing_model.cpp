@@ -305,27 +305,6 @@ bool fence_possible(const Model &m, uint64_t line_end)
     return m.text.find("```") < line_end;
 }
 
-range table_tab(const Model &m, range &edit, std::string &nt, bool &open)
-{
-    if (edit.length != 0 || nt != "\t") return kNone;
-    uint64_t caret = edit.location;
-    uint64_t l = m.line_start(caret);
-    if (caret == l) return kNone;
-    if (vx_scan_list_line(m.from(l))) {
-        uint64_t e = m.line_end(caret);
-        if (caret != e) return kNone;
-        if (m.last_typed == '\t' || m.last_typed == '\n' || m.last_typed == '\r') {
-            open = fence_possible(m, e);
-            edit = range{l, 0};
-            return range{e + 1, 0};
-        }
-    }
-    if (!vx_scan_table_line(m.from(l))) return kNone;
-    open = fence_possible(m, m.line_end(caret));
-    nt += "| ";
-    return range{caret + 3, 0};
-}
-
 // Whether an odd run of backslashes ends just before at in the text.
 bool escaped(const std::string &text, size_t at)
 {
@@ -435,12 +414,85 @@ bool is_rule_at(const Model &m, uint64_t p)
            std::count(line.begin(), line.end(), mark) >= 3;
 }
 
+// The engine reads a marker with nothing after it (not even a blank) as
+// text, and a rule as no item.
+bool list_item_at(const Model &m, uint64_t l)
+{
+    const uint64_t marker = l + m.spaces_and_tabs(l);
+    const unsigned char after = m.at(marker_end(m, marker));
+    return vx_scan_list_line(m.from(l)) && !is_rule_at(m, marker) &&
+           (after == ' ' || after == '\t');
+}
+
+// A tab, or four spaces or more, before the line's text: the engine may read
+// the line as code or as one of the paragraph above, which is left to it.
+bool deeply_indented(const Model &m, uint64_t l)
+{
+    const uint64_t indent = m.spaces_and_tabs(l);
+    return indent >= 4 || m.text.substr(l, indent).find('\t') != std::string::npos;
+}
+
+// The start of the line above the one that starts at l (> 0): a CR LF pair
+// ends one line.
+uint64_t line_above(const Model &m, uint64_t l)
+{
+    uint64_t end = l - 1;
+    if (end > 0 && m.text[end] == '\n' && m.text[end - 1] == '\r') end--;
+    return m.line_start(end);
+}
+
+// An item the engine surely reads as one: from the text's start or a blank
+// line down to it, a run of items with the same indentation and the same
+// bullet or enumerators, none deeply indented. Whether an item continues or
+// interrupts some other block above is left to the engine.
+bool settled_item(const Model &m, uint64_t l)
+{
+    const uint64_t indent = m.spaces_and_tabs(l);
+    const auto kind = [&](uint64_t start) {
+        const unsigned char marker = m.at(start + indent);
+        return marker >= '0' && marker <= '9' ? '.' : marker;
+    };
+    for (uint64_t start = l;; start = line_above(m, start)) {
+        if (!list_item_at(m, start) || deeply_indented(m, start) ||
+            m.spaces_and_tabs(start) != indent || kind(start) != kind(l))
+            return false;
+        if (start == 0 || is_blank_line_at(m, line_above(m, start))) return true;
+    }
+}
+
 // A line led by a letter or a pipe: a paragraph or table line, which a row
 // right below continues.
 bool continued_by_row(const Model &m, uint64_t start)
 {
     const unsigned char c = m.at(start);
     return c == '|' || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+}
+
+range table_tab(const Model &m, range &edit, std::string &nt, bool &open)
+{
+    if (edit.length != 0 || nt != "\t") return kNone;
+    uint64_t caret = edit.location;
+    uint64_t l = m.line_start(caret);
+    if (caret == l) return kNone;
+    if (vx_scan_list_line(m.from(l))) {
+        uint64_t e = m.line_end(caret);
+        if (caret != e) return kNone;
+        if (m.last_typed == '\t' || m.last_typed == '\n' || m.last_typed == '\r') {
+            // Only an item the page has is indented, as Return reads it.
+            if (!list_item_at(m, l)) return kNone;
+            open = fence_possible(m, e) || !settled_item(m, l);
+            edit = range{l, 0};
+            return range{e + 1, 0};
+        }
+    }
+    if (!vx_scan_table_line(m.from(l))) return kNone;
+    // A row in code is text. Whether blanks before its first pipe, after
+    // quote or list markers too, make the line code is left to the engine.
+    const std::string before_pipe = m.text.substr(l, m.text.find('|', l) - l);
+    open = fence_possible(m, m.line_end(caret)) || before_pipe.find('\t') != std::string::npos ||
+           before_pipe.find("    ") != std::string::npos;
+    nt += "| ";
+    return range{caret + 3, 0};
 }
 
 range smart_return(Model &m, range &edit, std::string &nt, bool &open)
@@ -485,15 +537,16 @@ range smart_return(Model &m, range &edit, std::string &nt, bool &open)
         return range{at, 0};
     };
 
-    // The engine reads a marker with nothing after it (not even a blank)
-    // as text, and a rule as no item.
-    const bool list_item =
-        m.on(SMART_ENTER_LIST) && vx_scan_list_line(line) && !is_rule_at(m, l + indent) &&
-        (m.at(marker_end(m, l + indent)) == ' ' || m.at(marker_end(m, l + indent)) == '\t');
+    const bool list_item = m.on(SMART_ENTER_LIST) && list_item_at(m, l);
+    const bool quote = m.on(SMART_ENTER_BLOCKQUOTE) && vx_scan_quote_line(line);
     const bool structured = list_item || (m.on(SMART_ENTER_HEADER) && vx_scan_atx_line(line)) ||
-                            (m.on(SMART_ENTER_TABLE) && vx_scan_pipe_line(line)) ||
-                            (m.on(SMART_ENTER_BLOCKQUOTE) && vx_scan_quote_line(line));
+                            (m.on(SMART_ENTER_TABLE) && vx_scan_pipe_line(line)) || quote;
     if ((structured || nt.size() > typed_size) && fence_possible(m, e)) {
+        open = true;
+        return kNone;
+    }
+    // Code or a paragraph's line may hold what looks like an item or a quote.
+    if ((list_item && !settled_item(m, l)) || (!list_item && quote && deeply_indented(m, l))) {
         open = true;
         return kNone;
     }
@@ -561,10 +614,9 @@ range smart_return(Model &m, range &edit, std::string &nt, bool &open)
         // none. Whether a row indented by a tab or four spaces is code, and
         // what a header, a rule or an indented line above makes of a row, is
         // left to the engine.
-        const bool code_deep = indent >= 4 || t.substr(l, indent).find('\t') != std::string::npos;
         const uint64_t above_start = l == 0 ? 0 : m.line_start(l - above);
         const bool first_row = l == 0 || is_blank_line_at(m, above_start);
-        if (code_deep || (!first_row && !continued_by_row(m, above_start))) {
+        if (deeply_indented(m, l) || (!first_row && !continued_by_row(m, above_start))) {
             open = true;
             return kNone;
         }
@@ -583,7 +635,7 @@ range smart_return(Model &m, range &edit, std::string &nt, bool &open)
         return range{e + nt.size(), 0};
     }
 
-    if (m.on(SMART_ENTER_BLOCKQUOTE) && vx_scan_quote_line(line)) {
+    if (quote) {
         const uint64_t markers = vx_scan_quote_markers(m.from(l + indent));
         const uint64_t content = l + indent + markers + m.spaces_and_tabs(l + indent + markers);
         nt += t.substr(l, content - l);

@@ -441,6 +441,8 @@ TEST(Convert, StringTransforms)
         // A number before a line feed is no enumerator; before the end it is.
         {vx_strip_list_markers, "1.\n2.", "1.\n"},
         {vx_strip_quote_markers, "   > a\n >> b\n>\t>c\n", "a\nb\n\t>c\n"},
+        // A ">" after four spaces or more is text, not a marker.
+        {vx_strip_quote_markers, "> a\n    > x\n      > y", "a\n    > x\n      > y"},
         {vx_strip_block_markers, "- > a\n", "a\n"},
     };
     for (const auto &c : cases) {

@@ -70,6 +70,13 @@ const TypingCase kListCases[] = {
     {"item_in_fence", "```\n- item‸\n```", kList, kReturn, "```\n- item\n‸\n```"},
     {"item_in_html_block", "<div>\n- item‸\n</div>", kList, kReturn,
      "<div>\n- item\n‸\n</div>"},
+    // A marker in indented code, or on a line that continues a paragraph,
+    // is text; nested items stay items.
+    {"item_in_indented_code", "p\n\n    - x‸", kList, kReturn, "p\n\n    - x\n‸"},
+    {"item_in_indented_code_keeps_indent", "p\n\n    - x‸", kList | SMART_ENTER_INDENT, kReturn,
+     "p\n\n    - x\n    ‸"},
+    {"item_continuing_paragraph", "para\n    - x‸", kList, kReturn, "para\n    - x\n‸"},
+    {"nested_item", "- a\n  - b‸", kList, kReturn, "- a\n  - b\n  - ‸"},
     {"tab_after_marker", "-\titem‸", kList, kReturn, "-\titem\n-\t‸"},
     {"middle_of_item", "- it‸em", kList, kReturn, "- it\n- ‸em"},
     {"crlf_typed", "- item‸", kList, {"\r\n"}, "- item\r\n- ‸"},
@@ -77,7 +84,8 @@ const TypingCase kListCases[] = {
     // Between a lone CR and an LF the emptied line keeps a CR of its own.
     {"empty_item_after_lone_cr", "a\r- ‸\nb", kList, kReturn, "a\r‸\r\nb"},
     {"empty_item_spaces_outdent", "- a\n  - ‸", kList, kReturn, "- a\n- ‸"},
-    {"empty_item_six_spaces_outdent", "      - ‸", kList, kReturn, "  - ‸"},
+    {"empty_item_six_spaces_outdent", "- a\n  - b\n      - ‸", kList, kReturn,
+     "- a\n  - b\n  - ‸"},
     {"empty_item_tab_outdent", "- a\n\t- ‸", kList, kReturn, "- a\n- ‸"},
     {"empty_item_judged_to_line_end", "- ‸x", kList, kReturn, "- \n- ‸x"},
     {"double_spaced", "- one‸", kList | SMART_ENTER_LIST_2X, kReturn, "- one\n\n- ‸"},
@@ -192,6 +200,13 @@ const TypingCase kTableQuoteIndentCases[] = {
     {"empty_indented_quote", "  > ‸", kQuote, kReturn, "  ‸"},
     {"empty_quote_after_lone_cr", "a\r> ‸\nb", kQuote, kReturn, "a\r‸\r\nb"},
     {"quote_in_fence", "```\n> text‸\n```", kQuote, kReturn, "```\n> text\n‸\n```"},
+    // A ">" in indented code or continuing a paragraph is text, but a quote
+    // goes on over its own paragraph and around its code.
+    {"quote_in_indented_code", "p\n\n    > x‸", kQuote, kReturn, "p\n\n    > x\n‸"},
+    {"quote_continuing_paragraph", "para\n    > x‸", kQuote | SMART_ENTER_INDENT, kReturn,
+     "para\n    > x\n    ‸"},
+    {"quote_second_line", "> a\n> b‸", kQuote, kReturn, "> a\n> b\n> ‸"},
+    {"code_in_quote", ">     code‸", kQuote, kReturn, ">     code\n>     ‸"},
     // The markers of a quote that holds the fence are the quote's.
     {"fence_in_quote", "> ```\n> code‸", kQuote, kReturn, "> ```\n> code\n> ‸"},
     {"indent_copied", "    word‸", kIndent, kReturn, "    word\n    ‸"},
@@ -231,6 +246,11 @@ const TypingCase kTableTabCases[] = {
      "```sh\nls -l\t‸ | wc -l\n```"},
     {"item_in_fence_not_indented", "```\n- a‸\n```", SMART_PERIOD | kList, {"\t", "\t"},
      "```\n- a\t\t‸\n```"},
+    // A row in indented code or a rule is text: tabs go in as typed.
+    {"row_in_indented_code", "p\n\n    | a | b |‸", SMART_PERIOD | kTable, {"\t"},
+     "p\n\n    | a | b |\t‸"},
+    {"rule_not_indented", "Intro\n\n* * *‸", SMART_PERIOD | kList, {"\t", "\t"},
+     "Intro\n\n* * *\t\t‸"},
     {"needs_period_option", "| a‸", SMART_PAIRS, {"\t"}, "| a\t‸"},
 };
 // clang-format on
