@@ -65,8 +65,10 @@ void delete_in_selections(Vexlo *ctx, bool backward)
         if (caret && at_edge && start == selection.location) break;
         if (start == end && (!caret || at_edge)) {
             // The cut left nothing to delete: a range cut to nothing, a caret
-            // moved to the edge.
+            // moved to the edge. Its entries record that nothing happened,
+            // not what a later selection's deletion left in entry 0.
             selections->ranges[i] = range{start, 0};
+            vexlo::forget_selection_edit(ctx, i);
             continue;
         }
         if (caret && backward) start--;

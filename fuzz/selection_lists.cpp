@@ -272,14 +272,21 @@ struct Model {
         return last_after;
     }
 
+    // Nothing happened at index: no edit and no selection left.
+    void forget(uint64_t index)
+    {
+        for (auto *per : {&selection_after, &edit_before, &edit_after})
+            if (index < per->size()) (*per)[index] = no_range;
+    }
+
     // Each selection, from the last, deletes what it holds, or the character
     // beside a caret; whatever it takes covers whole characters of the text
     // as it then is, and a selection that an edit after it reached is cut to
     // end where that edit began; one the cut left nothing to delete (a range
-    // cut to nothing, a caret moved to the edge) becomes a caret there. A
-    // caret with nothing to delete towards ends the walk; each deletion's
-    // results are stored at its index, and the later selections' entries
-    // move past it.
+    // cut to nothing, a caret moved to the edge) becomes a caret there, its
+    // entries recording that nothing happened. A caret with nothing to
+    // delete towards ends the walk; each deletion's results are stored at
+    // its index, and the later selections' entries move past it.
     void delete_selections(bool backward)
     {
         normalize();
@@ -293,6 +300,7 @@ struct Model {
             if (s.length == 0 && edge && start == s.location) break;
             if (start == end && (s.length > 0 || edge)) {
                 selections[i] = {start, 0};
+                forget(i);
                 continue;
             }
             const range cut{start, end - start};

@@ -381,6 +381,35 @@ TEST(Selections, DeleteBackwardAndForward)
     EXPECT_EQ(selections_of(tracked.get()), (std::vector<range>{{6, 0}, {11, 0}}));
 }
 
+// A selection whose bytes a later selection's deletion took has nothing
+// left to delete: its entries say nothing happened, not what that deletion
+// left in entry 0.
+TEST(Selections, DeletionCutToNothingRecordsNothing)
+{
+    struct {
+        const char *what, *text;
+        std::vector<range> selections;
+        uint64_t options;
+        const char *result;
+    } const cases[] = {
+        {"a caret deleting the range before it", "abc", {{1, 1}, {2, 0}}, 0, "ac"},
+        {"a tracked deletion joined to the change whose closer is selected",
+         "{----}_",
+         {{3, 2}, {7, 0}},
+         SMART_TRACK_CHANGES,
+         "{--_--}"},
+    };
+    for (const auto &c : cases) {
+        Context ctx = make_context(c.text, c.options);
+        select(ctx.get(), c.selections);
+        vx_delete_backward(ctx.get());
+        EXPECT_EQ(text_of(ctx.get()), c.result) << c.what;
+        EXPECT_EQ(ctx->selection_after->ranges[0], no_range) << c.what;
+        EXPECT_EQ(ctx->edit_before->ranges[0], no_range) << c.what;
+        EXPECT_EQ(ctx->edit_after->ranges[0], no_range) << c.what;
+    }
+}
+
 // One key at every caret: "\b" is Backspace. The host sets the list before
 // each key, to the carets it read back and for Backspace to the byte before
 // each; otherwise the commands run on the list as it is.
