@@ -60,9 +60,8 @@ bool letter_ends_at(const DString *text, uint64_t position)
 
 // The caret is where the pair's edit left it. Else a pair the user typed,
 // come upon by a click, would lose its closer. With several carets a list
-// the host sets anew (Backspace as the byte before each caret) leaves the
-// later carets no last selection: for them the flag, set for all alike,
-// decides.
+// the host sets anew leaves the later carets no last selection: for them
+// the flag, set for all alike, decides.
 bool caret_left_by_pair(const Vexlo *ctx, uint64_t caret)
 {
     return caret == ctx->last_selection.location || vexlo::is_none(ctx->last_selection);
@@ -120,7 +119,7 @@ range vx_smart_pairs_handle(Vexlo *ctx, range *edit, DString *new_text)
     uint64_t n = edit->length;
 
     // Backspace right after an auto-inserted pair deletes the closer too.
-    if (n == 1 && new_text->length == 0 && caret_left_by_pair(ctx, p + 1) &&
+    if (n == 1 && new_text->length == 0 && p + 1 == ctx->last_selection.location &&
         pair_around(ctx, text, p + 1)) {
         *edit = range{p, 2};
         return range{p, 0};

@@ -65,12 +65,18 @@ void shift_at(vx_range_array *array, uint64_t index, range edit, int64_t delta,
 }
 
 // The host sets the list before every key, mostly to the very ranges the
-// last key left: then each selection keeps its last result and run of
-// typing, as one caret does from key to key.
-bool holds_list(const Vexlo *ctx, const range *ranges, uint64_t count)
+// last key left, or for Backspace to the character before each of those
+// carets: then each selection keeps its last result and run of typing, as
+// one caret does from key to key.
+bool continues_list(const Vexlo *ctx, const range *ranges, uint64_t count)
 {
     const vx_range_array *held = ctx->selections;
-    return held->count == count && std::equal(ranges, ranges + count, held->ranges, vx_range_equal);
+    if (held->count != count) return false;
+    const auto ends_at_caret = [](const range &r, const range &caret) {
+        return caret.length == 0 && r.length > 0 && vx_range_end(r) == caret.location;
+    };
+    return std::equal(ranges, ranges + count, held->ranges, vx_range_equal) ||
+           std::equal(ranges, ranges + count, held->ranges, ends_at_caret);
 }
 
 // A new list: no selection has a last result or run of typing yet.
@@ -93,7 +99,10 @@ void replace_list(Vexlo *ctx, const range *ranges, uint64_t count)
 void vx_set_selected_ranges(Vexlo *ctx, const range *ranges, uint64_t count)
 {
     if (!ctx || !ranges || !ctx->text_holder) return;
-    if (!holds_list(ctx, ranges, count)) replace_list(ctx, ranges, count);
+    if (continues_list(ctx, ranges, count))
+        std::copy(ranges, ranges + count, ctx->selections->ranges);
+    else
+        replace_list(ctx, ranges, count);
     // A list kept is checked too: the text may have changed since.
     vx_range_array_normalize(ctx->selections, ctx->text_holder->text->length);
 }

@@ -136,14 +136,22 @@ struct Model {
         normalize();
     }
 
-    // The list the context holds, set again, keeps each selection's entries;
-    // it is checked again, as the text may have changed since.
+    // The list the context holds, set again, keeps each selection's entries,
+    // and so does one of the characters before its carets (a host's
+    // Backspace); it is checked again, as the text may have changed since.
     void set_ranges(const std::vector<range> &list)
     {
-        if (std::equal(list.begin(), list.end(), selections.begin(), selections.end(), same))
+        const auto ends_at_caret = [](const range &r, const range &caret) {
+            return caret.length == 0 && r.length > 0 && vx_range_end(r) == caret.location;
+        };
+        if (std::equal(list.begin(), list.end(), selections.begin(), selections.end(), same) ||
+            std::equal(list.begin(), list.end(), selections.begin(), selections.end(),
+                       ends_at_caret)) {
+            selections = list;
             normalize();
-        else
+        } else {
             set_list(list);
+        }
     }
 
     range replace(uint64_t location, uint64_t length, const std::string &with)

@@ -148,12 +148,8 @@ TEST(Pipeline, StepsRunInOrderAroundTheEdit)
     // edit again as pairs rewrote it; the tracked change's selection wins;
     // display copy, record and counts see the old text.
     const std::vector<std::string> expected = {
-        "gate ab",
-        "expansion",
-        "pairs",
-        "gate ab",
-        "track (x)",
-        "record ab 1,0 (x) kind 1 before 1,0 sel 1",
+        "gate ab",       "expansion", "pairs",
+        "gate ab",       "track (x)", "record ab 1,0 (x) kind 1 before 1,0 sel 1",
         "rebuild a(x)b",
     };
     EXPECT_EQ(calls, expected);
@@ -352,7 +348,11 @@ TEST(Selections, DeleteBackwardAndForward)
          false,
          "ab"},
         {"\xE2\x82\xAC", {{3, 0}}, true, ""},
-        {"\xE2\x82\xAC" "c", {{1, 2}}, true, "c"}, // a range inside a character
+        {"\xE2\x82\xAC"
+         "c",
+         {{1, 2}},
+         true,
+         "c"}, // a range inside a character
     };
     for (const auto &c : cases) {
         Context ctx = make_context(c.text);
@@ -479,6 +479,13 @@ TEST(Selections, EveryCaretTypesAsOneCaret)
          false,
          {"t", "x", "\b", "t"},
          "a[T]\nb[T]\n"},
+        {"host: a key completed after Backspace",
+         "a\nb\n",
+         {{1, 0}, {3, 0}},
+         SMART_EXPANSION,
+         true,
+         {"t", "x", "\b", "t"},
+         "a[T]\nb[T]\n"},
     };
     for (const auto &c : cases) {
         Context ctx = make_context(c.text, c.options | SMART_MULTI_SELECTION);
@@ -488,6 +495,19 @@ TEST(Selections, EveryCaretTypesAsOneCaret)
             press(ctx.get(), key, c.host);
         EXPECT_EQ(text_of(ctx.get()), c.expected) << c.what;
     }
+}
+
+// A caret added inside brackets the user typed has no pair of its own: its
+// Backspace deletes one character, while the caret that typed a pair
+// deletes both.
+TEST(Selections, BackspaceAtANewCaretDeletesOneCharacter)
+{
+    Context ctx = make_context("ab f()", SMART_PAIRS | SMART_MULTI_SELECTION);
+    select(ctx.get(), {{2, 0}});
+    press(ctx.get(), "(", false);
+    select(ctx.get(), {{3, 0}, {7, 0}});
+    press(ctx.get(), "\b", false);
+    EXPECT_EQ(text_of(ctx.get()), "ab f)");
 }
 
 } // namespace
