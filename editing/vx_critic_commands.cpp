@@ -1,9 +1,11 @@
 // The comment and highlight commands: every selection, back to front, is
 // wrapped through one command replace, so each selection's change is one undo step.
+#include <algorithm>
 #include <cstring>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "editing/vx_char_bounds.hpp"
 #include "editing/vx_command_replace.hpp"
@@ -34,6 +36,28 @@ bool inside_delimiter(const token *root, uint64_t at)
         }
     }
     return false;
+}
+
+// Where the text's delimiters lie, paired or not, in order.
+std::vector<range> delimiters_of(const DString *text)
+{
+    std::vector<range> found;
+    vx_critic_scanner state = {text->text, text->text};
+    while (vx_critic_next_token(&state, text->text + text->length) != 0)
+        found.push_back(range{static_cast<uint64_t>(state.token_start - text->text),
+                              static_cast<uint64_t>(state.position - state.token_start)});
+    return found;
+}
+
+// Whether position at lies strictly inside one of the delimiters, which
+// markup written there would split into text and a live delimiter.
+bool splits_delimiter(const std::vector<range> &delimiters, uint64_t at)
+{
+    auto after = std::upper_bound(delimiters.begin(), delimiters.end(), at,
+                                  [](uint64_t p, const range &d) { return p < d.location; });
+    if (after == delimiters.begin()) return false;
+    const range &d = *std::prev(after);
+    return d.location < at && at < vx_range_end(d);
 }
 
 // Puts into s the markup of the range's text.
@@ -127,6 +151,9 @@ void wrap_selections(Vexlo *ctx, int kind)
     const uint64_t count = selections->count;
     DString *s = d_string_new(nullptr);
     if (!s) return;
+    // Read before any wrap; the selections are wrapped from the last, so the
+    // text before each one is still as read.
+    const std::vector<range> delimiters = delimiters_of(vx_text(ctx));
 
     for (uint64_t i = count; i-- > 0;) {
         const range selection = selections->ranges[i];
@@ -140,9 +167,12 @@ void wrap_selections(Vexlo *ctx, int kind)
         const std::optional<range> wrapped =
             readable_range(ctx, s, selection, ctx->track_floor, kind);
         // A delimiter of the wrap's own kind that the selection does not
-        // hold whole would pair with the wrap's and move text in or out of it.
-        if (!wrapped || pairs_outside(vx_text(ctx)->text + wrapped->location, wrapped->length,
-                                      vexlo_critic::kind_bit(kind), kind)) {
+        // hold whole would pair with the wrap's and move text in or out of
+        // it; markup inside a delimiter, paired or not, would split it.
+        if (!wrapped || splits_delimiter(delimiters, wrapped->location) ||
+            splits_delimiter(delimiters, vx_range_end(*wrapped)) ||
+            pairs_outside(vx_text(ctx)->text + wrapped->location, wrapped->length,
+                          vexlo_critic::kind_bit(kind), kind)) {
             vexlo::forget_selection_edit(ctx, i);
             continue;
         }

@@ -827,6 +827,10 @@ struct Model {
         const std::optional<range> readable = readable_range(selection, floor, comment);
         if (!readable) return std::nullopt;
         const range s = *readable;
+        // Markup inside any delimiter, paired or not, would split it.
+        const Spans now(text);
+        if (now.inside_delimiter(s.location) || now.inside_delimiter(s.location + s.length))
+            return std::nullopt;
         const std::string selected = text.substr(s.location, s.length);
         // A delimiter of the wrap's kind not held whole would pair with its own.
         const int kind = comment ? VX_CRITIC_COMMENT : VX_CRITIC_HIGHLIGHT;

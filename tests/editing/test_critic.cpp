@@ -867,6 +867,12 @@ TEST(CriticCommands, CommentAndHighlight)
          "a ==} b {==c==}{>>S<<}",
          {22, 0}},
         {vx_critic_comment, {"{>>a<<}b", {{0, 8}}, 0}, "{>>{>>a<<}b - S<<}", {11, 0}},
+        // An edge inside a delimiter no change pairs would split it and make
+        // a live one of the bytes after the markup.
+        {vx_critic_highlight, {"{~~x{~~}", {{5, 3}}, tracking}, "{~~x{~~}", no_range},
+        {vx_critic_comment, {"{~~x{~~}", {{5, 3}}, tracking}, "{~~x{~~}", no_range},
+        {vx_critic_highlight, {"{--x{--}", {{5, 3}}, 0}, "{--x{--}", no_range},
+        {vx_critic_highlight, {"{~~>>", {{1, 3}}, tracking}, "{~~>>", no_range},
     };
     for (const auto &c : cases) {
         range caret;
