@@ -21,23 +21,6 @@ using vexlo::acted;
 using vexlo_critic::pairs_outside;
 using vexlo_critic::reads_across;
 
-// Whether a caret stands strictly inside a delimiter of the span tree. The
-// gate lets a caret through (nothing is removed), but a comment or highlight
-// inserted there would split the delimiter and undo its change's markup.
-bool inside_delimiter(const token *root, uint64_t at)
-{
-    for (const token *t = root ? root->child : nullptr; t && t->start < at;) {
-        if (at >= t->start + t->len) {
-            t = t->next;
-        } else if (t->child) {
-            t = t->child; // siblings do not overlap: only this one can hold it
-        } else {
-            return true;
-        }
-    }
-    return false;
-}
-
 // Where the text's delimiters lie, paired or not, in order.
 std::vector<range> delimiters_of(const DString *text)
 {
@@ -157,11 +140,6 @@ void wrap_selections(Vexlo *ctx, int kind)
 
     for (uint64_t i = count; i-- > 0;) {
         const range selection = selections->ranges[i];
-        if (selection.length == 0 && (options & SMART_TRACK_CHANGES) &&
-            inside_delimiter(ctx->critic_tree, selection.location)) {
-            vexlo::forget_selection_edit(ctx, i);
-            continue;
-        }
         const vexlo::track_floor_scope floor(ctx,
                                              i > 0 ? vx_range_end(selections->ranges[i - 1]) : 0);
         const std::optional<range> wrapped =
