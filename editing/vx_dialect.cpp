@@ -3,6 +3,7 @@
 #include "editing/vx_dialect.hpp"
 #include "editing/vx_highlight.h"
 #include "editing/vx_text.h"
+#include "markup/block_parser.h"
 #include "markup/token_types.h"
 #include "markup/token_walk.hpp"
 
@@ -51,7 +52,7 @@ void vx_walk_blocks(const Vexlo *ctx, DString *source, const std::function<bool(
 {
     cvl_engine *engine = vx_dialect_engine(ctx, source);
     if (!engine) return;
-    if (token *root = cvl_engine_parse_range(engine, 0, static_cast<size_t>(-1))) {
+    if (token *root = cvl_engine_parse_blocks(engine)) {
         corvelle::walk_tokens(root->child, enter);
         token_chain_destroy(root);
     }

@@ -12,9 +12,10 @@
 // context's dialect settings. NULL when out of memory.
 cvl_engine *vx_dialect_engine(const Vexlo *ctx, DString *source);
 
-// Parses source with the context's dialect and visits its blocks in
-// document order; enter(t) says whether to walk the children of t. Visits
-// nothing when out of memory.
+// Reads the blocks of source with the context's dialect and visits them in
+// document order; enter(t) says whether to walk the children of t. Only the
+// blocks are read: the inline tokens under them are as the lexer left them.
+// Visits nothing when out of memory.
 void vx_walk_blocks(const Vexlo *ctx, DString *source, const std::function<bool(token *)> &enter);
 
 // The innermost block that holds a position of the context's text, as the

@@ -27,6 +27,11 @@ void cvl_block_parser_feed(void *parser, short line_type, token *line, cvl_engin
 /* Parses root's line children into blocks, which become root's children. */
 void cvl_block_parse(cvl_engine *engine, token *root);
 
+/* The whole source's blocks as a full parse leaves them, without the inline
+ * passes, which cost several times more: for callers that read only the
+ * block structure. The caller frees the root with token_chain_destroy. */
+token *cvl_engine_parse_blocks(cvl_engine *engine);
+
 /* Re-parses of blocks whose content is block structure. */
 void cvl_blockquote_parse(cvl_engine *engine, token *block);
 void cvl_list_item_parse(cvl_engine *engine, token *item);

@@ -110,6 +110,16 @@ token *cvl_engine_parse_range(cvl_engine *engine, size_t start, size_t len)
     return root;
 }
 
+token *cvl_engine_parse_blocks(cvl_engine *engine)
+{
+    if (!engine || !engine->source) return nullptr;
+    cvl_engine_clear(engine);
+    report_missing_import(engine->extensions);
+    token *root = cvl_tokenize_range(engine, 0, engine->source->length, false);
+    if (root) cvl_block_parse(engine, root);
+    return root;
+}
+
 void cvl_engine_parse_all(cvl_engine *engine)
 {
     if (!engine) return;

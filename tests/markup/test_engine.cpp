@@ -12,9 +12,12 @@
 
 #include "fuzz/token_tree_check.hpp"
 #include "markup/api.h"
+#include "markup/block_parser.h"
 #include "markup/engine.h"
 #include "markup/extensions.h"
 #include "markup/meta.h"
+#include "markup/token_types.h"
+#include "markup/token_walk.hpp"
 
 namespace
 {
@@ -202,6 +205,45 @@ TEST(EnginePipeline, ExtensionBitsSwitchPairs)
         EXPECT_TRUE(!c.unwanted || !find(root, c.unwanted)) << c.text;
         token_chain_destroy(root);
     }
+}
+
+// The block tokens under root, each as type:start+length, in document order.
+std::string block_outline(token *root)
+{
+    std::string outline;
+    if (!root) return outline;
+    corvelle::walk_tokens(root->child, [&](token *t) {
+        if (t->type < TOKEN_BLOCK_BLOCKQUOTE || t->type > TOKEN_BLOCK_TOC) return false;
+        outline += std::to_string(t->type) + ":" + std::to_string(t->start) + "+" +
+                   std::to_string(t->len) + " ";
+        return true;
+    });
+    token_chain_destroy(root);
+    return outline;
+}
+
+TEST(EnginePipeline, BlocksAloneReadAsTheWholeParse)
+{
+    struct Case {
+        const char *text;
+        unsigned long extensions;
+    } cases[] = {
+        {"- a\n- b\n\n  c\n> q\n> - r\n", 0},
+        {"Title: x\n- a\n\nText", 0},
+        {"Title: x\n- a\n\nText", EXT_COMPATIBILITY}, // no metadata: a paragraph
+        {"Title: x\n- a\n\nText", EXT_SKIP_METADATA},
+        {"```\n# c\n- d\n```\n| a | b |\n|---|---|\n| c | d |\n", EXT_NOTES},
+        {"{++ a\n\n- b ++}\n<div>\n- c\n</div>\n", EXT_CRITIC},
+        {"term\n: def\n\n[^n]: note\n    - e\n\n    code\n", EXT_NOTES},
+    };
+    for (const Case &c : cases) {
+        Engine whole = make(c.text, c.extensions), blocks = make(c.text, c.extensions);
+        std::string expected =
+            block_outline(cvl_engine_parse_range(whole.get(), 0, static_cast<size_t>(-1)));
+        EXPECT_FALSE(expected.empty()) << c.text;
+        EXPECT_EQ(block_outline(cvl_engine_parse_blocks(blocks.get())), expected) << c.text;
+    }
+    EXPECT_EQ(cvl_engine_parse_blocks(nullptr), nullptr);
 }
 
 TEST(EnginePipeline, DelimitersPairOnlyInsideOneBlock)
