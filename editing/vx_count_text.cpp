@@ -63,7 +63,7 @@ void vexlo::count_bytes(const char *text, uint64_t length, uint64_t *characters,
             if (is_break(last)) {
                 if (has_content) para_count++;
             } else {
-                if (!char_is_whitespace_or_punctuation(last)) word_count++;
+                if (!is_separator(last)) word_count++; // a final NUL has ended its word already
                 line_count++;
                 para_count++;
             }

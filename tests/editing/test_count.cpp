@@ -90,6 +90,8 @@ TEST(Recount, CountsPastANul)
         {"\0aaaa bbbb"s, {10, 2, 1, 1}},
         {"ab\0cdefgh"s, {9, 2, 1, 1}},
         {"one\n\0\n\ntwo"s, {10, 2, 4, 2}},
+        {"abc\0"s, {4, 1, 1, 1}}, // the NUL ends the word once
+        {"\0"s, {1, 0, 1, 1}},
     };
     for (const auto &c : cases)
         EXPECT_EQ(recounted(c.text), c.expected) << testing::PrintToString(c.text);
