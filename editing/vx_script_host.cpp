@@ -27,8 +27,9 @@ Vexlo *context_of(lua_State *L, int *argument_count)
     return ctx;
 }
 
-// A byte offset or length from the script: a finite, non-negative whole
-// number. Anything else is refused rather than truncated into a position.
+// A byte offset or length from the script: a finite, non-negative number
+// below 2^64, truncated toward zero. Anything else has no position to
+// truncate to and is refused.
 bool byte_count(lua_State *L, int index, uint64_t *out)
 {
     if (!lua_isnumber(L, index)) return false;
@@ -39,8 +40,7 @@ bool byte_count(lua_State *L, int index, uint64_t *out)
         return true;
     }
     double value = lua_tonumberx(L, index, nullptr);
-    if (!std::isfinite(value) || value < 0 || value != std::floor(value) ||
-        value >= 18446744073709551616.0)
+    if (!std::isfinite(value) || value < 0 || value >= 18446744073709551616.0)
         return false;
     *out = static_cast<uint64_t>(value);
     return true;

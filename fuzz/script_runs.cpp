@@ -150,15 +150,15 @@ struct Arg {
     bool numeric = false;
 };
 
-// A byte position as the functions take it: a finite, non-negative whole
-// number below 2^64; a numeric text counts as its number.
+// A byte position as the functions take it: a finite, non-negative number
+// below 2^64, truncated; a numeric text counts as its number.
 std::optional<uint64_t> byte_count(const Arg &a)
 {
     if (a.kind == Arg::Integer)
         return a.integer < 0 ? std::nullopt : std::optional<uint64_t>(a.integer);
     if (a.kind == Arg::Float || (a.kind == Arg::Text && a.numeric)) {
         double d = a.number;
-        if (!std::isfinite(d) || d < 0 || d != std::floor(d) || d >= 18446744073709551616.0)
+        if (!std::isfinite(d) || d < 0 || d >= 18446744073709551616.0)
             return std::nullopt;
         return static_cast<uint64_t>(d);
     }

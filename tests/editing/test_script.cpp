@@ -93,9 +93,10 @@ TEST(Script, ArgumentErrorsBecomeTheExpansion)
         {"return vx_length(1)", "Incorrect number of arguments to `vx_length`"},
         {"return vx_get_selection(nil)", "Incorrect number of arguments to `vx_get_selection`"},
         {"return vx_get_clipboard('x')", "Incorrect number of arguments to `vx_get_clipboard`"},
-        // Only finite, non-negative whole numbers are byte positions.
+        // Only finite, non-negative numbers are byte positions, truncated.
         {"return vx_retrieve_text(-1, 1)", offset},
-        {"return vx_retrieve_text(0.5, 1)", offset},
+        {"return vx_retrieve_text(-0.5, 1)", offset},
+        {"return vx_retrieve_text(1.5, 1.9)", "a"},
         {"return vx_retrieve_text(0, -1)", length},
         {"return vx_retrieve_text(0, 1/0)", length},
         {"return vx_retrieve_text(0, 0/0)", length},
