@@ -40,8 +40,7 @@ bool byte_count(lua_State *L, int index, uint64_t *out)
         return true;
     }
     double value = lua_tonumberx(L, index, nullptr);
-    if (!std::isfinite(value) || value < 0 || value >= 18446744073709551616.0)
-        return false;
+    if (!std::isfinite(value) || value < 0 || value >= 18446744073709551616.0) return false;
     *out = static_cast<uint64_t>(value);
     return true;
 }
