@@ -9,6 +9,26 @@
 #include "editing/vx_smart_return.h"
 #include "editing/vx_typing.hpp"
 
+namespace
+{
+// Whether the last key made the item at start (Return) or indented it (a
+// tab that went in at the start of its line). A tab typed as text after the
+// marker or the item's text does neither, though it may have made the line
+// read as an item.
+bool item_just_made_or_indented(const Vexlo *ctx, uint64_t start)
+{
+    switch (ctx->last_typed_byte) {
+    case '\n':
+    case '\r':
+        return true;
+    case '\t':
+        return ctx->last_edit_after.location == start;
+    default:
+        return false;
+    }
+}
+} // namespace
+
 range vx_table_tab(Vexlo *ctx, range *edit, DString *new_text)
 {
     using vexlo::no_range;
@@ -26,8 +46,7 @@ range vx_table_tab(Vexlo *ctx, range *edit, DString *new_text)
         if (caret != end) return no_range;
         // Right after Return made the item (or Tab indented it), the tab
         // indents the whole item.
-        unsigned char last = ctx->last_typed_byte;
-        if (last == '\t' || last == '\n' || last == '\r') {
+        if (item_just_made_or_indented(ctx, start)) {
             if (!vexlo::is_list_item_on_page(ctx, start)) return no_range;
             *edit = range{start, 0};
             return range{end + 1, 0};

@@ -148,12 +148,15 @@ struct Model {
     unsigned char openers[256] = {};
     bool pending = false;
     unsigned char last_typed = 0;
+    range last_edit_after = kNone;
     range last_selection = kNone;
     range selection_after0 = kNone; // entry 0 of the per-selection list
     // The selection list the context holds and each selection's last result
     // (entry 0 is selection_after0): setting the same list again keeps them.
     std::vector<range> selections = {range{0, 0}};
     std::vector<range> results = {kNone};
+    // Each selection's last edit after; a new list keeps entry 0.
+    std::vector<range> edits_after = {kNone};
 
     unsigned char at(uint64_t p) const
     {
@@ -468,6 +471,14 @@ bool continued_by_row(const Model &m, uint64_t start)
     return c == '|' || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
 }
 
+// Return made the item, or the last key was a Tab that went in at the start
+// of its line; a tab typed as text further on does not count.
+bool item_just_made_or_indented(const Model &m, uint64_t l)
+{
+    return m.last_typed == '\n' || m.last_typed == '\r' ||
+           (m.last_typed == '\t' && m.last_edit_after.location == l);
+}
+
 range table_tab(const Model &m, range &edit, std::string &nt, bool &open)
 {
     if (edit.length != 0 || nt != "\t") return kNone;
@@ -477,7 +488,7 @@ range table_tab(const Model &m, range &edit, std::string &nt, bool &open)
     if (vx_scan_list_line(m.from(l))) {
         uint64_t e = m.line_end(caret);
         if (caret != e) return kNone;
-        if (m.last_typed == '\t' || m.last_typed == '\n' || m.last_typed == '\r') {
+        if (item_just_made_or_indented(m, l)) {
             // Only an item the page has is indented, as Return reads it.
             if (!list_item_at(m, l)) return kNone;
             open = fence_possible(m, e) || !settled_item(m, l);
@@ -681,6 +692,7 @@ Prediction replace(Model &m, range requested, const std::string &typed)
     out.edit_after = range{edit.location, nt.size()};
     m.selection_after0 = result;
     m.last_typed = typed.size() == 1 ? static_cast<unsigned char>(typed[0]) : 0;
+    m.last_edit_after = out.edit_after;
     m.last_selection = result;
     return out;
 }
@@ -690,12 +702,16 @@ void take_over(Model &m, const Vexlo *ctx)
     m.text = text_of(ctx);
     m.pending = ctx->pair_pending != 0;
     m.last_typed = ctx->last_typed_byte;
+    m.last_edit_after = vx_last_edit_range_after(ctx);
     m.last_selection = vx_last_selected_range(ctx);
     m.selection_after0 = vx_range_array_at(ctx->selection_after, 0);
     m.selections = fuzz_support::selections_of(ctx);
     m.results.clear();
     for (uint64_t i = 0; i < m.selections.size(); i++)
         m.results.push_back(vx_range_array_at(ctx->selection_after, i));
+    m.edits_after.clear();
+    for (uint64_t i = 0; i < std::max<uint64_t>(1, m.selections.size()); i++)
+        m.edits_after.push_back(vx_range_array_at(ctx->edit_after, i));
 }
 
 void compare(const Model &m, const Vexlo *ctx)
@@ -877,7 +893,11 @@ void type_into_selections(Model &m, Vexlo *ctx, const std::vector<range> &given,
     vx_set_selected_ranges(ctx, given.data(), given.size());
     const bool held = std::equal(given.begin(), given.end(), m.selections.begin(),
                                  m.selections.end(), same_range);
-    if (!held) m.results.assign(given.size(), kNone);
+    if (!held) {
+        m.results.assign(given.size(), kNone);
+        m.edits_after.resize(1);
+        m.edits_after.resize(given.size(), kNone);
+    }
     m.selections = normalized(held ? m.selections : given, m.text.size());
     std::vector<range> selections = m.selections;
     std::vector<range> listed = fuzz_support::selections_of(ctx);
@@ -888,7 +908,7 @@ void type_into_selections(Model &m, Vexlo *ctx, const std::vector<range> &given,
 
     const size_t n = selections.size();
     std::vector<range> &results = m.results;
-    std::vector<range> edits_after(n, kNone);
+    std::vector<range> edits_after = m.edits_after;
     // Entry 0 is the first selection's own result: the later selections'
     // edits, made first, leave theirs in it too, but the first selection
     // starts from the one it held before the walk.
@@ -901,6 +921,7 @@ void type_into_selections(Model &m, Vexlo *ctx, const std::vector<range> &given,
         m.pending = pending;
         m.last_typed = typed;
         m.last_selection = results[i];
+        m.last_edit_after = edits_after[i];
         range requested = selections[i];
         // An edit before reached past the place of this one: offsets that
         // point past the text are not settled, nor is a selection that an
@@ -946,14 +967,14 @@ void type_into_selections(Model &m, Vexlo *ctx, const std::vector<range> &given,
     }
     compare(m, ctx);
     const uint64_t merged_end = edits_after[n - 1].location + edits_after[n - 1].length;
-    require(
-        same_range(merged, range{edits_after[0].location, merged_end - edits_after[0].location}),
-        "merged last edit after");
+    m.last_edit_after = range{edits_after[0].location, merged_end - edits_after[0].location};
+    require(same_range(merged, m.last_edit_after), "merged last edit after");
     listed = fuzz_support::selections_of(ctx);
     require(listed.size() == n, "selection count after typing");
     for (size_t i = 0; i < n; i++)
         require(same_range(listed[i], selections[i]), "selections after typing");
     m.selections = selections;
+    m.edits_after = edits_after;
     for (const Entry &entry : made)
         known.add(entry);
 }

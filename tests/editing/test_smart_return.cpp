@@ -241,6 +241,16 @@ const TypingCase kTableTabCases[] = {
     {"not_after_letter", "- item‸", SMART_PERIOD | kList, {"\n", "x", "\t"},
      "- item\n- x\t‸"},
     {"not_at_line_start", "- it‸em", SMART_PERIOD, {"\n", "\t"}, "- it\n\t‸em"},
+    // A tab typed as text is no indenting Tab, even where it made the line
+    // read as an item: the next Tab goes in as typed too.
+    {"not_after_plain_tab_at_item_end", "- item‸", SMART_PERIOD | kList, {"\t", "\t"},
+     "- item\t\t‸"},
+    {"not_after_plain_tab_after_marker", "1.‸", SMART_PERIOD | kList, {"\t", "\t"},
+     "1.\t\t‸"},
+    {"not_after_plain_tab_below_text", "x\n2024.‸", SMART_PERIOD | kList, {"\t", "\t", "\t"},
+     "x\n2024.\t\t\t‸"},
+    {"indents_item_after_tab_marker", "-\titem‸", SMART_PERIOD | kList, {"\n", "\t", "\t"},
+     "-\titem\n\t\t-\t‸"},
     {"no_table", "plain‸", SMART_PERIOD, {"\t"}, "plain\t‸"},
     {"pipe_in_fence", "```sh\nls -l‸ | wc -l\n```", SMART_PERIOD, {"\t"},
      "```sh\nls -l\t‸ | wc -l\n```"},
