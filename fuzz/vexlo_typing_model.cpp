@@ -427,6 +427,17 @@ bool list_item_at(const Model &m, uint64_t l)
            (after == ' ' || after == '\t');
 }
 
+// An item whose text opens a quote, or starts past a tab or five columns
+// after the marker: the engine may read a quote or code inside the item as
+// the block at the caret, which is left to it.
+bool nested_content(const Model &m, uint64_t l)
+{
+    const uint64_t end = marker_end(m, l + m.spaces_and_tabs(l));
+    const uint64_t spacing = m.spaces_and_tabs(end);
+    return m.at(end + spacing) == '>' || spacing >= 5 ||
+           m.text.substr(end, spacing).find('\t') != std::string::npos;
+}
+
 // A tab, or four spaces or more, before the line's text: the engine may read
 // the line as code or as one of the paragraph above, which is left to it.
 bool deeply_indented(const Model &m, uint64_t l)
@@ -557,7 +568,8 @@ range smart_return(Model &m, range &edit, std::string &nt, bool &open)
         return kNone;
     }
     // Code or a paragraph's line may hold what looks like an item or a quote.
-    if ((list_item && !settled_item(m, l)) || (!list_item && quote && deeply_indented(m, l))) {
+    if ((list_item && (!settled_item(m, l) || nested_content(m, l))) ||
+        (!list_item && quote && deeply_indented(m, l))) {
         open = true;
         return kNone;
     }
