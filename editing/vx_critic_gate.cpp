@@ -16,15 +16,16 @@ bool overlaps_delimiters(const token *span, uint64_t location, uint64_t length)
 }
 
 // Whether the range lies in the substitution's new text, clear of its markers.
+// Accepting and rejecting split a substitution at its last divider: an
+// earlier one, and the text after it, belong to the old text.
 bool in_new_text(const token *span, uint64_t location, uint64_t length)
 {
     if (!span || overlaps_delimiters(span, location, length)) return false;
-    for (const token *c = span->child; c; c = c->next) {
-        if (c->type != VX_CRITIC_SUB_DIVIDER) continue;
-        // Only the new text, after the divider, may change.
-        return !overlaps(c, location, length) && c->start < location;
-    }
-    return false;
+    const token *divider = nullptr;
+    for (const token *c = span->child; c; c = c->next)
+        if (c->type == VX_CRITIC_SUB_DIVIDER) divider = c;
+    // Only the new text, after the divider, may change.
+    return divider && !overlaps(divider, location, length) && divider->start < location;
 }
 
 // The change nested in span that the range cuts into, or none: a range may

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "editing/vx_critic.h"
+#include "editing/vx_escape.hpp"
 #include "editing/vx_expansion.h"
 
 namespace
@@ -32,6 +33,24 @@ bool delimiters_of(int kind, delimiters *out)
     default:
         return false;
     }
+}
+
+// Appends the filled stamp as plain text of the comment it ends: a
+// delimiter in it (a user name holding "<<}") would close that comment early
+// or open another, so each gets a backslash, and a space keeps an odd run of
+// backslashes at its end from escaping the closer written after it.
+void append_stamp(DString *s, const DString *stamp)
+{
+    const char *copied = stamp->text;
+    const char *end = stamp->text + stamp->length;
+    vx_critic_scanner state = {copied, copied};
+    while (vx_critic_next_token(&state, end) != 0) {
+        d_string_append_bytes(s, copied, static_cast<size_t>(state.token_start - copied));
+        d_string_append_char(s, '\\');
+        copied = state.token_start;
+    }
+    d_string_append_bytes(s, copied, static_cast<size_t>(end - copied));
+    if (vexlo::escapes_next(s->text, s->length)) d_string_append_char(s, ' ');
 }
 } // namespace
 
@@ -65,12 +84,10 @@ void vx_critic_wrap(Vexlo *ctx, DString *s, int kind)
     if (kind == VX_CRITIC_COMMENT) {
         d_string_erase(s, s->length - 3, 3);
         if (s->length > 3) d_string_append(s, " - ");
-        d_string_append_bytes(s, stamp->text, stamp->length);
-        d_string_append(s, "<<}");
     } else {
         d_string_append(s, "{>>");
-        d_string_append_bytes(s, stamp->text, stamp->length);
-        d_string_append(s, "<<}");
     }
+    append_stamp(s, stamp);
+    d_string_append(s, "<<}");
     d_string_free(stamp, true);
 }

@@ -8,10 +8,11 @@
 // The model finds the delimiters, pairs each closer with the nearest open
 // opener of its kind (dropping the candidates above it), and from that tree
 // decides the gate (refused over a change's delimiters, inside deletions,
-// highlights and a substitution's old text, nested changes alike), whether an
-// edit is tracked, and what it becomes: an addition, a substitution, a deletion
-// of its own or one joined to the deletion or substitution beside it, each with
-// the stamp comment; where an odd run of backslashes or the start of a
+// highlights and a substitution's old text, all before its last divider,
+// nested changes alike), whether an edit is tracked, and what it becomes: an
+// addition, a substitution, a deletion of its own or one joined to the
+// deletion or substitution beside it, each with the stamp comment, whose stamp
+// reads as plain text there; where an odd run of backslashes or the start of a
 // delimiter at an edge would read across that markup, a substitution widened
 // over the characters beside it, or the edit as typed when it cannot widen.
 // An edit inside an addition or a substitution's new text that would leave
@@ -239,10 +240,12 @@ struct Spans {
         const auto &span = node(id);
         if (span.type == VX_CRITIC_ADDITION || span.type == VX_CRITIC_COMMENT) return true;
         if (span.type != VX_CRITIC_SUBSTITUTION) return false;
-        for (int c : span.children)
-            if (node(c).type == VX_CRITIC_SUB_DIVIDER)
-                return !overlaps(c, location, length) && node(c).start < location;
-        return false;
+        // The last divider splits it, as accepting and rejecting read it.
+        const auto divider =
+            std::find_if(span.children.rbegin(), span.children.rend(),
+                         [this](int c) { return node(c).type == VX_CRITIC_SUB_DIVIDER; });
+        return divider != span.children.rend() && !overlaps(*divider, location, length) &&
+               node(*divider).start < location;
     }
 
     // The gate: 1 plain inside an addition, a comment or a substitution's
@@ -354,6 +357,24 @@ std::optional<Form> form_of(bool insertion, const std::string &added)
     return std::nullopt;
 }
 
+// The stamp as its comment holds it, plain text there: a backslash before
+// each delimiter in it and a space after a run of backslashes that would
+// escape the comment's closer.
+std::string stamp_text(const std::string &stamp)
+{
+    std::string s;
+    for (size_t p = 0, len; p < stamp.size(); p += len) {
+        if (stamp[p] == '\\')
+            len = p + 1 < stamp.size() && stamp[p + 1] != '\n' ? 2 : 1;
+        else if (delimiter_at(stamp, p, len))
+            s += '\\';
+        else
+            len = 1;
+        s.append(stamp, p, len);
+    }
+    return reads_across(s, "<<}") ? s + ' ' : s;
+}
+
 struct Model {
     std::string text;
     // The text the span tree was last built from: an edit with change
@@ -372,7 +393,7 @@ struct Model {
     std::string stamp_comment(const std::string &inner) const
     {
         if (stamp.empty()) return "{>>" + inner + "<<}";
-        return "{>>" + inner + (inner.empty() ? "" : " - ") + stamp + "<<}";
+        return "{>>" + inner + (inner.empty() ? "" : " - ") + stamp_text(stamp) + "<<}";
     }
 
     std::string wrap(const char *opener, const std::string &inner, const char *closer) const
@@ -885,7 +906,7 @@ range selection_at(FuzzedDataProvider &data, const std::string &text, uint64_t f
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *bytes, size_t size)
 {
     FuzzedDataProvider data(bytes, size);
-    const char *const stamps[] = {nullptr, "", "ed", "A. N. Other"};
+    const char *const stamps[] = {nullptr, "", "ed", "A. N. Other", "ed\\", "a<<}{>>b~>"};
     const char *stamp = stamps[data.ConsumeIntegralInRange<size_t>(0, std::size(stamps) - 1)];
     Model model;
     model.text = pieces(data, 24);

@@ -142,7 +142,9 @@ TEST(CriticTree, PairTableIsMadeOnceAcrossThreads)
 
 TEST(CriticGate, EditStateInsideEachKindOfSpan)
 {
-    // Caret ("‸") or selection in the text, typing one letter.
+    // Caret ("‸") or selection in the text, typing one letter. Accepting and
+    // rejecting split a substitution at its last divider: the new text
+    // follows that one.
     struct {
         const char *marked;
         int state;
@@ -153,7 +155,8 @@ TEST(CriticGate, EditStateInsideEachKindOfSpan)
         {"{‸++ab++}", 0},       {"{++ab+‸+}", 0},       {"‸{++ab++}", -1},
         {"{++ab++}‸", -1},      {"{++ab++}a‸", -1},     {"x++‸}", -1},
         {"«a{++b»++}", 0},      {"{++«a»b++}", 1},      {"«~> {--o»ld--}", 0},
-        {"«~> »{--old--}", -1}, {"«~> {--old--}»", 0},
+        {"«~> »{--old--}", -1}, {"«~> {--old--}»", 0},  {"{~~o~>n‸~>m~~}", 0},
+        {"{~~o~>‸n~>m~~}", 0},  {"{~~o~>n~>m‸~~}", 1},
     };
     for (const auto &c : cases) {
         typing::Marked m = typing::parse(c.marked);
@@ -263,6 +266,8 @@ TEST(CriticTracking, TypingDeletingAndReplacing)
         {"{++x‸++}", {"y"}, "{++xy‸++}"},
         {"{>>x‸<<}", {"y"}, "{>>xy‸<<}"},
         {"{~~old~>n‸~~}", {"e"}, "{~~old~>ne‸~~}"},
+        {"{~~o~>n‸~>m~~}", {"z"}, "{~~o~>n~>m~~} [no selection]"}, // before the last divider
+        {"{~~o~>n~>m‸~~}", {"z"}, "{~~o~>n~>mz‸~~}"},
         {"{--x‸--}", {"y"}, "{--x--} [no selection]"},
         {"{==x‸==}", {"y"}, "{==x==} [no selection]"},
         {"{~~o‸ld~>n~~}", {"y"}, "{~~old~>n~~} [no selection]"},
@@ -807,6 +812,37 @@ TEST(CriticStamp, WrapKinds)
     EXPECT_STREQ(ctx->stamp_template, "%Y-%m-%d %H:%M:%S");
     vx_set_critic_stamp_format(nullptr, "x");
     vx_critic_wrap(nullptr, nullptr, VX_CRITIC_ADDITION);
+}
+
+// A stamp is plain text of its comment: a delimiter in it gets a backslash
+// and an odd run of backslashes at its end a space, so the comment closes
+// where it was written and accepting or rejecting removes it whole.
+TEST(CriticStamp, StampNeverEscapesOrClosesItsComment)
+{
+    Context ctx = make_context("");
+    struct {
+        const char *stamp;
+        int kind;
+        const char *expected;
+        const char *accepted, *rejected; // with "x" after the markup
+    } const cases[] = {
+        {"me\\", VX_CRITIC_ADDITION, "{++t++}{>>me\\ <<}", "tx", "x"},
+        {"me\\", VX_CRITIC_COMMENT, "{>>t - me\\ <<}", "x", "x"},
+        {"me\\\\", VX_CRITIC_ADDITION, "{++t++}{>>me\\\\<<}", "tx", "x"},
+        {"a<<}b", VX_CRITIC_DELETION, "{--t--}{>>a\\<<}b<<}", "x", "tx"},
+        {"{>>a~>b", VX_CRITIC_COMMENT, "{>>t - \\{>>a\\~>b<<}", "x", "x"},
+        {"a\\<<}", VX_CRITIC_ADDITION, "{++t++}{>>a\\<<}<<}", "tx", "x"}, // escaped already
+    };
+    for (const auto &c : cases) {
+        vx_set_critic_stamp_format(ctx.get(), c.stamp);
+        DString *s = d_string_new("t");
+        vx_critic_wrap(ctx.get(), s, c.kind);
+        const std::string wrapped = s->text;
+        d_string_free(s, true);
+        EXPECT_EQ(wrapped, c.expected) << c.stamp;
+        EXPECT_EQ(resolved(wrapped + "x", true), c.accepted) << c.stamp;
+        EXPECT_EQ(resolved(wrapped + "x", false), c.rejected) << c.stamp;
+    }
 }
 
 // The comment and highlight commands over the marked selections.
