@@ -154,6 +154,38 @@ void BM_NestedTerms(benchmark::State &state)
 }
 BENCHMARK(BM_NestedTerms)->Arg(64 << 10)->Arg(256 << 10)->Unit(benchmark::kMillisecond);
 
+// Terms "a", "a aa", "a aa aa", ... over words "aa": at every word's end each
+// term but the first ends there too, starting inside the word.
+void BM_TermsStartingInsideWords(benchmark::State &state)
+{
+    const size_t bytes = static_cast<size_t>(state.range(0));
+    std::string text;
+    std::string term = "a";
+    for (size_t i = 1; 4 * i * i <= bytes / 2; i++, term += " aa")
+        text += "[>" + term + "]: T\n";
+    text += "\n";
+    text += repeat("aa ", static_cast<int64_t>((bytes - text.size()) / 3));
+    export_html(state, text + "\n");
+}
+BENCHMARK(BM_TermsStartingInsideWords)->Arg(256 << 10)->Unit(benchmark::kMillisecond);
+
+// Terms "a", "a a", ... up to 250 words, inside paragraphs of one long term
+// that never completes: no match settles, and at every word's end all but
+// the shortest terms start inside the last match found.
+void BM_TermsInsideAnOpenTerm(benchmark::State &state)
+{
+    const int64_t words = 4000;
+    std::string text;
+    std::string term = "a";
+    for (int i = 1; i <= 250; i++, term += " a")
+        text += "[>" + term + "]: T\n";
+    text += "[>b" + repeat(" a", words) + " q]: T\n\n";
+    std::string paragraph = "b" + repeat(" a", words) + "\n\n";
+    text += repeat(paragraph, state.range(0) / static_cast<int64_t>(paragraph.size()));
+    export_html(state, text);
+}
+BENCHMARK(BM_TermsInsideAnOpenTerm)->Arg(1 << 20)->Unit(benchmark::kMillisecond);
+
 // A block quote nested n deep on one line.
 void BM_NestedQuote(benchmark::State &state)
 {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 #include <utf8proc.h>
@@ -155,25 +156,132 @@ bool ends_word(const char *source, const token *text, size_t end)
            !is_word_char(base_before(source, end));
 }
 
-// The trie with the length of the path to each node: a state's depth tells
-// where the earliest match that can still grow through it starts.
+// The node after `state` on its failure chain where a key ends, or 0.
+size_t next_key(const trie *t, size_t state)
+{
+    if (t->output) return t->output[state];
+    do
+        state = t->node[state].fail;
+    while (state != 0 && t->node[state].match_type == 0);
+    return state;
+}
+
+// Jump pointers over a tree of trie nodes (0 is the root) in skew-binary
+// steps: the first node on the way up that a monotone condition no longer
+// holds "past" is found in logarithmically many steps. Nodes are linked
+// parents first.
+struct climb {
+    std::vector<size_t> up, jump, rank;
+
+    explicit climb(size_t nodes) : up(nodes, 0), jump(nodes, 0), rank(nodes, 0) {}
+
+    void link(size_t v, size_t parent)
+    {
+        size_t j = jump[parent];
+        up[v] = parent;
+        rank[v] = rank[parent] + 1;
+        jump[v] = rank[parent] - rank[j] == rank[j] - rank[jump[j]] ? jump[j] : parent;
+    }
+
+    template <class Past> size_t first_not(size_t v, Past past) const
+    {
+        while (v != 0 && past(v))
+            v = past(jump[v]) ? jump[v] : up[v];
+        return v;
+    }
+};
+
+// What a key's first character says about where it may start: a combining
+// mark starts no word, a word character only after a non-word one. Unsure
+// when the key's bytes alone do not settle the character.
+enum class key_head : uint8_t { unsure, word, mark };
+
+// The last (up to 4) bytes of a node's path, NUL-terminated; returns their count.
+size_t path_tail(const trie *t, const climb &tree, size_t v, char (&bytes)[5])
+{
+    size_t n = std::min<size_t>(tree.rank[v], 4);
+    bytes[n] = '\0';
+    for (size_t i = n; i > 0; --i, v = tree.up[v])
+        bytes[i - 1] = t->node[v].c;
+    return n;
+}
+
+// Of a path no longer than 4 bytes, or its first 4.
+key_head head_of(const char *path, size_t length)
+{
+    corvelle::decoded_char c = corvelle::utf8_decode(path);
+    // The decoder reads at most 4 bytes; a shorter path's end may have cut
+    // short a character that the text completes.
+    if (c.length == 0 && length < 4) return key_head::unsure;
+    uint32_t cp = c.length ? c.code_point : no_char;
+    if (is_combining_mark(cp)) return key_head::mark;
+    return is_word_char(cp) ? key_head::word : key_head::unsure;
+}
+
+// Per trie node, what whole-word matching can settle from the path alone, so
+// that keys starting inside a word are passed over without looking at the text.
 struct term_index {
     const trie *keys;
     std::vector<size_t> depth;
+    std::vector<key_head> head;    // of the path's first character
+    std::vector<bool> word_before; // the path ends in a word character (and its marks)
+    climb chain;                   // up: the next key on the failure chain
+                                   // that may start a word where the path ends
 };
+
+// Whether a key that ends where the path of `v` ends starts inside a word,
+// as the path shows it whatever text comes before.
+bool starts_inside_word(const term_index &index, const climb &tree, size_t v, size_t key)
+{
+    size_t offset = tree.rank[v] - index.keys->node[key].key_length;
+    size_t before = tree.first_not(v, [&](size_t u) { return tree.rank[u] > offset; });
+    return index.head[key] == key_head::mark ||
+           (index.head[key] == key_head::word && index.word_before[before]);
+}
+
+// Whether the path of `v`, whose last n bytes are given, ends in a word
+// character, as the step back from its end (and over the combining marks
+// there) finds it in any text: a step that stops at the path's start only
+// because the path begins there settles nothing.
+bool ends_in_word(const term_index &index, const climb &tree, size_t v, const char *bytes, size_t n)
+{
+    size_t pos = n;
+    uint32_t cp = step_back(bytes, pos);
+    if (pos == 0 && n < 4 && (static_cast<unsigned char>(bytes[0]) & 0xC0) == 0x80) return false;
+    if (!is_combining_mark(cp)) return is_word_char(cp);
+    size_t mark_start = tree.rank[v] - (n - pos);
+    return index
+        .word_before[tree.first_not(v, [&](size_t u) { return tree.rank[u] > mark_start; })];
+}
 
 term_index index_terms(const trie *keys)
 {
-    term_index index{keys, std::vector<size_t>(keys->used, 0)};
+    size_t nodes = keys->used;
+    term_index index{
+        keys, {}, std::vector<key_head>(nodes), std::vector<bool>(nodes, false), climb(nodes)};
+    climb tree(nodes); // the trie itself, ranked by depth, to find a node's ancestors
     std::vector<size_t> queue{0};
     for (size_t head = 0; head < queue.size(); ++head) {
-        size_t parent = queue[head];
-        for (size_t c : keys->node[parent].child)
+        size_t v = queue[head];
+        if (v != 0) {
+            char bytes[5];
+            size_t n = path_tail(keys, tree, v, bytes);
+            index.head[v] = tree.rank[v] > 4 ? index.head[tree.up[v]] : head_of(bytes, n);
+            index.word_before[v] = ends_in_word(index, tree, v, bytes, n);
+            // Keys the path shows starting inside a word are skipped here;
+            // those it cannot settle stay on the chain for the text to judge.
+            size_t key = next_key(keys, v);
+            while (key != 0 && starts_inside_word(index, tree, v, key))
+                key = index.chain.up[key];
+            index.chain.link(v, key);
+        }
+        for (size_t c : keys->node[v].child)
             if (c) {
-                index.depth[c] = index.depth[parent] + 1;
+                tree.link(c, v);
                 queue.push_back(c);
             }
     }
+    index.depth = std::move(tree.rank);
     return index;
 }
 
@@ -188,26 +296,17 @@ struct term_match {
 // The matches still open follow each other without overlapping, each the
 // first and longest found from the end of the one before. A new match, which
 // ends after all of them, replaces the first one it starts before or with;
-// one that starts inside an open match loses to it. Returns whether it won.
-bool offer(std::vector<term_match> &found, size_t settled, const term_match &m)
+// one that starts inside an open match loses to it. Returns 0 when it won,
+// else the end of the match it lost to.
+size_t offer(std::vector<term_match> &found, size_t settled, const term_match &m)
 {
     auto rival =
         std::partition_point(found.begin() + static_cast<std::ptrdiff_t>(settled), found.end(),
                              [&](const term_match &o) { return o.end() <= m.start; });
-    if (rival != found.end() && rival->start < m.start) return false;
+    if (rival != found.end() && rival->start < m.start) return rival->end();
     found.erase(rival, found.end());
     found.push_back(m);
-    return true;
-}
-
-// The node after `state` on its failure chain where a key ends, or 0.
-size_t next_key(const trie *t, size_t state)
-{
-    if (t->output) return t->output[state];
-    do
-        state = t->node[state].fail;
-    while (state != 0 && t->node[state].match_type == 0);
-    return state;
+    return 0;
 }
 
 // The whole-word matches in the text that a sweep from the left keeps: the
@@ -215,7 +314,9 @@ size_t next_key(const trie *t, size_t state)
 // end. One pass: the state follows only text after the last match settled,
 // and the first match still open settles once every match that can still
 // grow starts after it. At each end only the keys up to the first one that
-// wins are looked at, not every nested key that ends there.
+// wins are looked at, and not one by one: the chain leaves out keys that
+// start inside a word, and a key that loses to an open match is followed by
+// the first key that starts after that match.
 std::vector<term_match> find_terms(const char *source, const token *text, const term_index &terms)
 {
     const trie *t = terms.keys;
@@ -235,12 +336,19 @@ std::vector<term_match> find_terms(const char *source, const token *text, const 
             while (terms.depth[state] > at - from)
                 state = t->node[state].fail;
         }
-        size_t key = t->node[state].match_type ? state : next_key(t, state);
+        size_t key = t->node[state].match_type ? state : terms.chain.up[state];
         if (key == 0 || !ends_word(source, text, at)) continue;
-        for (; key != 0; key = next_key(t, key)) {
+        while (key != 0) {
             const trie_node &n = t->node[key];
             term_match m{at - n.key_length, n.key_length, n.match_type};
-            if (starts_word(source, text, m.start) && offer(found, settled, m)) break;
+            if (!starts_word(source, text, m.start)) {
+                key = terms.chain.up[key];
+                continue;
+            }
+            size_t lost_to = offer(found, settled, m);
+            if (lost_to == 0) break;
+            key = terms.chain.first_not(
+                key, [&](size_t k) { return t->node[k].key_length > at - lost_to; });
         }
     }
     return found;
