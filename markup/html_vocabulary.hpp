@@ -1,6 +1,7 @@
 // Shared pieces of the HTML writer's files.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <unordered_set>
 #include <vector>
@@ -42,9 +43,13 @@ void write_unskipped(DString *out, const char *source, token *first, cvl_writer_
     }
 }
 
+// Source bytes copied as written, but for NULs: a page holds none, as the
+// character writer writes none, and a C-string reader would stop at one.
+void append_source_bytes(DString *out, const char *bytes, size_t n);
+
 inline void append_source(DString *out, const char *source, const token *t)
 {
-    d_string_append_bytes(out, source + t->start, t->len);
+    append_source_bytes(out, source + t->start, t->len);
 }
 
 // Text escaped for an attribute value: both switches off.

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <vector>
 
 #include "markup/blanks.hpp"
@@ -18,6 +19,15 @@
 
 namespace corvelle_html
 {
+
+void append_source_bytes(DString *out, const char *bytes, size_t n)
+{
+    for (const char *end = bytes + n, *nul; bytes < end; bytes = nul + 1) {
+        nul = static_cast<const char *>(memchr(bytes, '\0', static_cast<size_t>(end - bytes)));
+        if (!nul) nul = end;
+        d_string_append_bytes(out, bytes, static_cast<size_t>(nul - bytes));
+    }
+}
 
 void print_escaped(DString *out, const char *text)
 {
@@ -259,7 +269,7 @@ void write_source_lines(DString *out, const char *source, const token *first, si
                 else
                     begin = *next;
             }
-            d_string_append_bytes(out, source + begin, end - begin);
+            corvelle_html::append_source_bytes(out, source + begin, end - begin);
         }
         line = end;
     }

@@ -69,6 +69,20 @@ TEST(ApiExport, CvlKeepsEveryByteOfTheSource)
     d_string_free(mine, true);
 }
 
+// A page holds no NUL from the source: the whole page reaches a caller
+// that reads it as a C string.
+TEST(ApiExport, HtmlLeavesOutNulBytesOfTheSource)
+{
+    const std::string bytes("a\0b\n\n    co\0de\n\n<div>\nx\0y\n</div>\n\n`c\0d`\n", 39);
+    const std::string page = "<p>ab</p>\n\n<pre><code>code\n</code></pre>\n\n<div>\nxy\n</"
+                             "div>\n\n<p><code>cd</code></p>\n";
+    DString *mine = d_string_new(nullptr);
+    d_string_append_bytes(mine, bytes.data(), bytes.size());
+    EXPECT_EQ(take(cvl_dstring_convert(mine, 0, OUT_HTML, 0)), page);
+    EXPECT_EQ(take(cvl_dstring_convert_to_data(mine, 0, OUT_HTML, 0, nullptr)), page);
+    d_string_free(mine, true);
+}
+
 TEST(ApiExport, HtmlToDataEndsWithOneAddedLineFeed)
 {
     EXPECT_EQ(take(cvl_text_convert_to_data(note, 0, OUT_HTML, 0, nullptr)), note_html);
