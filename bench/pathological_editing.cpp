@@ -172,17 +172,23 @@ void BM_PathoSmartReturnLongList(benchmark::State &state)
 }
 BENCHMARK(BM_PathoSmartReturnLongList)->Arg(20000)->Arg(40000)->Unit(benchmark::kMillisecond);
 
-// A caret on every line of many short lines, offset bytes into it, and one
-// command run over all of them.
-void on_caret_per_line(benchmark::State &state, uint64_t offset, void (*command)(Vexlo *))
+// A caret on every line of the text, offset bytes into it, and one command
+// run over all of them.
+void on_caret_per_line(benchmark::State &state, const std::string &text, uint64_t offset,
+                       void (*command)(Vexlo *))
 {
-    const std::string text = many_lines(arg(state));
     std::vector<range> carets;
     for (size_t at = 0; at < text.size(); at = text.find('\n', at) + 1)
         carets.push_back(vx_range_make(at + offset, 0));
     on_fresh_context(
         state, text, editor_options,
         [&](Vexlo *ctx) { vx_set_selected_ranges(ctx, carets.data(), carets.size()); }, command);
+}
+
+// The same over many short lines.
+void on_caret_per_line(benchmark::State &state, uint64_t offset, void (*command)(Vexlo *))
+{
+    on_caret_per_line(state, many_lines(arg(state)), offset, command);
 }
 
 // One caret on every line, one key typed into all of them. Each edit moves
@@ -389,6 +395,21 @@ void BM_PathoGrowSelection(benchmark::State &state)
     grow_selection(state, repeat(words_line(400) + "end.\n\n", arg(state)));
 }
 BENCHMARK(BM_PathoGrowSelection)->Arg(2000)->Arg(4000)->Unit(benchmark::kMillisecond);
+
+// A caret on every line of paragraphs of prose, each grown to its word and
+// then to its sentence.
+void BM_PathoGrowManySelections(benchmark::State &state)
+{
+    const std::string paragraph = repeat("The quick brown fox jumps over the lazy dog. A second "
+                                         "sentence here, and more words follow.\n",
+                                         10) +
+                                  "\n";
+    on_caret_per_line(state, repeat(paragraph, arg(state)), 0, [](Vexlo *ctx) {
+        vx_increase_selection(ctx);
+        vx_increase_selection(ctx);
+    });
+}
+BENCHMARK(BM_PathoGrowManySelections)->Arg(200)->Arg(400)->Unit(benchmark::kMillisecond);
 
 void BM_PathoGrowSelectionSingleLine(benchmark::State &state)
 {

@@ -9,6 +9,7 @@
 #include "editing/vx_count.h"
 #include "editing/vx_no_range.hpp"
 #include "editing/vx_selection_shift.hpp"
+#include "editing/vx_sentence.hpp"
 #include "editing/vx_text.h"
 
 namespace
@@ -117,12 +118,12 @@ void join_met_selections(Vexlo *ctx)
 // selection becomes the first. One the step cannot take (set inside a
 // character) stays as it is. Growing and shrinking join the selections
 // they brought together.
-void step_selections(Vexlo *ctx, range (*step)(Vexlo *, uint64_t), bool joins)
+template <typename Step> void step_selections(Vexlo *ctx, Step step, bool joins)
 {
     if (!ready(ctx)) return;
     vx_range_array *selections = ctx->selections;
     for (uint64_t i = 0; i < selections->count; i++) {
-        const range stepped = step(ctx, i);
+        const range stepped = step(i);
         if (!is_none(stepped)) selections->ranges[i] = stepped;
     }
     if (joins) join_met_selections(ctx);
@@ -140,9 +141,8 @@ range next_paragraph(Vexlo *ctx, uint64_t index)
     range r = ctx->selections->ranges[index];
     return vx_next_paragraph_location(text_of(ctx), r.location, r.length);
 }
-} // namespace
 
-range vx_selection_grow_step(Vexlo *ctx, uint64_t index)
+range grow_step(Vexlo *ctx, uint64_t index, vexlo::sentence_finder &sentences)
 {
     if (!ctx || !ctx->text_holder) return no_range;
     range current = vx_range_array_at(ctx->selections, index);
@@ -154,7 +154,7 @@ range vx_selection_grow_step(Vexlo *ctx, uint64_t index)
     range word = vx_word_range(text, current.location, current.length);
     if (word.length > length) return word;
 
-    range sentence = vx_sentence_range(ctx, current.location, current.length);
+    range sentence = sentences.sentence(current.location, current.length);
     range line = vx_line_range(text, current.location, current.length);
     bool has_sentence = !is_none(sentence);
     if (has_sentence && sentence.length < line.length) {
@@ -170,7 +170,7 @@ range vx_selection_grow_step(Vexlo *ctx, uint64_t index)
     return {0, vx_byte_length(ctx)};
 }
 
-range vx_selection_shrink_step(Vexlo *ctx, uint64_t index)
+range shrink_step(Vexlo *ctx, uint64_t index, vexlo::sentence_finder &sentences)
 {
     if (!ctx || !ctx->text_holder) return no_range;
     range current = vx_range_array_at(ctx->selections, index);
@@ -183,7 +183,7 @@ range vx_selection_shrink_step(Vexlo *ctx, uint64_t index)
     if (paragraph.length < length) return paragraph;
 
     range line = vx_line_range(text, anchor.location, anchor.length);
-    range sentence = vx_sentence_range(ctx, anchor.location, anchor.length);
+    range sentence = sentences.sentence(anchor.location, anchor.length);
     if (is_none(sentence)) {
         if (line.length < length) return line;
     } else {
@@ -197,23 +197,44 @@ range vx_selection_shrink_step(Vexlo *ctx, uint64_t index)
     if (word.length < length) return word;
     return anchor;
 }
+} // namespace
 
+range vx_selection_grow_step(Vexlo *ctx, uint64_t index)
+{
+    vexlo::sentence_finder sentences(ctx);
+    return grow_step(ctx, index, sentences);
+}
+
+range vx_selection_shrink_step(Vexlo *ctx, uint64_t index)
+{
+    vexlo::sentence_finder sentences(ctx);
+    return shrink_step(ctx, index, sentences);
+}
+
+// The text stays as it is while a command steps its selections: one parse
+// finds the sentences of them all.
 void vx_increase_selection(Vexlo *ctx)
 {
-    step_selections(ctx, vx_selection_grow_step, true);
+    vexlo::sentence_finder sentences(ctx);
+    step_selections(
+        ctx, [&](uint64_t i) { return grow_step(ctx, i, sentences); }, true);
 }
 
 void vx_decrease_selection(Vexlo *ctx)
 {
-    step_selections(ctx, vx_selection_shrink_step, true);
+    vexlo::sentence_finder sentences(ctx);
+    step_selections(
+        ctx, [&](uint64_t i) { return shrink_step(ctx, i, sentences); }, true);
 }
 
 void vx_select_previous_paragraph(Vexlo *ctx)
 {
-    step_selections(ctx, previous_paragraph, false);
+    step_selections(
+        ctx, [ctx](uint64_t i) { return previous_paragraph(ctx, i); }, false);
 }
 
 void vx_select_next_paragraph(Vexlo *ctx)
 {
-    step_selections(ctx, next_paragraph, false);
+    step_selections(
+        ctx, [ctx](uint64_t i) { return next_paragraph(ctx, i); }, false);
 }

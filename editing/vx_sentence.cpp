@@ -1,5 +1,6 @@
 // Sentences: found inside the innermost block that holds a range, from a
 // parse of the text with the context's dialect settings.
+#include "editing/vx_sentence.hpp"
 #include "editing/vx_atx_title.hpp"
 #include "editing/vx_highlight.h"
 #include "editing/vx_no_range.hpp"
@@ -67,6 +68,43 @@ bool splits_inverted_mark(const char *text, uint64_t at)
 {
     return at > 0 && text[at - 1] == '\xC2' && (text[at] == '\xA1' || text[at] == '\xBF');
 }
+
+// The blocks of a parse of the text with the context's dialect settings; the
+// host's highlight cache is put aside meanwhile and left as it was.
+token *parsed_blocks(Vexlo *ctx)
+{
+    saved_highlight saved = {ctx->highlight_offset, ctx->highlight_tree, ctx->highlight_cursor,
+                             ctx->highlight_valid};
+    ctx->highlight_tree = nullptr;
+    vx_reparse(ctx, false);
+    token *blocks = vx_take_highlight_tree(ctx);
+    ctx->highlight_offset = saved.offset;
+    ctx->highlight_tree = saved.tree;
+    ctx->highlight_cursor = saved.cursor;
+    ctx->highlight_valid = saved.valid;
+    return blocks;
+}
+
+// The sentence around (location, length) within the text of block.
+range sentence_in_block(const char *text, range block, uint64_t location, uint64_t length)
+{
+    uint64_t block_end = block.location + block.length;
+    uint64_t start = location;
+    while (start > block.location && !vx_is_sentence_end(text + start - 1))
+        start--;
+    uint64_t end = location + length;
+    while (end < block_end && !vx_is_sentence_end(text + end))
+        end++;
+    while (end < block_end && vx_is_sentence_end(text + end))
+        end++;
+    while (start < end && is_blank_or_line_end(text[start]))
+        start++;
+    // A boundary after an inverted mark's first byte is meant after the whole
+    // mark; a range that split it would let an edit cut the character.
+    if (splits_inverted_mark(text, start)) start++;
+    if (splits_inverted_mark(text, end)) end++;
+    return {start, end - start};
+}
 } // namespace
 
 int vx_is_sentence_end(const char *p)
@@ -111,39 +149,38 @@ range vx_block_text_range(token *chain, uint64_t location, uint64_t length, cons
     return found;
 }
 
+vexlo::sentence_finder::~sentence_finder()
+{
+    token_chain_destroy(blocks_);
+}
+
+// Blocks that end at or before a location hold no range from there on, so
+// a search for a later location passes them by where the last one did.
+token *vexlo::sentence_finder::first_block_for(uint64_t location)
+{
+    if (location < from_location_) from_ = blocks_;
+    from_location_ = location;
+    while (from_ && from_->start + from_->len <= location)
+        from_ = from_->next;
+    return from_;
+}
+
+range vexlo::sentence_finder::sentence(uint64_t location, uint64_t length)
+{
+    if (!ctx_ || !ctx_->text_holder) return no_range;
+    const DString *source = ctx_->text_holder->text;
+    if (location > source->length || length > source->length - location) return no_range;
+    if (!parsed_) {
+        blocks_ = parsed_blocks(ctx_);
+        from_ = blocks_;
+        parsed_ = true;
+    }
+    range block = vx_block_text_range(first_block_for(location), location, length, source->text);
+    if (block.location == VX_NONE) return no_range;
+    return sentence_in_block(source->text, block, location, length);
+}
+
 range vx_sentence_range(Vexlo *ctx, uint64_t location, uint64_t length)
 {
-    if (!ctx || !ctx->text_holder) return no_range;
-    const DString *source = ctx->text_holder->text;
-    if (location > source->length || length > source->length - location) return no_range;
-
-    saved_highlight saved = {ctx->highlight_offset, ctx->highlight_tree, ctx->highlight_cursor,
-                             ctx->highlight_valid};
-    ctx->highlight_tree = nullptr;
-    vx_reparse(ctx, false);
-    range block = vx_block_text_range(ctx->highlight_tree, location, length, source->text);
-    vx_highlight_free(ctx);
-    ctx->highlight_offset = saved.offset;
-    ctx->highlight_tree = saved.tree;
-    ctx->highlight_cursor = saved.cursor;
-    ctx->highlight_valid = saved.valid;
-    if (block.location == VX_NONE) return no_range;
-
-    const char *text = source->text;
-    uint64_t block_end = block.location + block.length;
-    uint64_t start = location;
-    while (start > block.location && !vx_is_sentence_end(text + start - 1))
-        start--;
-    uint64_t end = location + length;
-    while (end < block_end && !vx_is_sentence_end(text + end))
-        end++;
-    while (end < block_end && vx_is_sentence_end(text + end))
-        end++;
-    while (start < end && is_blank_or_line_end(text[start]))
-        start++;
-    // A boundary after an inverted mark's first byte is meant after the whole
-    // mark; a range that split it would let an edit cut the character.
-    if (splits_inverted_mark(text, start)) start++;
-    if (splits_inverted_mark(text, end)) end++;
-    return {start, end - start};
+    return vexlo::sentence_finder(ctx).sentence(location, length);
 }

@@ -1,6 +1,7 @@
 // Selection growth and shrinking, sentences, and paragraph moves.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <string>
 #include <utility>
@@ -9,6 +10,7 @@
 #include "editing/vx_highlight.h"
 #include "editing/vx_replace.h"
 #include "editing/vx_selection_growth.h"
+#include "editing/vx_sentence.hpp"
 #include "markup/engine.h"
 #include "markup/token.h"
 #include "markup/token_types.h"
@@ -155,6 +157,54 @@ TEST(SelectionGrowth, SelectionsGrownTogetherJoin)
     }
 }
 
+// One parse serves every selection of a command: each still finds the
+// sentence of its own block, a paragraph, a list item or a header.
+TEST(SelectionGrowth, SelectionsInManyBlocksGrowToTheirOwnSentences)
+{
+    Context ctx = make_context("Ab cd. Ef gh.\n\n- Ij kl. Mn op.\n\n# Qr st. Uv\n", commands);
+    const range carets[] = {{4, 0}, {11, 0}, {28, 0}, {38, 0}};
+    vx_set_selected_ranges(ctx.get(), carets, 4);
+    const std::pair<void (*)(Vexlo *), std::vector<range>> steps[] = {
+        {vx_increase_selection, {{3, 2}, {10, 2}, {27, 2}, {37, 2}}},
+        {vx_increase_selection, {{0, 6}, {7, 6}, {24, 6}, {34, 6}}},
+        {vx_decrease_selection, {{3, 2}, {10, 2}, {27, 2}, {37, 2}}},
+        {vx_decrease_selection, {{4, 0}, {11, 0}, {28, 0}, {38, 0}}},
+    };
+    for (const auto &[command, expected] : steps) {
+        command(ctx.get());
+        EXPECT_EQ(selections_of(ctx.get()), expected);
+    }
+}
+
+// A finder parses once for many ranges, asked for in text order or not, and
+// answers each as a parse of its own would; the host's cached chain stays as
+// it was meanwhile and after.
+TEST(SelectionGrowth, SentenceFinderAnswersAsSentenceRange)
+{
+    const std::string text = "One. Two three?\n\n> Four \xC2\xA1"
+                             "five!\n\n## Six. Seven ##\n- a. b\r\nc\n\n";
+    Context ctx = make_context(text);
+    vx_reparse(ctx.get(), true);
+    token *tree = ctx->highlight_tree;
+    {
+        vexlo::sentence_finder finder(ctx.get());
+        auto answers_as_one_parse_each = [&](uint64_t at) {
+            for (uint64_t length = 0; length <= std::min<uint64_t>(5, text.size() - at); length++)
+                EXPECT_EQ(finder.sentence(at, length), vx_sentence_range(ctx.get(), at, length))
+                    << at << "+" << length;
+        };
+        for (uint64_t at = 0; at <= text.size(); at++)
+            answers_as_one_parse_each(at);
+        for (uint64_t at = text.size() + 1; at-- > 0;)
+            answers_as_one_parse_each(at);
+        EXPECT_EQ(finder.sentence(text.size() + 1, 0), no_range);
+        EXPECT_EQ(ctx->highlight_tree, tree);
+    }
+    EXPECT_EQ(ctx->highlight_tree, tree);
+    EXPECT_TRUE(ctx->highlight_valid);
+    EXPECT_EQ(vexlo::sentence_finder(nullptr).sentence(0, 0), no_range);
+}
+
 TEST(SelectionGrowth, AnAnchorLeftPastTheTextIsDropped)
 {
     Context ctx = make_context("abc def", commands);
@@ -240,7 +290,11 @@ TEST(SelectionGrowth, SentenceRange)
         // Bounds fall after a whole inverted mark, never inside it.
         {"after an inverted question mark", "Hola. \xC2\xBFQu\xC3\xA9 tal?", {14, 0}, {8, 9}},
         {"inverted exclamation mark at the start", "\xC2\xA1Hola!", {4, 0}, {2, 5}},
-        {"ending on an inverted mark", "a \xC2\xA1" "b", {0, 0}, {0, 4}},
+        {"ending on an inverted mark",
+         "a \xC2\xA1"
+         "b",
+         {0, 0},
+         {0, 4}},
         {"header marks stripped", "## Title here ##\n\nText.\n", {5, 0}, {3, 10}},
         {"empty header", "## ##\n", {3, 0}, {3, 0}},
         {"level six header", "###### Six\n", {8, 0}, {7, 3}},
