@@ -37,8 +37,9 @@ bool delimiters_of(int kind, delimiters *out)
 
 // Appends the filled stamp as plain text of the comment it ends: a
 // delimiter in it (a user name holding "<<}") would close that comment early
-// or open another, so each gets a backslash, and a space keeps an odd run of
-// backslashes at its end from escaping the closer written after it.
+// or open another, so each gets a backslash, and an odd run of backslashes
+// at its end gets one more, which the page shows as the one written, so
+// that it does not escape the closer written after it.
 void append_stamp(DString *s, const DString *stamp)
 {
     const char *copied = stamp->text;
@@ -50,7 +51,7 @@ void append_stamp(DString *s, const DString *stamp)
         copied = state.token_start;
     }
     d_string_append_bytes(s, copied, static_cast<size_t>(end - copied));
-    if (vexlo::escapes_next(s->text, s->length)) d_string_append_char(s, ' ');
+    if (vexlo::escapes_next(s->text, s->length)) d_string_append_char(s, '\\');
 }
 } // namespace
 

@@ -358,7 +358,7 @@ std::optional<Form> form_of(bool insertion, const std::string &added)
 }
 
 // The stamp as its comment holds it, plain text there: a backslash before
-// each delimiter in it and a space after a run of backslashes that would
+// each delimiter in it and one more backslash after a run of them that would
 // escape the comment's closer.
 std::string stamp_text(const std::string &stamp)
 {
@@ -372,7 +372,7 @@ std::string stamp_text(const std::string &stamp)
             len = 1;
         s.append(stamp, p, len);
     }
-    return reads_across(s, "<<}") ? s + ' ' : s;
+    return reads_across(s, "<<}") ? s + '\\' : s;
 }
 
 struct Model {

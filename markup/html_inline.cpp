@@ -223,7 +223,7 @@ void write_code_span(DString *out, const char *source, token *t, cvl_writer_stat
                     if (!blank && markers.holds(from + i)) content[i] = ' ';
                     i += blank ? blank : 1;
                 }
-                d_string_append_bytes(out, content.data(), content.size());
+                append_source_bytes(out, content.data(), content.size());
             }
         }
         state->skip_count = 1;

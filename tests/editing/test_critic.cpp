@@ -815,7 +815,7 @@ TEST(CriticStamp, WrapKinds)
 }
 
 // A stamp is plain text of its comment: a delimiter in it gets a backslash
-// and an odd run of backslashes at its end a space, so the comment closes
+// and an odd run of backslashes at its end one more, so the comment closes
 // where it was written and accepting or rejecting removes it whole.
 TEST(CriticStamp, StampNeverEscapesOrClosesItsComment)
 {
@@ -826,8 +826,8 @@ TEST(CriticStamp, StampNeverEscapesOrClosesItsComment)
         const char *expected;
         const char *accepted, *rejected; // with "x" after the markup
     } const cases[] = {
-        {"me\\", VX_CRITIC_ADDITION, "{++t++}{>>me\\ <<}", "tx", "x"},
-        {"me\\", VX_CRITIC_COMMENT, "{>>t - me\\ <<}", "x", "x"},
+        {"me\\", VX_CRITIC_ADDITION, "{++t++}{>>me\\\\<<}", "tx", "x"},
+        {"me\\", VX_CRITIC_COMMENT, "{>>t - me\\\\<<}", "x", "x"},
         {"me\\\\", VX_CRITIC_ADDITION, "{++t++}{>>me\\\\<<}", "tx", "x"},
         {"a<<}b", VX_CRITIC_DELETION, "{--t--}{>>a\\<<}b<<}", "x", "tx"},
         {"{>>a~>b", VX_CRITIC_COMMENT, "{>>t - \\{>>a\\~>b<<}", "x", "x"},

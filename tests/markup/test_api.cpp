@@ -73,9 +73,10 @@ TEST(ApiExport, CvlKeepsEveryByteOfTheSource)
 // that reads it as a C string.
 TEST(ApiExport, HtmlLeavesOutNulBytesOfTheSource)
 {
-    const std::string bytes("a\0b\n\n    co\0de\n\n<div>\nx\0y\n</div>\n\n`c\0d`\n", 39);
+    const char written[] = "a\0b\n\n    co\0de\n\n<div>\nx\0y\n</div>\n\n`c\0d` `r\0w`{=html}\n";
+    const std::string bytes(written, sizeof written - 1);
     const std::string page = "<p>ab</p>\n\n<pre><code>code\n</code></pre>\n\n<div>\nxy\n</"
-                             "div>\n\n<p><code>cd</code></p>\n";
+                             "div>\n\n<p><code>cd</code> rw</p>\n";
     DString *mine = d_string_new(nullptr);
     d_string_append_bytes(mine, bytes.data(), bytes.size());
     EXPECT_EQ(take(cvl_dstring_convert(mine, 0, OUT_HTML, 0)), page);
