@@ -77,6 +77,11 @@ int set_up_globals(lua_State *L)
     lua_register(L, "vx_get_clipboard", vx_lua_get_clipboard);
     luaL_openlibs(L);
     vx_script_guard_library(L);
+    // Draws of the script's own, apart from the C library's generator.
+    lua_getglobal(L, "math");
+    lua_pushcfunction(L, vx_lua_random);
+    lua_setfield(L, -2, "random");
+    lua_pop(L, 1);
     lua_pushnumber(L, static_cast<lua_Number>(setup->replace_offset));
     lua_setglobal(L, "_VX_REPLACE_OFFSET");
     lua_pushnumber(L, static_cast<lua_Number>(setup->replace_length));

@@ -50,6 +50,10 @@ int vx_lua_get_selection(struct lua_State *L);
 int vx_lua_length(struct lua_State *L);
 int vx_lua_retrieve_text(struct lua_State *L);
 int vx_lua_get_clipboard(struct lua_State *L);
+/* math.random as the script sees it, with Lua 5.3's arguments, results and
+ * errors, drawn from a generator of the interpreter's own: a script neither
+ * reads nor moves the C library's random()/rand() state. */
+int vx_lua_random(struct lua_State *L);
 
 #ifdef __cplusplus
 }

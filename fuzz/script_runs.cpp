@@ -888,6 +888,7 @@ class Script
              "1635nil;"},
             {"r = r .. math.floor(7 / 2) .. math.max(3, 9, -1) .. math.abs(-4) .. ';'", "394;"},
             {"r = r .. math.huge .. -math.huge .. ';'", "inf-inf;"},
+            {"r = r .. math.random(5, 5) .. tostring(math.random() < 1) .. ';'", "5true;"},
             {"r = r .. ('10' + 1) .. ';'", "11.0;"},
             {"r = r .. type(os.time()) .. os.difftime(5, 3) .. ';'", "number2.0;"},
             {"do local t = {a = 1, b = 2} local n = 0 for k, v in pairs(t) do n = n + v end "

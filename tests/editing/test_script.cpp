@@ -7,6 +7,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 
 #include "editing/vx_expansion.h"
 #include "editing/vx_replace.h"
@@ -319,6 +320,67 @@ TEST(Script, PatternClassesSetsAndErrors)
     };
     for (const auto &c : cases)
         EXPECT_EQ(run(ctx.get(), c.script), c.result) << c.script;
+}
+
+// math.random takes and checks its arguments as Lua 5.3's does. Many draws
+// show the range: its ends are reached, and nothing falls outside it.
+TEST(Script, RandomDrawsFollowLuasContract)
+{
+    Context ctx = make_context("");
+    // The least and greatest of 2000 draws, and whether all were integers.
+    auto bounds = [](const std::string &draw) {
+        return "local lo, hi, whole = math.huge, -math.huge, true for i = 1, 2000 do "
+               "local x = " +
+               draw +
+               " lo = math.min(lo, x) hi = math.max(hi, x) "
+               "whole = whole and tostring(x) == string.format('%d', x) end "
+               "return lo .. '..' .. hi .. (whole and '' or ' not integers')";
+    };
+    const std::string min = "(-9223372036854775807 - 1)";
+    const std::string max = "9223372036854775807";
+    auto bad = [](const std::string &call, const std::string &message) {
+        return std::pair{"return " + call,
+                         script_error("return " + call, "bad argument " + message)};
+    };
+    const std::pair<std::string, std::string> cases[] = {
+        {"local x = math.random() return x >= 0 and x < 1 and tostring(x):find('[.e]') and 'ok'",
+         "ok"},
+        {bounds("math.random(3)"), "1..3"},
+        {bounds("math.random(-2, 2)"), "-2..2"},
+        {bounds("math.random(3.0, '4')"), "3..4"},
+        {bounds("math.random(7, 7)"), "7..7"},
+        {"return math.random(" + max + ", " + max + ")", max},
+        {"return math.random(" + min + ", " + min + ")", "-9223372036854775808"},
+        {"return math.random(0, " + max + ") >= 0 and 'ok'", "ok"},
+        {"return math.random(" + min + ", -1) < 0 and 'ok'", "ok"},
+        bad("math.random(0)", "#1 to 'random' (interval is empty)"),
+        bad("math.random(2, 1)", "#1 to 'random' (interval is empty)"),
+        bad("math.random(1.5)", "#1 to 'random' (number has no integer representation)"),
+        bad("math.random(1, 2^63)", "#2 to 'random' (number has no integer representation)"),
+        bad("math.random('x')", "#1 to 'random' (number expected, got string)"),
+        bad("math.random(nil, 2)", "#1 to 'random' (number expected, got nil)"),
+        bad("math.random(-1, " + max + ")", "#1 to 'random' (interval too large)"),
+        {"return math.random(1, 2, 3)",
+         script_error("return math.random(1, 2, 3)", "wrong number of arguments")},
+    };
+    for (const auto &[script, result] : cases)
+        EXPECT_EQ(run(ctx.get(), script), result) << script;
+    EXPECT_NE(run(ctx.get(), "return math.random(1 << 62)"),
+              run(ctx.get(), "return math.random(1 << 62)"))
+        << "each run draws afresh";
+}
+
+// Other threads reseed the C library's generator and draw from it right
+// after; a script's draws must not move it in between.
+TEST(Script, RandomLeavesTheCLibraryGeneratorAlone)
+{
+    Context ctx = make_context("");
+    srand(2024);
+    const int first = rand();
+    srand(2024);
+    EXPECT_EQ(run(ctx.get(), "for i = 1, 100 do math.random() math.random(6) end return 'ok'"),
+              "ok");
+    EXPECT_EQ(rand(), first);
 }
 
 TEST(Script, RunawayScriptsStopAtTheirLimits)
