@@ -22,6 +22,7 @@
 #include <cstdio>
 #include <iterator>
 #include <optional>
+#include <regex>
 #include <set>
 #include <string>
 #include <vector>
@@ -358,9 +359,11 @@ struct Model {
     // header and in its entries alike.
     bool labels = true;
     // Inline notes by kind, header and place, numbered at their first
-    // writing (which alone gives the reference its anchor); one note each
-    // however often its header's text is written.
+    // writing; one note each however often its header's text is written.
     std::vector<std::pair<size_t, size_t>> notes[std::size(note_kinds)];
+    // The notes whose reference has its anchor: the first writing outside a
+    // table of contents gives it.
+    std::set<std::pair<size_t, size_t>> anchored[std::size(note_kinds)];
     bool abbreviation_used = false;
 
     // A bracket alone links to the first header of its label, itself or one
@@ -372,7 +375,7 @@ struct Model {
         return "<a href=\"#" + links[*referenced_header(headers, header)] + "\">" + text + "</a>";
     }
 
-    std::string with_notes(const std::string &html, size_t header)
+    std::string with_notes(const std::string &html, size_t header, bool entry = false)
     {
         std::string out;
         size_t place = 0;
@@ -402,17 +405,26 @@ struct Model {
             size_t number = 0;
             while (number < used.size() && used[number] != key)
                 number++;
-            bool first = number == used.size();
-            if (first) used.push_back(key);
+            if (number == used.size()) used.push_back(key);
+            bool anchor = !entry && anchored[kind].insert(key).second;
             std::string n = std::to_string(number + 1);
             out += std::string("<a href=\"#") + k.prefix + ":" + n + "\"" +
-                   (first ? std::string(" id=\"") + k.prefix + "ref:" + n + "\"" : "") +
+                   (anchor ? std::string(" id=\"") + k.prefix + "ref:" + n + "\"" : "") +
                    " title=\"" + k.title + "\" class=\"" + k.css + "\">" + k.number_open +
                    (located ? locator : "") + n + k.number_close + "</a>";
         }
         return out;
     }
 };
+
+// An entry writes its header's text again: nothing in it takes an id, and
+// inside the entry's own link the links are their text alone.
+std::string as_entry(const std::string &html, bool linked)
+{
+    static const std::regex image_id("(<img [^>]*?) id=\"[^\"]*\""), link_tag("<a [^>]*>|</a>");
+    std::string out = std::regex_replace(html, image_id, "$1");
+    return linked ? std::regex_replace(out, link_tag, "") : out;
+}
 
 // The table of contents' list: headers outside the range are passed over, a
 // deeper header opens a nested list under the one before it, and a header
@@ -430,7 +442,8 @@ void toc_list(Model &m, std::string &out, size_t &index, int list_level, int low
             index--;
             break;
         }
-        std::string entry = m.with_notes(m.labels ? h.toc : h.toc_unlabelled, index);
+        std::string entry =
+            as_entry(m.with_notes(m.labels ? h.toc : h.toc_unlabelled, index, true), m.labels);
         out +=
             m.labels ? "<li><a href=\"#" + m.links[index] + "\">" + entry + "</a>" : "<li>" + entry;
         if (index + 1 < m.headers.size() && m.headers[index + 1].level > h.level) {

@@ -153,6 +153,7 @@ struct Unchecked {
 
 struct Model : fuzz_support::InlineModel {
     bool compatibility = false;
+    bool in_link = false; // a link holds no other link: inside one, links are their text
     std::vector<int> line;
 
     size_t line_break_at(size_t i) const
@@ -505,16 +506,21 @@ struct Model : fuzz_support::InlineModel {
 
     void write_link(std::string &out, Node &bracket, const Link &link)
     {
-        out += "<a href=\"" + escaped(link.url) + "\"";
-        if (!link.title.empty()) out += " title=\"" + escaped(link.title) + "\"";
-        write_link_attributes(out, link.attributes);
-        out += ">";
+        const bool outer = !in_link;
+        if (outer) {
+            out += "<a href=\"" + escaped(link.url) + "\"";
+            if (!link.title.empty()) out += " title=\"" + escaped(link.title) + "\"";
+            write_link_attributes(out, link.attributes);
+            out += ">";
+        }
         const Node &open = nodes[bracket.children.front()];
         // The opener's second byte joins the link text as it stands,
         // whatever follows it.
         if (open.len >= 2) out += src[open.start + 1];
+        in_link = true;
         write_chain(out, bracket.children);
-        out += "</a>";
+        in_link = !outer;
+        if (outer) out += "</a>";
     }
 
     // Returns the number of following siblings the bracket consumed.
@@ -546,7 +552,8 @@ struct Model : fuzz_support::InlineModel {
         if (n >= 2 && address.front() == '<' && address.back() == '>')
             address = address.substr(1, n - 2);
         if (n && n == inner_len && url(address)) // an address fills the brackets
-            out += "<a href=\"" + escaped(address) + "\">" + escaped(address) + "</a>";
+            out += in_link ? escaped(address)
+                           : "<a href=\"" + escaped(address) + "\">" + escaped(address) + "</a>";
         else if (html_tag(src.c_str() + span.start))
             out += src.substr(span.start, span.len);
         else

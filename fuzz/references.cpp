@@ -144,6 +144,15 @@ int inline_note(Kind &kind, const std::string &text, const std::string &nested =
     return static_cast<int>(kind.used.size());
 }
 
+// Whether a reference written as a link to note n prints its id: the first
+// one does, and the note's back-reference goes to it.
+bool claim_id(Kind &kind, int n)
+{
+    const bool first = !kind.used[n - 1].cited;
+    kind.used[n - 1].cited = true;
+    return first;
+}
+
 // "\x01" in an expected text stands for any run of bytes without '"', '<'
 // and line ends.
 bool matches(const char *text, const char *pattern)
@@ -165,9 +174,9 @@ bool matches(const char *text, const char *pattern)
 std::string glossary_link(Model &m, int def, const std::string &text)
 {
     int n;
-    bool first = use(m.glossary, def, n);
+    use(m.glossary, def, n);
     std::string s = "<a href=\"#gn:" + std::to_string(n) + "\"";
-    if (first) s += " id=\"gnref:" + std::to_string(n) + "\"";
+    if (claim_id(m.glossary, n)) s += " id=\"gnref:" + std::to_string(n) + "\"";
     return s + " title=\"\x01\" class=\"glossary\">" + text + "</a>";
 }
 
@@ -233,9 +242,11 @@ std::string note_link(const char *prefix, const char *css, int n, bool first)
 }
 
 // A footnote or citation reference: a defined note's number, else a new
-// inline note, except for a citation while a bibliography is named.
+// inline note, except for a citation while a bibliography is named. Inside
+// a link it is its text alone, with no id.
 std::string note_reference(Model &m, bool footnote, const std::string &l, unsigned locator,
-                           const std::string &k, const std::string &nested = "")
+                           const std::string &k, const std::string &nested = "",
+                           bool in_link = false)
 {
     Kind &kind = footnote ? m.footnotes : m.citations;
     int def = kind.table.lookup(cleaned((footnote ? "^" : "#") + l, true), label(l));
@@ -248,14 +259,14 @@ std::string note_reference(Model &m, bool footnote, const std::string &l, unsign
     // A "notcited" citation prints nothing: the id goes on the first one
     // printed.
     if (locator == 2) return "";
-    const bool first = !kind.used[n - 1].cited;
-    kind.used[n - 1].cited = true;
     std::string ns = std::to_string(n);
-    std::string link =
-        note_link(footnote ? "fn" : "cn", footnote ? "footnote" : "citation", n, first);
-    if (footnote) return link + "<sup>" + ns + "</sup></a>";
-    if (locator == 1) return link + "(p" + k + ", " + ns + ")</a>";
-    return link + "(" + ns + ")</a>";
+    std::string text = footnote       ? "<sup>" + ns + "</sup>"
+                       : locator == 1 ? "(p" + k + ", " + ns + ")"
+                                      : "(" + ns + ")";
+    if (in_link) return text;
+    const bool first = claim_id(kind, n);
+    return note_link(footnote ? "fn" : "cn", footnote ? "footnote" : "citation", n, first) + text +
+           "</a>";
 }
 
 struct Document {
@@ -341,7 +352,7 @@ Fragment reference(Bytes &in, Model &m, const std::string &k, bool alone)
         if (glossary) {
             int n = inline_note(m.glossary, term + ": <p>gin" + k);
             return {"[?(" + term + ") gin" + k + "]",
-                    note_link("gn", "glossary", n, true) + term + "</a>"};
+                    note_link("gn", "glossary", n, claim_id(m.glossary, n)) + term + "</a>"};
         }
         std::string e = "Ix " + k;
         return {"[>(" + term + ") " + e + "]",
@@ -354,10 +365,11 @@ Fragment reference(Bytes &in, Model &m, const std::string &k, bool alone)
         if (form == 2) // an inline footnote whose text cites or refers to a note
             return {"[^see " + inner + " here]",
                     note_reference(m, true, "see " + inner + " here", 0, "", inner)};
-        std::string written =
-            note_reference(m, inner[1] == '^', inner.substr(2, inner.size() - 3), 0, k);
+        // A link holds no other link: inside one the reference is its text.
+        int def = form == 0 ? -1 : m.links.lookup(cleaned(l, true), label(l));
+        std::string written = note_reference(m, inner[1] == '^', inner.substr(2, inner.size() - 3),
+                                             0, k, "", def >= 0);
         if (form == 0) return {"[see " + inner + "]", "[see " + written + "]"};
-        int def = m.links.lookup(cleaned(l, true), label(l));
         if (def < 0) return {"[see " + inner + "][" + l + "]", "[see " + written + "][\x01]"};
         std::string expected = "<a href=\"" + m.link_urls[def] + "\"";
         if (!m.link_titles[def].empty()) expected += " title=\"" + m.link_titles[def] + "\"";
@@ -515,8 +527,10 @@ std::vector<std::string> list_items(Model &m, Kind &kind, const char *prefix, co
             }
             if (used.def < 0) text += " here";
         }
-        // A work only listed by "notcited" has no reference to go back to.
-        if (&kind != &m.citations || kind.used[i].cited)
+        // A note whose references all went without their id (a work only
+        // listed by "notcited", a note referenced only inside links) has no
+        // reference to go back to.
+        if (kind.used[i].cited)
             text += std::string(" <a href=\"#") + prefix + "ref:" + n +
                     "\" title=\"\x01\" class=\"reverse" + css + "\">&#160;&#8617;</a>";
         items.push_back("<li id=\"" + std::string(prefix) + ":" + n + "\">\n" + text +

@@ -88,6 +88,51 @@ bool in_untagged_link(const token *t, const cvl_writer_state *state)
     return link && t->start >= link->start && t->start + t->len <= link->start + link->len;
 }
 
+// A link holds no other link: in a link's text, and in a table of contents
+// entry that links to its header, a link of any kind writes its text alone.
+bool in_link(const cvl_writer_state *state)
+{
+    return state->untagged_link || (state->in_toc_entry && !(state->extensions & EXT_NO_LABELS));
+}
+
+// Whether a reference writes its note's reference id, which the note's
+// back-reference jumps to: the first reference written as a link does, but
+// not in a table of contents, which repeats its header's text.
+bool claim_reference_id(cvl_note *note, const cvl_writer_state *state)
+{
+    if (note->cited || state->in_toc_entry) return false;
+    note->cited = true;
+    return true;
+}
+
+// A link's text, in which the glossary terms are plain text.
+void write_link_text(DString *out, const char *source, token *bracket, cvl_writer_state *state)
+{
+    if (!bracket->child) return;
+    const token *outer = state->untagged_link;
+    if (!in_untagged_link(bracket, state)) {
+        untag_glossary_terms(bracket->child);
+        state->untagged_link = bracket;
+    }
+    token *opener = bracket->child;
+    if (opener->len >= 2) {
+        // The opener's second character joins the link text as plain
+        // text does. Only plain text writes its own bytes; any other
+        // token after the opener would drop the character. A text
+        // widened by an earlier writing (a header written again in a
+        // table of contents) is not widened again.
+        token *text = opener->next;
+        if (!text || text->type != TOKEN_TEXT) {
+            d_string_append_char(out, source[opener->start + 1]);
+        } else if (text->start == opener->start + opener->len) {
+            text->start--;
+            text->len++;
+        }
+    }
+    write_children(out, source, bracket, state);
+    state->untagged_link = outer;
+}
+
 bool is_alone(const token *image)
 {
     if (image->prev) return false;
@@ -127,13 +172,16 @@ void write_autolink(DString *out, const char *source, token *t, cvl_writer_state
         return;
     }
     bool email = cvl_scan_email(address) > 0;
-    bool prefix = email && !corvelle::starts_with_mailto(address);
-    d_string_append(out, "<a href=\"");
-    if (prefix) cvl_html_print_text(out, "mailto:", true, false);
+    bool linked = !in_link(state);
+    if (linked) {
+        d_string_append(out, "<a href=\"");
+        if (email && !corvelle::starts_with_mailto(address))
+            cvl_html_print_text(out, "mailto:", true, false);
+        cvl_html_print_text(out, address, email, false);
+        d_string_append(out, "\">");
+    }
     cvl_html_print_text(out, address, email, false);
-    d_string_append(out, "\">");
-    cvl_html_print_text(out, address, email, false);
-    d_string_append(out, "</a>");
+    if (linked) d_string_append(out, "</a>");
     free(address);
 }
 
@@ -182,7 +230,6 @@ void write_footnote(DString *out, const char *source, token *t, cvl_writer_state
         write_children(out, source, t, state);
         return;
     }
-    size_t used_before = count_of(state->footnotes_used);
     const long number = cvl_footnote_reference_number(source, state, t);
     if (number < 1) {
         d_string_append(out, "[^");
@@ -190,8 +237,12 @@ void write_footnote(DString *out, const char *source, token *t, cvl_writer_state
         d_string_append(out, "]");
         return;
     }
+    if (in_link(state)) {
+        d_string_append_format(out, "<sup>%ld</sup>", number);
+        return;
+    }
     int id = footnote_anchor(number, state);
-    if (count_of(state->footnotes_used) > used_before)
+    if (claim_reference_id(used_note(state->footnotes_used, number), state))
         d_string_append_format(out,
                                "<a href=\"#fn:%d\" id=\"fnref:%d\" title=\"%s\" "
                                "class=\"footnote\"><sup>%ld</sup></a>",
@@ -203,20 +254,33 @@ void write_footnote(DString *out, const char *source, token *t, cvl_writer_state
                                id, phrase(1, state), number);
 }
 
+// A term found in the text keeps the words as written there; another entry
+// may own its key ("go" under "Go").
+void write_glossary_term(DString *out, const char *source, token *t, const cvl_note *note)
+{
+    if (t->child)
+        cvl_html_print_text(out, note->clean_form, false, true);
+    else
+        append_source(out, source, t);
+}
+
 void write_glossary(DString *out, const char *source, token *t, cvl_writer_state *state)
 {
     if (!(state->extensions & EXT_NOTES)) {
         write_reference_text(out, source, t, state);
         return;
     }
-    size_t used_before = count_of(state->glossary_used);
     const long number = cvl_glossary_reference_number(source, state, t);
     cvl_note *note = used_note(state->glossary_used, number);
     if (!note) {
         write_unresolved(out, source, t, state, "[?");
         return;
     }
-    if (count_of(state->glossary_used) > used_before)
+    if (in_link(state)) {
+        write_glossary_term(out, source, t, note);
+        return;
+    }
+    if (claim_reference_id(note, state))
         d_string_append_format(out,
                                "<a href=\"#gn:%ld\" id=\"gnref:%ld\" title=\"%s\" "
                                "class=\"glossary\">",
@@ -224,13 +288,30 @@ void write_glossary(DString *out, const char *source, token *t, cvl_writer_state
     else
         d_string_append_format(out, "<a href=\"#gn:%ld\" title=\"%s\" class=\"glossary\">", number,
                                phrase(3, state));
-    // A term found in the text keeps the words as written there; another
-    // entry may own its key ("go" under "Go").
-    if (t->child)
-        cvl_html_print_text(out, note->clean_form, false, true);
-    else
-        append_source(out, source, t);
+    write_glossary_term(out, source, t, note);
     d_string_append(out, "</a>");
+}
+
+// A citation's number and locator, linked to the work. The id goes on the
+// first citation printed as a link, which a [notcited] use of the work may
+// precede.
+void write_printed_citation(DString *out, long number, const std::string &locator,
+                            cvl_writer_state *state)
+{
+    bool linked = !in_link(state);
+    if (linked) {
+        d_string_append_format(out, "<a href=\"#cn:%ld\"", number);
+        if (claim_reference_id(used_note(state->citations_used, number), state))
+            d_string_append_format(out, " id=\"cnref:%ld\"", number);
+        d_string_append_format(out, " title=\"%s\" class=\"citation\">", phrase(2, state));
+    }
+    d_string_append(out, "(");
+    if (!locator.empty()) {
+        print_escaped(out, locator.c_str());
+        d_string_append(out, ", ");
+    }
+    d_string_append_format(out, "%ld)", number);
+    if (linked) d_string_append(out, "</a>");
 }
 
 // A citation token, with the bracket before it that holds its locator when
@@ -259,20 +340,7 @@ void write_citation(DString *out, const char *source, token *bracket, token *cit
         if (bracket) state->skip_count = 1;
         return;
     }
-    if (printed) {
-        // The id goes on the first citation printed, which a [notcited] use
-        // of the work may precede.
-        cvl_note *note = used_note(state->citations_used, number);
-        d_string_append_format(out, "<a href=\"#cn:%ld\"", number);
-        if (!note->cited) d_string_append_format(out, " id=\"cnref:%ld\"", number);
-        note->cited = true;
-        d_string_append_format(out, " title=\"%s\" class=\"citation\">(", phrase(2, state));
-        if (!locator.empty()) {
-            print_escaped(out, locator.c_str());
-            d_string_append(out, ", ");
-        }
-        d_string_append_format(out, "%ld)</a>", number);
-    }
+    if (printed) write_printed_citation(out, number, locator, state);
     if (bracket) state->skip_count = 1;
 }
 
@@ -294,6 +362,8 @@ void write_bracket(DString *out, const char *source, token *t, cvl_writer_state 
     }
     if (image)
         cvl_html_export_image(out, source, t, link, state, is_alone(t));
+    else if (in_link(state))
+        write_link_text(out, source, t, state);
     else
         cvl_html_export_link(out, source, t, link, state);
     if (is_inline) cvl_link_destroy(link);
@@ -382,30 +452,7 @@ extern "C" void cvl_html_export_link(DString *out, const char *source, token *br
     for (cvl_attr *a = link->attributes; a; a = a->next)
         write_attribute(out, a->key, a->value);
     d_string_append(out, ">");
-    if (bracket && bracket->child) {
-        const token *outer = state->untagged_link;
-        if (!in_untagged_link(bracket, state)) {
-            untag_glossary_terms(bracket->child);
-            state->untagged_link = bracket;
-        }
-        token *opener = bracket->child;
-        if (opener->len >= 2) {
-            // The opener's second character joins the link text as plain
-            // text does. Only plain text writes its own bytes; any other
-            // token after the opener would drop the character. A text
-            // widened by an earlier writing (a header written again in a
-            // table of contents) is not widened again.
-            token *text = opener->next;
-            if (!text || text->type != TOKEN_TEXT) {
-                d_string_append_char(out, source[opener->start + 1]);
-            } else if (text->start == opener->start + opener->len) {
-                text->start--;
-                text->len++;
-            }
-        }
-        write_children(out, source, bracket, state);
-        state->untagged_link = outer;
-    }
+    if (bracket) write_link_text(out, source, bracket, state);
     d_string_append(out, "</a>");
 }
 
@@ -449,7 +496,9 @@ extern "C" void cvl_html_export_image(DString *out, const char *source, token *b
         d_string_append(out, "\"");
     }
     // The label the link is known by: a header's is that of its own text.
-    if (link->label && !(state->extensions & EXT_COMPATIBILITY))
+    // A table of contents writes the image again, and an id names one
+    // element only.
+    if (link->label && !(state->extensions & EXT_COMPATIBILITY) && !state->in_toc_entry)
         write_attribute(out, "id", link->label_form ? link->label_form : "");
     if (link->title && link->title[0]) write_attribute(out, "title", link->title);
     const char *width = nullptr;
@@ -458,7 +507,8 @@ extern "C" void cvl_html_export_image(DString *out, const char *source, token *b
         bool is_width = strcmp(a->key, "width") == 0;
         bool is_height = strcmp(a->key, "height") == 0;
         if (!is_width && !is_height) {
-            write_attribute(out, a->key, a->value);
+            if (strcmp(a->key, "id") != 0 || !state->in_toc_entry)
+                write_attribute(out, a->key, a->value);
             continue;
         }
         size_t digits = digit_run(a->value);

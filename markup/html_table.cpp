@@ -257,10 +257,9 @@ size_t next_outside_notes(const stack *headers, size_t index, const toc_request 
 
 // An entry's text, linked to its header's label; without header ids there
 // is no label to link to.
-void write_toc_entry(DString *out, const char *source, token *header, cvl_writer_state *state,
-                     size_t index, const toc_request &toc)
+void write_linked_entry(DString *out, const char *source, token *header, cvl_writer_state *state,
+                        size_t index, const toc_request &toc)
 {
-    d_string_append(out, "<li>");
     if (state->extensions & EXT_NO_LABELS) {
         cvl_html_export_chain(out, source, header->child, state);
         return;
@@ -274,6 +273,17 @@ void write_toc_entry(DString *out, const char *source, token *header, cvl_writer
     free(label);
     cvl_html_export_chain(out, source, header->child, state);
     d_string_append(out, "</a>");
+}
+
+// The entry writes its header's text a second time, so the links in it
+// write their text alone and nothing in it takes an id.
+void write_toc_entry(DString *out, const char *source, token *header, cvl_writer_state *state,
+                     size_t index, const toc_request &toc)
+{
+    d_string_append(out, "<li>");
+    state->in_toc_entry = 1;
+    write_linked_entry(out, source, header, state, index, toc);
+    state->in_toc_entry = 0;
 }
 
 void write_toc_list(DString *out, const char *source, cvl_writer_state *state, size_t *index,

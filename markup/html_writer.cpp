@@ -48,27 +48,30 @@ int footnote_anchor(long n, const cvl_writer_state *state)
     return corvelle::random_id(drawn, static_cast<uint32_t>(n - 1), state->footnote_seed + 1);
 }
 
-// A work listed by [notcited] alone has no citation in the text to go back to.
-bool current_citation_cited(const cvl_writer_state *state)
+// A note whose references all went without their id (a work listed by
+// [notcited] alone, a note referenced only inside links) has no reference in
+// the text to go back to.
+bool current_note_cited(const stack *used, size_t n)
 {
-    const stack *used = state->citations_used;
-    const size_t n = state->citation_current;
     return used && n >= 1 && n <= used->count && static_cast<cvl_note *>(used->items[n - 1])->cited;
 }
 
 void write_note_back_references(DString *out, cvl_writer_state *state)
 {
-    if (state->citation_current && --state->note_paras_left == 0 && current_citation_cited(state))
+    if (state->citation_current && --state->note_paras_left == 0 &&
+        current_note_cited(state->citations_used, state->citation_current))
         d_string_append_format(out,
                                " <a href=\"#cnref:%d\" title=\"%s\" class=\"reversecitation\">"
                                "&#160;&#8617;</a>",
                                state->citation_current, phrase(0, state));
-    if (state->footnote_current && --state->note_paras_left == 0)
+    if (state->footnote_current && --state->note_paras_left == 0 &&
+        current_note_cited(state->footnotes_used, state->footnote_current))
         d_string_append_format(out,
                                " <a href=\"#fnref:%d\" title=\"%s\" class=\"reversefootnote\">"
                                "&#160;&#8617;</a>",
                                footnote_anchor(state->footnote_current, state), phrase(0, state));
-    if (state->glossary_current && --state->note_paras_left == 0)
+    if (state->glossary_current && --state->note_paras_left == 0 &&
+        current_note_cited(state->glossary_used, state->glossary_current))
         d_string_append_format(out,
                                " <a href=\"#gnref:%d\" title=\"%s\" class=\"reverseglossary\">"
                                "&#160;&#8617;</a>",

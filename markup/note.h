@@ -20,7 +20,7 @@ typedef struct cvl_note {
     token *content;   /* the note's text as a paragraph (77) */
     size_t number;    /* position among the used notes of its kind, from 1; (size_t)-1 until used */
     bool owns_content; /* content is a paragraph made to wrap the text */
-    bool cited;        /* a citation of it wrote its reference id in this export */
+    bool cited;        /* a reference to it wrote its reference id in this export */
 } cvl_note;
 
 /* A new note. With a label, its keys come from the label token (the cleaned

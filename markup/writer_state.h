@@ -86,6 +86,9 @@ typedef struct cvl_writer_state {
     /* The outermost link being written: the glossary terms in its text are
      * text already, so the links inside it need not look again. NULL none. */
     const token *untagged_link;
+    /* 1 while a table of contents entry writes its header's text a second
+     * time: what it writes there carries no id, which the header has. */
+    uint16_t in_toc_entry;
     /* Where long note references find their keys, made on first use (owned). */
     struct cvl_reference_keys *reference_keys;
 } cvl_writer_state;

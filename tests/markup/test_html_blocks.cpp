@@ -89,15 +89,16 @@ TEST(HtmlBlocks, TableOfContentsLeavesTheBracketOfAHeaderWithoutId)
 
 // A bracket run with nothing before it but blanks and markers is the
 // header's title, not its label: it is written, listed and named as text,
-// and a bracket naming a link stays that link.
+// and a bracket naming a link stays that link (its text alone in the table
+// of contents, whose entry is a link).
 TEST(HtmlBlocks, HeaderOfBracketsAloneKeepsThemAsItsTitle)
 {
     const page_case cases[] = {
         {"# [Intro]\n\n### [ref]\n\n{{TOC}}\n\n[ref]: /r\n",
          "<h1 id=\"intro\"><a href=\"#intro\">Intro</a></h1>\n\n"
          "<h3 id=\"ref\"><a href=\"/r\">ref</a></h3>\n\n<div class=\"TOC\">\n\n<ul>\n"
-         "<li><a href=\"#intro\"><a href=\"#intro\">Intro</a></a>\n<ul>\n"
-         "<li><a href=\"#ref\"><a href=\"/r\">ref</a></a></li>\n</ul>\n</li>\n</ul>\n</div>"},
+         "<li><a href=\"#intro\">Intro</a>\n<ul>\n"
+         "<li><a href=\"#ref\">ref</a></li>\n</ul>\n</li>\n</ul>\n</div>"},
         {"[Setext]\n===\n", "<h1 id=\"setext\"><a href=\"#setext\">Setext</a></h1>"},
         {"  #\t[a] #\n", "<h1 id=\"a\"><a href=\"#a\">a</a></h1>"},
         {"1. ### [Solo] #\n",
@@ -415,7 +416,8 @@ TEST(HtmlBlocks, QuoteMarkerSpaceIsNotCodeIndentation)
         {">     code\n>          more\n",
          "<blockquote>\n<pre><code>code\n     more\n</code></pre>\n</blockquote>"},
         {">    - item\n", "<blockquote>\n<ul>\n<li>item</li>\n</ul>\n</blockquote>"},
-        {"> ```\n>   \xc2\xa0x\n", "<blockquote>\n<pre><code>  \xc2\xa0x\n</code></pre>\n</blockquote>"},
+        {"> ```\n>   \xc2\xa0x\n",
+         "<blockquote>\n<pre><code>  \xc2\xa0x\n</code></pre>\n</blockquote>"},
         {"> ```{=html}\n> <pre>\n>   b\n> c</pre>\n> ```\n",
          "<blockquote>\n<pre>\n  b\nc</pre>\n</blockquote>"},
     };

@@ -820,6 +820,7 @@ TEST(HtmlLinks, TaggedTermsWithoutADefinition)
 
 // Terms in a link's text are text at every depth of nested links, in an
 // unresolved bracket and a table cell too; after the link they are linked.
+// A link holds no other link, so the nested ones are their text alone.
 TEST(HtmlLinks, TermsInNestedLinksAreText)
 {
     struct nested_case {
@@ -828,16 +829,57 @@ TEST(HtmlLinks, TermsInNestedLinksAreText)
     };
     const nested_case cases[] = {
         {"[x term [y term](u) [z term]](v) term\n\n[?term]: g\n",
-         "<p><a href=\"v\">x term <a href=\"u\">y term</a> [z term]</a> <a href=\"#gn:1\" "
+         "<p><a href=\"v\">x term y term [z term]</a> <a href=\"#gn:1\" "
          "id=\"gnref:1\" title=\"see glossary\" class=\"glossary\">term</a></p>"},
         {"[a [b [c term][r] term](u) term](v)\n\n[r]: /r\n[?term]: g\n",
-         "<p><a href=\"v\">a <a href=\"u\">b <a href=\"/r\">c term</a> term</a> term</a></p>"},
+         "<p><a href=\"v\">a b c term term term</a></p>"},
         {"| [term [term](u)](v) |\n|---|\n\n[?term]: g\n",
-         "<th> <a href=\"v\">term <a href=\"u\">term</a></a> </th>"},
+         "<th> <a href=\"v\">term term</a> </th>"},
     };
     for (const nested_case &c : cases) {
         const std::string page = render(c.note, EXT_NOTES);
         EXPECT_NE(page.find(c.expected), std::string::npos) << c.note << page;
+    }
+}
+
+// A link holds no other link: in a link's text and in a table of contents
+// entry, links, autolinks and note references are their text alone, and the
+// entry gives no id, which the header's own text has. A note's back-reference
+// goes to the first reference written as a link, or nowhere without one.
+TEST(HtmlLinks, LinksInsideLinksAreTheirText)
+{
+    struct inside_case {
+        const char *note;
+        unsigned long extensions;
+        const char *expected;
+    };
+    const inside_case cases[] = {
+        {"{{TOC}}\n\n# Use [Foo](http://f.io) ![L]\n\n[L]: l.png id=p\n", 0,
+         "<li><a href=\"#usefoohttp:f.iol\">Use Foo <img src=\"l.png\" alt=\"L\" /></a></li>"},
+        {"{{TOC}}\n\n# H[^n] [#k] [?T] <http://z.io>\n\nNext[^n].\n\n[^n]: N.\n[#k]: K.\n[?T]: "
+         "t.\n",
+         EXT_NOTES,
+         "<li><a href=\"#hnkthttp:z.io\">H<sup>1</sup> (1) T "
+         "http://z.io</a></li>\n</ul>\n</div>\n\n"
+         "<h1 id=\"hnkthttp:z.io\">H<a href=\"#fn:1\" id=\"fnref:1\""},
+        {"{{TOC}}\n\n# H[^n]\n\n[^n]: N.\n", EXT_NOTES | EXT_NO_LABELS,
+         "<li>H<a href=\"#fn:1\" title=\"see footnote\" class=\"footnote\"><sup>1</sup></a></li>"},
+        {"[a [^n] <http://z> [#k] [?T] [x](y)](u) b[^n].\n\n[^n]: N.\n[#k]: K.\n[?T]: t.\n",
+         EXT_NOTES,
+         "<p><a href=\"u\">a <sup>1</sup> http://z (1) T x</a> b<a href=\"#fn:1\" id=\"fnref:1\""},
+    };
+    const std::regex id(" id=\"([^\"]*)\""), back("href=\"#([fgc]nref:[0-9]+)\"");
+    for (const inside_case &c : cases) {
+        const std::string page = render(c.note, c.extensions);
+        EXPECT_NE(page.find(c.expected), std::string::npos) << c.note << page;
+        EXPECT_FALSE(std::regex_search(page, std::regex("<a [^>]*>((?!</a>).)*<a "))) << page;
+        std::set<std::string> ids;
+        for (auto m = std::sregex_iterator(page.begin(), page.end(), id);
+             m != std::sregex_iterator(); ++m)
+            EXPECT_TRUE(ids.insert((*m)[1]).second) << (*m)[1] << "\n" << page;
+        for (auto m = std::sregex_iterator(page.begin(), page.end(), back);
+             m != std::sregex_iterator(); ++m)
+            EXPECT_TRUE(ids.contains((*m)[1])) << (*m)[1] << "\n" << page;
     }
 }
 
@@ -990,7 +1032,8 @@ size_t occurrences(const std::string &text, const std::string &part)
 }
 
 // A header's text is written again in a table of contents: an inline note in
-// it stays one note, listed once, its reference anchor given once.
+// it stays one note, listed once, its reference anchor given once, and only
+// the header links to it (an entry is a link already).
 TEST(HtmlLinks, InlineNoteInAHeaderWrittenTwiceIsOneNote)
 {
     struct twice_case {
@@ -1008,8 +1051,7 @@ TEST(HtmlLinks, InlineNoteInAHeaderWrittenTwiceIsOneNote)
         std::string kind = c.kind;
         EXPECT_EQ(occurrences(page, "<li id=\"" + kind + ":"), 1u) << c.note << page;
         EXPECT_EQ(occurrences(page, "id=\"" + kind + "ref:"), 1u) << c.note << page;
-        EXPECT_EQ(occurrences(page, "href=\"#" + kind + ":1\""),
-                  occurrences(c.note, "# ") + occurrences(c.note, "{{TOC}}"))
+        EXPECT_EQ(occurrences(page, "href=\"#" + kind + ":1\""), occurrences(c.note, "# "))
             << c.note << page;
     }
 }
@@ -1017,18 +1059,24 @@ TEST(HtmlLinks, InlineNoteInAHeaderWrittenTwiceIsOneNote)
 // A link whose opener is two bytes long takes the opener's second character
 // into its text; written again in a table of contents it keeps that text and
 // never reaches before its opener (the first case starts the source). Each
-// header here is written three times; a last bracket is its manual label.
+// header here is written three times, the link's text alone in both entries;
+// a last bracket is its manual label.
 TEST(HtmlLinks, TwoByteOpenerLinkInAHeaderWrittenAgainKeepsItsText)
 {
-    const char *const notes[] = {
-        "[#c1] end\n---\n\n{{TOC}}\n\n{{TOC}}\n\n[#c1]: /u\n",
-        "# See [#c1] here\n\n{{TOC}}\n\n{{TOC:1}}\n\n[#c1]: /u\n",
-        "[#c1] [#c1]\n---\n\n{{TOC}}\n\n{{TOC:2}}\n\n[#c1]: /u\n",
+    struct opener_case {
+        const char *note;
+        const char *entry;
     };
-    for (const char *note : notes) {
-        std::string page = render(note);
-        EXPECT_EQ(occurrences(page, ">#c1</a>"), 3u) << note << page;
-        EXPECT_EQ(page.find("[#"), std::string::npos) << note << page;
+    const opener_case cases[] = {
+        {"[#c1] end\n---\n\n{{TOC}}\n\n{{TOC}}\n\n[#c1]: /u\n", "\">#c1 end</a></li>"},
+        {"# See [#c1] here\n\n{{TOC}}\n\n{{TOC:1}}\n\n[#c1]: /u\n", "\">See #c1 here</a></li>"},
+        {"[#c1] [#c1]\n---\n\n{{TOC}}\n\n{{TOC:2}}\n\n[#c1]: /u\n", "\">#c1 </a></li>"},
+    };
+    for (const opener_case &c : cases) {
+        std::string page = render(c.note);
+        EXPECT_EQ(occurrences(page, "<a href=\"/u\">#c1</a>"), 1u) << c.note << page;
+        EXPECT_EQ(occurrences(page, c.entry), 2u) << c.note << page;
+        EXPECT_EQ(page.find("[#"), std::string::npos) << c.note << page;
     }
 }
 
