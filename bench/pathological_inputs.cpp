@@ -346,3 +346,12 @@ void BM_MetadataKeys(benchmark::State &state)
 BENCHMARK(BM_MetadataKeys)->Arg(2000)->Arg(4000)->Unit(benchmark::kMillisecond);
 
 } // namespace
+
+// Inline notes nested in each other, each holding a link around the next:
+// every note's text is written in the list, away from the links around it.
+void BM_LinksInNestedInlineNotes(benchmark::State &state)
+{
+    const int64_t depth = state.range(0);
+    export_html(state, repeat("[^ [a ", depth) + repeat("](u)]", depth) + "\n");
+}
+BENCHMARK(BM_LinksInNestedInlineNotes)->Arg(4000)->Arg(8000)->Unit(benchmark::kMillisecond);

@@ -68,14 +68,25 @@ void write_reference_text(DString *out, const char *source, token *t, cvl_writer
         append_source(out, source, t);
 }
 
+// A note written in place ("[^ text]"): its text goes to the note list,
+// outside the link its reference stands in.
+bool is_inline_note(const token *t)
+{
+    return t->child &&
+           (t->type == TOKEN_SPAN_BRACKET_FOOTNOTE || t->type == TOKEN_SPAN_BRACKET_CITATION ||
+            t->type == TOKEN_SPAN_BRACKET_GLOSSARY);
+}
+
 // A link holds no other link: the glossary terms that automatic linking
 // found in its text (they have no markers) go back to plain text there.
-// Abbreviations stay, since an abbr element may sit inside a link.
+// Abbreviations stay, since an abbr element may sit inside a link; so do
+// the terms of an inline note, which is written in its list, and a walk
+// into it would go through every note nested in it once per level.
 void untag_glossary_terms(token *first)
 {
     corvelle::walk_tokens(first, [](token *t) {
         if (t->type == TOKEN_SPAN_BRACKET_GLOSSARY && !t->child) t->type = TOKEN_TEXT;
-        return true;
+        return !is_inline_note(t);
     });
 }
 

@@ -835,6 +835,10 @@ TEST(HtmlLinks, TermsInNestedLinksAreText)
          "<p><a href=\"v\">a b c term term term</a></p>"},
         {"| [term [term](u)](v) |\n|---|\n\n[?term]: g\n",
          "<th> <a href=\"v\">term term</a> </th>"},
+        // An inline note's text is written in its list, outside the link.
+        {"[see[^ a term note] x](u)\n\n[?term]: g\n",
+         "<p> a <a href=\"#gn:1\" id=\"gnref:1\" title=\"see glossary\" "
+         "class=\"glossary\">term</a> note</p>"},
     };
     for (const nested_case &c : cases) {
         const std::string page = render(c.note, EXT_NOTES);
