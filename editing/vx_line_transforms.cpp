@@ -185,7 +185,7 @@ void renumber_indented_lines(const Vexlo *ctx, DString *text)
 
 // A line whose text ends in what a header reads as its closing run of "#"
 // gets a closing run of its own, so that the line's "#" stay on the page.
-std::string with_closing_run_kept(std::string_view content, bool)
+std::string with_closing_run_kept(std::string_view content)
 {
     size_t end = content.size();
     while (end > 0 && (content[end - 1] == ' ' || content[end - 1] == '\t'))
@@ -193,6 +193,18 @@ std::string with_closing_run_kept(std::string_view content, bool)
     if (vexlo::atx_title_without_closing_run(content.data(), end) == end)
         return std::string(content);
     return std::string(content) + " #";
+}
+
+// "#" marks and blanks alone make no header: the first mark is escaped,
+// which the page shows as a "#" of the title. Other lines stay as they are,
+// or keep their closing run.
+std::string header_text(std::string_view content, bool keep_closing_run)
+{
+    const size_t mark = content.find('#');
+    if (mark != std::string_view::npos &&
+        content.find_first_not_of("# \t") == std::string_view::npos)
+        return std::string(content.substr(0, mark)) + "\\" + std::string(content.substr(mark));
+    return keep_closing_run ? with_closing_run_kept(content) : std::string(content);
 }
 } // namespace
 
@@ -225,7 +237,10 @@ void vx_quote_lines(const Vexlo *ctx, DString *text)
 void vx_lines_to_atx(const Vexlo *ctx, DString *text)
 {
     if (!ctx || !text) return;
-    if (!(ctx->options & SMART_ENTER_HEADER_HASH)) rewrite_lines(text, with_closing_run_kept);
+    const bool keep_closing_run = !(ctx->options & SMART_ENTER_HEADER_HASH);
+    rewrite_lines(text, [keep_closing_run](std::string_view content, bool) {
+        return header_text(content, keep_closing_run);
+    });
     prefix_lines(text, same_prefix("# "), (ctx->options & SMART_ENTER_HEADER_HASH) ? " #" : "",
                  is_non_empty);
     vx_renumber_lists_in_string(ctx, text);

@@ -222,6 +222,21 @@ Pat plus(Pat item)
     return seq({item, star(item)});
 }
 
+// The form, except from a start where the refused form matches too.
+Pat unless(Pat form, Pat refused)
+{
+    return {[form, refused](const std::string &t, const Ends &from) {
+                Ends to;
+                for (size_t p = 0; p <= t.size(); p++) {
+                    Ends start;
+                    start[p] = from[p];
+                    if (start.any() && refused.match(t, start).none()) to |= form.match(t, start);
+                }
+                return to;
+            },
+            form.gen};
+}
+
 // From lo to hi repetitions.
 Pat rep(Pat item, int lo, int hi)
 {
@@ -395,7 +410,12 @@ std::vector<Case> make_cases()
          seq({v.lead, alt({seq({lit("--"), star(lit("-"))}), seq({lit("=="), star(lit("="))})}),
               v.line_end}),
          {"-", "=", "--", "x"}},
-        {"atx", cvl_scan_atx, seq({plus(lit("#")), plus(v.blank), v.visible}), {"#", "##", "x"}},
+        // A line of "#" marks and blanks alone is no header.
+        {"atx",
+         cvl_scan_atx,
+         unless(seq({plus(lit("#")), plus(v.blank), v.visible}),
+                seq({lit("#"), star(alt({lit("#"), v.blank})), v.line_end})),
+         {"#", "##", "x"}},
         {"spnl",
          cvl_scan_spnl,
          alt({seq({plus(v.blank), opt(seq({v.line_break, star(v.blank)}))}),

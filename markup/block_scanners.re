@@ -193,6 +193,8 @@ size_t cvl_scan_atx(const char *s)
     const char *YYCURSOR = s, *YYMARKER = s;
     /*!re2c
         "#"+ blank+ visible { return (size_t)(YYCURSOR - s); }
+        // Marks and blanks alone are no header: this longer match wins.
+        "#" ("#" | blank)* line_end { return 0; }
         * { return 0; }
     */
 }

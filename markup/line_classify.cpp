@@ -1,6 +1,7 @@
 // Giving each line its line type from its first tokens and the line scanners.
 #include "markup/lines.h"
 
+#include "markup/blanks.hpp"
 #include "markup/extensions.h"
 #include "markup/metadata_line.hpp"
 #include "markup/scanners.h"
@@ -59,6 +60,7 @@ struct classifier {
     const char *source_line_start() const { return source + line->start; }
     const char *at(const token *t) const { return source + t->start; }
 
+    size_t scan(size_t (*scanner)(const char *), const char *from) const;
     uint16_t classify();
     bool ends_in_content() const;
     uint16_t text_line();
@@ -74,10 +76,22 @@ struct classifier {
     void table_test(token *v);
 };
 
+// The scanners take a NUL for the end of the text, but a NUL inside the
+// source is just a byte of its line: a match that ends on one stops short of
+// the line's end and does not count.
+size_t classifier::scan(size_t (*scanner)(const char *), const char *from) const
+{
+    const size_t len = scanner(from);
+    if (len == 0) return 0;
+    const char *last = from + len - 1;
+    return *last == '\0' && last != source + engine->source->length ? 0 : len;
+}
+
 uint16_t classifier::text_line()
 {
     if (engine->allow_meta && !compatibility &&
-        corvelle::starts_metadata_entry(source_line_start()))
+        corvelle::starts_metadata_entry(source_line_start()) &&
+        scan(cvl_scan_meta_line, source_line_start()) != 0)
         return TOKEN_LINE_META;
     return TOKEN_LINE_PLAIN;
 }
@@ -143,14 +157,14 @@ uint16_t classifier::header(token *v)
     const uint16_t level = v->type - TOKEN_MARK_HASH_1; // 0-5
     v->type = static_cast<token_type>(v->type + (TOKEN_MARK_HEADER_1 - TOKEN_MARK_HASH_1));
     // A closing run of "#" before the line end becomes a closing marker. It
-    // stands apart from the title after a space or tab, or follows the
-    // opening marker; the "#" of "C#" belongs to the title.
+    // stands apart from the title after a blank, or follows the opening
+    // marker; the "#" of "C#" belongs to the title.
     token *w = line->child->tail;
     while (w != nullptr && (is_blank_token(w->type) ||
                             (w->type >= TOKEN_MARK_LINE_BREAK && w->type <= TOKEN_MARK_LINE_END)))
         w = w->prev;
     if (w != nullptr && w->type >= TOKEN_MARK_HASH_1 && w->type <= TOKEN_MARK_HASH_6 &&
-        (w->prev == v || source[w->start - 1] == ' ' || source[w->start - 1] == '\t'))
+        (w->prev == v || corvelle::blank_before(source, w->start, w->prev->start) != 0))
         w->type = static_cast<token_type>(w->type + (TOKEN_MARK_HEADER_1 - TOKEN_MARK_HASH_1));
     return static_cast<uint16_t>(TOKEN_LINE_ATX_1 + level);
 }
@@ -163,7 +177,7 @@ uint16_t classifier::definition(const token *v, const char *start) const
     switch (v->type) {
     case TOKEN_MARK_BRACKET_LEFT: {
         const size_t match =
-            compatibility ? cvl_scan_link_def(start) : cvl_scan_link_def_attrs(start);
+            scan(compatibility ? cvl_scan_link_def : cvl_scan_link_def_attrs, start);
         return match != 0 ? TOKEN_LINE_DEF_LINK : TOKEN_LINE_PLAIN;
     }
     case TOKEN_MARK_BRACKET_ABBREVIATION_LEFT:
@@ -182,7 +196,7 @@ uint16_t classifier::definition(const token *v, const char *start) const
         return TOKEN_LINE_PLAIN;
     }
     // Without the note syntax a note opener begins a link label.
-    return cvl_scan_link_def(start) ? TOKEN_LINE_DEF_LINK : TOKEN_LINE_PLAIN;
+    return scan(cvl_scan_link_def, start) ? TOKEN_LINE_DEF_LINK : TOKEN_LINE_PLAIN;
 }
 
 // "<!--" or "-->" alone on its line.
@@ -197,9 +211,9 @@ uint16_t classifier::fence(token *v)
 {
     if (compatibility) return TOKEN_LINE_PLAIN;
     const uint16_t size = v->len <= 3 ? 0 : v->len == 4 ? 1 : 2;
-    if (cvl_scan_fence(at(v)) != 0)
+    if (scan(cvl_scan_fence, at(v)) != 0)
         return static_cast<uint16_t>(TOKEN_LINE_FENCE_BACKTICK_3 + size);
-    if (cvl_scan_fence_info(at(v)) != 0)
+    if (scan(cvl_scan_fence_info, at(v)) != 0)
         return static_cast<uint16_t>(TOKEN_LINE_FENCE_BACKTICK_START_3 + size);
     return TOKEN_LINE_PLAIN;
 }
@@ -208,8 +222,9 @@ void classifier::table_test(token *v)
 {
     for (token *w = v; w != nullptr; w = w->next) {
         if (w->type == TOKEN_MARK_PIPE) {
-            line->type = cvl_scan_table_separator(line_start()) != 0 ? TOKEN_LINE_TABLE_SEPARATOR
-                                                                     : TOKEN_LINE_TABLE;
+            line->type = scan(cvl_scan_table_separator, line_start()) != 0
+                             ? TOKEN_LINE_TABLE_SEPARATOR
+                             : TOKEN_LINE_TABLE;
             return;
         }
     }
@@ -257,7 +272,7 @@ uint16_t classifier::classify()
         break;
     case TOKEN_MARK_DASH_EM:
     case TOKEN_MARK_DASH_EN:
-        if (cvl_scan_rule(at(v)) != 0)
+        if (scan(cvl_scan_rule, at(v)) != 0)
             type = TOKEN_LINE_SETEXT_2;
         else
             type = rule_or_list(v, true);
@@ -302,7 +317,7 @@ uint16_t classifier::classify()
         if (!compatibility && cvl_scan_definition(at(v)) != 0) type = TOKEN_LINE_DEFINITION;
         break;
     case TOKEN_MARK_EQUALS:
-        if (cvl_scan_rule(at(v)) != 0) type = TOKEN_LINE_SETEXT_1;
+        if (scan(cvl_scan_rule, at(v)) != 0) type = TOKEN_LINE_SETEXT_1;
         break;
     case TOKEN_MARK_PIPE:
         if (compatibility) type = text_line();

@@ -289,16 +289,18 @@ TEST(Paste, PipesInTheTextStayInTheirCells)
 }
 
 // A line's own trailing "#" would read as the header's closing run and
-// leave the page: the header gets a closing run of its own to keep them.
+// leave the page: the header gets a closing run of its own to keep them. A
+// line of marks alone would make no header: its first mark is escaped.
 TEST(Convert, AtxKeepsTheHashesALineEndsIn)
 {
     const struct {
         uint64_t options;
         std::string in, out, page;
     } rows[] = {
-        {0, "Tickets #\n#\n", "# Tickets # #\n# # #\n",
+        {0, "Tickets #\n#\n", "# Tickets # #\n# \\#\n",
          "<h1id=\"tickets\">Tickets#</h1><h1id=\"\">#</h1>"},
-        {0, "a ##  \n  ##\n", "# a ##   #\n  # ## #\n", "<h1id=\"a\">a##</h1><h1id=\"\">##</h1>"},
+        {0, "a ##  \n  ##\n", "# a ##   #\n  # \\##\n", "<h1id=\"a\">a##</h1><h1id=\"\">##</h1>"},
+        {SMART_ENTER_HEADER_HASH, "# #\n", "# \\# # #\n", "<h1id=\"\">##</h1>"},
         {SMART_ENTER_HEADER_HASH, "Tickets #\n", "# Tickets # #\n",
          "<h1id=\"tickets\">Tickets#</h1>"},
         // no closing run to lose: a word's "#", seven of them, an escaped one

@@ -296,7 +296,8 @@ TEST(SelectionGrowth, SentenceRange)
          {0, 0},
          {0, 4}},
         {"header marks stripped", "## Title here ##\n\nText.\n", {5, 0}, {3, 10}},
-        {"empty header", "## ##\n", {3, 0}, {3, 0}},
+        // Marks alone are no header: the mark run under the caret is the block.
+        {"marks alone", "## ##\n", {3, 0}, {3, 2}},
         {"level six header", "###### Six\n", {8, 0}, {7, 3}},
         // A "#" that closes no run is the title's own.
         {"title ending in a hash", "# Learn C#\n", {4, 0}, {2, 8}},
@@ -361,16 +362,17 @@ TEST(SelectionGrowth, BlockTextRange)
     EXPECT_EQ(vx_block_text_range(chain, 0, 0, nullptr), no_range);
     cvl_engine_destroy(engine, true);
 
-    // A header of nothing but marks: an empty range after the leading ones.
+    // A line of nothing but marks is no header: the innermost token holding
+    // the caret is the mark run it stands at.
     struct {
         const char *text;
-        uint64_t caret;
-    } const empty_headers[] = {{"# #\n", 2}, {"## ##\n", 3}};
-    for (const auto &c : empty_headers) {
+        uint64_t caret, length;
+    } const mark_lines[] = {{"# #\n", 2, 1}, {"## ##\n", 3, 2}};
+    for (const auto &c : mark_lines) {
         engine = cvl_engine_from_text(c.text, 0);
         cvl_engine_parse_all(engine);
         EXPECT_EQ(vx_block_text_range(cvl_engine_root(engine)->child, c.caret, 0, c.text),
-                  vx_range_make(c.caret, 0))
+                  vx_range_make(c.caret, c.length))
             << c.text;
         cvl_engine_destroy(engine, true);
     }

@@ -229,5 +229,10 @@ TEST(BlockScanners, Atx)
                                    {"####### a", 9},
                                    {"##\t\xc2\xa0\xc3\xa9x", 7},
                                    {"# \xff", 0},
+                                   // Marks and blanks alone make no header.
+                                   {"# #", 0},
+                                   {"## #\xc2\xa0##\t\n", 0},
+                                   {"# #x", 3},
+                                   {"# # a", 3},
                                });
 }

@@ -7,6 +7,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -82,6 +83,24 @@ TEST(ApiExport, HtmlLeavesOutNulBytesOfTheSource)
     EXPECT_EQ(take(cvl_dstring_convert(mine, 0, OUT_HTML, 0)), page);
     EXPECT_EQ(take(cvl_dstring_convert_to_data(mine, 0, OUT_HTML, 0, nullptr)), page);
     d_string_free(mine, true);
+}
+
+// A NUL inside an underline, fence or table separator is no line end there:
+// the words after it stay on the page.
+TEST(ApiExport, HtmlKeepsTheWordsAfterANulInsideABlockLine)
+{
+    using namespace std::string_literals;
+    const std::pair<std::string, std::string> cases[] = {
+        {"a\n---\0x\n"s, "<p>a\n---x</p>\n"},
+        {"```py\0x\ncode\n"s, "<p>```pyx\ncode</p>\n"},
+        {"a|b\n-|-\0x|y\n"s, "<p>a|b\n-|-x|y</p>\n"},
+    };
+    for (const auto &[bytes, page] : cases) {
+        DString *mine = d_string_new(nullptr);
+        d_string_append_bytes(mine, bytes.data(), bytes.size());
+        EXPECT_EQ(take(cvl_dstring_convert(mine, 0, OUT_HTML, 0)), page);
+        d_string_free(mine, true);
+    }
 }
 
 TEST(ApiExport, HtmlToDataEndsWithOneAddedLineFeed)

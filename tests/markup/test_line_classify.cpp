@@ -59,15 +59,16 @@ INSTANTIATE_TEST_SUITE_P(
         classify_case{"** a", 0, {6}}, classify_case{"* * * a", 0, {20}},
         classify_case{"-- x", 0, {6}}, classify_case{"--- a", 0, {6}}, classify_case{"_ a", 0, {6}},
         classify_case{"- a", 0, {20}}, classify_case{"+ a", 0, {20}}, classify_case{"+", 0, {6}},
-        classify_case{"*\t", 0, {20}},
-        classify_case{"1. a", 0, {21}}, classify_case{"1.a", 0, {6}},
+        classify_case{"*\t", 0, {20}}, classify_case{"1. a", 0, {21}}, classify_case{"1.a", 0, {6}},
         classify_case{"x\n1.\n", 0, {6, 6, 38}},
         // Underlines: a first "---" may open metadata.
         classify_case{"x\n---", 0, {6, 3}}, classify_case{"x\n===", 0, {6, 2}},
         classify_case{"x\n= a", 0, {6, 6}},
         // Headers, quotes, indentation, empty lines.
         classify_case{"## Title ##", 0, {14}}, classify_case{"###### a", 0, {18}},
-        classify_case{"#a", 0, {6}}, classify_case{"> a", 0, {19}}, classify_case{"  > a", 0, {19}},
+        classify_case{"#a", 0, {6}}, classify_case{"# #", 0, {6}},
+        classify_case{"## ##\t\n", 0, {6, 38}}, classify_case{"# # #", 0, {6}},
+        classify_case{"> a", 0, {19}}, classify_case{"  > a", 0, {19}},
         classify_case{"\t", 0, {38}}, classify_case{"\ta", 0, {7}}, classify_case{"    a", 0, {8}},
         classify_case{"    \t\n", 0, {38, 38}}, classify_case{"   \n", 0, {38, 38}},
         classify_case{"a\n", 0, {6, 38}}, classify_case{"", 0, {38}},
@@ -141,14 +142,35 @@ TEST(LineClassify, HeaderMarksOpenAndClose)
     EXPECT_EQ(child_types(broken->next), (std::vector<int>{192, 219, 197, 214}));
 }
 
-// A closing run stands apart from the title, or is all the header holds.
+// A closing run stands apart from the title after a blank, a no-break space
+// as well as a space or tab.
 TEST(LineClassify, HashEndingAWordIsNoClosingMarker)
 {
-    test_engine e("# Learn C#\n## F#\t#\n# #\n");
+    test_engine e("# Learn C#\n## F#\t#\n# C#\xc2\xa0#\n");
     token *line = e.tokenize()->child;
     EXPECT_EQ(child_types(line), (std::vector<int>{192, 219, 185, 214}));
     EXPECT_EQ(child_types(line->next), (std::vector<int>{193, 219, 185, 192, 214}));
-    EXPECT_EQ(child_types(line->next->next), (std::vector<int>{192, 192, 214}));
+    EXPECT_EQ(child_types(line->next->next), (std::vector<int>{192, 219, 185, 192, 214}));
+}
+
+// A NUL inside the text is a byte of its line, not the text's end: a line
+// whose scanner match stops at one is read as though that match failed.
+TEST(LineClassify, NulInsideALineEndsNoScannerMatch)
+{
+    using namespace std::string_literals;
+    const struct {
+        std::string text;
+        unsigned long extensions;
+        std::vector<int> types;
+    } cases[] = {
+        {"a\n---\0x"s, 0, {6, 6}},    {"a\n==\0\n"s, 0, {6, 6, 38}}, {"````\0 tail"s, 0, {6}},
+        {"```py\0x"s, 0, {6}},        {"a|b\n-|-\0x|y"s, 0, {9, 9}}, {"Title: a\0b"s, 0, {6}},
+        {"[a]: /u\0x"s, compat, {6}},
+    };
+    for (const auto &c : cases) {
+        test_engine e(c.text, c.extensions);
+        EXPECT_EQ(line_types(e), c.types) << c.text;
+    }
 }
 
 TEST(LineClassify, QuoteMarker)
