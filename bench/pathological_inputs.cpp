@@ -345,6 +345,21 @@ void BM_MetadataKeys(benchmark::State &state)
 }
 BENCHMARK(BM_MetadataKeys)->Arg(2000)->Arg(4000)->Unit(benchmark::kMillisecond);
 
+// Inline notes nested in each other, each holding an angle bracket, a link
+// bracket or a variable around the notes inside it: every note's text holds
+// every deeper note's, so whatever reads the whole text per note grows with
+// its square. Around 128 KB each.
+void BM_NestedNotes(benchmark::State &state, const char *head, const char *open, const char *close)
+{
+    const int64_t levels = 16000;
+    export_html(state, head + repeat(open, levels) + repeat(close, levels) + "\n");
+}
+BENCHMARK_CAPTURE(BM_NestedNotes, angle, "", "[^ <a ", ">]")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_NestedNotes, link, "[a]: /u\n\n", "[[^ a ", "][]")
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_NestedNotes, variable, "Title: t\n\n", "[^ [%a ", "]]")
+    ->Unit(benchmark::kMillisecond);
+
 } // namespace
 
 // Inline notes nested in each other, each holding a link around the next:

@@ -46,6 +46,13 @@ bool starts_like_address(const char *s)
         n++;
     return n > 0 && s[n] == '@';
 }
+// "<" and a letter, "</" and a letter, or "<!--": the only ways a tag
+// starts.
+bool could_start_tag(const char *s)
+{
+    if (s[1] == '/') s++;
+    return char_is_alpha(static_cast<unsigned char>(s[1])) || strncmp(s, "<!--", 4) == 0;
+}
 } // namespace
 
 char *corvelle::angle_address(const char *source, const token *angle)
@@ -68,9 +75,13 @@ const char *corvelle::angle_tag(const char *source, const token *angle, std::str
     // hold one: a token shorter than the tag it starts is only part of it,
     // and copying it would leave the page inside an open value. A tag
     // continued on a block quote's next line is read without the quote's
-    // markers.
-    const uncovered_bytes gaps(angle);
+    // markers. Uncovered bytes start a later line, so brackets on one line
+    // need no walk of all they hold (every inline note nested in them).
     const char *tag_start = source + angle->start;
+    if (!could_start_tag(tag_start)) return nullptr;
+    const bool one_line =
+        !memchr(tag_start, '\n', angle->len) && !memchr(tag_start, '\r', angle->len);
+    const uncovered_bytes gaps(one_line ? nullptr : angle);
     if (!gaps.none()) {
         holder = gaps.blanked(source, angle->start, angle->len);
         tag_start = holder.c_str();

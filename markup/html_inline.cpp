@@ -9,6 +9,7 @@
 #include "markup/html_vocabulary.hpp"
 #include "markup/labels.h"
 #include "markup/metadata_settings.h"
+#include "markup/reference_keys.hpp"
 #include "markup/token_walk.hpp"
 #include "markup/uncovered_bytes.hpp"
 #include "markup/writer_tables.h"
@@ -235,17 +236,26 @@ void write_code_span(DString *out, const char *source, token *t, cvl_writer_stat
 }
 
 // The key is the variable's whole inner text, which holds every variable
-// nested in it: it is made only when there is metadata to look it up in, and
-// freed before the nested ones are written, so that nesting costs neither
-// the square of the text in time nor a copy of it per level in memory.
+// nested in it: it is made only when there is metadata to look it up in,
+// read from the index when long, and freed before the nested ones are
+// written, so that nesting costs neither the square of the text in time nor
+// a copy of it per level in memory.
+const char *variable_value(const char *source, token *t, cvl_writer_state *state)
+{
+    if (cvl_meta_table_count(state->meta) == 0) return nullptr;
+    if (auto key = corvelle::indexed_key(source, state, t, 0, state->meta)) {
+        const cvl_meta *meta = cvl_meta_table_find(state->meta, key->c_str());
+        return meta ? meta->value : nullptr;
+    }
+    char *key = cvl_pair_inner_text(source, t);
+    const char *value = key ? cvl_metadata_lookup(state, key) : nullptr;
+    free(key);
+    return value;
+}
+
 void write_variable(DString *out, const char *source, token *t, cvl_writer_state *state)
 {
-    const char *value = nullptr;
-    if (cvl_meta_table_count(state->meta) > 0) {
-        char *key = cvl_pair_inner_text(source, t);
-        value = key ? cvl_metadata_lookup(state, key) : nullptr;
-        free(key);
-    }
+    const char *value = variable_value(source, t, state);
     if (value)
         cvl_html_print_text(out, value, false, true);
     else

@@ -5,6 +5,7 @@
 
 #include "markup/definitions.h"
 #include "markup/labels.h"
+#include "markup/reference_keys.hpp"
 #include "markup/uncovered_bytes.hpp"
 #include "markup/writer_tables.h"
 
@@ -50,6 +51,15 @@ bool holds_nested_reference(token *bracket)
     return false;
 }
 
+// The link a pair's key names. On a block quote's later lines the quote's
+// markers are no part of the key; a long key is read from the index.
+cvl_link *named_link(const char *source, cvl_writer_state *state, const token *pair)
+{
+    if (auto key = corvelle::indexed_key(source, state, pair, 0, state->links))
+        return cvl_link_table_find(state->links, key->c_str());
+    return cvl_link_lookup(state, corvelle::covered_inner_text(source, pair).c_str());
+}
+
 } // namespace
 
 cvl_link *cvl_link_lookup(cvl_writer_state *state, const char *key)
@@ -90,20 +100,19 @@ void cvl_resolve_link(const char *source, cvl_writer_state *state, token *bracke
         }
     }
 
-    // On a block quote's later lines the quote's markers are no part of a
-    // key.
-    std::string key;
+    if (cvl_link_table_count(state->links) == 0) return; // nothing to look up
+
+    const token *keyed = bracket;
     uint16_t served = 0;
     if (next && next->type == TOKEN_SPAN_BRACKET) {
-        key = corvelle::covered_inner_text(source, next);
-        if (key.empty()) key = corvelle::covered_inner_text(source, bracket); // "[text][]"
+        const corvelle::inner_bounds inner(next);
+        if (inner.to > inner.from) keyed = next; // "[text][]" is keyed by its text
         served = 1;
-    } else {
-        if (holds_nested_reference(bracket)) return;
-        key = corvelle::covered_inner_text(source, bracket);
+    } else if (holds_nested_reference(bracket)) {
+        return;
     }
 
-    cvl_link *found = cvl_link_lookup(state, key.c_str());
+    cvl_link *found = named_link(source, state, keyed);
     if (!found) return;
     consume_markers(bracket);
     *link = found;

@@ -14,6 +14,7 @@
 
 #include "markup/definitions.h"
 #include "markup/labels.h"
+#include "markup/reference_keys.hpp"
 #include "markup/text_copy.hpp"
 #include "markup/uncovered_bytes.hpp"
 #include "markup/writer_tables.h"
@@ -123,14 +124,36 @@ bool droppable_byte(unsigned char c)
     return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\\' || c == '>' || c == ':';
 }
 
+size_t longer(size_t longest, const char *key)
+{
+    return key ? std::max(longest, strlen(key)) : longest;
+}
+
 size_t longest_key(const cvl_note_table *table)
 {
     size_t longest = 0;
     for (size_t i = 0; i < cvl_note_table_count(table); i++) {
         const cvl_note *note = cvl_note_table_at(table, i);
-        if (note->clean_form) longest = std::max(longest, strlen(note->clean_form));
-        if (note->label_form) longest = std::max(longest, strlen(note->label_form));
+        longest = longer(longer(longest, note->clean_form), note->label_form);
     }
+    return longest;
+}
+
+size_t longest_key(const cvl_link_table *table)
+{
+    size_t longest = 0;
+    for (size_t i = 0; i < cvl_link_table_count(table); i++) {
+        const cvl_link *link = cvl_link_table_at(table, i);
+        longest = longer(longer(longest, link->clean_form), link->label_form);
+    }
+    return longest;
+}
+
+size_t longest_key(const cvl_meta_table *table)
+{
+    size_t longest = 0;
+    for (size_t i = 0; i < cvl_meta_table_count(table); i++)
+        longest = longer(longest, cvl_meta_table_at(table, i)->key);
     return longest;
 }
 
@@ -155,7 +178,7 @@ struct cvl_reference_keys {
         }
     }
 
-    size_t longest(const cvl_note_table *table)
+    template <typename Table> size_t longest(const Table *table)
     {
         for (const auto &[known, size] : longest_by_table)
             if (known == table) return size;
@@ -168,7 +191,7 @@ struct cvl_reference_keys {
     std::vector<size_t> solid;     // letters, digits, "-", "." and "_": a byte of either key each
     std::vector<size_t> droppable; // see droppable_byte
     std::vector<size_t> unusual; // ":" and bytes from 0x80, which labels read with their neighbours
-    std::vector<std::pair<const cvl_note_table *, size_t>> longest_by_table;
+    std::vector<std::pair<const void *, size_t>> longest_by_table;
 };
 
 void cvl_reference_keys_destroy(cvl_reference_keys *keys)
@@ -192,30 +215,37 @@ cvl_reference_keys *reference_keys(const char *source, cvl_writer_state *state)
     return state->reference_keys;
 }
 
-using number_by_key = long (*)(cvl_writer_state *, const char *);
-
-// The number the key in source bytes from..to gives, when the index tells:
-// none when both keys are longer than any defined, else the label's when
-// only that can be short enough and the bytes hold nothing unusual (then the
-// label is the solid bytes lowered).
-std::optional<long> indexed_number(const char *source, cvl_writer_state *state,
-                                   const cvl_note_table *table, size_t from, size_t to,
-                                   number_by_key number)
+// The one key the bytes from..to can give in a table whose keys are at most
+// longest bytes: none ("") when even the label is longer; the label when
+// only that can be short enough and the bytes hold nothing unusual (then it
+// is the solid bytes lowered); else the index cannot tell.
+std::optional<std::string> bounded_key(const char *source, cvl_reference_keys *keys, size_t longest,
+                                       size_t from, size_t to)
 {
-    cvl_reference_keys *keys = reference_keys(source, state);
-    if (!keys || to > keys->length) return std::nullopt;
-    const size_t longest = keys->longest(table);
     const auto first = std::lower_bound(keys->solid.begin(), keys->solid.end(), from);
     const auto end = std::lower_bound(first, keys->solid.end(), to);
-    if (static_cast<size_t>(end - first) > longest) return -1;
+    if (static_cast<size_t>(end - first) > longest) return "";
     if (to - from - count_in(keys->droppable, from, to) <= longest ||
         count_in(keys->unusual, from, to) > 0)
         return std::nullopt;
     std::string label;
     for (auto at = first; at != end; ++at)
         label += static_cast<char>(std::tolower(static_cast<unsigned char>(source[*at])));
-    return number(state, label.c_str());
+    return label;
 }
+
+template <typename Table>
+std::optional<std::string> table_key(const char *source, cvl_writer_state *state, const token *pair,
+                                     size_t skip, const Table *table)
+{
+    const corvelle::inner_bounds inner(pair);
+    if (inner.to - inner.from <= skip + short_key) return std::nullopt;
+    cvl_reference_keys *keys = reference_keys(source, state);
+    if (!keys || inner.to > keys->length) return std::nullopt;
+    return bounded_key(source, keys, keys->longest(table), inner.from + skip, inner.to);
+}
+
+using number_by_key = long (*)(cvl_writer_state *, const char *);
 
 // The defined note a reference's key names, its first `skip` characters
 // dropped (the "?" of a glossary entry, the ">" of an abbreviation); -1 when
@@ -224,21 +254,45 @@ long defined_number(const char *source, cvl_writer_state *state, const cvl_note_
                     const token *reference, size_t skip, number_by_key number)
 {
     if (none_defined(table)) return -1;
-    // The inner text as cvl_pair_inner_text cuts it.
-    const token *closer = reference->child->partner;
-    const size_t markers = closer ? 2 * closer->len : reference->child->len + 1;
-    if (reference->len > markers + skip + short_key) {
-        const size_t from = reference->start + (closer ? closer->len : reference->child->len);
-        const size_t to = from + reference->len - markers;
-        if (auto known = indexed_number(source, state, table, from + skip, to, number))
-            return *known;
-    }
+    if (auto key = corvelle::indexed_key(source, state, reference, skip, table))
+        return number(state, key->c_str());
     std::string key = corvelle::covered_inner_text(source, reference);
     key.erase(0, std::min(skip, key.size()));
     return number(state, key.c_str());
 }
 
 } // namespace
+
+corvelle::inner_bounds::inner_bounds(const token *pair)
+{
+    const token *opener = pair->child;
+    const token *closer = opener ? opener->partner : nullptr;
+    const size_t skip = closer ? closer->len : opener ? opener->len : 0;
+    const size_t markers = closer ? 2 * closer->len : opener ? opener->len + 1 : pair->len;
+    from = pair->start + skip;
+    to = from + (pair->len > markers ? pair->len - markers : 0);
+}
+
+std::optional<std::string> corvelle::indexed_key(const char *source, cvl_writer_state *state,
+                                                 const token *pair, size_t skip,
+                                                 const cvl_note_table *table)
+{
+    return table_key(source, state, pair, skip, table);
+}
+
+std::optional<std::string> corvelle::indexed_key(const char *source, cvl_writer_state *state,
+                                                 const token *pair, size_t skip,
+                                                 const cvl_link_table *table)
+{
+    return table_key(source, state, pair, skip, table);
+}
+
+std::optional<std::string> corvelle::indexed_key(const char *source, cvl_writer_state *state,
+                                                 const token *pair, size_t skip,
+                                                 const cvl_meta_table *table)
+{
+    return table_key(source, state, pair, skip, table);
+}
 
 long cvl_footnote_reference_number(const char *source, cvl_writer_state *state, token *reference)
 {

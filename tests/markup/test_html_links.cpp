@@ -108,6 +108,31 @@ TEST(HtmlLinks, TagWithAnAngleBracketInAQuotedValueIsText)
               "<p>a <img alt=\"1 0\" src=\"x.png\"> b</p>");
 }
 
+// A long key is looked up by its label alone once its cleaned form is longer
+// than any defined; a tag over a block quote's lines loses the markers, one
+// on a single line is copied as written.
+TEST(HtmlLinks, LongKeysAndTagsReadAsWritten)
+{
+    std::string spaced, marked;
+    for (int i = 0; i < 40; i++) {
+        spaced += (i ? " Word" : "Word") + std::to_string(i);
+        marked += "word" + std::to_string(i) + "!!";
+    }
+    const struct {
+        std::string note, wanted;
+    } cases[] = {
+        {"[" + spaced + "]: /u\n\n[x][" + marked + "]\n", "<a href=\"/u\">x</a>"},
+        {"[" + spaced + "]: /u\n\n[" + marked + "][]\n", "<a href=\"/u\">word0!!"},
+        {spaced + ": v\n\n[%" + marked + "]\n", "<p>v</p>"},
+        {"> a <b\n> c=\"d\">e</b> <!-- f --> <i\n> x\n",
+         "<p>a <b\n  c=\"d\">e</b> <!-- f --> &lt;i\nx</p>"},
+    };
+    for (const auto &c : cases) {
+        const std::string page = render(c.note.c_str(), EXT_NOTES);
+        EXPECT_NE(page.find(c.wanted), std::string::npos) << c.note << page;
+    }
+}
+
 // A caret or tilde with no partner in its word is a mark of its own; the
 // text that holds it (a raw tag, a term, a locator, a destination) is
 // still the text as written.
