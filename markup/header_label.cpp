@@ -21,7 +21,7 @@ char *text_label(const char *source, token *header)
     const token *text = corvelle::block_first_line(header);
     const size_t from = text ? text->start : header->start;
     const size_t end = header->start + header->len;
-    return cvl_label_from_text(corvelle::range_text(source, from, end - from).c_str());
+    return cvl_label_from_text(corvelle::without_nul({source + from, end - from}).c_str());
 }
 
 } // namespace

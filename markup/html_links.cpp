@@ -13,6 +13,7 @@
 #include "markup/html_vocabulary.hpp"
 #include "markup/labels.h"
 #include "markup/scanners.h"
+#include "markup/text_copy.hpp"
 #include "markup/token_source.hpp"
 #include "markup/token_walk.hpp"
 #include "markup/uncovered_bytes.hpp"
@@ -498,7 +499,7 @@ extern "C" void cvl_html_export_image(DString *out, const char *source, token *b
         // ends the attribute; the entities written in it stay entities.
         d_string_append(out, " alt=\"");
         corvelle::for_each_source_piece(bracket->child, [&](const token *piece) {
-            const std::string text(source + piece->start, piece->len);
+            const std::string text = corvelle::without_nul({source + piece->start, piece->len});
             if (piece->type == TOKEN_MARK_HTML_ENTITY || piece->type == TOKEN_MARK_AMPERSAND_ENTITY)
                 d_string_append(out, text.c_str());
             else

@@ -54,6 +54,5 @@ char *cvl_label_from_text(const char *text)
 char *cvl_label_from_token(const char *source, token *t)
 {
     if (!source || !t) return nullptr;
-    std::string range = corvelle::range_text(source, t->start, t->len);
-    return cvl_label_from_text(range.c_str());
+    return cvl_label_from_text(corvelle::without_nul({source + t->start, t->len}).c_str());
 }

@@ -35,7 +35,7 @@ token *cvl_header_find_manual_label(token *header, const char *source);
 
 /* Cleaned text; NULL for NULL text. */
 char *cvl_text_clean(const char *text, bool lowercase);
-/* Cleaned text of len bytes at start (copying stops at a NUL). */
+/* Cleaned text of len bytes at start, its NUL bytes left out. */
 char *cvl_range_clean(const char *source, size_t start, size_t len, bool lowercase);
 char *cvl_token_text_clean(const char *source, token *t, bool lowercase);
 /* The same of a range of tree's text, where a byte that no leaf of tree

@@ -11,7 +11,7 @@ cvl_meta *cvl_meta_create(const char *source, size_t start, size_t len)
     if (!source) return nullptr;
     cvl_meta *meta = static_cast<cvl_meta *>(calloc(1, sizeof *meta));
     if (!meta) return nullptr;
-    meta->key = cvl_label_from_text(corvelle::range_text(source, start, len).c_str());
+    meta->key = cvl_label_from_text(corvelle::without_nul({source + start, len}).c_str());
     if (!meta->key) {
         free(meta);
         return nullptr;

@@ -52,7 +52,8 @@ char *cvl_text_clean(const char *text, bool lowercase)
 char *cvl_range_clean(const char *source, size_t start, size_t len, bool lowercase)
 {
     if (!source) return nullptr;
-    return corvelle::heap_copy(clean(corvelle::range_text(source, start, len).c_str(), lowercase));
+    return corvelle::heap_copy(
+        clean(corvelle::without_nul({source + start, len}).c_str(), lowercase));
 }
 
 char *cvl_token_text_clean(const char *source, token *t, bool lowercase)
@@ -65,6 +66,7 @@ char *cvl_covered_range_clean(const char *source, const token *tree, size_t star
                               bool lowercase)
 {
     if (!source) return nullptr;
-    const std::string text = corvelle::uncovered_bytes(tree).blanked(source, start, len);
-    return corvelle::heap_copy(clean(text.c_str(), lowercase));
+    std::string text(source + start, len);
+    corvelle::uncovered_bytes(tree).blank(text, start);
+    return corvelle::heap_copy(clean(corvelle::without_nul(text).c_str(), lowercase));
 }

@@ -19,4 +19,13 @@ std::string range_text(const char *source, size_t start, size_t len)
     return std::string(from, strnlen(from, len));
 }
 
+std::string without_nul(std::string_view text)
+{
+    std::string kept;
+    kept.reserve(text.size());
+    for (char c : text)
+        if (c != '\0') kept += c;
+    return kept;
+}
+
 } // namespace corvelle

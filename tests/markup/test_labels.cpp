@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "markup/api.h"
 #include "markup/engine.h"
 #include "markup/extensions.h"
 #include "markup/header_label.h"
@@ -80,14 +81,44 @@ TEST(Label, LowersAsciiWhateverTheLocale)
 
 TEST(Label, FromTokenRange)
 {
-    const char *source = "## My Header ##\nrest";
+    const char source[] = "## My Header ##\nre\0st";
     token *t = token_create(TOKEN_BLOCK_H2, 0, 15);
     EXPECT_EQ(take(cvl_label_from_token(source, t)), "myheader");
     t->start = 3;
-    t->len = 100; // a range past the end stops at the NUL
+    t->len = sizeof source - 1 - 3; // a NUL in the range is dropped, not its end
     EXPECT_EQ(take(cvl_label_from_token(source, t)), "myheaderrest");
     token_destroy(t);
     EXPECT_EQ(cvl_label_from_token(source, nullptr), nullptr);
+}
+
+// A NUL inside the source is no part of the page, and ids, keys, titles
+// and alt texts made from the source drop it as well: they go on past it.
+TEST(Label, NulInsideTheSourceIsDroppedNotTheEnd)
+{
+    using namespace std::string_literals;
+    struct Case {
+        std::string source;
+        const char *expected;
+    } cases[] = {
+        {"# A\0B\n"s, "<h1 id=\"ab\">AB</h1>"},
+        {"| a |\n|---|\n| b |\n[Cap\0tion]\n"s, "<table id=\"caption\">"},
+        // The header's key is "alphabeta", which "[Alpha]" does not find.
+        {"# Alpha\0Beta\n\nsee [Alpha]\n"s, "<p>see [Alpha]</p>"},
+        {"ABC here\n\n[>ABC]: Alpha\0Beta\n"s,
+         "AlphaBeta (<abbr title=\"AlphaBeta\">ABC</abbr>) here"},
+        {"x [>(ABC) Alpha\0Beta] y\n"s, "x AlphaBeta (<abbr title=\"AlphaBeta\">ABC</abbr>) y"},
+        {"![A\0B](p.png)\n"s, "<img src=\"p.png\" alt=\"AB\" />"},
+    };
+    for (const Case &c : cases) {
+        DString *source = d_string_new(nullptr);
+        d_string_append_bytes(source, c.source.data(), c.source.size());
+        DString *page = cvl_dstring_convert_to_data(source, EXT_NOTES, OUT_HTML, 0, nullptr);
+        ASSERT_NE(page, nullptr);
+        EXPECT_NE(std::string(page->text, page->length).find(c.expected), std::string::npos)
+            << page->text;
+        d_string_free(page, true);
+        d_string_free(source, true);
+    }
 }
 
 TEST(TextClean, Table)
@@ -115,9 +146,9 @@ TEST(TextClean, Table)
 
 TEST(TextClean, RangeAndToken)
 {
-    const char *source = "Key:  Some   Value \nnext";
+    const char source[] = "Key:  Some   Value \nne\0xt";
     EXPECT_EQ(take(cvl_range_clean(source, 4, 15, true)), "some value");
-    token *t = token_create(TOKEN_TEXT, 4, 1000);
+    token *t = token_create(TOKEN_TEXT, 4, sizeof source - 1 - 4); // past a NUL
     EXPECT_EQ(take(cvl_token_text_clean(source, t, false)), "Some Value next");
     token_destroy(t);
     EXPECT_EQ(cvl_range_clean(nullptr, 0, 1, false), nullptr);

@@ -15,7 +15,7 @@ namespace
 
 TEST(Meta, KeyIsTheLabelFormAndValueIsCleaned)
 {
-    const char *source = "Base Header Level: 2\nCSS: a.css";
+    const char source[] = "Base Header Level: 2\nC\0SS: a.css";
     cvl_meta *meta = cvl_meta_create(source, 0, 17);
     ASSERT_NE(meta, nullptr);
     EXPECT_STREQ(meta->key, "baseheaderlevel");
@@ -29,7 +29,7 @@ TEST(Meta, KeyIsTheLabelFormAndValueIsCleaned)
     EXPECT_STREQ(meta->value, "x");
     cvl_meta_destroy(meta);
 
-    meta = cvl_meta_create(source, 21, 100); // the copy stops at the NUL
+    meta = cvl_meta_create(source, 21, sizeof source - 1 - 21); // the NUL is dropped
     EXPECT_STREQ(meta->key, "css:a.css");
     EXPECT_EQ(meta->start, 21u);
     cvl_meta_destroy(meta);
