@@ -3,11 +3,31 @@
 #include <algorithm>
 #include <initializer_list>
 
+#include <utf8proc.h>
+
 #include "editing/vx_char_bounds.hpp"
 #include "editing/vx_selection_shift.hpp"
 
 namespace
 {
+// How many bytes at the start of now keep what was holds there: its first
+// character whole when now holds it in the same or another case of the same
+// byte length (a header title-cased up to the caret), else one byte where
+// that byte stayed, none where it changed.
+size_t kept_bytes(std::string_view was, std::string_view now)
+{
+    utf8proc_int32_t was_code = 0, now_code = 0;
+    const auto at = [](std::string_view s, utf8proc_int32_t *code) {
+        return utf8proc_iterate(reinterpret_cast<const utf8proc_uint8_t *>(s.data()),
+                                static_cast<utf8proc_ssize_t>(s.size()), code);
+    };
+    const utf8proc_ssize_t length = at(was, &was_code);
+    if (length > 0 && at(now, &now_code) == length &&
+        utf8proc_tolower(was_code) == utf8proc_tolower(now_code))
+        return static_cast<size_t>(length);
+    return was[0] == now[0] ? 1 : 0;
+}
+
 uint64_t shift_position(uint64_t position, uint64_t old_end, int64_t delta, uint64_t limit)
 {
     if (position < old_end) position = old_end;
@@ -97,11 +117,16 @@ void unchanged_prefix::edited(const Vexlo *ctx, std::string_view before)
 {
     const DString *text = vx_text(ctx);
     const range edit = ctx->last_edit_before;
-    // Up to end_ the replaced bytes are still those of before.
+    // Up to end_ the replaced bytes are still those of before, but for
+    // letters an edit wrote back in another case.
     const uint64_t end = std::min({end_, vx_range_end(edit), vx_range_end(ctx->last_edit_after)});
+    const std::string_view now(text->text, end);
     uint64_t same = edit.location;
-    while (same < end && before[same] == text->text[same])
-        same++;
+    while (same < end) {
+        const size_t kept = kept_bytes(before.substr(same, end - same), now.substr(same));
+        if (kept == 0) break;
+        same += kept;
+    }
     // Bytes kept from a character that changed are not kept.
     end_ = std::min(end_, std::max(edit.location, vx_character_start(text, same)));
 }

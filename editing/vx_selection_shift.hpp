@@ -49,7 +49,9 @@ class unchanged_prefix
     void edited(const Vexlo *ctx);
     // The same for an edit that may write back bytes it replaced (a header
     // rewritten up to the caret): the text stays as it was up to the first
-    // byte the edit changed. before is the text this prefix was made for.
+    // byte the edit changed, where a letter written back in another case of
+    // the same byte length counts as unchanged, since offsets after it keep
+    // their place. before is the text this prefix was made for.
     void edited(const Vexlo *ctx, std::string_view before);
 
   private:

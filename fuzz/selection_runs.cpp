@@ -24,10 +24,12 @@
 // rules leave its place open and it is not compared. Collapsing the
 // history from before the command makes one undo give back the text and one
 // redo the result. Replacing cuts where an edit first changed the text: a
-// typing handler may put back bytes as they were. A change tracked for one
-// selection, widened to read back, takes in nothing of the selection before
-// it, nor what that one deletes: each single run is given that floor.
+// typing handler may put back bytes as they were, or letters only recased
+// (Return in a header, which may be on, title-cases it). A change tracked
+// for one selection, widened to read back, takes in nothing of the selection
+// before it, nor what that one deletes: each single run is given that floor.
 #include <fuzzer/FuzzedDataProvider.h>
+#include <utf8proc.h>
 
 #include <algorithm>
 #include <cstdint>
@@ -208,19 +210,41 @@ std::optional<range> moved(std::optional<range> r, range edit, int64_t growth)
     return range{static_cast<uint64_t>(static_cast<int64_t>(r->location) + growth), r->length};
 }
 
+// The byte length of the character at at, before end, when after holds it in
+// another case of the same byte length as in before; 0 otherwise.
+uint64_t recased_length(const std::string &before, const std::string &after, uint64_t at,
+                        uint64_t end)
+{
+    const auto read = [at, end](const std::string &text, utf8proc_int32_t *cp) {
+        return utf8proc_iterate(reinterpret_cast<const utf8proc_uint8_t *>(text.data() + at),
+                                static_cast<utf8proc_ssize_t>(end - at), cp);
+    };
+    utf8proc_int32_t was = -1, now = -1;
+    const utf8proc_ssize_t length = read(before, &was);
+    if (length <= 0 || read(after, &now) != length || was == now ||
+        utf8proc_tolower(was) != utf8proc_tolower(now))
+        return 0;
+    return static_cast<uint64_t>(length);
+}
+
 // Where a replacement first changed the text: the first byte of its edit
 // that differs from the text before it, at the start of its character. The
-// edit may put back bytes as they were.
+// edit may put back bytes as they were, or letters in another case of the
+// same byte length (a header title-cased), which count as unchanged.
 uint64_t first_change(const std::string &before, const std::string &after, range edit, range result)
 {
     const uint64_t end = std::min(vx_range_end(edit), vx_range_end(result));
     uint64_t at = edit.location;
-    while (at < end && before[at] == after[at])
-        at++;
-    while (at > edit.location && at < after.size() &&
-           (static_cast<unsigned char>(after[at]) & 0xC0) == 0x80)
-        at--;
-    return at;
+    for (;;) {
+        while (at < end && before[at] == after[at])
+            at++;
+        while (at > edit.location && at < after.size() &&
+               (static_cast<unsigned char>(after[at]) & 0xC0) == 0x80)
+            at--;
+        const uint64_t recased = at < end ? recased_length(before, after, at, end) : 0;
+        if (recased == 0) return at;
+        at += recased;
+    }
 }
 
 struct joined_list {
@@ -495,6 +519,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *bytes, size_t size)
     if (flags & 2) setup.options |= SMART_CVL_EMPH_UNDER;
     if (flags & 4) setup.options |= SMART_CVL_STRONG_UNDER;
     if (flags & 8) setup.options |= SMART_HISTORY_UNDO;
+    if (flags & 64) setup.options |= SMART_ENTER | SMART_ENTER_HEADER | SMART_ENTER_HEADER_TC;
     setup.stamp = flags & 16 ? "" : "me";
     setup.coalesce = flags & 32 ? 255 : 0;
     const Command &command = kCommands[data.ConsumeIntegralInRange<size_t>(0, kCommandCount - 1)];

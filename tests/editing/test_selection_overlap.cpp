@@ -188,8 +188,8 @@ TEST(SelectionOverlap, EarlierSelectionPastAShortenedText)
 TEST(SelectionOverlap, EarlierCaretInBytesWrittenBackAsTheyWere)
 {
     // Return at a header's end rewrites the line up to the caret: an earlier
-    // caret in the part that comes back unchanged keeps its place, and ends
-    // the header there as it would alone.
+    // caret in the part that comes back unchanged, or only in another case,
+    // keeps its place, and ends the header there as it would alone.
     const uint64_t header = SMART_MULTI_SELECTION | SMART_ENTER | SMART_ENTER_HEADER;
     const struct {
         const char *what;
@@ -212,14 +212,51 @@ TEST(SelectionOverlap, EarlierCaretInBytesWrittenBackAsTheyWere)
          {{4, 0}, {8, 0}},
          "## A\n\nb Cd\n\n",
          {{6, 0}, {12, 0}}},
-        // A character whose first byte came back unchanged was still
-        // rewritten: the caret after it is cut to where it starts.
-        {"title case changing the character before the caret",
+        // Title case keeps the byte length of these letters, so the offsets
+        // after them still hold.
+        {"title case of the word before the first caret",
+         header | SMART_ENTER_HEADER_TC,
+         "## the end",
+         {{6, 0}, {10, 0}},
+         "## The\n\n End\n\n",
+         {{8, 0}, {14, 0}}},
+        {"title case, the first caret inside a word",
+         header | SMART_ENTER_HEADER_TC,
+         "## the end",
+         {{5, 0}, {10, 0}},
+         "## Th\n\ne End\n\n",
+         {{7, 0}, {14, 0}}},
+        {"title case, three carets",
+         header | SMART_ENTER_HEADER_TC,
+         "## ab cd ef",
+         {{5, 0}, {8, 0}, {11, 0}},
+         "## Ab\n\n Cd\n\n Ef\n\n",
+         {{7, 0}, {12, 0}, {17, 0}}},
+        {"title case of the two-byte letter before the caret",
          header | SMART_ENTER_HEADER_TC,
          "## \xC3\xA9x",
          {{5, 0}, {6, 0}},
-         "## \n\n\xC3\x89x\n\n",
-         {{5, 0}, {10, 0}}},
+         "## \xC3\x89\n\nx\n\n",
+         {{7, 0}, {10, 0}}},
+        {"title case of two-byte letters, three carets",
+         header | SMART_ENTER_HEADER_TC,
+         "## \xC3\xA9"
+         "a \xC3\xA7"
+         "a \xC3\xB4"
+         "b",
+         {{5, 0}, {10, 0}, {14, 0}},
+         "## \xC3\x89\n\na \xC3\x87"
+         "a\n\n \xC3\x94"
+         "b\n\n",
+         {{7, 0}, {14, 0}, {20, 0}}},
+        // A capital of another byte length moves what follows: the caret
+        // after it is cut to where the letter starts.
+        {"title case lengthening the letter before the caret",
+         header | SMART_ENTER_HEADER_TC,
+         "## \xC9\x90x",
+         {{5, 0}, {6, 0}},
+         "## \n\n\xE2\xB1\xAFx\n\n",
+         {{5, 0}, {11, 0}}},
     };
     for (const auto &c : cases) {
         Context ctx = make_context(c.text, c.options);
