@@ -427,14 +427,14 @@ bool list_item_at(const Model &m, uint64_t l)
            (after == ' ' || after == '\t');
 }
 
-// An item whose text opens a quote, or starts past a tab or five columns
-// after the marker: the engine may read a quote or code inside the item as
-// the block at the caret, which is left to it.
+// An item whose text opens a quote or another item, or starts past a tab or
+// five columns after the marker: the engine may read a quote, a list or code
+// inside the item as the block at the caret, which is left to it.
 bool nested_content(const Model &m, uint64_t l)
 {
     const uint64_t end = marker_end(m, l + m.spaces_and_tabs(l));
     const uint64_t spacing = m.spaces_and_tabs(end);
-    return m.at(end + spacing) == '>' || spacing >= 5 ||
+    return m.at(end + spacing) == '>' || vx_scan_list_line(m.from(end + spacing)) || spacing >= 5 ||
            m.text.substr(end, spacing).find('\t') != std::string::npos;
 }
 
