@@ -196,15 +196,15 @@ std::string with_closing_run_kept(std::string_view content)
 }
 
 // "#" marks and blanks alone make no header: the first mark is escaped,
-// which the page shows as a "#" of the title. Other lines stay as they are,
-// or keep their closing run.
+// which the page shows as a "#" of the title. The line then keeps its
+// closing run like any other.
 std::string header_text(std::string_view content, bool keep_closing_run)
 {
-    const size_t mark = content.find('#');
-    if (mark != std::string_view::npos &&
-        content.find_first_not_of("# \t") == std::string_view::npos)
-        return std::string(content.substr(0, mark)) + "\\" + std::string(content.substr(mark));
-    return keep_closing_run ? with_closing_run_kept(content) : std::string(content);
+    std::string text(content);
+    const size_t mark = text.find('#');
+    if (mark != std::string::npos && text.find_first_not_of("# \t") == std::string::npos)
+        text.insert(mark, 1, '\\');
+    return keep_closing_run ? with_closing_run_kept(text) : text;
 }
 } // namespace
 

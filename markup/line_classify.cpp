@@ -90,8 +90,7 @@ size_t classifier::scan(size_t (*scanner)(const char *), const char *from) const
 uint16_t classifier::text_line()
 {
     if (engine->allow_meta && !compatibility &&
-        corvelle::starts_metadata_entry(source_line_start()) &&
-        scan(cvl_scan_meta_line, source_line_start()) != 0)
+        corvelle::starts_metadata_entry(source_line_start(), source + engine->source->length))
         return TOKEN_LINE_META;
     return TOKEN_LINE_PLAIN;
 }

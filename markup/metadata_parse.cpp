@@ -44,7 +44,7 @@ class MetadataReader
             continue_value(start, end);
             return;
         case TOKEN_LINE_TABLE:
-            if (corvelle::starts_metadata_entry(source_ + start))
+            if (corvelle::starts_metadata_entry(source_ + start, source_ + engine_->source->length))
                 start_entry(start, end);
             else
                 continue_value(start, end);

@@ -301,6 +301,9 @@ TEST(Convert, AtxKeepsTheHashesALineEndsIn)
          "<h1id=\"tickets\">Tickets#</h1><h1id=\"\">#</h1>"},
         {0, "a ##  \n  ##\n", "# a ##   #\n  # \\##\n", "<h1id=\"a\">a##</h1><h1id=\"\">##</h1>"},
         {SMART_ENTER_HEADER_HASH, "# #\n", "# \\# # #\n", "<h1id=\"\">##</h1>"},
+        {0, "# #\n", "# \\# # #\n", "<h1id=\"\">##</h1>"},
+        {0, "# # #\n", "# \\# # # #\n", "<h1id=\"\">###</h1>"},
+        {0, "#\t#\n", "# \\#\t# #\n", "<h1id=\"\">##</h1>"},
         {SMART_ENTER_HEADER_HASH, "Tickets #\n", "# Tickets # #\n",
          "<h1id=\"tickets\">Tickets#</h1>"},
         // no closing run to lose: a word's "#", seven of them, an escaped one

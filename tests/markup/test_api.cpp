@@ -103,6 +103,20 @@ TEST(ApiExport, HtmlKeepsTheWordsAfterANulInsideABlockLine)
     }
 }
 
+// A key line holding a NUL before its end is no key line, whatever else
+// the line holds: a "|" does not make it one.
+TEST(ApiMetadata, KeyLineWithANulStartsNoEntry)
+{
+    for (const char *second : {"Author: xy", "Author: x|y"}) {
+        std::string bytes = std::string("Title: t\n") + second;
+        bytes += std::string("\0z\n\nbody\n", 9);
+        DString *mine = d_string_new(nullptr);
+        d_string_append_bytes(mine, bytes.data(), bytes.size());
+        EXPECT_EQ(take(cvl_dstring_metadata_keys(mine)), "title\n") << second;
+        d_string_free(mine, true);
+    }
+}
+
 TEST(ApiExport, HtmlToDataEndsWithOneAddedLineFeed)
 {
     EXPECT_EQ(take(cvl_text_convert_to_data(note, 0, OUT_HTML, 0, nullptr)), note_html);
