@@ -352,6 +352,13 @@ bool ends_in_closing_run(const std::string &title)
     return last > run && last - run <= 6 && (run == 0 || blank(title[run - 1]));
 }
 
+// A title of "#" marks and blanks only.
+bool marks_alone(const std::string &title)
+{
+    return title.find('#') != std::string::npos &&
+           title.find_first_not_of("# \t") == std::string::npos;
+}
+
 // before: the byte before the lines, or 0 at the text's start.
 std::string convert(const Vexlo *ctx, const std::string &lines, char before, int kind,
                     uint64_t options)
@@ -377,11 +384,18 @@ std::string convert(const Vexlo *ctx, const std::string &lines, char before, int
         return text + fence + "\n\n";
     }
     case VX_CONVERT_ATX: {
-        const auto closing = [options](const std::string &title) {
-            return std::string(
-                options & SMART_ENTER_HEADER_HASH || ends_in_closing_run(title) ? " #" : "");
+        // Marks and blanks alone make no header: the first mark is escaped.
+        const auto escape = [](const std::string &title) {
+            return std::string(marks_alone(title) ? "\\" : "");
         };
-        return renumbered(ctx, prefix_lines(text, fixed("# "), closing, non_empty));
+        const auto opening = [&](const std::string &title) { return "# " + escape(title); };
+        const auto closing = [&](const std::string &title) {
+            return std::string(options & SMART_ENTER_HEADER_HASH ||
+                                       ends_in_closing_run(escape(title) + title)
+                                   ? " #"
+                                   : "");
+        };
+        return renumbered(ctx, prefix_lines(text, opening, closing, non_empty));
     }
     default:
         return text;
