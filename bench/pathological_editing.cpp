@@ -264,9 +264,7 @@ BENCHMARK(BM_PathoHighlightRangeManyBlocks)->Arg(10000)->Arg(20000)->Unit(benchm
 
 // --- Undo history ---
 
-// Keys typed one by one without coalescing, then undone and redone. Each
-// redo walks the entries after the current one, so redoing a long history is
-// quadratic in its length, but with a small step.
+// Keys typed one by one without coalescing, then undone and redone.
 void BM_PathoUndoRedoLongHistory(benchmark::State &state)
 {
     const int keys = static_cast<int>(arg(state));
@@ -339,6 +337,52 @@ BENCHMARK(BM_PathoRedoTypedAndErased)
     ->Args({0, 1000})
     ->Args({0, 2000})
     ->Unit(benchmark::kMillisecond);
+
+// One run of keys at the highest coalescing level, all merged into one
+// entry: each key must join the run without walking what it holds.
+void BM_PathoTypeCoalescedRun(benchmark::State &state)
+{
+    on_fresh_context(
+        state, "", editor_options, [](Vexlo *ctx) { vx_set_undo_coalesce_level(ctx, 255); },
+        [&](Vexlo *ctx) { type_text(ctx, 0, static_cast<int>(arg(state))); });
+}
+BENCHMARK(BM_PathoTypeCoalescedRun)->Arg(25000)->Arg(50000)->Unit(benchmark::kMillisecond);
+
+// One entry per key, all undone in the setup, then all redone: the redo gate
+// and step must not look for the end of the list each time.
+void BM_PathoRedoAllLongHistory(benchmark::State &state)
+{
+    on_fresh_context(
+        state, "", editor_options,
+        [&](Vexlo *ctx) {
+            vx_set_undo_coalesce_level(ctx, 0);
+            type_text(ctx, 0, static_cast<int>(arg(state)));
+            while (vx_undo(ctx)) {
+            }
+        },
+        [](Vexlo *ctx) {
+            while (vx_redo(ctx)) {
+            }
+        });
+}
+BENCHMARK(BM_PathoRedoAllLongHistory)->Arg(10000)->Arg(20000)->Unit(benchmark::kMillisecond);
+
+// History mode, one entry per key, all undone: each undo appends an inverse,
+// and the undo gate must not follow every later entry to test an overlap.
+void BM_PathoHistoryModeUndoAll(benchmark::State &state)
+{
+    on_fresh_context(
+        state, "", editor_options | SMART_HISTORY_UNDO,
+        [&](Vexlo *ctx) {
+            vx_set_undo_coalesce_level(ctx, 0);
+            type_text(ctx, 0, static_cast<int>(arg(state)));
+        },
+        [](Vexlo *ctx) {
+            while (vx_undo(ctx)) {
+            }
+        });
+}
+BENCHMARK(BM_PathoHistoryModeUndoAll)->Arg(10000)->Arg(20000)->Unit(benchmark::kMillisecond);
 
 // Words typed at coalescing level 1: the letters of a word merge into one
 // entry while the list grows by an entry per word and per space.

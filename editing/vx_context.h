@@ -129,6 +129,9 @@ struct _Vexlo {
     vx_history_entry *history_root;    /* the undo list */
     vx_history_entry *history_current; /* the entry undo takes next */
     int coalesce_level;                /* undo coalescing level */
+    /* Kept by the history code, so that a step need not walk the list. */
+    vx_history_entry *history_last;  /* the list's last entry */
+    uint64_t history_unlinked_after; /* entries after the current one without an undo link */
 
     uint64_t cvl_extensions; /* dialect settings of the library's own parses */
     int16_t cvl_language;

@@ -45,6 +45,13 @@ struct vx_history_entry {
     struct vx_history_entry *undone_by; /* history mode: the inverse that took this back */
     range range_before;                 /* the byte range the edit asked to replace */
     range selection_after;              /* the selection the edit left, when known */
+    /* Kept by the list functions below, so that merging a long run of
+     * keystrokes costs what each one adds: no two patches up to merge_from
+     * continue each other, and hint_diff is one of hint_patch's diffs, its
+     * last or one before it. Code that changes patches directly clears them. */
+    dmp_patch *merge_from;
+    dmp_patch *hint_patch;
+    dmp_diff *hint_diff;
 };
 
 /* Recording; vx_new installs vx_history_record as the pipeline's recorder. */
@@ -81,6 +88,8 @@ vx_history_entry *vx_collapse_history_range(Vexlo *ctx, vx_history_entry *mark,
                                             vx_history_entry *last);
 
 dmp_patch *vx_history_entry_last_patch(const vx_history_entry *entry);
+/* The last diff of the entry's last patch. */
+dmp_diff *vx_history_entry_last_diff(vx_history_entry *entry);
 vx_history_entry *vx_history_last_entry(vx_history_entry *entry);
 /* Takes over the patches, appending them to the entry's. */
 void vx_history_entry_append_patches(vx_history_entry *entry, dmp_patch *patches);

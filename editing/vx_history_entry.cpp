@@ -5,16 +5,48 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
-#include <unordered_set>
 
 namespace
 {
 
-dmp_patch **patch_tail(dmp_patch **list)
+// The last diff of one of the entry's patches. The entry remembers the one
+// found, so a patch that keeps growing at its end is walked only over what
+// it gained since.
+dmp_diff *last_diff_of(vx_history_entry *entry, dmp_patch *patch)
 {
-    while (*list)
-        list = &(*list)->next;
-    return list;
+    dmp_diff *d = entry->hint_patch == patch && entry->hint_diff ? entry->hint_diff : patch->diffs;
+    while (d && d->next)
+        d = d->next;
+    entry->hint_patch = patch;
+    entry->hint_diff = d;
+    return d;
+}
+
+// Whether b continues a, and if so moves b's diffs and lengths into a; b is
+// left empty for the caller to free.
+bool join_patches(vx_history_entry *entry, dmp_patch *a, dmp_patch *b)
+{
+    if (b->start1 == a->start2 + a->length2) {
+        // Typing forward: b continues where a ends.
+        dmp_diff *last = last_diff_of(entry, a);
+        if (last)
+            last->next = b->diffs;
+        else
+            a->diffs = b->diffs;
+    } else if (a->length2 == 0 && b->length2 == 0 && a->start2 == b->start1 + b->length1) {
+        // Deleting backward: b removed what stood just before a.
+        dmp_patch_append_diffs(b, a->diffs);
+        a->diffs = b->diffs;
+        a->start1 = b->start1;
+        a->start2 = b->start2;
+    } else {
+        return false;
+    }
+    a->length1 += b->length1;
+    a->length2 += b->length2;
+    b->diffs = nullptr;
+    if (entry->hint_patch == b) entry->hint_patch = a; // its diffs are a's now
+    return true;
 }
 
 // Whether text holds bytes at position.
@@ -43,17 +75,13 @@ vx_history_entry *vx_history_entry_new(dmp_patch *patches)
 void vx_history_list_free(vx_history_entry *entry)
 {
     if (!entry) return;
-    vx_history_entry *kept = entry->previous;
-    if (kept) kept->next = nullptr;
-    // Links from the entries that stay must not dangle. (Coalescing can leave
-    // links one-sided, so the freed entries' own links are never followed.)
-    std::unordered_set<const vx_history_entry *> freed;
+    if (entry->previous) entry->previous->next = nullptr;
+    // Links from the entries that stay must not dangle. An inverse comes
+    // after the entry it undoes, so only an undone-by link can reach the
+    // freed entries from before them, and it is always answered by the
+    // inverse's own link back: following those, freeing costs what it frees.
     for (vx_history_entry *e = entry; e; e = e->next)
-        freed.insert(e);
-    for (vx_history_entry *e = kept; e; e = e->previous) {
-        if (freed.count(e->undoes)) e->undoes = nullptr;
-        if (freed.count(e->undone_by)) e->undone_by = nullptr;
-    }
+        if (e->undoes && e->undoes->undone_by == e) e->undoes->undone_by = nullptr;
     while (entry) {
         vx_history_entry *next = entry->next;
         dmp_patch_list_free(entry->patches);
@@ -65,10 +93,17 @@ void vx_history_list_free(vx_history_entry *entry)
 dmp_patch *vx_history_entry_last_patch(const vx_history_entry *entry)
 {
     if (!entry) return nullptr;
-    dmp_patch *p = entry->patches;
+    // Merging keeps merge_from near the end.
+    dmp_patch *p = entry->merge_from ? entry->merge_from : entry->patches;
     while (p && p->next)
         p = p->next;
     return p;
+}
+
+dmp_diff *vx_history_entry_last_diff(vx_history_entry *entry)
+{
+    dmp_patch *last = vx_history_entry_last_patch(entry);
+    return last ? last_diff_of(entry, last) : nullptr;
 }
 
 vx_history_entry *vx_history_last_entry(vx_history_entry *entry)
@@ -81,35 +116,39 @@ vx_history_entry *vx_history_last_entry(vx_history_entry *entry)
 void vx_history_entry_append_patches(vx_history_entry *entry, dmp_patch *patches)
 {
     if (!entry) return;
-    *patch_tail(&entry->patches) = patches;
+    dmp_patch *last = vx_history_entry_last_patch(entry);
+    if (last)
+        last->next = patches;
+    else
+        entry->patches = patches;
 }
 
 void vx_history_entry_merge_patches(vx_history_entry *entry)
 {
     if (!entry) return;
-    dmp_patch *a = entry->patches;
+    // The pairs up to merge_from were found apart and have not changed since,
+    // so the pass starts there. A patch that grows may come to continue the
+    // one before it: the next pass must start before the first that grew.
+    dmp_patch *a = entry->merge_from ? entry->merge_from : entry->patches;
+    dmp_patch *before = nullptr; // the patch before a, when this pass saw it
+    bool grown = false;
+    dmp_patch *from = nullptr;
     while (a && a->next) {
         dmp_patch *b = a->next;
-        if (b->start1 == a->start2 + a->length2) {
-            // Typing forward: b continues where a ends.
-            dmp_patch_append_diffs(a, b->diffs);
-        } else if (a->length2 == 0 && b->length2 == 0 && a->start2 == b->start1 + b->length1) {
-            // Deleting backward: b removed what stood just before a.
-            dmp_patch_append_diffs(b, a->diffs);
-            a->diffs = b->diffs;
-            a->start1 = b->start1;
-            a->start2 = b->start2;
-        } else {
+        if (!join_patches(entry, a, b)) {
+            before = a;
             a = b;
             continue;
         }
-        a->length1 += b->length1;
-        a->length2 += b->length2;
+        if (!grown) from = before; // unknown before the start: the next pass starts at the head
+        grown = true;
         a->next = b->next;
-        b->diffs = nullptr;
         b->next = nullptr;
         dmp_patch_list_free(b);
     }
+    // Unchanged, the pass leaves merge_from one patch short of the end, so a
+    // last patch that grows next still has the one before it in view.
+    entry->merge_from = grown ? from : (before ? before : a);
 }
 
 dmp_diff *vx_diff_inverted(const dmp_diff *diff)
@@ -233,16 +272,24 @@ bool vx_patch_apply_text(const dmp_patch *patch, DString *text)
     }
     // Diffs that fall short of the patch's lengths were cut at a NUL.
     if (old_n != patch->length1 || new_n != patch->length2) return false;
-    uint64_t at = patch->start1;
+    // The new bytes of the span are gathered first and put in at once:
+    // erasing and inserting diff by diff moved the rest of the text each
+    // time, so undoing a long run of typing was quadratic in its length.
+    DString *span = d_string_new(nullptr);
+    if (!span) return false;
+    uint64_t from = patch->start1;
     for (const dmp_diff *d = patch->diffs; d; d = d->next) {
         size_t n = strlen(d->text);
-        if (d->op == DMP_DIFF_DELETE) {
-            d_string_erase(text, at, n);
-        } else {
-            if (d->op == DMP_DIFF_INSERT) d_string_insert_bytes(text, at, d->text, n);
-            at += n;
+        if (d->op == DMP_DIFF_INSERT) {
+            d_string_append_bytes(span, d->text, n);
+            continue;
         }
+        if (d->op != DMP_DIFF_DELETE) d_string_append_bytes(span, text->text + from, n);
+        from += n;
     }
+    d_string_erase(text, patch->start1, patch->length1);
+    d_string_insert_bytes(text, patch->start1, span->text, span->length);
+    d_string_free(span, true);
     return true;
 }
 

@@ -106,7 +106,7 @@ bool holds_nul(const char *bytes, uint64_t length)
 bool may_merge(const Vexlo *ctx, const vx_history_entry *p)
 {
     const dmp_patch *f = p->patches;
-    const vx_history_entry *v = p->previous;
+    vx_history_entry *v = p->previous;
     if (!f || f->next || f->length1 > kLongestCharacter || f->length2 > kLongestCharacter ||
         !f->diffs || !at_most_one_character(f, DMP_DIFF_DELETE) ||
         !at_most_one_character(f, DMP_DIFF_INSERT))
@@ -118,7 +118,7 @@ bool may_merge(const Vexlo *ctx, const vx_history_entry *p)
     const dmp_diff *first = f->diffs;
     if (ctx->coalesce_level < coalesce_class(first->text)) return false;
     const dmp_patch *last = vx_history_entry_last_patch(v);
-    const dmp_diff *v_last = dmp_patch_last_diff(last), *v_first = v->patches->diffs;
+    const dmp_diff *v_last = vx_history_entry_last_diff(v), *v_first = v->patches->diffs;
     if (!((v_last && v_last->op == first->op) || (v_first && v_first->op == first->op)))
         return false;
     uint64_t end = last->start1 + last->length2;
@@ -139,6 +139,7 @@ void drop_entry(Vexlo *ctx, vx_history_entry *e)
     earlier->next = e->next;
     if (e->next) e->next->previous = earlier;
     if (ctx->history_current == e) ctx->history_current = earlier;
+    if (ctx->history_last == e) ctx->history_last = earlier;
     // Only two kinds of entry can link to e: inverses of e, made after it
     // and so found after it, and the entry e itself undoes, whose
     // undone-by link is only ever set together with e's undoes link.
@@ -166,16 +167,27 @@ vx_history_entry *fold_into_previous(Vexlo *ctx, vx_history_entry *e)
     return earlier;
 }
 
+// Dropping entries moves the current pointer and clears links, so the
+// entries after the current one without a link are counted again.
+void count_unlinked_after(Vexlo *ctx)
+{
+    ctx->history_unlinked_after = 0;
+    if (!ctx->history_current) return;
+    for (const vx_history_entry *e = ctx->history_current->next; e; e = e->next)
+        if (!e->undoes && !e->undone_by) ctx->history_unlinked_after++;
+}
+
 } // namespace
 
 extern "C" {
 
 void vx_history_coalesce(Vexlo *ctx)
 {
-    if (!ctx || ctx->coalesce_level == 0) return;
+    if (!ctx || ctx->coalesce_level == 0 || !ctx->history_current) return;
     vx_history_entry *p = ctx->history_current;
-    while (p && may_merge(ctx, p))
+    while (may_merge(ctx, p))
         p = fold_into_previous(ctx, p);
+    count_unlinked_after(ctx);
 }
 
 vx_history_entry *vx_history_push(Vexlo *ctx, dmp_patch *patches, uint64_t kind, range range_before,
@@ -199,7 +211,7 @@ vx_history_entry *vx_history_push(Vexlo *ctx, dmp_patch *patches, uint64_t kind,
     } else {
         vx_history_entry *after;
         if (ctx->options & SMART_HISTORY_UNDO) {
-            after = vx_history_last_entry(ctx->history_current);
+            after = ctx->history_last;
         } else {
             after = ctx->history_current;
             vx_history_list_free(after->next); // what could have been redone is gone
@@ -207,7 +219,8 @@ vx_history_entry *vx_history_push(Vexlo *ctx, dmp_patch *patches, uint64_t kind,
         after->next = entry;
         entry->previous = after;
     }
-    ctx->history_current = entry;
+    ctx->history_current = ctx->history_last = entry;
+    ctx->history_unlinked_after = 0;
     vx_history_coalesce(ctx);
     return ctx->history_current;
 }
@@ -262,6 +275,7 @@ vx_history_entry *vx_collapse_history_range(Vexlo *ctx, vx_history_entry *mark,
     vx_history_entry *e = last;
     while (e != mark->next)
         e = fold_into_previous(ctx, e);
+    count_unlinked_after(ctx);
     return e;
 }
 

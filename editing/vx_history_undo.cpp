@@ -16,6 +16,11 @@ bool shares(const vx_history_entry *entry, uint64_t mask)
     return mask == 0 || (entry->kind & mask) != 0;
 }
 
+bool linked(const vx_history_entry *entry)
+{
+    return entry->undoes || entry->undone_by;
+}
+
 bool is_continuation(char c)
 {
     return (static_cast<unsigned char>(c) & 0xC0) == 0x80;
@@ -44,12 +49,15 @@ void clear_out(uint64_t *location, uint64_t *old_length, uint64_t *new_length)
 }
 
 // Whether the redo gate accepts some entry after the current one. Linked
-// entries and the last entry are never overlapped, so usually the walk
-// decides without following any patch; only a linear list whose entries of
-// the kind all sit unlinked before the end needs the overlap of each.
+// entries and the last entry are never overlapped, so in linear mode a last
+// entry of the kind decides at once, and otherwise the walk usually decides
+// without following any patch; only a linear list whose entries of the kind
+// all sit unlinked before the end needs the overlap of each.
 bool redo_gate_open(Vexlo *ctx, uint64_t kind_mask)
 {
     const bool history = history_mode(ctx);
+    const vx_history_entry *last = ctx->history_last;
+    if (!history && last != ctx->history_current && shares(last, kind_mask)) return true;
     for (const vx_history_entry *e = ctx->history_current->next; e; e = e->next) {
         if (!shares(e, kind_mask)) continue;
         if (e->undone_by || (!history && (e->undoes || !e->next))) return true;
@@ -66,8 +74,13 @@ vx_history_entry *vx_undo_candidate(Vexlo *ctx, uint64_t kind_mask)
     if (!ctx || !ctx->history_current || !ctx->history_current->previous) return nullptr;
     if (!history_mode(ctx))
         return shares(ctx->history_current, kind_mask) ? ctx->history_current : nullptr;
-    for (vx_history_entry *e = ctx->history_current; e && e->previous; e = e->previous)
-        if (shares(e, kind_mask) && !vx_history_entry_overlapped(e)) return e;
+    // Only a later entry without a link can overlap one: while every entry
+    // after e has a link, e needs no walk through them.
+    bool later_linked = ctx->history_unlinked_after == 0;
+    for (vx_history_entry *e = ctx->history_current; e && e->previous; e = e->previous) {
+        if (shares(e, kind_mask) && (later_linked || !vx_history_entry_overlapped(e))) return e;
+        later_linked = later_linked && linked(e);
+    }
     return nullptr;
 }
 
@@ -162,6 +175,7 @@ bool vx_undo_step(Vexlo *ctx, uint64_t *location, uint64_t *old_length, uint64_t
         return false;
     }
     vx_history_entry *before = undone->previous;
+    const uint64_t unlinked_after = ctx->history_unlinked_after;
     if (history_mode(ctx)) {
         // The undo is itself an edit at the end of the list, and one of its
         // own: coalesced, it could fold the undone entry away before the
@@ -180,6 +194,9 @@ bool vx_undo_step(Vexlo *ctx, uint64_t *location, uint64_t *old_length, uint64_t
     }
     vx_history_list_free(inverse);
     ctx->history_current = before;
+    // An inverse pushed above carries a link; the undone entry is counted
+    // unless it now has one.
+    ctx->history_unlinked_after = unlinked_after + (linked(undone) ? 0 : 1);
     return true;
 }
 
@@ -192,14 +209,15 @@ bool vx_redo_step(Vexlo *ctx, uint64_t *location, uint64_t *old_length, uint64_t
     vx_history_entry *redone = ctx->history_current->next;
     if (!vx_history_apply_entry(ctx, redone, location, old_length, new_length)) return false;
 
-    // Only an undone entry can have its inverse at the end; looking for the
-    // end costs a walk along the list.
-    vx_history_entry *last =
-        history_mode(ctx) && redone->undone_by ? vx_history_last_entry(redone) : nullptr;
-    if (last && redone->undone_by == last && last != redone) {
+    // Counted among the entries after the current one until it becomes
+    // current. The inverse freed below carries a link, so it never was.
+    const bool counted = !linked(redone);
+    vx_history_entry *last = ctx->history_last;
+    if (history_mode(ctx) && redone->undone_by == last && last != redone) {
         // The inverse at the end is taken back by the redo itself.
         redone->undone_by = nullptr;
         last->undoes = nullptr;
+        ctx->history_last = last->previous;
         vx_history_list_free(last);
     }
     if (!ctx->history_current->next) {
@@ -207,6 +225,7 @@ bool vx_redo_step(Vexlo *ctx, uint64_t *location, uint64_t *old_length, uint64_t
         return true;
     }
     ctx->history_current = ctx->history_current->next;
+    if (counted) ctx->history_unlinked_after--;
     return true;
 }
 

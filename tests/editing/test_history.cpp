@@ -649,6 +649,118 @@ TEST(History, CollapseDropsTheLinksOfFoldedEntries)
     EXPECT_EQ(text_of(ctx.get()), "x");
 }
 
+// A run that mixes typing and deleting can hold several patches. Each
+// keystroke merges the patches that continue each other, including a pair
+// that came to touch through the keystroke before.
+TEST(History, MergingAcrossPatches)
+{
+    struct Edit {
+        uint64_t at, length;
+        const char *text;
+    };
+    const struct {
+        const char *start;
+        int level;
+        std::vector<Edit> edits;
+        const char *result, *change;
+    } cases[] = {
+        // Typing after a backspace replaces; a backspace over what was
+        // typed opens a second patch, which the next letter continues.
+        {"abc",
+         255,
+         {{2, 1, ""}, {2, 0, "x"}, {2, 1, ""}, {2, 0, "y"}},
+         "aby",
+         "{~~c~>x~~}{~~x~>y~~}"},
+        // The character after the next one deleted, then the one between:
+        // the second patch now starts where the first ends, and the next
+        // keystroke joins all three.
+        {"abcdef", 1, {{1, 1, ""}, {2, 1, ""}, {1, 1, ""}, {1, 1, ""}}, "af", "{--bcde--}"},
+        // Twice over: the joined patch grows back to the first one, which
+        // the letter typed next joins too.
+        {"abcdefghij",
+         1,
+         {{3, 1, ""},
+          {2, 1, ""},
+          {3, 1, ""},
+          {4, 1, ""},
+          {3, 1, ""},
+          {3, 1, ""},
+          {2, 1, ""},
+          {2, 0, "z"}},
+         "abzj",
+         "{~~cdefghi~>z~~}"},
+    };
+    for (const auto &c : cases) {
+        Context ctx = history_context(c.start, c.level);
+        for (const Edit &e : c.edits)
+            vx_replace(ctx.get(), e.at, e.length, e.text, -1);
+        EXPECT_EQ(text_of(ctx.get()), c.result) << c.start;
+        ASSERT_EQ(entry_count(ctx.get()), 1u) << c.start;
+        EXPECT_EQ(take(vx_history_entry_to_critic(ctx->history_current)), c.change) << c.start;
+        EXPECT_TRUE(vx_undo(ctx.get()));
+        EXPECT_EQ(text_of(ctx.get()), c.start);
+        EXPECT_TRUE(vx_redo(ctx.get()));
+        EXPECT_EQ(text_of(ctx.get()), c.result) << c.start;
+    }
+}
+
+// History mode: an entry after the current one that has no undo link can
+// overlap it, however it came to have none.
+TEST(History, LaterEntriesThatLostTheirLinksOverlap)
+{
+    const struct {
+        const char *name;
+        uint64_t mode;
+        bool collapse;
+    } cases[] = {
+        // A collapse folds the undo of the deletion into the deletion.
+        {"collapse", SMART_HISTORY_UNDO, true},
+        // An undo of linear mode links nothing; the mode changes after it.
+        {"linear undo", 0, false},
+    };
+    for (const auto &c : cases) {
+        Context ctx = history_context("", 0, c.mode);
+        vx_replace(ctx.get(), 0, 0, "a", -1);
+        vx_history_entry *typed = ctx->history_current;
+        vx_replace(ctx.get(), 0, 1, "", -1);
+        vx_history_entry *deleted = ctx->history_current;
+        ASSERT_TRUE(vx_undo(ctx.get()));
+        if (c.collapse) {
+            ASSERT_EQ(vx_undo_candidate(ctx.get(), 0), typed);
+            EXPECT_EQ(vx_collapse_history_range(ctx.get(), typed, deleted->next), deleted);
+        }
+        vx_enable_options(ctx.get(), SMART_HISTORY_UNDO);
+        EXPECT_EQ(deleted->undone_by, nullptr) << c.name;
+        EXPECT_TRUE(vx_history_entry_overlapped(typed)) << c.name;
+        EXPECT_EQ(vx_undo_candidate(ctx.get(), 0), nullptr) << c.name;
+        EXPECT_FALSE(vx_undo(ctx.get())) << c.name;
+        EXPECT_EQ(text_of(ctx.get()), "a") << c.name;
+    }
+}
+
+// History mode: a redo that removes the inverse at the end leaves a new end,
+// where the next edit goes.
+TEST(History, EditAfterARedoGoesToTheNewEnd)
+{
+    Context ctx = history_context("", 0, SMART_HISTORY_UNDO);
+    type(ctx.get(), 0, "ab");
+    ASSERT_TRUE(vx_undo(ctx.get()));
+    ASSERT_TRUE(vx_undo(ctx.get()));
+    ASSERT_TRUE(vx_redo(ctx.get()));
+    EXPECT_EQ(text_of(ctx.get()), "a");
+    EXPECT_EQ(entry_count(ctx.get()), 3u); // a, b and the undo of b
+    vx_replace(ctx.get(), 1, 0, "c", -1);
+    ASSERT_EQ(entry_count(ctx.get()), 4u);
+    const vx_history_entry *last = ctx->history_root;
+    while (last->next)
+        last = last->next;
+    EXPECT_EQ(ctx->history_current, last);
+    EXPECT_TRUE(vx_undo(ctx.get()));
+    EXPECT_EQ(text_of(ctx.get()), "a");
+    EXPECT_TRUE(vx_undo(ctx.get())); // the undo of b, taken back
+    EXPECT_EQ(text_of(ctx.get()), "ab");
+}
+
 TEST(History, RandomSequencesRoundTrip)
 {
     std::mt19937 rng(4242);
