@@ -47,6 +47,12 @@ inline unsigned kind_bit(int kind)
 // comment, is no harm.
 bool pairs_outside(const char *text, uint64_t length, unsigned kinds, int own);
 
+// Whether the range takes part of the markers (opener, closer, a
+// substitution's arrows) of a change in the paired span tree under root that
+// it does not hold whole, however deep: markup written around it would move
+// those markers in or out of the change. Changes taken whole are no harm.
+bool cuts_a_change(const token *root, uint64_t location, uint64_t length);
+
 // Whether an edit inside a change would break it where it cannot be made
 // after the change instead; the gate refuses it.
 bool breaks_its_change(Vexlo *ctx, range edit, const char *new_text, uint64_t new_length);

@@ -18,6 +18,7 @@
 namespace
 {
 using vexlo::acted;
+using vexlo_critic::cuts_a_change;
 using vexlo_critic::pairs_outside;
 using vexlo_critic::reads_across;
 
@@ -135,8 +136,10 @@ void wrap_selections(Vexlo *ctx, int kind)
     DString *s = d_string_new(nullptr);
     if (!s) return;
     // Read before any wrap; the selections are wrapped from the last, so the
-    // text before each one is still as read.
+    // text before each one is still as read. The span tree is not kept up
+    // while tracking is off; with tracking on it is rebuilt after each wrap.
     const std::vector<range> delimiters = delimiters_of(vx_text(ctx));
+    vx_critic_rebuild_tree(ctx);
 
     for (uint64_t i = count; i-- > 0;) {
         const range selection = selections->ranges[i];
@@ -146,9 +149,11 @@ void wrap_selections(Vexlo *ctx, int kind)
             readable_range(ctx, s, selection, ctx->track_floor, kind);
         // A delimiter of the wrap's own kind that the selection does not
         // hold whole would pair with the wrap's and move text in or out of
-        // it; markup inside a delimiter, paired or not, would split it.
+        // it; markup inside a delimiter, paired or not, would split it, and
+        // markup around part of a change's markers would tear the change.
         if (!wrapped || splits_delimiter(delimiters, wrapped->location) ||
             splits_delimiter(delimiters, vx_range_end(*wrapped)) ||
+            cuts_a_change(ctx->critic_tree, wrapped->location, wrapped->length) ||
             pairs_outside(vx_text(ctx)->text + wrapped->location, wrapped->length,
                           vexlo_critic::kind_bit(kind), kind)) {
             vexlo::forget_selection_edit(ctx, i);

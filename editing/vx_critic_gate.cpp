@@ -64,6 +64,21 @@ int state_inside(const token *span, uint64_t location, uint64_t length)
 }
 } // namespace
 
+namespace vexlo_critic
+{
+bool cuts_a_change(const token *root, uint64_t location, uint64_t length)
+{
+    for (const token *span = root ? cut_nested(root, location, length) : nullptr; span;
+         span = cut_nested(span, location, length)) {
+        if (overlaps_delimiters(span, location, length)) return true;
+        if (span->type != VX_CRITIC_SUBSTITUTION) continue;
+        for (const token *c = span->child; c; c = c->next)
+            if (c->type == VX_CRITIC_SUB_DIVIDER && overlaps(c, location, length)) return true;
+    }
+    return false;
+}
+} // namespace vexlo_critic
+
 bool vx_critic_substitution_edit_allowed(const token *span, uint64_t location, uint64_t length)
 {
     return in_new_text(span, location, length) &&

@@ -23,14 +23,14 @@
 // delimiter, an edit that cannot move (in a comment, before a nested change)
 // or one whose moved text would not be tracked there is refused, as is a
 // comment or highlight over a selection holding a delimiter of its kind not
-// paired within it. After each step the text, the span tree, the last
-// selection, both last edit ranges and the first selection of the list are
-// the model's; undoing the step's edits gives back the text before with the
-// range the first edit asked to replace, and redoing them the text after
-// with the selection each recorded, in either mode of the undo list. New
-// text holding an addition's delimiters is written as a substitution, one
-// holding a substitution's as a deletion and an addition, one holding both
-// goes in untracked.
+// paired within it; one over part of a change's markers is skipped. After
+// each step the text, the span tree, the last selection, both last edit
+// ranges and the first selection of the list are the model's; undoing the
+// step's edits gives back the text before with the range the first edit
+// asked to replace, and redoing them the text after with the selection each
+// recorded, in either mode of the undo list. New text holding an addition's
+// delimiters is written as a substitution, one holding a substitution's as a
+// deletion and an addition, one holding both goes in untracked.
 #include <fuzzer/FuzzedDataProvider.h>
 
 #include <algorithm>
@@ -276,6 +276,25 @@ struct Spans {
             span = inner;
         }
         return 1;
+    }
+
+    // Whether the range takes part of the markers (opener, closer, a
+    // substitution's arrows) of any change, at any depth, that it does not
+    // hold whole.
+    bool cuts(uint64_t location, uint64_t length) const
+    {
+        for (size_t id = 0; id < tree.nodes.size(); id++) {
+            const auto &n = tree.nodes[id];
+            const bool whole = location <= n.start && n.start + n.len <= location + length;
+            if (n.children.empty() || whole || !overlaps(static_cast<int>(id), location, length))
+                continue;
+            for (int c : n.children)
+                if ((c == n.children.front() || c == n.children.back() ||
+                     (n.type == VX_CRITIC_SUBSTITUTION && node(c).type == VX_CRITIC_SUB_DIVIDER)) &&
+                    overlaps(c, location, length))
+                    return true;
+        }
+        return false;
     }
 
     // Type of the span that holds the byte at, or 0 (plain or stray).
@@ -856,6 +875,8 @@ struct Model {
         // A delimiter of the wrap's kind not held whole would pair with its own.
         const int kind = comment ? VX_CRITIC_COMMENT : VX_CRITIC_HIGHLIGHT;
         if (pairs_outside(selected, 1u << kind, kind)) return std::nullopt;
+        // Markup around part of a change's markers would tear the change.
+        if (now.cuts(s.location, s.length)) return std::nullopt;
         range result;
         if (comment) {
             const std::string note = stamp_comment(selected);

@@ -998,6 +998,44 @@ TEST(CriticCommands, NoCommentOrHighlightSplitsADelimiterWhileTracking)
         << "a caret inside the change's text";
 }
 
+// With tracking off, a selection taking part of a change's markers is left
+// alone: markup around it would tear the change. Changes taken whole, and
+// text inside a change, are still wrapped; a highlight keeps its text
+// whether the changes are accepted or rejected.
+TEST(CriticCommands, NoCommentOrHighlightTearsAChange)
+{
+    struct {
+        void (*command)(Vexlo *);
+        std::string text;
+        std::vector<range> selections;
+        const char *expected;
+    } const cases[] = {
+        {vx_critic_highlight, "{~~a~>b~~}", {{3, 4}}, "{~~a~>b~~}"},
+        {vx_critic_highlight, "{~~a~>b~~}", {{3, 3}}, "{~~a~>b~~}"},
+        {vx_critic_highlight, "b{--a--}", {{0, 5}}, "b{--a--}"},
+        {vx_critic_highlight, "{++a++}b", {{3, 5}}, "{++a++}b"},
+        {vx_critic_highlight, "x{>>note<<}", {{0, 4}}, "x{>>note<<}"},
+        {vx_critic_comment, "{++a++}b", {{3, 5}}, "{++a++}b"},
+        {vx_critic_comment, "{++x{--a--}y++}", {{3, 5}}, "{++x{--a--}y++}"}, // nested
+        {vx_critic_highlight, "{++a++}b", {{0, 8}}, "{=={++a++}b==}{>>S<<}"},
+        {vx_critic_highlight, "{~~a~>bc~~}", {{6, 1}}, "{~~a~>{==b==}{>>S<<}c~~}"},
+        {vx_critic_comment, "{++x{--a--}y++}", {{3, 9}}, "{++{>>x{--a--}y - S<<}++}"},
+        // Each selection against the text as read before any wrap.
+        {vx_critic_highlight,
+         "{++a b++} {--c--}",
+         {{3, 1}, {5, 1}, {10, 4}},
+         "{++{==a==}{>>S<<} {==b==}{>>S<<}++} {--c--}"},
+    };
+    for (const auto &c : cases) {
+        range caret;
+        const std::string text = run_command(c.command, {c.text, c.selections, 0}, &caret);
+        EXPECT_EQ(text, c.expected) << c.text;
+        if (c.command != vx_critic_highlight) continue;
+        for (bool accept : {true, false})
+            EXPECT_EQ(resolved(text, accept), resolved(c.text, accept)) << c.text << accept;
+    }
+}
+
 // A comment that change tracking refuses leaves its selection as it was;
 // the others take the caret their comment left.
 TEST(CriticCommands, RefusedCommentKeepsItsSelection)
