@@ -12,9 +12,9 @@ namespace
 // These make a parse replace the engine's source by converted text. The
 // library parses the context's own text, which only vx_replace may change.
 constexpr uint64_t source_converters = EXT_OPML_SOURCE | EXT_ITMZ_SOURCE;
+} // namespace
 
-// Blocks that hold other blocks rather than lines of their own.
-bool holds_blocks(uint16_t type)
+bool vx_holds_blocks(uint16_t type)
 {
     switch (type) {
     case TOKEN_BLOCK_BLOCKQUOTE:
@@ -27,7 +27,6 @@ bool holds_blocks(uint16_t type)
         return type >= TOKEN_BLOCK_LIST_BULLETED && type <= TOKEN_BLOCK_LIST_ITEM_TIGHT;
     }
 }
-} // namespace
 
 void vx_set_cvl_extensions(Vexlo *ctx, uint64_t extensions)
 {
@@ -66,7 +65,7 @@ vx_block_reading vx_block_at(const Vexlo *ctx, uint64_t position)
         const bool block = t->type >= TOKEN_BLOCK_BLOCKQUOTE && t->type <= TOKEN_BLOCK_TOC;
         if (!block || position < t->start || position - t->start >= t->len) return false;
         reading = {t->type, t->start, reading.quoted || t->type == TOKEN_BLOCK_BLOCKQUOTE};
-        return holds_blocks(t->type);
+        return vx_holds_blocks(t->type);
     });
     return reading;
 }

@@ -18,6 +18,9 @@ cvl_engine *vx_dialect_engine(const Vexlo *ctx, DString *source);
 // Visits nothing when out of memory.
 void vx_walk_blocks(const Vexlo *ctx, DString *source, const std::function<bool(token *)> &enter);
 
+// Blocks that hold other blocks rather than lines of their own.
+bool vx_holds_blocks(uint16_t type);
+
 // The innermost block that holds a position of the context's text, as the
 // engine reads it, and whether a block quote holds that block. The type is
 // 0 when no block holds the position (or out of memory).

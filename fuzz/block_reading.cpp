@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <string>
 
+#include "editing/vx_dialect.hpp"
 #include "markup/block_parser.h"
 #include "markup/engine.h"
 #include "markup/extensions.h"
@@ -33,20 +34,6 @@ bool is_block(const token *t)
     return t->type >= TOKEN_BLOCK_BLOCKQUOTE && t->type <= TOKEN_BLOCK_TOC;
 }
 
-bool holds_blocks(uint16_t type)
-{
-    switch (type) {
-    case TOKEN_BLOCK_BLOCKQUOTE:
-    case TOKEN_BLOCK_DEFLIST:
-    case TOKEN_BLOCK_DEFINITION:
-    case TOKEN_BLOCK_DEF_GLOSSARY:
-    case TOKEN_BLOCK_DEF_FOOTNOTE:
-        return true;
-    default:
-        return type >= TOKEN_BLOCK_LIST_BULLETED && type <= TOKEN_BLOCK_LIST_ITEM_TIGHT;
-    }
-}
-
 void add(std::string &out, const token *t)
 {
     out += std::to_string(t->type) + ":" + std::to_string(t->start) + "+" + std::to_string(t->len) +
@@ -61,7 +48,7 @@ std::string readings(token *root)
     corvelle::walk_tokens(root->child, [&](token *t) {
         if (!is_block(t)) return false;
         add(nesting, t);
-        return holds_blocks(t->type);
+        return vx_holds_blocks(t->type);
     });
     corvelle::walk_tokens(root->child, [&](token *t) {
         if (t->type == TOKEN_BLOCK_CODE_FENCED || t->type == TOKEN_BLOCK_CODE_INDENTED ||
