@@ -31,7 +31,8 @@ enum {
     VX_HISTORY_ROOT = 0,    /* the root entry */
     VX_HISTORY_EDIT = 1,    /* an edit through vx_replace */
     VX_HISTORY_INVERSE = 4, /* or'ed into the kind of an undo recorded in history mode */
-    VX_HISTORY_COMMAND = 8  /* or'ed into the kind of a command's edit, which merges with no typing */
+    VX_HISTORY_COMMAND =
+        8 /* or'ed into the kind of a command's edit, which merges with no typing */
 };
 
 struct vx_history_entry {
@@ -52,6 +53,8 @@ struct vx_history_entry {
     dmp_patch *merge_from;
     dmp_patch *hint_patch;
     dmp_diff *hint_diff;
+    /* The context whose list it was pushed on, which freeing it tells. */
+    Vexlo *context;
 };
 
 /* Recording; vx_new installs vx_history_record as the pipeline's recorder. */

@@ -203,6 +203,7 @@ vx_history_entry *vx_history_push(Vexlo *ctx, dmp_patch *patches, uint64_t kind,
         return nullptr;
     }
     entry->kind = kind;
+    entry->context = ctx;
     entry->range_before = range_before;
     entry->selection_after = selection_after;
     if (!ctx->history_current) {

@@ -761,6 +761,44 @@ TEST(History, EditAfterARedoGoesToTheNewEnd)
     EXPECT_EQ(text_of(ctx.get()), "ab");
 }
 
+// A host may free the list's tail itself: the context then ends its list,
+// and steps its current entry back, at the entry before what was freed.
+TEST(History, FreeingTheTailTellsTheContext)
+{
+    {
+        Context ctx = history_context("", 0);
+        type(ctx.get(), 0, "ab");
+        ASSERT_TRUE(vx_undo(ctx.get()));
+        vx_history_list_free(vx_undo_stack_pointer(ctx.get())->next);
+        EXPECT_FALSE(vx_can_redo(ctx.get(), 1));
+        vx_replace(ctx.get(), 1, 0, "c", -1);
+        ASSERT_TRUE(vx_undo(ctx.get()));
+        EXPECT_EQ(text_of(ctx.get()), "a");
+    }
+    {
+        Context ctx = history_context("", 0, SMART_HISTORY_UNDO);
+        type(ctx.get(), 0, "ab");
+        ASSERT_TRUE(vx_undo(ctx.get()));
+        vx_history_list_free(vx_undo_stack_pointer(ctx.get())->next->next); // the inverse
+        vx_replace(ctx.get(), 1, 0, "c", -1);
+        EXPECT_EQ(text_of(ctx.get()), "ac");
+        ASSERT_TRUE(vx_undo(ctx.get()));
+        EXPECT_EQ(text_of(ctx.get()), "a");
+    }
+    {
+        // The current entry itself freed: the one before it is current.
+        Context ctx = history_context("", 0);
+        type(ctx.get(), 0, "ab");
+        vx_history_entry *current = vx_undo_stack_pointer(ctx.get());
+        vx_history_entry *before = current->previous;
+        vx_history_list_free(current);
+        EXPECT_EQ(vx_undo_stack_pointer(ctx.get()), before);
+        vx_replace(ctx.get(), 2, 0, "c", -1);
+        ASSERT_TRUE(vx_undo(ctx.get()));
+        EXPECT_EQ(text_of(ctx.get()), "ab");
+    }
+}
+
 TEST(History, RandomSequencesRoundTrip)
 {
     std::mt19937 rng(4242);
