@@ -478,6 +478,8 @@ struct Inline : fuzz_support::InlineModel {
         out += "</code>";
     }
 
+    bool in_link = false;
+
     void write(std::string &out, const std::vector<int> &chain)
     {
         for (size_t k = 0; k < chain.size(); k++) {
@@ -487,10 +489,14 @@ struct Inline : fuzz_support::InlineModel {
             case TOKEN_SPAN_BRACKET:
                 // Followed by a destination, it is a link: its brackets and
                 // the destination write nothing of their own.
+                // A link holds no other link: inside one, a link is its text.
                 if (k + 1 < chain.size() && nodes[chain[k + 1]].type == TOKEN_SPAN_PAREN) {
-                    out += "<a href=\"u\">";
+                    const bool outer = !in_link;
+                    if (outer) out += "<a href=\"u\">";
+                    in_link = true;
                     write(out, {n.children.begin() + 1, n.children.end() - 1});
-                    out += "</a>";
+                    in_link = !outer;
+                    if (outer) out += "</a>";
                     k++;
                 } else {
                     write(out, n.children);
