@@ -384,6 +384,24 @@ void BM_PathoHistoryModeUndoAll(benchmark::State &state)
 }
 BENCHMARK(BM_PathoHistoryModeUndoAll)->Arg(10000)->Arg(20000)->Unit(benchmark::kMillisecond);
 
+// A host's replace-all, one replace per line front to back, folded into one
+// undo step: each fold must cost what it adds, not what was folded before.
+void BM_PathoCollapseReplaceAll(benchmark::State &state)
+{
+    const std::string text = many_lines(arg(state));
+    vx_history_entry *mark = nullptr;
+    on_fresh_context(
+        state, text, editor_options,
+        [&](Vexlo *ctx) {
+            mark = vx_undo_stack_pointer(ctx);
+            for (size_t at = text.find("line"); at != std::string::npos;
+                 at = text.find("line", at + 4))
+                vx_replace(ctx, at, 4, "LINE", 4);
+        },
+        [&](Vexlo *ctx) { vx_collapse_undo_stack(ctx, mark); });
+}
+BENCHMARK(BM_PathoCollapseReplaceAll)->Arg(10000)->Arg(20000)->Unit(benchmark::kMillisecond);
+
 // Words typed at coalescing level 1: the letters of a word merge into one
 // entry while the list grows by an entry per word and per space.
 void BM_PathoTypeCoalescedWords(benchmark::State &state)

@@ -96,7 +96,10 @@ dmp_diff *vx_history_entry_last_diff(vx_history_entry *entry);
 vx_history_entry *vx_history_last_entry(vx_history_entry *entry);
 /* Takes over the patches, appending them to the entry's. */
 void vx_history_entry_append_patches(vx_history_entry *entry, dmp_patch *patches);
-void vx_history_entry_merge_patches(vx_history_entry *entry);
+/* Joins the patches that continue each other. The pairs from apart_from on
+ * (NULL: none) were found apart and have not changed since: the pass stops
+ * there. Returns the last patch that grew, NULL when none did. */
+dmp_patch *vx_history_entry_merge_patches(vx_history_entry *entry, const dmp_patch *apart_from);
 
 dmp_diff *vx_diff_inverted(const dmp_diff *diff);
 dmp_diff *vx_diff_list_inverted(const dmp_diff *list);

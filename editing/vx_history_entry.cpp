@@ -136,17 +136,16 @@ void vx_history_entry_append_patches(vx_history_entry *entry, dmp_patch *patches
         entry->patches = patches;
 }
 
-void vx_history_entry_merge_patches(vx_history_entry *entry)
+dmp_patch *vx_history_entry_merge_patches(vx_history_entry *entry, const dmp_patch *apart_from)
 {
-    if (!entry) return;
+    if (!entry) return nullptr;
     // The pairs up to merge_from were found apart and have not changed since,
     // so the pass starts there. A patch that grows may come to continue the
     // one before it: the next pass must start before the first that grew.
     dmp_patch *a = entry->merge_from ? entry->merge_from : entry->patches;
     dmp_patch *before = nullptr; // the patch before a, when this pass saw it
-    bool grown = false;
-    dmp_patch *from = nullptr;
-    while (a && a->next) {
+    dmp_patch *from = nullptr, *grown = nullptr;
+    while (a && a->next && a != apart_from) {
         dmp_patch *b = a->next;
         if (!join_patches(entry, a, b)) {
             before = a;
@@ -154,14 +153,18 @@ void vx_history_entry_merge_patches(vx_history_entry *entry)
             continue;
         }
         if (!grown) from = before; // unknown before the start: the next pass starts at the head
-        grown = true;
+        grown = a;
+        // The pairs after b are still apart; the pass ends at the one after it.
+        if (b == apart_from) apart_from = b->next;
         a->next = b->next;
         b->next = nullptr;
         dmp_patch_list_free(b);
     }
-    // Unchanged, the pass leaves merge_from one patch short of the end, so a
-    // last patch that grows next still has the one before it in view.
+    // Unchanged, the pass leaves merge_from one patch short of where it
+    // ended, so a last patch that grows next still has the one before it in
+    // view.
     entry->merge_from = grown ? from : (before ? before : a);
+    return grown;
 }
 
 dmp_diff *vx_diff_inverted(const dmp_diff *diff)

@@ -155,13 +155,19 @@ void drop_entry(Vexlo *ctx, vx_history_entry *e)
 }
 
 // Moves an entry's patches and final selection into the entry before it and
-// drops it; returns that earlier entry.
-vx_history_entry *fold_into_previous(Vexlo *ctx, vx_history_entry *e)
+// drops it; returns that earlier entry. The pairs of e's patches from
+// *apart_from on (none when NULL) are known apart; on return it tells the
+// same of the earlier entry's, so folding a run of entries does not walk the
+// patches collected so far again.
+vx_history_entry *fold_into_previous(Vexlo *ctx, vx_history_entry *e, const dmp_patch **apart_from)
 {
     vx_history_entry *earlier = e->previous;
     vx_history_entry_append_patches(earlier, e->patches);
     e->patches = nullptr;
-    vx_history_entry_merge_patches(earlier);
+    // A patch that grew may now continue the one before it; the pairs after
+    // the last that grew, or all of them when none did, are apart.
+    const dmp_patch *grown = vx_history_entry_merge_patches(earlier, *apart_from);
+    *apart_from = grown ? grown : earlier->patches;
     earlier->selection_after = e->selection_after;
     drop_entry(ctx, e);
     return earlier;
@@ -185,8 +191,9 @@ void vx_history_coalesce(Vexlo *ctx)
 {
     if (!ctx || ctx->coalesce_level == 0 || !ctx->history_current) return;
     vx_history_entry *p = ctx->history_current;
+    const dmp_patch *apart_from = nullptr;
     while (may_merge(ctx, p))
-        p = fold_into_previous(ctx, p);
+        p = fold_into_previous(ctx, p, &apart_from);
     count_unlinked_after(ctx);
 }
 
@@ -274,8 +281,9 @@ vx_history_entry *vx_collapse_history_range(Vexlo *ctx, vx_history_entry *mark,
         if (e == mark) found = true;
     if (!found) return nullptr;
     vx_history_entry *e = last;
+    const dmp_patch *apart_from = nullptr; // the last entry's own patches may continue each other
     while (e != mark->next)
-        e = fold_into_previous(ctx, e);
+        e = fold_into_previous(ctx, e, &apart_from);
     count_unlinked_after(ctx);
     return e;
 }

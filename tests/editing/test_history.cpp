@@ -704,6 +704,27 @@ TEST(History, MergingAcrossPatches)
     }
 }
 
+// A patch that grows at the end of an entry being folded may come to
+// continue the one before it; the next fold still joins the two.
+TEST(History, CollapseJoinsAPatchThatGrewIntoTheOneBefore)
+{
+    Context ctx = history_context("0123456789abcdef", 0);
+    vx_replace(ctx.get(), 14, 1, "Z", -1);
+    vx_history_entry *mark = vx_undo_stack_pointer(ctx.get());
+    vx_replace(ctx.get(), 10, 1, "", -1); // "a"
+    vx_replace(ctx.get(), 5, 3, "", -1);  // "567", apart from "a"
+    vx_collapse_undo_stack(ctx.get(), mark);
+    vx_replace(ctx.get(), 5, 2, "", -1); // "89": now "567" and "a" touch
+    vx_collapse_undo_stack(ctx.get(), ctx->history_root);
+    EXPECT_EQ(text_of(ctx.get()), "01234bcdZf");
+    ASSERT_EQ(entry_count(ctx.get()), 1u);
+    EXPECT_EQ(take(vx_history_entry_to_critic(ctx->history_current)), "{~~e~>Z~~}{--56789a--}");
+    EXPECT_TRUE(vx_undo(ctx.get()));
+    EXPECT_EQ(text_of(ctx.get()), "0123456789abcdef");
+    EXPECT_TRUE(vx_redo(ctx.get()));
+    EXPECT_EQ(text_of(ctx.get()), "01234bcdZf");
+}
+
 // History mode: an entry after the current one that has no undo link can
 // overlap it, however it came to have none.
 TEST(History, LaterEntriesThatLostTheirLinksOverlap)
