@@ -138,19 +138,24 @@ void BM_NestedLinksWithTerms(benchmark::State &state)
 }
 BENCHMARK(BM_NestedLinksWithTerms)->Arg(20000)->Arg(40000)->Unit(benchmark::kMillisecond);
 
-// Terms nested in each other ("a", "a a", "a a a", ...) as many as the
-// square root of the text allows, over text of the same words: every word
-// ends as many terms as there are, yet tagging passes over the text once.
-void BM_NestedTerms(benchmark::State &state)
+// Terms "a", "a w", "a w w", ... as many as the square root of the text
+// allows, over text of words w.
+std::string terms_over_words(size_t bytes, const std::string &word)
 {
-    const size_t bytes = static_cast<size_t>(state.range(0));
     std::string text;
     std::string term = "a";
-    for (size_t i = 1; 4 * i * i <= bytes / 2; i++, term += " a")
+    for (size_t i = 1; 4 * i * i <= bytes / 2; i++, term += " " + word)
         text += "[>" + term + "]: T\n";
     text += "\n";
-    text += repeat("a ", static_cast<int64_t>((bytes - text.size()) / 2));
-    export_html(state, text + "\n");
+    text += repeat(word + " ", static_cast<int64_t>((bytes - text.size()) / (word.size() + 1)));
+    return text + "\n";
+}
+
+// Terms nested in each other ("a", "a a", "a a a", ...): every word ends as
+// many terms as there are, yet tagging passes over the text once.
+void BM_NestedTerms(benchmark::State &state)
+{
+    export_html(state, terms_over_words(static_cast<size_t>(state.range(0)), "a"));
 }
 BENCHMARK(BM_NestedTerms)->Arg(64 << 10)->Arg(256 << 10)->Unit(benchmark::kMillisecond);
 
@@ -158,14 +163,7 @@ BENCHMARK(BM_NestedTerms)->Arg(64 << 10)->Arg(256 << 10)->Unit(benchmark::kMilli
 // term but the first ends there too, starting inside the word.
 void BM_TermsStartingInsideWords(benchmark::State &state)
 {
-    const size_t bytes = static_cast<size_t>(state.range(0));
-    std::string text;
-    std::string term = "a";
-    for (size_t i = 1; 4 * i * i <= bytes / 2; i++, term += " aa")
-        text += "[>" + term + "]: T\n";
-    text += "\n";
-    text += repeat("aa ", static_cast<int64_t>((bytes - text.size()) / 3));
-    export_html(state, text + "\n");
+    export_html(state, terms_over_words(static_cast<size_t>(state.range(0)), "aa"));
 }
 BENCHMARK(BM_TermsStartingInsideWords)->Arg(256 << 10)->Unit(benchmark::kMillisecond);
 

@@ -4,6 +4,7 @@
 #include "markup/blanks.hpp"
 #include "markup/extensions.h"
 #include "markup/metadata_line.hpp"
+#include "markup/scan_within.hpp"
 #include "markup/scanners.h"
 
 namespace
@@ -76,15 +77,11 @@ struct classifier {
     void table_test(token *v);
 };
 
-// The scanners take a NUL for the end of the text, but a NUL inside the
-// source is just a byte of its line: a match that ends on one stops short of
-// the line's end and does not count.
+// A match in this source, whose NUL bytes before its end are bytes of
+// their lines.
 size_t classifier::scan(size_t (*scanner)(const char *), const char *from) const
 {
-    const size_t len = scanner(from);
-    if (len == 0) return 0;
-    const char *last = from + len - 1;
-    return *last == '\0' && last != source + engine->source->length ? 0 : len;
+    return corvelle::scan_within(scanner, from, source + engine->source->length);
 }
 
 uint16_t classifier::text_line()
