@@ -133,6 +133,7 @@ size_t write_note_items(DString *out, const char *source, cvl_writer_state *stat
             d_string_append(out, ": ");
         }
         cvl_html_export_chain(out, source, note->content, state);
+        note->listed = true;
         cvl_writer_pad(out, 1, state);
         d_string_append(out, "</li>");
         state->newline_run = 0;

@@ -109,10 +109,12 @@ bool in_link(const cvl_writer_state *state)
 
 // Whether a reference writes its note's reference id, which the note's
 // back-reference jumps to: the first reference written as a link does, but
-// not in a table of contents, which repeats its header's text.
+// not in a table of contents, which repeats its header's text, nor once the
+// note's item is written without a back-reference (a note first linked from
+// a list written after its own).
 bool claim_reference_id(cvl_note *note, const cvl_writer_state *state)
 {
-    if (note->cited || state->in_toc_entry) return false;
+    if (note->cited || note->listed || state->in_toc_entry) return false;
     note->cited = true;
     return true;
 }

@@ -21,6 +21,7 @@ typedef struct cvl_note {
     size_t number;    /* position among the used notes of its kind, from 1; (size_t)-1 until used */
     bool owns_content; /* content is a paragraph made to wrap the text */
     bool cited;        /* a reference to it wrote its reference id in this export */
+    bool listed;       /* its item, and any back-reference, is written in this export */
 } cvl_note;
 
 /* A new note. With a label, its keys come from the label token (the cleaned

@@ -874,7 +874,8 @@ TEST(HtmlLinks, TermsInNestedLinksAreText)
 // A link holds no other link: in a link's text and in a table of contents
 // entry, links, autolinks and note references are their text alone, and the
 // entry gives no id, which the header's own text has. A note's back-reference
-// goes to the first reference written as a link, or nowhere without one.
+// goes to the first reference written as a link, or nowhere without one: a
+// reference written after the note's item claims no id.
 TEST(HtmlLinks, LinksInsideLinksAreTheirText)
 {
     struct inside_case {
@@ -896,6 +897,8 @@ TEST(HtmlLinks, LinksInsideLinksAreTheirText)
         {"[a [^n] <http://z> [#k] [?T] [x](y)](u) b[^n].\n\n[^n]: N.\n[#k]: K.\n[?T]: t.\n",
          EXT_NOTES,
          "<p><a href=\"u\">a <sup>1</sup> http://z (1) T x</a> b<a href=\"#fn:1\" id=\"fnref:1\""},
+        {"[x [^a]](http://x.com) [#c]\n\n[#c]: Work [^a]\n\n[^a]: Note\n", EXT_NOTES,
+         "Work <a href=\"#fn:1\" title=\"see footnote\" class=\"footnote\"><sup>1</sup></a>"},
     };
     const std::regex id(" id=\"([^\"]*)\""), back("href=\"#([fgc]nref:[0-9]+)\"");
     for (const inside_case &c : cases) {
@@ -909,6 +912,12 @@ TEST(HtmlLinks, LinksInsideLinksAreTheirText)
         for (auto m = std::sregex_iterator(page.begin(), page.end(), back);
              m != std::sregex_iterator(); ++m)
             EXPECT_TRUE(ids.contains((*m)[1])) << (*m)[1] << "\n" << page;
+        for (const std::string &reference : ids) {
+            if (!std::regex_match(reference, std::regex("[fgc]nref:[0-9]+"))) continue;
+            EXPECT_NE(page.find("href=\"#" + reference + "\""), std::string::npos)
+                << reference << "\n"
+                << page;
+        }
     }
 }
 
