@@ -45,8 +45,8 @@ extern "C" int nidx_db_create(sqlite3 **db, const char *path)
     if (run_once(*db, create_metadata) != SQLITE_DONE) return 0;
     nidx::statement insert(*db, insert_metadata);
     if (!insert.ok()) return 0;
-    sqlite3_bind_text(insert.get(), 1, "version", -1, SQLITE_STATIC);
-    sqlite3_bind_text(insert.get(), 2, NIDX_DB_VERSION, -1, SQLITE_STATIC);
+    insert.bind(1, "version");
+    insert.bind(2, NIDX_DB_VERSION);
     return insert.step() == SQLITE_DONE ? SQLITE_DONE : 0;
 }
 
@@ -55,7 +55,7 @@ extern "C" bool nidx_db_has_version(sqlite3 *db, const char *version)
     if (!db || !version) return false;
     nidx::statement s(db, "SELECT value FROM METADATA WHERE key = ?1;");
     if (!s.ok()) return false;
-    sqlite3_bind_text(s.get(), 1, "version", -1, SQLITE_STATIC);
+    s.bind(1, "version");
     if (s.step() != SQLITE_ROW) return false;
     const auto *value = reinterpret_cast<const char *>(sqlite3_column_text(s.get(), 0));
     // The whole value must match: a NUL inside it is no end.
@@ -80,10 +80,9 @@ extern "C" int nidx_insert_filter(sqlite3 *db, const bloom_filter *filter, const
     nidx::statement insert(db, "INSERT INTO BINDEX (key, blob, match) values (?1, ?2, ?3);");
     int rc = insert.prepare_result();
     if (insert.ok()) {
-        sqlite3_bind_text(insert.get(), 1, key, -1, SQLITE_STATIC);
-        sqlite3_bind_blob(insert.get(), 2, blob->text, static_cast<int>(blob->length),
-                          SQLITE_STATIC);
-        sqlite3_bind_int(insert.get(), 3, match ? 1 : 0);
+        insert.bind(1, key);
+        insert.bind(2, blob->text, blob->length);
+        insert.bind(3, match ? 1 : 0);
         rc = insert.step();
     }
     if (rc != SQLITE_DONE) fprintf(stderr, "ERROR inserting data: %s\n\n", sqlite3_errmsg(db));
@@ -118,7 +117,7 @@ extern "C" bloom_filter *nidx_get_filter(sqlite3 *db, const char *key)
     if (!db || !key) return nullptr;
     nidx::statement s(db, "SELECT blob FROM BINDEX WHERE key = ?1;");
     if (!s.ok()) return nullptr;
-    sqlite3_bind_text(s.get(), 1, key, -1, SQLITE_STATIC);
+    s.bind(1, key);
     if (s.step() != SQLITE_ROW) return nullptr;
     const void *blob = sqlite3_column_blob(s.get(), 0);
     const int size = sqlite3_column_bytes(s.get(), 0);
@@ -133,6 +132,6 @@ extern "C" int nidx_delete_key(sqlite3 *db, const char *key)
         nidx::report_error(db);
         return s.prepare_result();
     }
-    sqlite3_bind_text(s.get(), 1, key, -1, SQLITE_STATIC);
+    s.bind(1, key);
     return s.step();
 }

@@ -95,8 +95,8 @@ extern "C" int nidx_update_matches(sqlite3 *db, const char *query, size_t len, b
     }
     int failure = SQLITE_OK;
     for (const auto &[pk, wanted] : changes) {
-        sqlite3_bind_int(update.get(), 1, wanted);
-        sqlite3_bind_int64(update.get(), 2, pk);
+        update.bind(1, wanted);
+        update.bind(2, pk);
         nidx::step_in_walk(db, update, failure);
     }
     return failure == SQLITE_OK ? rc : failure;

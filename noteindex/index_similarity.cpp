@@ -78,8 +78,8 @@ extern "C" int nidx_update_similarity(sqlite3 *db, const char *key)
     int failure = SQLITE_OK;
     for (const auto &[pk, similarity] : values) {
         if (similarity.empty()) continue;
-        sqlite3_bind_text(update.get(), 1, similarity.c_str(), -1, SQLITE_STATIC);
-        sqlite3_bind_int64(update.get(), 2, pk);
+        update.bind(1, similarity.c_str());
+        update.bind(2, pk);
         nidx::step_in_walk(db, update, failure);
     }
     return failure == SQLITE_OK ? rc : failure;

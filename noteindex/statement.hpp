@@ -3,6 +3,7 @@
 
 #include <sqlite3.h>
 
+#include <cstddef>
 #include <cstdio>
 
 namespace nidx
@@ -22,18 +23,40 @@ class statement
     bool ok() const { return rc_ == SQLITE_OK && stmt_; }
     int prepare_result() const { return rc_ == SQLITE_OK ? SQLITE_ERROR : rc_; }
     sqlite3_stmt *get() const { return stmt_; }
-    int step() { return sqlite3_step(stmt_); }
+
+    // Values of the parameters, from 1. A value SQLite refuses (too long, or
+    // out of memory) would leave its parameter NULL, which the table's
+    // constraints may skip without an error; the refusal is the result of
+    // the next step instead, which then does not run, and no later value is
+    // bound, so SQLite's message still tells of the refusal.
+    void bind(int index, const char *text)
+    {
+        if (bound_ == SQLITE_OK) bound_ = sqlite3_bind_text(stmt_, index, text, -1, SQLITE_STATIC);
+    }
+    void bind(int index, const void *data, size_t size)
+    {
+        if (bound_ == SQLITE_OK)
+            bound_ = sqlite3_bind_blob64(stmt_, index, data, size, SQLITE_STATIC);
+    }
+    void bind(int index, sqlite3_int64 value)
+    {
+        if (bound_ == SQLITE_OK) bound_ = sqlite3_bind_int64(stmt_, index, value);
+    }
+
+    int step() { return bound_ == SQLITE_OK ? sqlite3_step(stmt_) : bound_; }
 
     // Runs the statement once more with new values.
     void reset()
     {
         sqlite3_reset(stmt_);
         sqlite3_clear_bindings(stmt_);
+        bound_ = SQLITE_OK;
     }
 
   private:
     sqlite3_stmt *stmt_ = nullptr;
     int rc_;
+    int bound_ = SQLITE_OK;
 };
 
 inline void report_error(sqlite3 *db)

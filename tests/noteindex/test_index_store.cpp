@@ -213,6 +213,22 @@ TEST_F(IndexStore, FailuresReportSqliteMessages)
     }
 }
 
+// A value SQLite refuses to bind (here longer than the database's limit) is
+// a failure, not a row silently skipped by the table's NOT NULL rules.
+TEST_F(IndexStore, ValuesTooLongToBindAreFailures)
+{
+    index("a.md", "old text");
+    sqlite3_limit(db, SQLITE_LIMIT_LENGTH, 1000); // below a search filter's blob
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(nidx_index_text(db, "new words", 9, "a.md", false, search_cfg), SQLITE_TOOBIG);
+    EXPECT_EQ(nidx_index_text(db, "brand new", 9, "b.md", false, search_cfg), SQLITE_TOOBIG);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "ERROR inserting data: string or blob too big\n\n"
+              "ERROR inserting data: string or blob too big\n\n");
+    EXPECT_EQ(column_strings("SELECT key FROM BINDEX;"), (std::vector<std::string>{"a.md"}));
+    EXPECT_EQ(nidx_delete_key(db, std::string(2000, 'k').c_str()), SQLITE_TOOBIG);
+}
+
 // A table that holds keys and filters but no row numbers (a foreign cache
 // file): the similarity update cannot walk it and says so.
 TEST_F(IndexStore, SimilarityUpdateReportsATableItCannotWalk)
