@@ -191,6 +191,14 @@ void BM_NestedQuote(benchmark::State &state)
 }
 BENCHMARK(BM_NestedQuote)->Arg(400)->Arg(800)->Unit(benchmark::kMillisecond);
 
+// One line of list markers n bytes long, "- - - ... a": every level of the
+// nested list, up to the nesting limit, reads the rest of the line again.
+void BM_NestedListMarkers(benchmark::State &state)
+{
+    export_html(state, repeat("- ", state.range(0) / 2) + "a\n");
+}
+BENCHMARK(BM_NestedListMarkers)->Arg(128 << 10)->Arg(256 << 10)->Unit(benchmark::kMillisecond);
+
 // Backtick runs of every length up to n, each followed by a letter, so that
 // no run finds a closer; n and n times the square root of two, which doubles
 // the text. Then runs of cycling lengths, which do pair.

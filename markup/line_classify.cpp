@@ -1,6 +1,9 @@
 // Giving each line its line type from its first tokens and the line scanners.
 #include "markup/lines.h"
 
+#include <new>
+#include <unordered_map>
+
 #include "markup/blanks.hpp"
 #include "markup/extensions.h"
 #include "markup/metadata_line.hpp"
@@ -44,11 +47,54 @@ void remove_child(token *line, token *t)
     }
 }
 
+constexpr size_t nowhere = static_cast<size_t>(-1);
+
+// What walks over the rest of a line found. A nested list or quote
+// classifies its lines again at every level with only their front stripped,
+// the rest of each line as it was; walking that rest again made a line cost
+// its length times its depth.
+struct line_memo {
+    // The marks of run_type and blanks from run_from on end at a token that
+    // is neither, at run_end.
+    uint16_t run_type = 0;
+    size_t run_from = 0;
+    size_t run_end = 0;
+    // The first pipe from pipes_from on is at pipe_at; nowhere when none.
+    size_t pipes_from = nowhere;
+    size_t pipe_at = nowhere;
+};
+
+// The memos of the lines of one parse, its block parse classifying the
+// lines again. A line classified outside any block parse belongs to a new
+// tokenization, whose tokens may reuse the addresses of the old.
+struct parse_memos {
+    const cvl_engine *engine = nullptr;
+    std::unordered_map<const token *, line_memo> lines;
+};
+thread_local parse_memos memos;
+
+// The memo of a line of a nested parse; NULL outside one or when out of
+// memory.
+line_memo *memo_of(const cvl_engine *engine, const token *line)
+{
+    if (engine->recursion_depth == 0 || memos.engine != engine) {
+        if (!memos.lines.empty()) std::unordered_map<const token *, line_memo>().swap(memos.lines);
+        memos.engine = engine;
+    }
+    if (engine->recursion_depth == 0) return nullptr;
+    try {
+        return &memos.lines[line];
+    } catch (const std::bad_alloc &) {
+        return nullptr;
+    }
+}
+
 struct classifier {
     cvl_engine *engine;
     token *line;
     const char *source;
     bool compatibility;
+    line_memo *memo;
 
     // Where the line's remaining tokens begin: after a re-parse has stripped
     // a quote marker or indentation, the scanners look at what is left.
@@ -65,6 +111,7 @@ struct classifier {
     uint16_t classify();
     bool ends_in_content() const;
     uint16_t text_line();
+    bool other_after_marks(const token *v, bool hyphens, size_t &count);
     uint16_t rule_or_list(token *v, bool hyphens);
     bool blank_follows(const token *v) const;
     void drop_blanks_after(token *v);
@@ -74,6 +121,7 @@ struct classifier {
     uint16_t definition(const token *v, const char *start) const;
     uint16_t comment_mark(token *v, uint16_t alone);
     uint16_t fence(token *v);
+    bool pipe_from(const token *v);
     void table_test(token *v);
 };
 
@@ -92,20 +140,34 @@ uint16_t classifier::text_line()
     return TOKEN_LINE_PLAIN;
 }
 
-// Rules of "*", "_" and hyphens: three or more marks with only blanks between.
-uint16_t classifier::rule_or_list(token *v, bool hyphens)
+// Whether a token other than a blank or a mark of v's type follows v on its
+// line; when none does, count holds the marks from v on.
+bool classifier::other_after_marks(const token *v, bool hyphens, size_t &count)
 {
-    size_t count = v->len;
-    bool other_met = false;
-    for (token *w = v->next; w != nullptr && !is_line_end(w->type); w = w->next) {
+    if (memo != nullptr && memo->run_type == v->type && memo->run_from <= v->start &&
+        v->start < memo->run_end)
+        return true;
+    count = v->len;
+    for (const token *w = v->next; w != nullptr && !is_line_end(w->type); w = w->next) {
         if (w->type == v->type)
             count += hyphens ? w->len : 1;
         else if (!is_blank_token(w->type) && !is_single_space(w, source)) {
-            other_met = true;
-            break;
+            if (memo != nullptr) {
+                memo->run_type = v->type;
+                memo->run_from = v->start;
+                memo->run_end = w->start;
+            }
+            return true;
         }
     }
-    if (!other_met && count >= 3) return TOKEN_LINE_HR;
+    return false;
+}
+
+// Rules of "*", "_" and hyphens: three or more marks with only blanks between.
+uint16_t classifier::rule_or_list(token *v, bool hyphens)
+{
+    size_t count = 0;
+    if (!other_after_marks(v, hyphens, count) && count >= 3) return TOKEN_LINE_HR;
     if (v->type != TOKEN_MARK_UNDERSCORE && list_item(v)) return TOKEN_LINE_LIST_BULLETED;
     return TOKEN_LINE_PLAIN;
 }
@@ -214,16 +276,27 @@ uint16_t classifier::fence(token *v)
     return TOKEN_LINE_PLAIN;
 }
 
+// Whether a pipe stands at or after v.
+bool classifier::pipe_from(const token *v)
+{
+    if (memo != nullptr && memo->pipes_from <= v->start &&
+        (memo->pipe_at == nowhere || v->start <= memo->pipe_at))
+        return memo->pipe_at != nowhere;
+    const token *w = v;
+    while (w != nullptr && w->type != TOKEN_MARK_PIPE)
+        w = w->next;
+    if (memo != nullptr) {
+        memo->pipes_from = v->start;
+        memo->pipe_at = w != nullptr ? w->start : nowhere;
+    }
+    return w != nullptr;
+}
+
 void classifier::table_test(token *v)
 {
-    for (token *w = v; w != nullptr; w = w->next) {
-        if (w->type == TOKEN_MARK_PIPE) {
-            line->type = scan(cvl_scan_table_separator, line_start()) != 0
-                             ? TOKEN_LINE_TABLE_SEPARATOR
-                             : TOKEN_LINE_TABLE;
-            return;
-        }
-    }
+    if (pipe_from(v))
+        line->type = scan(cvl_scan_table_separator, line_start()) != 0 ? TOKEN_LINE_TABLE_SEPARATOR
+                                                                       : TOKEN_LINE_TABLE;
 }
 
 // A line end only ever closes a line, so a line whose last token before it
@@ -342,7 +415,8 @@ extern "C" {
 void cvl_line_classify(cvl_engine *engine, token *line)
 {
     if (engine == nullptr || line == nullptr || engine->source == nullptr) return;
-    classifier c{engine, line, engine->source->text, (engine->extensions & EXT_COMPATIBILITY) != 0};
+    classifier c{engine, line, engine->source->text, (engine->extensions & EXT_COMPATIBILITY) != 0,
+                 memo_of(engine, line)};
     line->type = c.classify();
 }
 
@@ -350,7 +424,7 @@ uint16_t cvl_line_definition_type(cvl_engine *engine, const token *first)
 {
     if (engine == nullptr || first == nullptr || engine->source == nullptr) return TOKEN_LINE_PLAIN;
     const classifier c{engine, nullptr, engine->source->text,
-                       (engine->extensions & EXT_COMPATIBILITY) != 0};
+                       (engine->extensions & EXT_COMPATIBILITY) != 0, nullptr};
     return c.definition(first, c.at(first));
 }
 

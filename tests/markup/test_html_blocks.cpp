@@ -369,6 +369,28 @@ TEST(HtmlBlocks, TableFirstInAListItem)
             << item << render(item);
 }
 
+// Each level of a nested list reads its line again without the outer
+// markers. The notes come in pairs whose lines differ only after the
+// markers, one after the other: what the first left behind must not answer
+// for the second.
+TEST(HtmlBlocks, NestedListLinesAreReadAgainAtEveryLevel)
+{
+    const page_case cases[] = {
+        {"+ - - - a\n", "<ul>\n<li><ul>\n<li><ul>\n<li><ul>\n<li>a</li>\n</ul></li>\n</ul></li>\n"
+                        "</ul></li>\n</ul>"},
+        {"+ - - - -\n", "<ul>\n<li><hr /></li>\n</ul>"},
+        {"+ - * * *\n", "<ul>\n<li><ul>\n<li><hr /></li>\n</ul></li>\n</ul>"},
+        {"+ - a | b\n  -|-\n", "<ul>\n<li><ul>\n<li><table>\n<colgroup>\n<col />\n<col />\n"
+                               "</colgroup>\n\n<thead>\n<tr>\n\t<th>a </th>\n\t<th> b</th>\n</tr>\n"
+                               "</thead>\n</table></li>\n</ul></li>\n</ul>"},
+        {"+ - a   b\n  -|-\n", "<ul>\n<li><ul>\n<li>a b\n-|-</li>\n</ul></li>\n</ul>"},
+        {"+ - - a\n_ _ _ b\n",
+         "<ul>\n<li><ul>\n<li><ul>\n<li>a\n_ _ _ b</li>\n</ul></li>\n</ul></li>\n</ul>"},
+        {"+ - - -\n_ _ _ b\n", "<ul>\n<li><hr />\n\n_ _ _ b</li>\n</ul>"},
+    };
+    expect_pages(cases);
+}
+
 // A cell spanning 65,536 columns puts the cells after it that far past the
 // table's last column: they get no alignment, not that of the first column.
 TEST(HtmlBlocks, CellsPastTheLastColumnAreNotAligned)
