@@ -366,6 +366,20 @@ BENCHMARK_CAPTURE(BM_NestedNotes, link, "[a]: /u\n\n", "[[^ a ", "][]")
 BENCHMARK_CAPTURE(BM_NestedNotes, variable, "Title: t\n\n", "[^ [%a ", "]]")
     ->Unit(benchmark::kMillisecond);
 
+// Images nested in each other with a link defined: each image's text holds
+// every deeper one's and is a key to look up, so reading every key whole
+// grows with the nesting times the text. Letters outside ASCII and a long
+// defined key are what the shortcuts for such keys must still cover.
+void BM_NestedImages(benchmark::State &state, const char *open, const std::string &definition)
+{
+    const int64_t levels = 20000;
+    export_html(state, repeat(open, levels) + repeat("]", levels) + "(u)\n\n" + definition);
+}
+BENCHMARK_CAPTURE(BM_NestedImages, accented, "![\xC3\xA9 ", std::string("[x]: u\n"))
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_NestedImages, long_key, "![a ", "[" + std::string(60000, 'b') + "]: u\n")
+    ->Unit(benchmark::kMillisecond);
+
 } // namespace
 
 // Inline notes nested in each other, each holding a link around the next:

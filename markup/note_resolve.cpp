@@ -124,37 +124,50 @@ bool droppable_byte(unsigned char c)
     return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\\' || c == '>' || c == ':';
 }
 
-size_t longer(size_t longest, const char *key)
+void add_length(std::vector<size_t> &lengths, const char *key)
 {
-    return key ? std::max(longest, strlen(key)) : longest;
+    if (key) lengths.push_back(strlen(key));
 }
 
-size_t longest_key(const cvl_note_table *table)
+// The lengths of the keys a table may hold, sorted: its entries' forms.
+std::vector<size_t> key_lengths(const cvl_note_table *table)
 {
-    size_t longest = 0;
+    std::vector<size_t> lengths;
     for (size_t i = 0; i < cvl_note_table_count(table); i++) {
         const cvl_note *note = cvl_note_table_at(table, i);
-        longest = longer(longer(longest, note->clean_form), note->label_form);
+        add_length(lengths, note->clean_form);
+        add_length(lengths, note->label_form);
     }
-    return longest;
+    return lengths;
 }
 
-size_t longest_key(const cvl_link_table *table)
+std::vector<size_t> key_lengths(const cvl_link_table *table)
 {
-    size_t longest = 0;
+    std::vector<size_t> lengths;
     for (size_t i = 0; i < cvl_link_table_count(table); i++) {
         const cvl_link *link = cvl_link_table_at(table, i);
-        longest = longer(longer(longest, link->clean_form), link->label_form);
+        add_length(lengths, link->clean_form);
+        add_length(lengths, link->label_form);
     }
-    return longest;
+    return lengths;
 }
 
-size_t longest_key(const cvl_meta_table *table)
+std::vector<size_t> key_lengths(const cvl_meta_table *table)
 {
-    size_t longest = 0;
+    std::vector<size_t> lengths;
     for (size_t i = 0; i < cvl_meta_table_count(table); i++)
-        longest = longer(longest, cvl_meta_table_at(table, i)->key);
-    return longest;
+        add_length(lengths, cvl_meta_table_at(table, i)->key);
+    return lengths;
+}
+
+bool is_clean_space(unsigned char c)
+{
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r';
+}
+
+bool is_continuation(unsigned char c)
+{
+    return (c & 0xC0) == 0x80;
 }
 
 size_t count_in(const std::vector<size_t> &offsets, size_t from, size_t to)
@@ -173,17 +186,26 @@ struct cvl_reference_keys {
         for (size_t at = 0; at < length; at++) {
             const auto c = static_cast<unsigned char>(text[at]);
             if (solid_byte(c)) solid.push_back(at);
-            if (droppable_byte(c)) droppable.push_back(at);
+            if (droppable_byte(c)) {
+                droppable.push_back(at);
+                if (!is_clean_space(c)) marked.push_back(at);
+            }
             if (c == ':' || c >= 0x80) unusual.push_back(at);
+            if (is_continuation(c)) continuation.push_back(at);
+            if (at > 0 && !is_clean_space(c) &&
+                is_clean_space(static_cast<unsigned char>(text[at - 1])))
+                run_ends.push_back(at);
         }
     }
 
-    template <typename Table> size_t longest(const Table *table)
+    template <typename Table> const std::vector<size_t> &lengths(const Table *table)
     {
-        for (const auto &[known, size] : longest_by_table)
-            if (known == table) return size;
-        longest_by_table.emplace_back(table, longest_key(table));
-        return longest_by_table.back().second;
+        for (const auto &[known, sizes] : lengths_by_table)
+            if (known == table) return sizes;
+        std::vector<size_t> sizes = key_lengths(table);
+        std::sort(sizes.begin(), sizes.end());
+        lengths_by_table.emplace_back(table, std::move(sizes));
+        return lengths_by_table.back().second;
     }
 
     const char *source;
@@ -191,7 +213,10 @@ struct cvl_reference_keys {
     std::vector<size_t> solid;     // letters, digits, "-", "." and "_": a byte of either key each
     std::vector<size_t> droppable; // see droppable_byte
     std::vector<size_t> unusual; // ":" and bytes from 0x80, which labels read with their neighbours
-    std::vector<std::pair<const void *, size_t>> longest_by_table;
+    std::vector<size_t> marked;  // droppable bytes other than blanks, which may read as blanks
+    std::vector<size_t> continuation; // UTF-8 continuation bytes, which labels keep after a first
+    std::vector<size_t> run_ends;     // bytes that end a run of blanks
+    std::vector<std::pair<const void *, std::vector<size_t>>> lengths_by_table;
 };
 
 void cvl_reference_keys_destroy(cvl_reference_keys *keys)
@@ -215,19 +240,47 @@ cvl_reference_keys *reference_keys(const char *source, cvl_writer_state *state)
     return state->reference_keys;
 }
 
-// The one key the bytes from..to can give in a table whose keys are at most
-// longest bytes: none ("") when even the label is longer; the label when
-// only that can be short enough and the bytes hold nothing unusual (then it
-// is the solid bytes lowered); else the index cannot tell.
-std::optional<std::string> bounded_key(const char *source, cvl_reference_keys *keys, size_t longest,
-                                       size_t from, size_t to)
+// Whether a table holds a key of lo to hi bytes.
+bool holds_length(const std::vector<size_t> &lengths, size_t lo, size_t hi)
+{
+    const auto at = std::lower_bound(lengths.begin(), lengths.end(), lo);
+    return at != lengths.end() && *at <= hi;
+}
+
+// Whether the cleaned form of the bytes from..to may have the length of a
+// key: exactly known when no byte in them may read as a blank but blanks (a
+// byte for each run between the others), else bounded by what blanks drop.
+bool clean_may_fit(const char *source, const cvl_reference_keys *keys,
+                   const std::vector<size_t> &lengths, size_t from, size_t to)
+{
+    const size_t kept = to - from - count_in(keys->droppable, from, to);
+    if (count_in(keys->marked, from, to) > 0) return holds_length(lengths, kept, to - from);
+    if (kept == 0) return holds_length(lengths, 0, 0);
+    const size_t leading_run = is_clean_space(static_cast<unsigned char>(source[from])) ? 1 : 0;
+    const size_t length = kept + count_in(keys->run_ends, from + 1, to) - leading_run;
+    return holds_length(lengths, length, length);
+}
+
+// The one key the bytes from..to can give in a table with keys of the given
+// lengths: none ("") when neither the cleaned form nor the label can have
+// such a length; the label when only that can and the bytes hold nothing
+// unusual (then it is the solid bytes lowered); else the index cannot tell.
+// A label keeps every solid byte and every continuation byte after the
+// first byte.
+std::optional<std::string> bounded_key(const char *source, const cvl_reference_keys *keys,
+                                       const std::vector<size_t> &lengths, size_t from, size_t to)
 {
     const auto first = std::lower_bound(keys->solid.begin(), keys->solid.end(), from);
     const auto end = std::lower_bound(first, keys->solid.end(), to);
-    if (static_cast<size_t>(end - first) > longest) return "";
-    if (to - from - count_in(keys->droppable, from, to) <= longest ||
-        count_in(keys->unusual, from, to) > 0)
-        return std::nullopt;
+    const auto solid = static_cast<size_t>(end - first);
+    const bool plain = count_in(keys->unusual, from, to) == 0;
+    const bool label_fits =
+        plain
+            ? holds_length(lengths, solid, solid)
+            : holds_length(lengths, solid + count_in(keys->continuation, from + 1, to), to - from);
+    const bool clean_fits = clean_may_fit(source, keys, lengths, from, to);
+    if (!label_fits && !clean_fits) return "";
+    if (clean_fits || !plain) return std::nullopt;
     std::string label;
     for (auto at = first; at != end; ++at)
         label += static_cast<char>(std::tolower(static_cast<unsigned char>(source[*at])));
@@ -242,7 +295,7 @@ std::optional<std::string> table_key(const char *source, cvl_writer_state *state
     if (inner.to - inner.from <= skip + short_key) return std::nullopt;
     cvl_reference_keys *keys = reference_keys(source, state);
     if (!keys || inner.to > keys->length) return std::nullopt;
-    return bounded_key(source, keys, keys->longest(table), inner.from + skip, inner.to);
+    return bounded_key(source, keys, keys->lengths(table), inner.from + skip, inner.to);
 }
 
 using number_by_key = long (*)(cvl_writer_state *, const char *);

@@ -108,6 +108,15 @@ TEST(HtmlLinks, TagWithAnAngleBracketInAQuotedValueIsText)
               "<p>a <img alt=\"1 0\" src=\"x.png\"> b</p>");
 }
 
+// Forty numbered words, long enough a key to be read from the index.
+std::string words(const std::string &word, const std::string &gap)
+{
+    std::string text;
+    for (int i = 0; i < 40; i++)
+        text += (i ? gap : "") + word + std::to_string(i);
+    return text;
+}
+
 // A long key is looked up by its label alone once its cleaned form is longer
 // than any defined; a tag over a block quote's lines loses the markers, one
 // on a single line is copied as written.
@@ -118,6 +127,7 @@ TEST(HtmlLinks, LongKeysAndTagsReadAsWritten)
         spaced += (i ? " Word" : "Word") + std::to_string(i);
         marked += "word" + std::to_string(i) + "!!";
     }
+    const std::string o = "w\xC3\xB6rd";
     const struct {
         std::string note, wanted;
     } cases[] = {
@@ -126,6 +136,19 @@ TEST(HtmlLinks, LongKeysAndTagsReadAsWritten)
         {spaced + ": v\n\n[%" + marked + "]\n", "<p>v</p>"},
         {"> a <b\n> c=\"d\">e</b> <!-- f --> <i\n> x\n",
          "<p>a <b\n  c=\"d\">e</b> <!-- f --> &lt;i\nx</p>"},
+        // The cleaned form comes before the label that both keys share,
+        // whatever blanks, line ends or markers the key holds; a label alone
+        // finds its link.
+        {"[" + words("word", "") + "]: /one\n[" + words("word", " ") + "]: /two\n\n[x][  " +
+             words("word", "   ") + " ]\n",
+         "<a href=\"/two\">x</a>"},
+        {"[" + words(o, "") + "]: /one\n[" + words(o, " ") + "]: /two\n\n[x][ " + words(o, " \n ") +
+             "]\n",
+         "<a href=\"/two\">x</a>"},
+        {"[" + words("word", "") + "]: /one\n[" + words("word", " > ") + "]: /two\n\n[x][" +
+             words("word", " >\t ") + "]\n",
+         "<a href=\"/two\">x</a>"},
+        {"[" + words(o, "") + "]: /one\n\n[x][" + words(o, " ") + "]\n", "<a href=\"/one\">x</a>"},
     };
     for (const auto &c : cases) {
         const std::string page = render(c.note.c_str(), EXT_NOTES);
