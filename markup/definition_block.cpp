@@ -52,15 +52,20 @@ void make_abbreviation(const char *source, cvl_note *note, const token *label, t
 
 // The label of a block whose first child (past a list item's marker) is
 // first, past one lead space: the classifier passed over that space, which
-// stays a text token of its own and writes nothing.
+// stays a text token of its own.
 token *definition_label(token *first, const char *source)
 {
     token *label = first && first->type == TOKEN_BLOCK_PARA ? first->child : first;
-    if (label && label->next && corvelle::is_lead_space(label, source)) {
-        label->type = TOKEN_CONSUMED;
-        label = label->next;
-    }
+    if (label && label->next && corvelle::is_lead_space(label, source)) label = label->next;
     return label;
+}
+
+// A definition writes nothing, its lead space included; a line that is no
+// definition keeps it, as any paragraph's first line does.
+void consume_lead_space(token *label, const char *source)
+{
+    if (label->prev && corvelle::is_lead_space(label->prev, source))
+        label->prev->type = TOKEN_CONSUMED;
 }
 
 // A strong mark stands for the two one-byte marks of its run, an emphasis
@@ -173,16 +178,21 @@ void open_spans_across_line_end(token *holder, const token *label, const char *s
 // Moves the tokens from rest on, the lines that follow a link definition in
 // its block, into a paragraph of their own right after the block: the
 // definition writes nothing, but the author's text must reach the page, and
-// read as any paragraph's. holder is the token whose children rest is among.
+// read as any paragraph's. holder is the token whose children rest is among;
+// rest may be its first child, when nothing was defined.
 void keep_as_paragraph(cvl_engine *engine, token *block, token *holder, token *rest)
 {
-    if (!rest || !rest->prev) return;
+    if (!rest) return;
     token *para = token_create(TOKEN_BLOCK_PARA, rest->start, 0);
     if (!para) return;
-    token *last = rest->prev;
-    last->next = nullptr;
-    holder->child->tail = last;
-    holder->len = last->start + last->len - holder->start;
+    if (token *last = rest->prev) {
+        last->next = nullptr;
+        holder->child->tail = last;
+        holder->len = last->start + last->len - holder->start;
+    } else {
+        holder->child = nullptr;
+        holder->len = 0;
+    }
     block->len = holder->start + holder->len - block->start;
 
     rest->prev = nullptr;
@@ -191,6 +201,58 @@ void keep_as_paragraph(cvl_engine *engine, token *block, token *holder, token *r
     para->len = para->child->tail->start + para->child->tail->len - para->start;
     pair_as_paragraph(engine, para);
     corvelle::link_after(block, para);
+}
+
+// Puts the block's children after it in its parent's chain, in their order;
+// the block stays, empty.
+void hand_children_up(token *block)
+{
+    token *first = block->child;
+    if (!first) return;
+    token *last = first->tail;
+    block->child = nullptr;
+    block->len = 0;
+    last->next = block->next;
+    if (block->next)
+        block->next->prev = last;
+    else
+        corvelle::chain_head(block)->tail = last;
+    block->next = first;
+    first->prev = block;
+}
+
+// A block whose label does not read as a definition defines nothing, and its
+// lines are the author's text: they go after the block, which writes
+// nothing, as the blocks a note's lines were parsed into, or as a paragraph.
+void keep_undefined(cvl_engine *engine, token *block, token *holder)
+{
+    if (block->type == TOKEN_BLOCK_DEF_GLOSSARY || block->type == TOKEN_BLOCK_DEF_FOOTNOTE)
+        hand_children_up(block);
+    else
+        keep_as_paragraph(engine, block, holder, holder->child);
+}
+
+// The bracket that labels a note of the block's kind.
+uint16_t note_bracket(uint16_t block_type)
+{
+    switch (block_type) {
+    case TOKEN_BLOCK_DEF_ABBREVIATION:
+        return TOKEN_SPAN_BRACKET_ABBREVIATION;
+    case TOKEN_BLOCK_DEF_CITATION:
+        return TOKEN_SPAN_BRACKET_CITATION;
+    case TOKEN_BLOCK_DEF_GLOSSARY:
+        return TOKEN_SPAN_BRACKET_GLOSSARY;
+    default:
+        return TOKEN_SPAN_BRACKET_FOOTNOTE;
+    }
+}
+
+// The line scanner also takes a label that a bracket pair inside it has
+// split: only its kind's bracket with the colon right after it is one.
+bool is_note_label(const token *label, uint16_t block_type)
+{
+    return label && label->type == note_bracket(block_type) && label->next &&
+           label->next->type == TOKEN_MARK_COLON;
 }
 
 } // namespace
@@ -229,6 +291,7 @@ void cvl_process_definition_block(cvl_engine *engine, token *block)
     // which holds the label and is the note's content.
     token *first = corvelle::block_first_line(block);
     token *label = definition_label(first, source);
+    token *holder = first && first->type == TOKEN_BLOCK_PARA ? first : block;
 
     stack *target = nullptr;
     bool lowercase = false;
@@ -248,12 +311,15 @@ void cvl_process_definition_block(cvl_engine *engine, token *block)
         lowercase = true;
         break;
     case TOKEN_BLOCK_DEF_LINK: {
-        token *holder = first->type == TOKEN_BLOCK_PARA ? first : block;
         if (label && label->type == TOKEN_SPAN_BRACKET)
             open_spans_across_line_end(holder, label, source);
         token *cursor = label;
-        if (label && cvl_process_link_definition(engine, &cursor))
+        if (label && cvl_process_link_definition(engine, &cursor)) {
+            consume_lead_space(label, source);
             keep_as_paragraph(engine, block, holder, cursor);
+        } else {
+            keep_undefined(engine, block, holder);
+        }
         block->type = TOKEN_PROCESSED_DEFINITION;
         return;
     }
@@ -263,7 +329,8 @@ void cvl_process_definition_block(cvl_engine *engine, token *block)
         return;
     }
 
-    if (label) {
+    if (is_note_label(label, block->type)) {
+        consume_lead_space(label, source);
         cvl_note *note = cvl_note_create(source, label, first, lowercase);
         if (note) {
             if (block->type == TOKEN_BLOCK_DEF_ABBREVIATION)
@@ -274,6 +341,8 @@ void cvl_process_definition_block(cvl_engine *engine, token *block)
         label->type = TOKEN_CONSUMED;
         if (label->next) label->next->type = TOKEN_CONSUMED;
         cvl_definition_consume_label(label, source);
+    } else {
+        keep_undefined(engine, block, holder);
     }
     block->type = TOKEN_PROCESSED_DEFINITION;
 }

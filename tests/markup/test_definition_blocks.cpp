@@ -1,6 +1,7 @@
 // Definition blocks into records, and the links of headers and captions.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
@@ -203,7 +204,12 @@ TEST(DefinitionBlocks, MalformedAndUnknownBlocks)
     EXPECT_EQ(doc.engine.link_stack->count, 0u);
     for (token *block : {no_colon, variable, odd})
         EXPECT_EQ(block->type, TOKEN_PROCESSED_DEFINITION);
-    EXPECT_EQ(no_colon->child->type, TOKEN_SPAN_BRACKET) << "the label stays as it was";
+    // The line without its colon defines nothing and stays text, in a
+    // paragraph after the block.
+    EXPECT_EQ(no_colon->child, nullptr);
+    ASSERT_EQ(no_colon->next->type, TOKEN_BLOCK_PARA);
+    EXPECT_EQ(no_colon->next->start, 0u);
+    EXPECT_EQ(no_colon->next->len, strlen("[foo] /no-colon\n"));
 
     token *cursor = nullptr;
     EXPECT_FALSE(cvl_process_link_definition(&doc.engine, &cursor));

@@ -618,6 +618,42 @@ TEST(HtmlLinks, TextAfterADefinitionIsAParagraph)
         EXPECT_EQ(render(c.note, c.extensions), c.html) << c.note;
 }
 
+// A line taken for a definition whose label a bracket pair inside it splits
+// defines nothing: its block is written as the paragraph its lines make.
+TEST(HtmlLinks, UnreadableDefinitionKeepsItsText)
+{
+    const struct {
+        const char *note;
+        unsigned long extensions;
+        const char *html;
+    } cases[] = {
+        {"[see [1]: the note\n", 0, "<p>[see [1]: the note</p>"},
+        {"Intro.\n\n[Draft [v2]: check figures] The results below\nshow a clear rise in every\n"
+         "region we measured.\n\nEnd.\n",
+         0,
+         "<p>Intro.</p>\n\n<p>[Draft [v2]: check figures] The results below\nshow a clear rise "
+         "in every\nregion we measured.</p>\n\n<p>End.</p>"},
+        // Its lead space and its spans across lines, as in any paragraph.
+        {" [see [1]: *the\n note* more\n", 0, "<p> [see [1]: <em>the\nnote</em> more</p>"},
+        {"[^see [1]: the note\n", EXT_NOTES, "<p>[^see [1]: the note</p>"},
+        {"[>see [1]: the note\n", EXT_NOTES, "<p>[>see [1]: the note</p>"},
+        {"- [#see [1]: the note\n  more\n", EXT_NOTES,
+         "<ul>\n<li>[#see [1]: the note\nmore</li>\n</ul>"},
+        // A glossary entry's text was parsed into blocks: no paragraph in a paragraph.
+        {"> [?see [1]: the note\n> more\n", EXT_NOTES,
+         "<blockquote>\n<p>[?see [1]: the note\nmore</p>\n</blockquote>"},
+        // The label is an inline footnote with the text it holds.
+        {"[^a [b]: c] The results below\nshow a rise.\n", EXT_NOTES,
+         "<p><a href=\"#fn:1\" id=\"fnref:1\" title=\"see footnote\" class=\"footnote\">"
+         "<sup>1</sup></a> The results below\nshow a rise.</p>\n\n<div class=\"footnotes\">\n"
+         "<hr />\n<ol>\n\n<li id=\"fn:1\">\n<p>a [b]: c <a href=\"#fnref:1\" title=\"return to "
+         "body\" class=\"reversefootnote\">&#160;&#8617;</a></p>\n</li>\n\n</ol>\n</div>"},
+        {"[a{++]: x++} y\n", EXT_CRITIC, "<p>[a<ins>]: x</ins> y</p>"},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(render(c.note, c.extensions), c.html) << c.note;
+}
+
 // An inline link continued on the next line of a block quote reads its
 // parts after the quote's markers, as it does outside a quote.
 TEST(HtmlLinks, InlineLinkPartsAcrossQuotedLines)
