@@ -22,7 +22,8 @@ extern "C" {
 #endif
 
 /* Turns one definition block (55-59) into a record; the block becomes a
- * processed definition (60) whatever it held. */
+ * processed definition (60) whatever it held. Lines whose label reads as no
+ * definition are the author's text, and follow the block in its chain. */
 void cvl_process_definition_block(cvl_engine *engine, token *block);
 /* Reads a link definition (or, with EXT_NOTES, a note definition) whose label
  * is the token at the cursor; the cursor ends after the definition's line.
