@@ -50,27 +50,6 @@ bool removes_markers(const toggle &t)
     return t.length > t.lead && (t.lead == 3 || t.lead == t.marker);
 }
 
-// Appends a segment's text without the markers of the command's kind that
-// lie wholly in the range.
-bool append_stripped(DString *result, const token *segment, const toggle &t,
-                     cvl_writer_state *links)
-{
-    DString *part = d_string_new(nullptr);
-    if (!part) return false;
-    d_string_append_bytes(part, t.source->text + segment->start, segment->len);
-    token *block = segment->child;
-    if (block && block->child) {
-        // Positions in the part count from the segment's start.
-        int64_t shift = static_cast<int64_t>(t.location) - static_cast<int64_t>(segment->start);
-        vexlo::strip_nested_markers(part, block->child,
-                                    t.strong ? TOKEN_SPAN_STRONG : TOKEN_SPAN_EMPH, &shift,
-                                    t.location, t.length, t.source->text, links);
-    }
-    d_string_append_bytes(result, part->text, part->length);
-    d_string_free(part, true);
-    return true;
-}
-
 // The types below the CriticMarkup marks are those of lines and blocks.
 bool is_block(const token *t)
 {
@@ -192,8 +171,84 @@ bool keep_segments_to_spans(stack *segments, toggle &t, cvl_writer_state *links)
     return any;
 }
 
+// Removes from part, which holds or stands for the bytes of the segment,
+// the markers of the command's kind that lie wholly in the range. Only
+// positions decide what goes.
+void strip_segment(DString *part, const token *segment, const toggle &t, cvl_writer_state *links)
+{
+    token *block = segment->child;
+    if (!block || !block->child) return;
+    // Positions in the part count from the segment's start.
+    int64_t shift = static_cast<int64_t>(t.location) - static_cast<int64_t>(segment->start);
+    vexlo::strip_nested_markers(part, block->child, t.strong ? TOKEN_SPAN_STRONG : TOKEN_SPAN_EMPH,
+                                &shift, t.location, t.length, t.source->text, links);
+}
+
+// One byte per byte of the segment: 'e' where the parse reads a lone marker
+// of the kind going in, '.' elsewhere. Such a marker would pair with the new
+// ones and cut the span short, so it goes in escaped; in code, maths, an
+// address or a tag the page shows it as written.
+DString *lone_markers(const token *segment, const toggle &t, cvl_writer_state *links)
+{
+    DString *marks = d_string_new(nullptr);
+    if (!marks) return nullptr;
+    for (uint64_t i = 0; i < segment->len; i++)
+        d_string_append_char(marks, '.');
+    const uint16_t lone = *t.opening == '_' ? TOKEN_MARK_UNDERSCORE : TOKEN_MARK_STAR;
+    const uint64_t end = segment->start + segment->len;
+    token *block = segment->child;
+    corvelle::walk_tokens(block ? block->child : nullptr, [&](token *c) {
+        if (c->start >= end || c->start + c->len <= segment->start ||
+            shown_as_written(c, t.source->text, links))
+            return false;
+        if (c->type == lone) marks->text[c->start - segment->start] = 'e';
+        return true;
+    });
+    return marks;
+}
+
+// Appends a segment's text without the markers of the command's kind that
+// lie wholly in the range and, when markers go in, with its lone markers of
+// that kind escaped.
+bool append_stripped(DString *result, const token *segment, const toggle &t,
+                     cvl_writer_state *links)
+{
+    DString *part = d_string_new(nullptr);
+    if (!part) return false;
+    d_string_append_bytes(part, t.source->text + segment->start, segment->len);
+    strip_segment(part, segment, t, links);
+    if (!*t.opening) {
+        d_string_append_bytes(result, part->text, part->length);
+        d_string_free(part, true);
+        return true;
+    }
+    // The marks lose the same positions as the text, so they stay in step.
+    DString *marks = lone_markers(segment, t, links);
+    if (!marks) {
+        d_string_free(part, true);
+        return false;
+    }
+    strip_segment(marks, segment, t, links);
+    for (uint64_t i = 0; i < part->length; i++) {
+        if (marks->text[i] == 'e') d_string_append_char(result, '\\');
+        d_string_append_char(result, part->text[i]);
+    }
+    d_string_free(marks, true);
+    d_string_free(part, true);
+    return true;
+}
+
+// Where the text between new markers lies in the result: from the end of
+// the first opening marker to the start of the last closing one.
+struct enclosed {
+    uint64_t start = 0;
+    uint64_t end = 0;
+    bool found = false;
+};
+
 // Appends the range with a pair of markers around each segment left.
-bool append_marked(DString *result, const stack *segments, const toggle &t, cvl_writer_state *links)
+bool append_marked(DString *result, const stack *segments, const toggle &t, cvl_writer_state *links,
+                   enclosed &inner)
 {
     const char *text = t.source->text;
     uint64_t copied = t.location;
@@ -202,7 +257,9 @@ bool append_marked(DString *result, const stack *segments, const toggle &t, cvl_
         if (segment->len == 0) continue;
         d_string_append_bytes(result, text + copied, segment->start - copied);
         d_string_append(result, t.opening);
+        if (!inner.found) inner = {result->length, 0, true};
         if (!append_stripped(result, segment, t, links)) return false;
+        inner.end = result->length;
         d_string_append(result, t.closing);
         copied = segment->start + segment->len;
     }
@@ -211,14 +268,15 @@ bool append_marked(DString *result, const stack *segments, const toggle &t, cvl_
 }
 
 // Copies the range and puts a pair of markers around each block's part of
-// it, removing the markers of the same kind that the pair encloses. The
+// it, removing the markers of the same kind that the pair encloses and
+// escaping the lone ones of its marker. The
 // copy is built front to back, one segment at a time (inserting into one
 // copy of the range moved the rest of it every time: quadratic in the
 // blocks). A span loses its markers only when it lies wholly in the range,
 // and a span's markers are never the blanks, block markers or closing "#"
 // that a segment leaves out, so each segment's markers lie in the segment.
 // Markers going in may widen the range to the spans its ends lie in.
-DString *insert_markers(cvl_engine *engine, toggle &t)
+DString *insert_markers(cvl_engine *engine, toggle &t, enclosed &inner)
 {
     DString *result = d_string_new(nullptr);
     if (!result) return nullptr;
@@ -243,7 +301,7 @@ DString *insert_markers(cvl_engine *engine, toggle &t)
         cvl_writer_state *links = cvl_writer_state_create(engine, OUT_HTML);
         // Removing markers moves no segment: nothing goes in to cross a span.
         const bool marked = (!*t.opening || keep_segments_to_spans(segments, t, links)) &&
-                            append_marked(result, segments, t, links);
+                            append_marked(result, segments, t, links, inner);
         if (!marked) {
             d_string_free(result, true);
             result = nullptr;
@@ -396,12 +454,23 @@ char *vx_toggle_markers(cvl_engine *engine, uint64_t *location, uint64_t *length
         // A range of that backslash alone has nothing left to mark.
         if (--t.length == 0) return nullptr;
     }
-    DString *result = insert_markers(engine, t);
+    enclosed inner;
+    DString *result = insert_markers(engine, t, inner);
     if (!result) return nullptr;
-    uint64_t markers = strlen(t.opening) + strlen(t.closing);
     *location = t.location;
     *length = t.length;
-    *out_selection_location = t.location + strlen(t.opening);
-    *out_selection_length = result->length >= markers ? result->length - markers : 0;
+    if (*t.opening && inner.found) {
+        // The range need not begin or end with a part that takes markers
+        // (code, a table's bars, a list or quote marker): the text between
+        // the new markers is what their positions say.
+        *out_selection_location = t.location + inner.start;
+        *out_selection_length = inner.end - inner.start;
+    } else {
+        // Removed markers leave the whole new text; a caret's empty pair
+        // leaves the caret between its markers.
+        uint64_t markers = strlen(t.opening) + strlen(t.closing);
+        *out_selection_location = t.location + strlen(t.opening);
+        *out_selection_length = result->length >= markers ? result->length - markers : 0;
+    }
     return d_string_free(result, false);
 }

@@ -5,13 +5,15 @@
 // selection and the last edit ranges exactly against a plain model of the
 // toggle: trim and widen over markers, the removal rule, the caret cases,
 // one pair of markers per block's part of the range with the enclosed spans
-// of the same kind unwrapped, a part's ends kept out of the quote markers
-// inside it and moved out of the spans only one of them lies in (none going
-// in where the whole part lies in code, maths or a link's destination),
-// later selections moved past each edit, an earlier one that an edit reached
-// cut to end where that edit began. The blocks and spans are read from the
-// whole-document parse the command uses; everything else is the model's own.
-// Without multiple selections the command changes nothing.
+// of the same kind unwrapped and its lone markers of the kind escaped, the
+// text between the first new marker and the last selected, a part's ends
+// kept out of the quote markers inside it and moved out of the spans only
+// one of them lies in (none going in where the whole part lies in code,
+// maths or a link's destination), later selections moved past each edit, an
+// earlier one that an edit reached cut to end where that edit began. The
+// blocks and spans are read from the whole-document parse the command uses;
+// everything else is the model's own. Without multiple selections the
+// command changes nothing.
 #include <fuzzer/FuzzedDataProvider.h>
 
 #include <algorithm>
@@ -80,7 +82,8 @@ struct span {
 
 struct segment {
     uint64_t start, end;
-    std::vector<span> spans; // spans of the command's kind in the block
+    std::vector<span> spans;    // spans of the command's kind in the block
+    std::vector<uint64_t> lone; // its lone markers of the kind going in
 };
 
 // Lines and blocks have the types below the CriticMarkup marks.
@@ -111,13 +114,16 @@ class parsed
         d_string_free(source_, true);
     }
 
-    // With inserting, each part's ends keep out of the spans as markers
-    // going in must.
+    // With inserting (markers of the byte "marker"), each part's ends keep
+    // out of the spans as markers going in must, and its lone markers are
+    // noted.
     std::vector<segment> segments(uint64_t location, uint64_t length, token_type kind,
-                                  bool inserting) const
+                                  bool inserting, char marker) const
     {
         std::vector<segment> out;
-        if (engine_) collect(engine_->root, location, location + length, kind, inserting, out);
+        const token_type lone = marker == '_' ? TOKEN_MARK_UNDERSCORE : TOKEN_MARK_STAR;
+        if (engine_)
+            collect(engine_->root, location, location + length, kind, inserting ? lone : 0, out);
         return out;
     }
 
@@ -144,6 +150,18 @@ class parsed
         for (const token *t = chain; t; t = t->next) {
             if (t->type == kind) out.push_back({t->start, t->start + t->len});
             spans_in(t->child, kind, out);
+        }
+    }
+
+    // The markers in [s, e) that the parse pairs with none, outside code,
+    // maths and link destinations.
+    static void lone_in(const token *chain, token_type lone, uint64_t s, uint64_t e,
+                        std::vector<uint64_t> &out)
+    {
+        for (const token *t = chain; t; t = t->next) {
+            if (as_written(t)) continue;
+            if (t->type == lone && s <= t->start && t->start < e) out.push_back(t->start);
+            lone_in(t->child, lone, s, e, out);
         }
     }
 
@@ -258,13 +276,16 @@ class parsed
         return true;
     }
 
-    void collect(const token *chain, uint64_t from, uint64_t to, token_type kind, bool inserting,
+    // lone: the type of the lone markers of the kind going in; 0 when
+    // removing.
+    void collect(const token *chain, uint64_t from, uint64_t to, token_type kind, token_type lone,
                  std::vector<segment> &out) const
     {
+        const bool inserting = lone != 0;
         for (const token *t = chain; t; t = t->next) {
             if (!(t->start < to && t->start + t->len > from)) continue;
             if (container(t->type)) {
-                collect(t->child, from, to, kind, inserting, out);
+                collect(t->child, from, to, kind, lone, out);
                 continue;
             }
             bool is_heading = heading(t->type);
@@ -319,8 +340,9 @@ class parsed
             if (s < e && s > from && odd_backslashes_before(text_, s)) s--;
             // A block with only blanks in the range takes no empty pair.
             if (s == e || (inserting && !keep_to_spans(t, s, e))) continue;
-            segment seg{s, e, {}};
+            segment seg{s, e, {}, {}};
             spans_in(t->child, kind, seg.spans);
+            if (inserting) lone_in(t->child, lone, s, e, seg.lone);
             out.push_back(std::move(seg));
         }
     }
@@ -418,8 +440,8 @@ std::optional<model_edit> toggle(const Vexlo *ctx, const std::string &text, rang
     if (!closing.empty() && len > 0 && odd_backslashes_before(text, loc + len) && --len == 0)
         return std::nullopt;
     parsed parse(ctx, text);
-    std::vector<segment> segments =
-        parse.segments(loc, len, strong ? TOKEN_SPAN_STRONG : TOKEN_SPAN_EMPH, !opening.empty());
+    std::vector<segment> segments = parse.segments(
+        loc, len, strong ? TOKEN_SPAN_STRONG : TOKEN_SPAN_EMPH, !opening.empty(), marker[0]);
     // The range takes in what its parts were widened to.
     for (const segment &seg : segments) {
         const uint64_t end = std::max(loc + len, seg.end);
@@ -427,15 +449,17 @@ std::optional<model_edit> toggle(const Vexlo *ctx, const std::string &text, rang
         len = end - loc;
     }
     std::string result;
+    // Where the text between the new markers lies in the result.
+    std::optional<span> inner;
     if (segments.empty()) {
         // Where no block takes text only a caret's empty pair goes in; a
         // selection of blanks or line ends, trimmed to nothing, gets none.
         if (len > 0 || asked.length > 0) return std::nullopt;
         result = opening + closing;
     } else {
-        // Marker bytes of the enclosed spans of the kind go; each segment
-        // gets its pair.
-        std::vector<bool> dropped(len, false);
+        // Marker bytes of the enclosed spans of the kind go, lone ones get a
+        // backslash; each segment gets its pair.
+        std::vector<bool> dropped(len, false), escaped(len, false);
         for (const segment &seg : segments)
             for (const span &s : seg.spans) {
                 if (s.start < loc || s.end > loc + len) continue;
@@ -444,14 +468,28 @@ std::optional<model_edit> toggle(const Vexlo *ctx, const std::string &text, rang
                     dropped[s.end - 1 - k - loc] = true;
                 }
             }
+        for (const segment &seg : segments)
+            for (uint64_t at : seg.lone)
+                escaped[at - loc] = true;
         for (uint64_t p = loc; p < loc + len; p++) {
             for (const segment &seg : segments)
-                if (seg.start == p) result += opening;
+                if (seg.start == p) {
+                    result += opening;
+                    if (!inner) inner = span{result.size(), 0};
+                }
+            if (escaped[p - loc]) result += '\\';
             if (!dropped[p - loc]) result += text[p];
             for (const segment &seg : segments)
-                if (seg.end == p + 1) result += closing;
+                if (seg.end == p + 1) {
+                    inner->end = result.size();
+                    result += closing;
+                }
         }
     }
+    // Inserting, the text between the first opening marker and the last
+    // closing one; removing, the whole new text.
+    if (inner && !opening.empty())
+        return model_edit{loc, len, result, {loc + inner->start, inner->end - inner->start}};
     uint64_t markers = opening.size() + closing.size();
     return model_edit{
         loc,

@@ -297,15 +297,14 @@ void check_emphasis(const std::string &text, uint64_t options, range selection, 
         (selection.location < text.size() &&
          (text[selection.location] == '*' || text[selection.location] == '_'));
     // Over a range, the same command on the range it leaves removes the
-    // markers again where the parse sees them as emphasis or strong.
-    // (The selection the command leaves starts one marker after the range's
-    // start, which is not the text between the markers when the range starts
-    // before a list, quote or heading marker; so the text between the first
-    // and the last new marker is selected here.)
+    // markers again where the parse sees them as emphasis or strong. That
+    // range is the text between the first and the last new marker.
     if (!markers && selection.length > 0 && once != text && pairs_parsed(ctx, once, strong)) {
         const uint64_t m = strong ? 2 : 1;
         const uint64_t first = once.find_first_of("*_") + m, last = once.find_last_of("*_") + 1 - m;
-        vx_set_selected_range(ctx, first, last - first);
+        if (!vx_range_equal(left, range{first, last - first}))
+            breach("range toggle left another selection", text, once);
+        vx_set_selected_range(ctx, left.location, left.length);
         const auto twice = toggle(ctx, strong).first;
         if (twice != text) breach("range toggle twice", text + "|" + once, twice);
     }

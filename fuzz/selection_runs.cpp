@@ -417,18 +417,16 @@ void run_case(const Setup &setup, const Command &command, std::vector<range> lis
     check_same_state(multi, singles);
     // The text stays whole characters, and so do the selections given on
     // character boundaries, which the host maps back to UTF-16 units; not
-    // where the rules place a selection by counting markers (emphasis and
-    // strong assume the new markers at both ends of the range, change
-    // tracking wraps an edit in markup that the carets do not count). The
-    // line commands' selections follow their lines into that markup.
+    // where change tracking wraps an edit in markup that the carets do not
+    // count. The line commands' selections follow their lines into that
+    // markup.
     const std::string edited = text_of(multi);
     check(fuzz_support::whole_characters(edited));
     auto on_boundary = [&edited](uint64_t at) {
         return at <= edited.size() && fuzz_support::boundary(edited, at) == at;
     };
     const bool line_command = command.kind == Kind::lines || command.kind == Kind::moves;
-    const bool counts_markers = command.run == vx_add_emphasis || command.run == vx_add_strong ||
-                                ((setup.options & SMART_TRACK_CHANGES) && !line_command);
+    const bool counts_markers = (setup.options & SMART_TRACK_CHANGES) && !line_command;
     for (size_t i = 0; i < multi->selections->count && !counts_markers; i++) {
         const range r = entry(multi->selections, i);
         check(on_boundary(r.location) && on_boundary(vx_range_end(r)));

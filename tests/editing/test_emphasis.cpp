@@ -426,59 +426,59 @@ TEST(Emphasis, MarkersPerBlock)
              {4, 10},
              "one *two*\n\n*three* four\n",
              {5, 12}},
-            {"list items", "- a\n- b\n", {0, 8}, "- *a*\n- *b*\n", {1, 9}},
-            {"enumerated items", "1. a\n2. b\n", {0, 10}, "1. *a*\n2. *b*\n", {1, 11}},
-            {"heading with a closing run", "## Title ##\n", {0, 12}, "## *Title* ##\n", {1, 11}},
-            {"blockquote", "> a b\n", {0, 6}, "> *a b*\n", {1, 5}},
+            {"list items", "- a\n- b\n", {0, 8}, "- *a*\n- *b*\n", {3, 7}},
+            {"enumerated items", "1. a\n2. b\n", {0, 10}, "1. *a*\n2. *b*\n", {4, 8}},
+            {"heading with a closing run", "## Title ##\n", {0, 12}, "## *Title* ##\n", {4, 5}},
+            {"blockquote", "> a b\n", {0, 6}, "> *a b*\n", {3, 3}},
             // The markers that begin a quoted paragraph's later lines too.
-            {"quoted paragraph's later line", "> a\n> b\n", {4, 3}, "> a\n> *b*\n", {5, 3}},
+            {"quoted paragraph's later line", "> a\n> b\n", {4, 3}, "> a\n> *b*\n", {7, 1}},
             {"quoted paragraph up to a later line's marker",
              "> a\n> b\n",
              {2, 4},
              "> *a*\n> b\n",
-             {3, 3}},
+             {3, 1}},
             // Nor the marker of a quoted blank line that ends a definition.
             {"quoted definition before a blank line",
              "> a\n> : b\n>\n> c\n",
              {0, 16},
              "> *a*\n> : *b*\n>\n> *c*\n",
-             {1, 19}},
+             {3, 17}},
             // (a paragraph whose colon is its text)
             {"quoted termless definition",
              "> : b\n>\n> c\n",
              {0, 12},
              "> *: b*\n>\n> *c*\n",
-             {1, 13}},
+             {3, 11}},
             {"item in a quote, its later line",
              "> - a\n>   b\n",
              {6, 5},
              "> - a\n>   *b*\n",
-             {7, 5}},
+             {11, 1}},
             // Indentation before the marker keeps the marker outside too.
-            {"indented list items", "  - a\n  - b\n", {0, 12}, "  - *a*\n  - *b*\n", {3, 11}},
-            {"item indented by one space", " 1. a\n", {0, 6}, " 1. *a*\n", {2, 4}},
-            {"indented heading", " # h\n", {0, 5}, " # *h*\n", {2, 3}},
+            {"indented list items", "  - a\n  - b\n", {0, 12}, "  - *a*\n  - *b*\n", {5, 9}},
+            {"item indented by one space", " 1. a\n", {0, 6}, " 1. *a*\n", {5, 1}},
+            {"indented heading", " # h\n", {0, 5}, " # *h*\n", {4, 1}},
             // A heading that opens an item keeps the item's marker and its
             // own "#" outside.
-            {"heading in a list item", "- # h\n", {0, 6}, "- # *h*\n", {1, 5}},
-            {"heading in a nested item", "  - # h\n", {0, 8}, "  - # *h*\n", {3, 5}},
+            {"heading in a list item", "- # h\n", {0, 6}, "- # *h*\n", {5, 1}},
+            {"heading in a nested item", "  - # h\n", {0, 8}, "  - # *h*\n", {7, 1}},
             {"heading with a closing run in an enumerated item",
              "1. ## Title ##\n",
              {0, 15},
              "1. ## *Title* ##\n",
-             {1, 14}},
+             {7, 5}},
             {"heading then a paragraph in one item",
              "- ## h\n\n  text\n",
              {0, 15},
              "- ## *h*\n\n  *text*\n",
-             {1, 16}},
+             {6, 11}},
             // A "#" that ends the title's word is no closing run.
-            {"heading ending in a hash", "# C#\n", {0, 5}, "# *C#*\n", {1, 4}},
+            {"heading ending in a hash", "# C#\n", {0, 5}, "# *C#*\n", {3, 2}},
             {"heading with a hash word and a closing run",
              "# C# #\n",
              {0, 7},
              "# *C#* #\n",
-             {1, 6}},
+             {3, 2}},
             // The ":" of a definition stays outside, as a list marker does.
             {"definition list",
              "Term\n: def\n: two\n",
@@ -486,26 +486,121 @@ TEST(Emphasis, MarkersPerBlock)
              "*Term*\n: *def*\n: *two*\n",
              {1, 20}},
             // The underline of a setext heading stays outside the markers.
-            {"setext heading", "ab\n---\n", {0, 7}, "*ab*\n---\n", {1, 6}},
+            {"setext heading", "ab\n---\n", {0, 7}, "*ab*\n---\n", {1, 2}},
             {"setext heading of two lines",
              "x\n\na b\nc\n===\n",
              {0, 13},
              "*x*\n\n*a b\nc*\n===\n",
-             {1, 14}},
+             {1, 10}},
             {"emphasis removed in a setext heading", "*ab*\n---\n", {1, 2}, "ab\n---\n", {0, 2}},
             // An item holding nothing but blanks gets no empty pair.
-            {"empty list item", "- \n- b\n", {0, 7}, "- \n- *b*\n", {1, 6}},
+            {"empty list item", "- \n- b\n", {0, 7}, "- \n- *b*\n", {6, 1}},
             {"empty table cell",
              "| a |   | b |\n|---|---|---|\n",
              {0, 13},
              "| *a* |   | *b* |\n|---|---|---|\n",
-             {1, 15}},
+             {3, 11}},
             {"emphasis inside each block",
              "a *b* c\n\n- d *e*\n- *f* g\n",
              {0, 24},
              "*a b c*\n\n- *d e*\n- *f g*\n",
              {1, 22}},
         });
+}
+
+// The selection left is the text between the new markers, also when the
+// range begins or ends in something that takes none: indented code, a
+// table's bars, a character of several bytes before a code line.
+TEST(Emphasis, SelectionBetweenTheNewMarkers)
+{
+    run_cases(vx_add_emphasis,
+              {{"after indented code", "\t\xC3\xA9\n\nab", {0, 7}, "\t\xC3\xA9\n\n*ab*", {6, 2}}});
+    run_cases(
+        vx_add_strong,
+        {
+            {"after indented code", "\t\xC3\xA9\n\nab", {0, 7}, "\t\xC3\xA9\n\n**ab**", {7, 2}},
+            {"before indented code",
+             "\xC3\xA9t\xC3\xA9~x|`\n\n\t\xC3\xA9]\n",
+             {3, 12},
+             "\xC3\xA9t**\xC3\xA9~x|`**\n\n\t\xC3\xA9]\n",
+             {5, 6}},
+            {"a table cell and its bar",
+             "| a | b |\n|---|---|\n",
+             {2, 4},
+             "| **a** | b |\n|---|---|\n",
+             {4, 1}},
+        });
+}
+
+// A marker the parse reads as text goes in escaped: left bare it would pair
+// with a new marker and cut the span short. The page then shows the whole
+// selection in the tag, and the command run again gives back that page.
+TEST(Emphasis, LoneMarkersGoInEscaped)
+{
+    struct {
+        const char *what;
+        void (*command)(Vexlo *);
+        uint64_t options;
+        std::string text;
+        range selection;
+        std::string result;
+        range selection_after;
+        std::string shown;
+    } const cases[] = {
+        {"inside a word", vx_add_emphasis, 0, "2*3", {0, 3}, "*2\\*3*", {1, 4}, "<em>2*3</em>"},
+        {"strong",
+         vx_add_strong,
+         0,
+         "x 2*3 e\xCC\x81",
+         {0, 9},
+         "**x 2\\*3 e\xCC\x81**",
+         {2, 10},
+         "<strong>x2*3e\xCC\x81</strong>"},
+        {"a run the range widens over",
+         vx_add_strong,
+         0,
+         "a*b",
+         {2, 1},
+         "a**\\*b**",
+         {3, 3},
+         "a<strong>*b</strong>"},
+        // Escaped ones, other markers, and code keep their bytes.
+        {"only the command's marker",
+         vx_add_emphasis,
+         0,
+         "a_b 2\\*3 `4*5` 6*7",
+         {0, 18},
+         "*a_b 2\\*3 `4*5` 6\\*7*",
+         {1, 19},
+         "<em>a_b2*3<code>4*5</code>6*7</em>"},
+        {"underscores",
+         vx_add_emphasis,
+         SMART_CVL_EMPH_UNDER,
+         "a_b 2*3",
+         {0, 7},
+         "_a\\_b 2*3_",
+         {1, 8},
+         "<em>a_b2*3</em>"},
+        {"each block",
+         vx_add_emphasis,
+         0,
+         "a*b\n\nc*d",
+         {0, 8},
+         "*a\\*b*\n\n*c\\*d*",
+         {1, 12},
+         "<p><em>a*b</em></p><p><em>c*d</em></p>"},
+    };
+    for (const auto &c : cases) {
+        Context ctx = make_context(c.text, commands | c.options);
+        vx_set_selected_range(ctx.get(), c.selection.location, c.selection.length);
+        c.command(ctx.get());
+        EXPECT_EQ(text_of(ctx.get()), c.result) << c.what;
+        EXPECT_EQ(vx_last_selected_range(ctx.get()), c.selection_after) << c.what;
+        EXPECT_NE(page_of(text_of(ctx.get()), 0).find(c.shown), std::string::npos)
+            << c.what << ": " << page_of(text_of(ctx.get()), 0);
+        c.command(ctx.get());
+        EXPECT_EQ(page_of(text_of(ctx.get()), 0), page_of(c.text, 0)) << c.what;
+    }
 }
 
 TEST(Emphasis, UnderscoreSettings)

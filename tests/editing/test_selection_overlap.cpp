@@ -375,21 +375,22 @@ TEST(SelectionOverlap, LastEditRangesSpanEveryEdit)
         std::string result;
         range before, after;
     } cases[] = {
-        // The caret's toggle widens back over the markers up to "a".
+        // The caret's toggle widens back over the markers up to "a"; the
+        // first range then takes in the markers left, escaped.
         {"strong, a caret's toggle reaching back",
          vx_add_strong,
          "a******",
          {{0, 1}, {5, 0}},
-         "**a****",
+         "**a\\*\\***",
          {0, 7},
-         {0, 7}},
+         {0, 9}},
         {"emphasis, a caret's toggle reaching back",
          vx_add_emphasis,
          "a******",
          {{0, 1}, {5, 0}},
-         "*a*****",
+         "*a\\*\\*\\*\\**",
          {0, 7},
-         {0, 7}},
+         {0, 11}},
         {"delete forward, two carets",
          vx_delete_forward,
          "}\n+ss ++",
