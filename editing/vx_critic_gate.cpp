@@ -15,6 +15,14 @@ bool overlaps_delimiters(const token *span, uint64_t location, uint64_t length)
            overlaps(closer_of(span), location, length);
 }
 
+// The first "~>" of a substitution among child and the children after it.
+const token *next_divider(const token *child)
+{
+    while (child && child->type != VX_CRITIC_SUB_DIVIDER)
+        child = child->next;
+    return child;
+}
+
 // Whether the range lies in the substitution's new text, clear of its markers.
 // Accepting and rejecting split a substitution at its last divider: an
 // earlier one, and the text after it, belong to the old text.
@@ -22,8 +30,8 @@ bool in_new_text(const token *span, uint64_t location, uint64_t length)
 {
     if (!span || overlaps_delimiters(span, location, length)) return false;
     const token *divider = nullptr;
-    for (const token *c = span->child; c; c = c->next)
-        if (c->type == VX_CRITIC_SUB_DIVIDER) divider = c;
+    for (const token *d = next_divider(span->child); d; d = next_divider(d->next))
+        divider = d;
     // Only the new text, after the divider, may change.
     return divider && !overlaps(divider, location, length) && divider->start < location;
 }
@@ -72,8 +80,8 @@ bool cuts_a_change(const token *root, uint64_t location, uint64_t length)
          span = cut_nested(span, location, length)) {
         if (overlaps_delimiters(span, location, length)) return true;
         if (span->type != VX_CRITIC_SUBSTITUTION) continue;
-        for (const token *c = span->child; c; c = c->next)
-            if (c->type == VX_CRITIC_SUB_DIVIDER && overlaps(c, location, length)) return true;
+        for (const token *d = next_divider(span->child); d; d = next_divider(d->next))
+            if (overlaps(d, location, length)) return true;
     }
     return false;
 }

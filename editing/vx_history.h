@@ -84,6 +84,9 @@ bool vx_history_apply_entry(Vexlo *ctx, const vx_history_entry *entry, uint64_t 
 vx_history_entry *vx_history_entry_new(dmp_patch *patches);
 vx_history_entry *vx_history_entry_invert(const vx_history_entry *entry);
 void vx_history_list_free(vx_history_entry *entry);
+/* Moves a context (NULL: none) off an entry that leaves its list: a current
+ * or last entry becomes kept, a root entry NULL. */
+void vx_history_forget_entry(Vexlo *ctx, const vx_history_entry *entry, vx_history_entry *kept);
 void vx_reset_undo_stack(Vexlo *ctx);
 vx_history_entry *vx_undo_stack_pointer(Vexlo *ctx);
 void vx_collapse_undo_stack(Vexlo *ctx, vx_history_entry *mark);

@@ -49,17 +49,6 @@ bool join_patches(vx_history_entry *entry, dmp_patch *a, dmp_patch *b)
     return true;
 }
 
-// A context that points at an entry being freed (a host may free a list's
-// tail itself) points at the entry that now ends its list instead.
-void forget_entry(const vx_history_entry *entry, vx_history_entry *kept)
-{
-    Vexlo *ctx = entry->context;
-    if (!ctx) return;
-    if (ctx->history_last == entry) ctx->history_last = kept;
-    if (ctx->history_current == entry) ctx->history_current = kept;
-    if (ctx->history_root == entry) ctx->history_root = nullptr;
-}
-
 // Whether text holds bytes at position.
 bool holds(const DString *text, uint64_t position, const char *bytes, size_t n)
 {
@@ -70,6 +59,14 @@ bool holds(const DString *text, uint64_t position, const char *bytes, size_t n)
 } // namespace
 
 extern "C" {
+
+void vx_history_forget_entry(Vexlo *ctx, const vx_history_entry *entry, vx_history_entry *kept)
+{
+    if (!ctx) return;
+    if (ctx->history_last == entry) ctx->history_last = kept;
+    if (ctx->history_current == entry) ctx->history_current = kept;
+    if (ctx->history_root == entry) ctx->history_root = nullptr;
+}
 
 vx_history_entry *vx_history_entry_new(dmp_patch *patches)
 {
@@ -93,7 +90,9 @@ void vx_history_list_free(vx_history_entry *entry)
     // inverse's own link back: following those, freeing costs what it frees.
     for (vx_history_entry *e = entry; e; e = e->next) {
         if (e->undoes && e->undoes->undone_by == e) e->undoes->undone_by = nullptr;
-        forget_entry(e, entry->previous);
+        // A context that points at an entry being freed (a host may free a
+        // list's tail itself) points at the entry that now ends its list.
+        vx_history_forget_entry(e->context, e, entry->previous);
     }
     while (entry) {
         vx_history_entry *next = entry->next;

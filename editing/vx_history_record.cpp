@@ -138,8 +138,7 @@ void drop_entry(Vexlo *ctx, vx_history_entry *e)
     vx_history_entry *earlier = e->previous;
     earlier->next = e->next;
     if (e->next) e->next->previous = earlier;
-    if (ctx->history_current == e) ctx->history_current = earlier;
-    if (ctx->history_last == e) ctx->history_last = earlier;
+    vx_history_forget_entry(ctx, e, earlier);
     // Only two kinds of entry can link to e: inverses of e, made after it
     // and so found after it, and the entry e itself undoes, whose
     // undone-by link is only ever set together with e's undoes link.

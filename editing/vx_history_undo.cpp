@@ -217,7 +217,6 @@ bool vx_redo_step(Vexlo *ctx, uint64_t *location, uint64_t *old_length, uint64_t
         // The inverse at the end is taken back by the redo itself.
         redone->undone_by = nullptr;
         last->undoes = nullptr;
-        ctx->history_last = last->previous;
         vx_history_list_free(last);
     }
     if (!ctx->history_current->next) {

@@ -188,11 +188,23 @@ void renumber_indented_lines(const Vexlo *ctx, DString *text)
 std::string with_closing_run_kept(std::string_view content)
 {
     size_t end = content.size();
-    while (end > 0 && (content[end - 1] == ' ' || content[end - 1] == '\t'))
-        end--;
+    while (size_t blank = corvelle::blank_before(content.data(), end, 0))
+        end -= blank;
     if (vexlo::atx_title_without_closing_run(content.data(), end) == end)
         return std::string(content);
     return std::string(content) + " #";
+}
+
+// Whether text holds "#" marks and blanks only.
+bool marks_and_blanks_only(const std::string &text)
+{
+    size_t i = 0;
+    while (i < text.size()) {
+        const size_t n = text[i] == '#' ? 1 : corvelle::blank_at(text.c_str() + i);
+        if (n == 0) return false;
+        i += n;
+    }
+    return true;
 }
 
 // "#" marks and blanks alone make no header: the first mark is escaped,
@@ -202,8 +214,7 @@ std::string header_text(std::string_view content, bool keep_closing_run)
 {
     std::string text(content);
     const size_t mark = text.find('#');
-    if (mark != std::string::npos && text.find_first_not_of("# \t") == std::string::npos)
-        text.insert(mark, 1, '\\');
+    if (mark != std::string::npos && marks_and_blanks_only(text)) text.insert(mark, 1, '\\');
     return keep_closing_run ? with_closing_run_kept(text) : text;
 }
 } // namespace

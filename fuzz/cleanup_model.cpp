@@ -44,7 +44,7 @@ const char *const kFragments[] = {
     "&#8217;", "&#8220;", "&#8221;", "&#8211;", "&#8212;", "&#8230;", "&#8213;", "&#",
     "\u00e9", "```", "|---|", "| --- | --- |", "|:-|", "-|-", "||", "a|b", "---",
     "Title  :   x\n", "\n\t- ", "\n  1. ", "===", "<div>", "[x]: y", "\\\n", "  \n", ". ",
-    "a | b\n--|--\n", "|a||b|\n|-|-|-|\n", "| \\| |  x\t|\n| --- |\n",
+    "a | b\n--|--\n", "|a||b|\n|-|-|-|\n", "| \\| |  x\t|\n| --- |\n", "\u00A0",
 };
 // clang-format on
 constexpr size_t kFragmentCount = sizeof kFragments / sizeof *kFragments;
@@ -339,24 +339,32 @@ size_t backquote_fence(const std::string &c, bool *bare = nullptr)
     return end - i;
 }
 
+// Bytes of the blank a header reads that ends at s[at]: a space or tab, or
+// a no-break space.
+size_t header_blank_before(const std::string &s, size_t at)
+{
+    if (at > 0 && blank(s[at - 1])) return 1;
+    return at > 1 && s.compare(at - 2, 2, "\u00A0") == 0 ? 2 : 0;
+}
+
 // The title ends in what a header reads as its closing run: one to six "#"
 // that are all of it or follow a blank, then only blanks.
 bool ends_in_closing_run(const std::string &title)
 {
     size_t last = title.size();
-    while (last > 0 && blank(title[last - 1]))
-        last--;
+    while (size_t n = header_blank_before(title, last))
+        last -= n;
     size_t run = last;
     while (run > 0 && title[run - 1] == '#')
         run--;
-    return last > run && last - run <= 6 && (run == 0 || blank(title[run - 1]));
+    return last > run && last - run <= 6 && (run == 0 || header_blank_before(title, run));
 }
 
 // A title of "#" marks and blanks only.
 bool marks_alone(const std::string &title)
 {
     return title.find('#') != std::string::npos &&
-           title.find_first_not_of("# \t") == std::string::npos;
+           replace_all(title, "\u00A0", " ").find_first_not_of("# \t") == std::string::npos;
 }
 
 // before: the byte before the lines, or 0 at the text's start.
@@ -385,17 +393,16 @@ std::string convert(const Vexlo *ctx, const std::string &lines, char before, int
     }
     case VX_CONVERT_ATX: {
         // Marks and blanks alone make no header: the first mark is escaped.
-        const auto escape = [](const std::string &title) {
-            return std::string(marks_alone(title) ? "\\" : "");
-        };
-        const auto opening = [&](const std::string &title) { return "# " + escape(title); };
+        std::string escaped;
+        for (Line line : lines_of(text)) {
+            if (marks_alone(line.content)) line.content.insert(line.content.find('#'), "\\");
+            escaped += line.content + line.end;
+        }
         const auto closing = [&](const std::string &title) {
-            return std::string(options & SMART_ENTER_HEADER_HASH ||
-                                       ends_in_closing_run(escape(title) + title)
-                                   ? " #"
-                                   : "");
+            return std::string(
+                options & SMART_ENTER_HEADER_HASH || ends_in_closing_run(title) ? " #" : "");
         };
-        return renumbered(ctx, prefix_lines(text, opening, closing, non_empty));
+        return renumbered(ctx, prefix_lines(escaped, fixed("# "), closing, non_empty));
     }
     default:
         return text;
@@ -424,7 +431,7 @@ std::string sync_closing(const std::string &content)
     size_t run = last - 1;
     while (run > opening && content[run - 1] == '#')
         run--;
-    if (run == opening || !blank(content[run - 1]) || last - run > 6) return content;
+    if (run == opening || !header_blank_before(content, run) || last - run > 6) return content;
     return content.substr(0, run) + std::string(opening, '#') + content.substr(last);
 }
 

@@ -73,7 +73,7 @@ const char *const kPieces[] = {
     "   > ", "  ", "    ", "\t", " ", "\n", "\n\n", "\r\n", "\r", "word", "the end of it",
     "[Link text]", "[x", "]", "%|", "(", ")", "'", "\"", ".", "\u00e9", "\u00c9t\u00e9",
     "stra\u00dfe", "\xc3", "  \n", "s", "a", "#x", " #", "##", "e\u0308", "\u0308",
-    "\u0938\u0940\u0924\u093e", "```\n", "* * *", "- -",
+    "\u0938\u0940\u0924\u093e", "```\n", "* * *", "- -", "\u00A0",
 };
 // Bytes a random pair string is made of.
 const char kPairBytes[] = "()[]{}<>\"'*`|#-.>s ";
@@ -362,13 +362,15 @@ std::string header_tidy(const std::string &typed, uint64_t options, bool &open)
     std::string trimmed = typed;
     trim_end(trimmed, " \t");
     if (options & SMART_ENTER_HEADER_HASH) {
-        // a closing run follows a blank or is the whole title: "C#" stays,
-        // and so does a run of seven or more, which is title text
+        // a closing run follows a blank (a no-break space too) or is the
+        // whole title: "C#" stays, and so does a run of seven or more, which
+        // is title text
         size_t run = trimmed.find_last_not_of('#');
         const size_t hashes = trimmed.size() - (run == std::string::npos ? 0 : run + 1);
-        if (hashes <= 6 &&
-            (run == std::string::npos || trimmed[run] == ' ' || trimmed[run] == '\t'))
-            trimmed.erase(run + 1);
+        const bool after_blank = run == std::string::npos || trimmed[run] == ' ' ||
+                                 trimmed[run] == '\t' ||
+                                 (run > 0 && trimmed.compare(run - 1, 2, "\u00A0") == 0);
+        if (hashes <= 6 && after_blank) trimmed.erase(run + 1);
         trim_end(trimmed, " \t");
     }
     if (!(options & SMART_ENTER_HEADER_TC)) return trimmed;

@@ -10,6 +10,8 @@
 #include "markup/scan_within.hpp"
 #include "markup/scanners.h"
 
+#include <string>
+
 namespace
 {
 
@@ -32,6 +34,12 @@ bool is_single_space(const token *t, const char *source)
 bool is_blank_byte(char c)
 {
     return c == ' ' || c == '\t';
+}
+
+// Bytes of the "#" or blank at p, 0 for anything else.
+size_t mark_or_blank_at(const char *p)
+{
+    return *p == '#' ? 1 : corvelle::blank_at(p);
 }
 
 // Removes one child of line, wherever it stands in the chain.
@@ -108,6 +116,7 @@ struct classifier {
     const char *at(const token *t) const { return source + t->start; }
 
     size_t scan(size_t (*scanner)(const char *), const char *from) const;
+    size_t scan_atx(const char *from) const;
     uint16_t classify();
     bool ends_in_content() const;
     uint16_t text_line();
@@ -130,6 +139,21 @@ struct classifier {
 size_t classifier::scan(size_t (*scanner)(const char *), const char *from) const
 {
     return corvelle::scan_within(scanner, from, source + engine->source->length);
+}
+
+// The ATX scanner refuses a line of marks and blanks alone with a match of
+// its own that scan() cannot tell from a failed one. Taking a NUL for the
+// line's end, it would refuse "# #" before a NUL inside the source too,
+// though the line goes on: there it sees the run alone, ended by a byte that
+// is neither a character nor a line end, as that NUL is.
+size_t classifier::scan_atx(const char *from) const
+{
+    const char *end = from;
+    while (size_t n = mark_or_blank_at(end))
+        end += n;
+    if (*end != '\0' || end == source + engine->source->length) return cvl_scan_atx(from);
+    const std::string run = std::string(from, end) + '\xFF';
+    return cvl_scan_atx(run.c_str());
 }
 
 uint16_t classifier::text_line()
@@ -211,7 +235,7 @@ uint16_t classifier::enumerator(token *v)
 
 uint16_t classifier::header(token *v)
 {
-    if (cvl_scan_atx(at(v)) == 0) return TOKEN_LINE_PLAIN;
+    if (scan_atx(at(v)) == 0) return TOKEN_LINE_PLAIN;
     const uint16_t level = v->type - TOKEN_MARK_HASH_1; // 0-5
     v->type = static_cast<token_type>(v->type + (TOKEN_MARK_HEADER_1 - TOKEN_MARK_HASH_1));
     // A closing run of "#" before the line end becomes a closing marker. It
@@ -239,16 +263,20 @@ uint16_t classifier::definition(const token *v, const char *start) const
         return match != 0 ? TOKEN_LINE_DEF_LINK : TOKEN_LINE_PLAIN;
     }
     case TOKEN_MARK_BRACKET_ABBREVIATION_LEFT:
-        if (notes) return cvl_scan_abbr_def(start) ? TOKEN_LINE_DEF_ABBREVIATION : TOKEN_LINE_PLAIN;
+        if (notes)
+            return scan(cvl_scan_abbr_def, start) ? TOKEN_LINE_DEF_ABBREVIATION : TOKEN_LINE_PLAIN;
         break;
     case TOKEN_MARK_BRACKET_FOOTNOTE_LEFT:
-        if (notes) return cvl_scan_note_def(start) ? TOKEN_LINE_DEF_FOOTNOTE : TOKEN_LINE_PLAIN;
+        if (notes)
+            return scan(cvl_scan_note_def, start) ? TOKEN_LINE_DEF_FOOTNOTE : TOKEN_LINE_PLAIN;
         break;
     case TOKEN_MARK_BRACKET_GLOSSARY_LEFT:
-        if (notes) return cvl_scan_gloss_def(start) ? TOKEN_LINE_DEF_GLOSSARY : TOKEN_LINE_PLAIN;
+        if (notes)
+            return scan(cvl_scan_gloss_def, start) ? TOKEN_LINE_DEF_GLOSSARY : TOKEN_LINE_PLAIN;
         break;
     case TOKEN_MARK_BRACKET_CITATION_LEFT:
-        if (notes) return cvl_scan_cite_def(start) ? TOKEN_LINE_DEF_CITATION : TOKEN_LINE_PLAIN;
+        if (notes)
+            return scan(cvl_scan_cite_def, start) ? TOKEN_LINE_DEF_CITATION : TOKEN_LINE_PLAIN;
         break;
     default:
         return TOKEN_LINE_PLAIN;
@@ -371,7 +399,7 @@ uint16_t classifier::classify()
         type = definition(v, line_start());
         break;
     case TOKEN_MARK_ANGLE_LEFT:
-        type = cvl_scan_html_block(line_start()) != 0 ? TOKEN_LINE_HTML : TOKEN_LINE_PLAIN;
+        type = scan(cvl_scan_html_block, line_start()) != 0 ? TOKEN_LINE_HTML : TOKEN_LINE_PLAIN;
         break;
     case TOKEN_MARK_HTML_COMMENT_OPEN:
         type = comment_mark(v, TOKEN_LINE_HTML_COMMENT_START);
@@ -383,7 +411,7 @@ uint16_t classifier::classify()
         type = fence(v);
         break;
     case TOKEN_MARK_COLON:
-        if (!compatibility && cvl_scan_definition(at(v)) != 0) type = TOKEN_LINE_DEFINITION;
+        if (!compatibility && scan(cvl_scan_definition, at(v)) != 0) type = TOKEN_LINE_DEFINITION;
         break;
     case TOKEN_MARK_EQUALS:
         if (scan(cvl_scan_rule, at(v)) != 0) type = TOKEN_LINE_SETEXT_1;

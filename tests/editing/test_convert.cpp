@@ -304,6 +304,10 @@ TEST(Convert, AtxKeepsTheHashesALineEndsIn)
         {0, "# #\n", "# \\# # #\n", "<h1id=\"\">##</h1>"},
         {0, "# # #\n", "# \\# # # #\n", "<h1id=\"\">###</h1>"},
         {0, "#\t#\n", "# \\#\t# #\n", "<h1id=\"\">##</h1>"},
+        // a no-break space is a blank before a closing run and after one
+        {0, "a\xC2\xA0#\n", "# a\xC2\xA0# #\n", "<h1id=\"a\xC2\xA0\">a\xC2\xA0#</h1>"},
+        {0, "#\xC2\xA0#\n", "# \\#\xC2\xA0# #\n", "<h1id=\"\xC2\xA0\">#\xC2\xA0#</h1>"},
+        {0, "a #\xC2\xA0\n", "# a #\xC2\xA0 #\n", "<h1id=\"a\xC2\xA0\">a#\xC2\xA0</h1>"},
         {SMART_ENTER_HEADER_HASH, "Tickets #\n", "# Tickets # #\n",
          "<h1id=\"tickets\">Tickets#</h1>"},
         // no closing run to lose: a word's "#", seven of them, an escaped one

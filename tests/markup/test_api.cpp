@@ -85,8 +85,8 @@ TEST(ApiExport, HtmlLeavesOutNulBytesOfTheSource)
     d_string_free(mine, true);
 }
 
-// A NUL inside an underline, fence or table separator is no line end there:
-// the words after it stay on the page.
+// A NUL inside an underline, fence, table separator or header is no line end
+// there: the words after it stay on the page.
 TEST(ApiExport, HtmlKeepsTheWordsAfterANulInsideABlockLine)
 {
     using namespace std::string_literals;
@@ -94,6 +94,9 @@ TEST(ApiExport, HtmlKeepsTheWordsAfterANulInsideABlockLine)
         {"a\n---\0x\n"s, "<p>a\n---x</p>\n"},
         {"```py\0x\ncode\n"s, "<p>```pyx\ncode</p>\n"},
         {"a|b\n-|-\0x|y\n"s, "<p>a|b\n-|-x|y</p>\n"},
+        {"# #\0abc\n"s, "<h1 id=\"abc\">#abc</h1>\n"},
+        {"## # \0 Title\n"s, "<h2 id=\"title\">#  Title</h2>\n"},
+        {"# #\n"s, "<p># #</p>\n"},
     };
     for (const auto &[bytes, page] : cases) {
         DString *mine = d_string_new(nullptr);

@@ -154,7 +154,8 @@ TEST(LineClassify, HashEndingAWordIsNoClosingMarker)
 }
 
 // A NUL inside the text is a byte of its line, not the text's end: a line
-// whose scanner match stops at one is read as though that match failed.
+// whose scanner match stops at one is read as though that match failed, and
+// header marks and blanks before one are no line of marks and blanks alone.
 TEST(LineClassify, NulInsideALineEndsNoScannerMatch)
 {
     using namespace std::string_literals;
@@ -163,9 +164,11 @@ TEST(LineClassify, NulInsideALineEndsNoScannerMatch)
         unsigned long extensions;
         std::vector<int> types;
     } cases[] = {
-        {"a\n---\0x"s, 0, {6, 6}},    {"a\n==\0\n"s, 0, {6, 6, 38}}, {"````\0 tail"s, 0, {6}},
-        {"```py\0x"s, 0, {6}},        {"a|b\n-|-\0x|y"s, 0, {9, 9}}, {"Title: a\0b"s, 0, {6}},
-        {"[a]: /u\0x"s, compat, {6}},
+        {"a\n---\0x"s, 0, {6, 6}},     {"a\n==\0\n"s, 0, {6, 6, 38}},
+        {"````\0 tail"s, 0, {6}},      {"```py\0x"s, 0, {6}},
+        {"a|b\n-|-\0x|y"s, 0, {9, 9}}, {"Title: a\0b"s, 0, {6}},
+        {"[a]: /u\0x"s, compat, {6}},  {"# #\0abc"s, 0, {13}},
+        {"## # \0 Title"s, 0, {14}},   {"# #"s, 0, {6}},
     };
     for (const auto &c : cases) {
         test_engine e(c.text, c.extensions);
