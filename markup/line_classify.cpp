@@ -130,6 +130,7 @@ struct classifier {
     uint16_t definition(const token *v, const char *start) const;
     uint16_t comment_mark(token *v, uint16_t alone);
     uint16_t fence(token *v);
+    uint16_t contents(const token *v) const;
     bool pipe_from(const token *v);
     void table_test(token *v);
 };
@@ -304,6 +305,17 @@ uint16_t classifier::fence(token *v)
     return TOKEN_LINE_PLAIN;
 }
 
+// A table of contents stands alone on its line: the block writes only the
+// list, so a mark with words after it is running text, written as typed.
+uint16_t classifier::contents(const token *v) const
+{
+    if (compatibility) return TOKEN_LINE_PLAIN;
+    for (const token *w = v->next; w != nullptr && !is_line_end(w->type); w = w->next)
+        if (!is_blank_token(w->type) && !corvelle::is_blank_text(w, source))
+            return TOKEN_LINE_PLAIN;
+    return TOKEN_LINE_TOC;
+}
+
 // Whether a pipe stands at or after v.
 bool classifier::pipe_from(const token *v)
 {
@@ -422,7 +434,7 @@ uint16_t classifier::classify()
     case TOKEN_MARK_TOC:
     case TOKEN_MARK_TOC_LEVEL:
     case TOKEN_MARK_TOC_RANGE:
-        type = compatibility ? TOKEN_LINE_PLAIN : TOKEN_LINE_TOC;
+        type = contents(v);
         break;
     default:
         break;

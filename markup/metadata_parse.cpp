@@ -41,6 +41,7 @@ class MetadataReader
             continue_value(start, end);
             return;
         case TOKEN_LINE_PLAIN:
+        case TOKEN_LINE_TABLE_SEPARATOR: // a row of dashes and bars has no key
             continue_value(start, end);
             return;
         case TOKEN_LINE_TABLE:

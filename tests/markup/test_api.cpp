@@ -277,9 +277,10 @@ TEST(ApiMetadata, QueriesReadTheBlock)
     EXPECT_EQ(take(cvl_text_metadata_keys(twice)), "title\ntitle\ntitle\n");
 }
 
-// Only a line that starts with a key starts an entry: an address holding "|"
-// and a dash line after a no-break space continue the value before them,
-// whatever the line after them holds, and the queries agree with the parse.
+// Only a line that starts with a key starts an entry: an address holding
+// "|", a table separator line and a dash line after a no-break space continue
+// the value before them, whatever the line after them holds, and the queries
+// agree with the parse without a word on standard error.
 TEST(ApiMetadata, OnlyKeyLinesStartEntries)
 {
     const struct {
@@ -288,10 +289,14 @@ TEST(ApiMetadata, OnlyKeyLinesStartEntries)
         {"Title: a\nhttps://x.io/css?f=A|B\n", "title\n", "a https://x.io/css?f=A|B"},
         {"Title: a\n\xC2\xA0---\nk: v\n\nbody\n", "title\nk\n", "a \xC2\xA0---"},
         {"Title: a\n\xC2\xA0---\nmore\n\nbody\n", "title\n", "a \xC2\xA0--- more"},
+        {"Title: a\n|--|--|\nx\n\nbody\n", "title\n", "a |--|--| x"},
+        {"Title: a\n-|-\n  |:-:|\nk: v\n\nbody\n", "title\nk\n", "a -|- |:-:|"},
     };
     for (const auto &c : cases) {
+        testing::internal::CaptureStderr();
         EXPECT_EQ(take(cvl_text_metadata_keys(c.text)), c.keys) << c.text;
         EXPECT_EQ(take(cvl_text_metadata_value(c.text, "title")), c.title) << c.text;
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), "") << c.text;
     }
     const char *dash_lines = "---\n\xC2\xA0---\nk: v\n\nbody\n";
     cvl_engine *engine = cvl_engine_from_text(dash_lines, 0);

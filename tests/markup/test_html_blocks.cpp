@@ -111,6 +111,24 @@ TEST(HtmlBlocks, HeaderOfBracketsAloneKeepsThemAsItsTitle)
     expect_pages(cases);
 }
 
+// A table of contents stands alone on its line: a mark with words after it
+// is written as typed with those words, wherever the line stands; blanks
+// after the mark keep the table.
+TEST(HtmlBlocks, TableOfContentsMarkBeforeWordsIsText)
+{
+    const page_case cases[] = {
+        {"# A\n\n{{TOC}} see the headers below\n\n## B\n",
+         "<h1 id=\"a\">A</h1>\n\n<p>{{TOC}} see the headers below</p>\n\n<h2 id=\"b\">B</h2>"},
+        {">{{TOC}}x", "<blockquote>\n<p>{{TOC}}x</p>\n</blockquote>"},
+        {"- {{TOC:2}} x\n\n- a", "<ul>\n<li><p>{{TOC:2}} x</p></li>\n<li><p>a</p></li>\n</ul>"},
+        {"Text\n{{TOC:1-3}} more", "<p>Text\n{{TOC:1-3}} more</p>"},
+        {"# A\n\n{{TOC}} \t\n",
+         "<h1 id=\"a\">A</h1>\n\n<div class=\"TOC\">\n\n<ul>\n<li><a href=\"#a\">A</a></li>\n"
+         "</ul>\n</div>"},
+    };
+    expect_pages(cases);
+}
+
 // A header in a footnote's or glossary entry's text is written only in the
 // note list, and only when the note is used: the table of contents lists
 // none of them and no reference names them, while the headers of lists,

@@ -110,7 +110,9 @@ INSTANTIATE_TEST_SUITE_P(
         classify_case{"[#c]: cite", EXT_NOTES, {23}}, classify_case{"[?g]: term", EXT_NOTES, {25}},
         classify_case{"[>a]: abbr", EXT_NOTES, {22}}, classify_case{"[^1]:", EXT_NOTES, {6}},
         classify_case{"{{TOC}}", 0, {27}}, classify_case{"{{TOC:2-3}}", 0, {27}},
-        classify_case{"{{TOC}}", compat, {6}}));
+        classify_case{"{{TOC}}", compat, {6}}, classify_case{"{{TOC}} \t\n", 0, {27, 38}},
+        classify_case{"{{TOC}} x", 0, {6}}, classify_case{"{{TOC:2}}x", 0, {6}},
+        classify_case{"{{TOC:1-3}} a | b", 0, {9}}));
 
 TEST(LineClassify, ListMarkersLoseTheBlanksAfterThem)
 {

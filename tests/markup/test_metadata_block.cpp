@@ -76,6 +76,10 @@ TEST(MetadataBlock, EntriesInDocumentOrder)
          {{"a", "1"}}},
         // A table-looking line is an entry when it reads as one.
         {"A: x | y\nB | c\n", {TOKEN_LINE_TABLE, TOKEN_LINE_TABLE}, {{"a", "x | y B | c"}}},
+        // A separator line holds no key: it continues the value.
+        {"A: x\n|--|--|\ny\n",
+         {TOKEN_LINE_META, TOKEN_LINE_TABLE_SEPARATOR, TOKEN_LINE_PLAIN},
+         {{"a", "x |--|--| y"}}},
         // An escaped line end in the value becomes a line feed.
         {"A: one\\\ntwo\n", {TOKEN_LINE_META, TOKEN_LINE_PLAIN}, {{"a", "one\ntwo"}}},
         {"Empty:\n", {TOKEN_LINE_META}, {{"empty", ""}}},
