@@ -81,15 +81,26 @@ struct parse_memos {
 };
 thread_local parse_memos memos;
 
-// The memo of a line of a nested parse; NULL outside one or when out of
-// memory.
+// The memo of a line of a nested parse, if one was kept.
 line_memo *memo_of(const cvl_engine *engine, const token *line)
 {
     if (engine->recursion_depth == 0 || memos.engine != engine) {
         if (!memos.lines.empty()) std::unordered_map<const token *, line_memo>().swap(memos.lines);
         memos.engine = engine;
     }
-    if (engine->recursion_depth == 0) return nullptr;
+    const auto found = memos.lines.find(line);
+    return found != memos.lines.end() ? &found->second : nullptr;
+}
+
+// Walks shorter than this are cheap to take again: only the long lines of
+// deep blocks are worth the memory of a memo.
+constexpr size_t walk_worth_keeping = 16;
+
+// A new memo for a line of a nested parse; NULL outside one or when out of
+// memory.
+line_memo *new_memo(const cvl_engine *engine, const token *line)
+{
+    if (engine->recursion_depth == 0 || line == nullptr) return nullptr;
     try {
         return &memos.lines[line];
     } catch (const std::bad_alloc &) {
@@ -114,6 +125,13 @@ struct classifier {
     // source; stripped lines of nested blocks never start there.
     const char *source_line_start() const { return source + line->start; }
     const char *at(const token *t) const { return source + t->start; }
+
+    // The line's memo, made when a walk is worth keeping.
+    line_memo *memo_to_keep()
+    {
+        if (memo == nullptr) memo = new_memo(engine, line);
+        return memo;
+    }
 
     size_t scan(size_t (*scanner)(const char *), const char *from) const;
     size_t scan_atx(const char *from) const;
@@ -173,14 +191,15 @@ bool classifier::other_after_marks(const token *v, bool hyphens, size_t &count)
         v->start < memo->run_end)
         return true;
     count = v->len;
-    for (const token *w = v->next; w != nullptr && !is_line_end(w->type); w = w->next) {
+    size_t steps = 0;
+    for (const token *w = v->next; w != nullptr && !is_line_end(w->type); w = w->next, steps++) {
         if (w->type == v->type)
             count += hyphens ? w->len : 1;
         else if (!is_blank_token(w->type) && !is_single_space(w, source)) {
-            if (memo != nullptr) {
-                memo->run_type = v->type;
-                memo->run_from = v->start;
-                memo->run_end = w->start;
+            if (line_memo *kept = steps >= walk_worth_keeping ? memo_to_keep() : nullptr) {
+                kept->run_type = v->type;
+                kept->run_from = v->start;
+                kept->run_end = w->start;
             }
             return true;
         }
@@ -323,11 +342,12 @@ bool classifier::pipe_from(const token *v)
         (memo->pipe_at == nowhere || v->start <= memo->pipe_at))
         return memo->pipe_at != nowhere;
     const token *w = v;
-    while (w != nullptr && w->type != TOKEN_MARK_PIPE)
-        w = w->next;
-    if (memo != nullptr) {
-        memo->pipes_from = v->start;
-        memo->pipe_at = w != nullptr ? w->start : nowhere;
+    size_t steps = 0;
+    for (; w != nullptr && w->type != TOKEN_MARK_PIPE; w = w->next)
+        steps++;
+    if (line_memo *kept = steps >= walk_worth_keeping ? memo_to_keep() : nullptr) {
+        kept->pipes_from = v->start;
+        kept->pipe_at = w != nullptr ? w->start : nowhere;
     }
     return w != nullptr;
 }
