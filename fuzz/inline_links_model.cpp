@@ -453,8 +453,10 @@ struct Model : fuzz_support::InlineModel {
             if (pos + a > close) throw Unchecked{};
             link.has_attributes = true;
             link.attributes = src.substr(pos, a);
+            pos = std::min(pos + a + spaced_break(s + pos + a), close);
         }
-        return !(link.has_attributes && compatibility);
+        // Anything but blanks left before ")" makes the pair no link.
+        return pos == close && !(link.has_attributes && compatibility);
     }
 
     static bool is_line_end(int type)

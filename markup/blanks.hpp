@@ -26,6 +26,18 @@ inline size_t blank_before(const char *source, size_t at, size_t floor)
     return at - floor >= 2 && source[at - 2] == '\xC2' && source[at - 1] == '\xA0' ? 2 : 0;
 }
 
+// A token of blanks: a tab, or a run of spaces.
+inline bool is_blank_mark(uint16_t type)
+{
+    return type >= TOKEN_MARK_TAB && type <= TOKEN_MARK_SPACES_SHORT;
+}
+
+// A line end, with or without a hard break or a space after it.
+inline bool is_line_end_mark(uint16_t type)
+{
+    return type >= TOKEN_MARK_LINE_BREAK && type <= TOKEN_MARK_LINE_END_SPACE;
+}
+
 // A text token of blanks alone, which the lexer leaves as text where it
 // stands on its own (a lone space or no-break space).
 inline bool is_blank_text(const token *t, const char *source)

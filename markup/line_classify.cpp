@@ -15,16 +15,8 @@
 namespace
 {
 
-bool is_line_end(uint16_t type)
-{
-    return type == TOKEN_MARK_LINE_BREAK || type == TOKEN_MARK_LINE_BREAK_SPACE ||
-           type == TOKEN_MARK_LINE_END || type == TOKEN_MARK_LINE_END_SPACE;
-}
-
-bool is_blank_token(uint16_t type)
-{
-    return type >= TOKEN_MARK_TAB && type <= TOKEN_MARK_SPACES_SHORT;
-}
+using corvelle::is_blank_mark;
+using corvelle::is_line_end_mark;
 
 bool is_single_space(const token *t, const char *source)
 {
@@ -192,10 +184,11 @@ bool classifier::other_after_marks(const token *v, bool hyphens, size_t &count)
         return true;
     count = v->len;
     size_t steps = 0;
-    for (const token *w = v->next; w != nullptr && !is_line_end(w->type); w = w->next, steps++) {
+    for (const token *w = v->next; w != nullptr && !is_line_end_mark(w->type);
+         w = w->next, steps++) {
         if (w->type == v->type)
             count += hyphens ? w->len : 1;
-        else if (!is_blank_token(w->type) && !is_single_space(w, source)) {
+        else if (!is_blank_mark(w->type) && !is_single_space(w, source)) {
             if (line_memo *kept = steps >= walk_worth_keeping ? memo_to_keep() : nullptr) {
                 kept->run_type = v->type;
                 kept->run_from = v->start;
@@ -225,7 +218,7 @@ bool classifier::blank_follows(const token *v) const
 // The blanks after a list marker are not part of the item's text.
 void classifier::drop_blanks_after(token *v)
 {
-    while (v->next != nullptr && is_blank_token(v->next->type))
+    while (v->next != nullptr && is_blank_mark(v->next->type))
         remove_child(line, v->next);
     if (v->next != nullptr && v->next->type == TOKEN_TEXT) {
         token_trim_leading_whitespace(v->next, source);
@@ -262,7 +255,7 @@ uint16_t classifier::header(token *v)
     // stands apart from the title after a blank, or follows the opening
     // marker; the "#" of "C#" belongs to the title.
     token *w = line->child->tail;
-    while (w != nullptr && (is_blank_token(w->type) ||
+    while (w != nullptr && (is_blank_mark(w->type) ||
                             (w->type >= TOKEN_MARK_LINE_BREAK && w->type <= TOKEN_MARK_LINE_END)))
         w = w->prev;
     if (w != nullptr && w->type >= TOKEN_MARK_HASH_1 && w->type <= TOKEN_MARK_HASH_6 &&
@@ -309,7 +302,7 @@ uint16_t classifier::definition(const token *v, const char *start) const
 uint16_t classifier::comment_mark(token *v, uint16_t alone)
 {
     token *next = v->next;
-    if (next == nullptr || (is_line_end(next->type) && next->next == nullptr)) return alone;
+    if (next == nullptr || (is_line_end_mark(next->type) && next->next == nullptr)) return alone;
     return TOKEN_LINE_PLAIN;
 }
 
@@ -329,9 +322,8 @@ uint16_t classifier::fence(token *v)
 uint16_t classifier::contents(const token *v) const
 {
     if (compatibility) return TOKEN_LINE_PLAIN;
-    for (const token *w = v->next; w != nullptr && !is_line_end(w->type); w = w->next)
-        if (!is_blank_token(w->type) && !corvelle::is_blank_text(w, source))
-            return TOKEN_LINE_PLAIN;
+    for (const token *w = v->next; w != nullptr && !is_line_end_mark(w->type); w = w->next)
+        if (!is_blank_mark(w->type) && !corvelle::is_blank_text(w, source)) return TOKEN_LINE_PLAIN;
     return TOKEN_LINE_TOC;
 }
 
@@ -366,7 +358,7 @@ bool classifier::ends_in_content() const
 {
     const token *last = line->child->tail;
     if (last->type == TOKEN_MARK_LINE_BREAK || last->type == TOKEN_MARK_LINE_END) last = last->prev;
-    return last != nullptr && !is_blank_token(last->type) && last->type != TOKEN_MARK_LINE_BREAK &&
+    return last != nullptr && !is_blank_mark(last->type) && last->type != TOKEN_MARK_LINE_BREAK &&
            last->type != TOKEN_MARK_LINE_END;
 }
 
@@ -492,7 +484,7 @@ bool cvl_line_chain_is_blank(token *first)
 {
     for (token *t = first; t != nullptr; t = t->next) {
         if (t->type == TOKEN_MARK_LINE_BREAK || t->type == TOKEN_MARK_LINE_END) return true;
-        if (!is_blank_token(t->type)) return false;
+        if (!is_blank_mark(t->type)) return false;
     }
     return true;
 }

@@ -52,6 +52,20 @@ size_t destination_length(const char *s, size_t max)
     return std::min(cvl_scan_destination(window.c_str()), max);
 }
 
+// Whether text holds nothing but blanks and line ends.
+bool only_blanks(std::string_view text)
+{
+    for (size_t at = 0; at < text.size();) {
+        if (text[at] == '\n' || text[at] == '\r')
+            at++;
+        else if (size_t n = corvelle::blank_at(text.data() + at))
+            at += n;
+        else
+            return false;
+    }
+    return true;
+}
+
 } // namespace
 
 char *cvl_link_destination(const char *source, size_t pos, size_t max, size_t *end, bool validate)
@@ -78,10 +92,16 @@ bool cvl_text_is_url(const char *text)
     return text && text[0] && cvl_scan_url(text) == strlen(text);
 }
 
-void cvl_inline_link_parts(token *pair, const char *source, char **url, char **title,
-                           char **attributes)
+namespace
 {
-    if (!pair || !source || !pair->child) return;
+
+// Reads the parts as cvl_inline_link_parts does; true when they fill the
+// parentheses. Other words between the last part and the closing
+// parenthesis make the pair no link, so that they are written as text
+// instead of being skipped with it.
+bool read_inline_parts(token *pair, const char *source, char **url, char **title, char **attributes)
+{
+    if (!pair || !source || !pair->child) return true;
     token *opener = pair->child;
     size_t pair_end = pair->start + pair->len;
     // The closing parenthesis bounds every part: nothing is read past it.
@@ -113,8 +133,17 @@ void cvl_inline_link_parts(token *pair, const char *source, char **url, char **t
     // the quote's markers.
     const std::string rest = markers.blanked(source, pos, close - pos);
     n = cvl_scan_attr_list(rest.c_str());
-    if (n > 0 && n <= rest.size() && attributes)
-        *attributes = corvelle::heap_copy(rest.substr(0, n));
+    if (n > rest.size()) n = 0;
+    if (n > 0 && attributes) *attributes = corvelle::heap_copy(rest.substr(0, n));
+    return only_blanks(std::string_view(rest).substr(n));
+}
+
+} // namespace
+
+void cvl_inline_link_parts(token *pair, const char *source, char **url, char **title,
+                           char **attributes)
+{
+    read_inline_parts(pair, source, url, title, attributes);
 }
 
 cvl_link *cvl_inline_link_create(cvl_writer_state *state, token *pair, const char *source)
@@ -123,9 +152,9 @@ cvl_link *cvl_inline_link_create(cvl_writer_state *state, token *pair, const cha
     char *url = nullptr;
     char *title = nullptr;
     char *attributes = nullptr;
-    cvl_inline_link_parts(pair, source, &url, &title, &attributes);
+    const bool filled = read_inline_parts(pair, source, &url, &title, &attributes);
     cvl_link *link = nullptr;
-    if (!attributes || !(state->extensions & EXT_COMPATIBILITY))
+    if (filled && (!attributes || !(state->extensions & EXT_COMPATIBILITY)))
         link = cvl_link_create(source, nullptr, url, title, attributes, CVL_LINK_INLINE);
     free(url);
     free(title);

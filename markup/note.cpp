@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 
+#include "markup/blanks.hpp"
 #include "markup/labels.h"
 #include "markup/token_walk.hpp"
 
@@ -20,7 +21,7 @@ bool ends_line(const token *t)
 
 bool is_blank(const token *t)
 {
-    return t->type >= TOKEN_MARK_TAB && t->type <= TOKEN_MARK_SPACES_SHORT;
+    return corvelle::is_blank_mark(t->type);
 }
 
 // Frees the blank lines that end content's chain, whatever blanks they hold,

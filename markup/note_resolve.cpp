@@ -12,6 +12,7 @@
 #include <utility>
 #include <vector>
 
+#include "markup/blanks.hpp"
 #include "markup/definitions.h"
 #include "markup/labels.h"
 #include "markup/reference_keys.hpp"
@@ -79,11 +80,23 @@ cvl_note *earlier_inline(const stack *owned, const token *reference, const token
     return nullptr;
 }
 
-token *first_paren_child(token *reference)
+// Blanks and line ends, which hold no words.
+bool is_wordless(const token *t, const char *source)
 {
-    for (token *c = reference->child; c; c = c->next)
-        if (c->type == TOKEN_SPAN_PAREN) return c;
-    return nullptr;
+    return corvelle::is_blank_mark(t->type) || corvelle::is_line_end_mark(t->type) ||
+           corvelle::is_blank_text(t, source);
+}
+
+// The parenthesised term of an inline glossary entry or abbreviation opens
+// the reference, blanks and line ends aside. Words before a parenthesis
+// pair would be in neither the term nor the text after it, so such a
+// reference defines nothing and is written as it stands.
+token *leading_paren_child(const char *source, token *reference)
+{
+    token *c = reference->child ? reference->child->next : nullptr;
+    while (c && is_wordless(c, source))
+        c = c->next;
+    return c && c->type == TOKEN_SPAN_PAREN ? c : nullptr;
 }
 
 // An inline note's term, read as its reference's key is.
@@ -388,7 +401,7 @@ long cvl_glossary_reference_number(const char *source, cvl_writer_state *state, 
         defined = cvl_glossary_number(state, source_text(source, reference).c_str());
     if (defined != -1) return defined;
     if (!reference->child) return -1;
-    token *term = first_paren_child(reference);
+    token *term = leading_paren_child(source, reference);
     if (const cvl_note *earlier = earlier_inline(state->glossary_inline, reference, term))
         return number_of(earlier);
     consume_markers(reference);
@@ -411,7 +424,7 @@ long cvl_abbreviation_reference_number(const char *source, cvl_writer_state *sta
     if (defined != -1) return defined;
     if (!reference->child) return -1;
     consume_markers(reference);
-    token *abbreviation = first_paren_child(reference);
+    token *abbreviation = leading_paren_child(source, reference);
     if (!abbreviation) return -1;
     cvl_note *note = cvl_note_create(source, abbreviation, abbreviation->next, false);
     if (!note) return -1;

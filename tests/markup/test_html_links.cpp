@@ -447,6 +447,45 @@ TEST(HtmlLinks, NotesDefinedInTheReference)
               std::string::npos);
 }
 
+// Words in an inline link's parentheses that are no part of it are text,
+// and an inline glossary term or abbreviation must open its reference:
+// otherwise the reference is written as it stands. No word is lost.
+TEST(HtmlLinks, WordsNoLinkOrNoteTakesStayText)
+{
+    struct kept_case {
+        const char *note;
+        unsigned long extensions;
+        const char *html;
+    };
+    const kept_case cases[] = {
+        {"see [the page](http://x.y and more words) here\n", 0,
+         "<p>see [the page](http://x.y and more words) here</p>"},
+        {"see [the page](http://x.y and more words) here\n", EXT_COMPATIBILITY,
+         "<p>see [the page](http://x.y and more words) here</p>"},
+        {"[p](http://x.y \"t\" -- note, here)\n", EXT_NOTES,
+         "<p>[p](http://x.y &quot;t&quot; -- note, here)</p>"},
+        {"[w2](<http://u v> \"t\") w3\n", 0, "<p>[w2](&lt;http://u v&gt; &quot;t&quot;) w3</p>"},
+        {"a [?big (bang) theory] b\n", EXT_NOTES, "<p>a [?big (bang) theory] b</p>"},
+        {"a [>the (HTML) HyperText Markup] b\n", EXT_NOTES,
+         "<p>a [>the (HTML) HyperText Markup] b</p>"},
+        {"w0 [?w1 [w2](http://u) w3] w4\n", EXT_NOTES,
+         "<p>w0 [?w1 <a href=\"http://u\">w2</a> w3] w4</p>"},
+        {"w0 [>w1 [^w2] (w3) w4] w5\n", EXT_NOTES,
+         "<p>w0 [>w1 <a href=\"#fn:1\" id=\"fnref:1\" title=\"see footnote\" "
+         "class=\"footnote\"><sup>1</sup></a> (w3) w4] w5</p>"},
+        // Blanks and a line end before the term are no words.
+        {"a [? (bang)\ntheory] b\n", EXT_NOTES,
+         "<p>a <a href=\"#gn:1\" id=\"gnref:1\" title=\"see glossary\" "
+         "class=\"glossary\">bang</a> b</p>"},
+        {"a [>\n(HTML) Markup] b\n", EXT_NOTES,
+         "<p>a Markup (<abbr title=\"Markup\">HTML</abbr>) b</p>"},
+    };
+    for (const kept_case &c : cases) {
+        const std::string page = render(c.note, c.extensions);
+        EXPECT_EQ(page.substr(0, page.find("\n", page.find("</p>"))), c.html) << c.note;
+    }
+}
+
 // Numbers run past the range of a short: the last of 32,770 notes of a kind
 // is written with its own number, anchor and text, and its list item links
 // back to it.

@@ -43,6 +43,14 @@ const resolution_case resolution_cases[] = {
     {"inline_attributes", "", "[text](/in class=big)\n", 0, "/in", 1, true},
     {"inline_attributes_compat_falls_back", "[text]: /t\n", "[text](/in class=big)\n",
      EXT_COMPATIBILITY, "/t", 0, false},
+    // Words the parts leave before ")" make the pair no inline link, so
+    // they are not skipped with it; the bracket may still be a reference.
+    {"inline_words_left", "", "[text](/in and more words)\n", 0, nullptr, 0, false},
+    {"inline_words_after_title", "", "[text](/in \"T\" -- note, here)\n", 0, nullptr, 0, false},
+    {"inline_angle_address_with_blank", "", "[text](<http://u v> \"T\")\n", 0, nullptr, 0, false},
+    {"inline_words_left_falls_back", "[text]: /t\n", "[text](/in class=big more)\n", 0, "/t", 0,
+     false},
+    {"inline_blanks_before_close", "", "[text](/in \"T\" class=big  )\n", 0, "/in", 1, true},
 };
 
 class LinkResolution : public testing::TestWithParam<resolution_case>
@@ -131,10 +139,8 @@ TEST(InlineLink, PartsAfterASpacedBreak)
     struct Case {
         const char *text, *url, *title;
     } cases[] = {
-        {"[a](\xC2\xA0u)\n", "u", "(null)"},
-        {"[a](u\xC2\xA0\"t\")\n", "u", "t"},
-        {"[a](\nv)\n", "v", "(null)"},
-        {"[a](\r\n v\n \"t\")\n", "v", "t"},
+        {"[a](\xC2\xA0u)\n", "u", "(null)"},  {"[a](u\xC2\xA0\"t\")\n", "u", "t"},
+        {"[a](\nv)\n", "v", "(null)"},        {"[a](\r\n v\n \"t\")\n", "v", "t"},
         {"[a](u\n\n\"t\")\n", "u", "(null)"}, // only one line break
     };
     for (const Case &c : cases) {
