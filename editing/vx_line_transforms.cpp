@@ -200,7 +200,7 @@ bool marks_and_blanks_only(const std::string &text)
 {
     size_t i = 0;
     while (i < text.size()) {
-        const size_t n = text[i] == '#' ? 1 : corvelle::blank_at(text.c_str() + i);
+        const size_t n = corvelle::mark_or_blank_at(text.c_str() + i);
         if (n == 0) return false;
         i += n;
     }

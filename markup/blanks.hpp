@@ -26,6 +26,20 @@ inline size_t blank_before(const char *source, size_t at, size_t floor)
     return at - floor >= 2 && source[at - 2] == '\xC2' && source[at - 1] == '\xA0' ? 2 : 0;
 }
 
+// Bytes of the "#" or blank at p, the run of an ATX header's marks; 0 for
+// anything else.
+inline size_t mark_or_blank_at(const char *p)
+{
+    return *p == '#' ? 1 : blank_at(p);
+}
+
+// The whitespace a cleaned text collapses into one space: a space, a tab
+// and the line-end bytes (not the no-break space, which it keeps).
+inline bool is_clean_space(char c)
+{
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r';
+}
+
 // A token of blanks: a tab, or a run of spaces.
 inline bool is_blank_mark(uint16_t type)
 {

@@ -2,6 +2,7 @@
 #include "markup/lines.h"
 
 #include <new>
+#include <string>
 #include <unordered_map>
 
 #include "markup/blanks.hpp"
@@ -9,8 +10,6 @@
 #include "markup/metadata_line.hpp"
 #include "markup/scan_within.hpp"
 #include "markup/scanners.h"
-
-#include <string>
 
 namespace
 {
@@ -26,12 +25,6 @@ bool is_single_space(const token *t, const char *source)
 bool is_blank_byte(char c)
 {
     return c == ' ' || c == '\t';
-}
-
-// Bytes of the "#" or blank at p, 0 for anything else.
-size_t mark_or_blank_at(const char *p)
-{
-    return *p == '#' ? 1 : corvelle::blank_at(p);
 }
 
 // Removes one child of line, wherever it stands in the chain.
@@ -160,7 +153,7 @@ size_t classifier::scan(size_t (*scanner)(const char *), const char *from) const
 size_t classifier::scan_atx(const char *from) const
 {
     const char *end = from;
-    while (size_t n = mark_or_blank_at(end))
+    while (size_t n = corvelle::mark_or_blank_at(end))
         end += n;
     if (*end != '\0' || end == source + engine->source->length) return cvl_scan_atx(from);
     const std::string run = std::string(from, end) + '\xFF';

@@ -173,11 +173,6 @@ std::vector<size_t> key_lengths(const cvl_meta_table *table)
     return lengths;
 }
 
-bool is_clean_space(unsigned char c)
-{
-    return c == ' ' || c == '\t' || c == '\n' || c == '\r';
-}
-
 bool is_continuation(unsigned char c)
 {
     return (c & 0xC0) == 0x80;
@@ -201,12 +196,12 @@ struct cvl_reference_keys {
             if (solid_byte(c)) solid.push_back(at);
             if (droppable_byte(c)) {
                 droppable.push_back(at);
-                if (!is_clean_space(c)) marked.push_back(at);
+                if (!corvelle::is_clean_space(static_cast<char>(c))) marked.push_back(at);
             }
             if (c == ':' || c >= 0x80) unusual.push_back(at);
             if (is_continuation(c)) continuation.push_back(at);
-            if (at > 0 && !is_clean_space(c) &&
-                is_clean_space(static_cast<unsigned char>(text[at - 1])))
+            if (at > 0 && !corvelle::is_clean_space(static_cast<char>(c)) &&
+                corvelle::is_clean_space(text[at - 1]))
                 run_ends.push_back(at);
         }
     }
@@ -269,7 +264,7 @@ bool clean_may_fit(const char *source, const cvl_reference_keys *keys,
     const size_t kept = to - from - count_in(keys->droppable, from, to);
     if (count_in(keys->marked, from, to) > 0) return holds_length(lengths, kept, to - from);
     if (kept == 0) return holds_length(lengths, 0, 0);
-    const size_t leading_run = is_clean_space(static_cast<unsigned char>(source[from])) ? 1 : 0;
+    const size_t leading_run = corvelle::is_clean_space(source[from]) ? 1 : 0;
     const size_t length = kept + count_in(keys->run_ends, from + 1, to) - leading_run;
     return holds_length(lengths, length, length);
 }

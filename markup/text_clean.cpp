@@ -3,6 +3,7 @@
 
 #include <string>
 
+#include "markup/blanks.hpp"
 #include "markup/core/char_class.h"
 #include "markup/text_copy.hpp"
 #include "markup/uncovered_bytes.hpp"
@@ -10,17 +11,14 @@
 namespace
 {
 
-bool is_clean_space(char c)
-{
-    return c == ' ' || c == '\t' || c == '\n' || c == '\r';
-}
-
+// The bounds on long keys' lengths (reference keys, note_resolve.cpp) count
+// on what this keeps and drops.
 std::string clean(const char *text, bool lowercase)
 {
     std::string out;
     bool at_break = true; // drops leading whitespace and collapses runs
     for (const char *p = text; *p; p++) {
-        if (is_clean_space(*p)) {
+        if (corvelle::is_clean_space(*p)) {
             if (!at_break) out += ' ';
             at_break = true;
         } else if (*p == '\\' && (p[1] == '\r' || p[1] == '\n')) {
@@ -36,7 +34,7 @@ std::string clean(const char *text, bool lowercase)
             at_break = false;
         }
     }
-    while (!out.empty() && is_clean_space(out.back()))
+    while (!out.empty() && corvelle::is_clean_space(out.back()))
         out.pop_back();
     return out;
 }
