@@ -105,6 +105,7 @@ struct Used {
     std::string text;   // the expected text of a note made inline
     std::string nested; // a note reference inside that text, or ""
     bool cited = false; // a reference to it printed its id
+    bool listed = false; // its item is written: no later reference takes an id
 };
 
 // One note kind: definitions, their keys, and the used list.
@@ -145,9 +146,11 @@ int inline_note(Kind &kind, const std::string &text, const std::string &nested =
 }
 
 // Whether a reference written as a link to note n prints its id: the first
-// one does, and the note's back-reference goes to it.
+// one does, and the note's back-reference goes to it, unless the note's item
+// is written already.
 bool claim_id(Kind &kind, int n)
 {
+    if (kind.used[n - 1].listed) return false;
     const bool first = !kind.used[n - 1].cited;
     kind.used[n - 1].cited = true;
     return first;
@@ -535,6 +538,7 @@ std::vector<std::string> list_items(Model &m, Kind &kind, const char *prefix, co
                     "\" title=\"\x01\" class=\"reverse" + css + "\">&#160;&#8617;</a>";
         items.push_back("<li id=\"" + std::string(prefix) + ":" + n + "\">\n" + text +
                         "</p>\n</li>");
+        kind.used[i].listed = true;
     }
     return items;
 }
