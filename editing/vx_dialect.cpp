@@ -60,8 +60,13 @@ void vx_walk_blocks(const Vexlo *ctx, DString *source, const std::function<bool(
 
 vx_block_reading vx_block_at(const Vexlo *ctx, uint64_t position)
 {
+    return vx_block_at(ctx, vx_text(ctx), position);
+}
+
+vx_block_reading vx_block_at(const Vexlo *ctx, DString *source, uint64_t position)
+{
     vx_block_reading reading = {0, 0, false};
-    vx_walk_blocks(ctx, vx_text(ctx), [&](token *t) {
+    vx_walk_blocks(ctx, source, [&](token *t) {
         const bool block = t->type >= TOKEN_BLOCK_BLOCKQUOTE && t->type <= TOKEN_BLOCK_TOC;
         if (!block || position < t->start || position - t->start >= t->len) return false;
         reading = {t->type, t->start, reading.quoted || t->type == TOKEN_BLOCK_BLOCKQUOTE};

@@ -30,6 +30,8 @@ struct vx_block_reading {
     bool quoted;
 };
 vx_block_reading vx_block_at(const Vexlo *ctx, uint64_t position);
+// The same in source, a text read with the context's dialect.
+vx_block_reading vx_block_at(const Vexlo *ctx, DString *source, uint64_t position);
 
 // Fenced code and HTML blocks: the engine reads their lines as they stand,
 // Markdown marks as text.

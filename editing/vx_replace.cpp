@@ -7,6 +7,8 @@
 #include <iterator>
 #include <string>
 
+#include "editing/dmp.h"
+#include "editing/vx_char_bounds.hpp"
 #include "editing/vx_count.h"
 #include "editing/vx_no_range.hpp"
 #include "editing/vx_replace.h"
@@ -79,6 +81,27 @@ range tracked_caret(range caret, range tracked, range edit, range written, uint6
     return range{tracked.location - (end - caret.location), caret.length};
 }
 
+// A handler's rewrite cut to the bytes it changes: the bytes that the
+// replaced text and the new text share at either end, whole characters
+// only, stay out of it. A header tidied up to the caret then adds only its
+// closing marks, which a tracked change records beside the changes already
+// on the line.
+void trim_to_change(const DString *text, range *edit, DString *new_text)
+{
+    const char *old = text->text + edit->location;
+    size_t prefix = 0, suffix = 0;
+    dmp_common_affixes_counted(old, new_text->text, edit->length, new_text->length, &prefix,
+                               &suffix);
+    while (prefix > 0 && (vx_is_continuation_at(text, edit->location + prefix) ||
+                          vx_is_continuation_at(new_text, prefix)))
+        prefix--;
+    while (suffix > 0 && vx_is_continuation_byte(old[edit->length - suffix]))
+        suffix--;
+    d_string_erase(new_text, new_text->length - suffix, suffix);
+    d_string_erase(new_text, 0, prefix);
+    *edit = range{edit->location + prefix, edit->length - prefix - suffix};
+}
+
 // What every call ends with, accepted or refused.
 range finish(Vexlo *ctx, unsigned char typed, range result)
 {
@@ -133,12 +156,14 @@ range vx_replace(Vexlo *ctx, uint64_t location, uint64_t length, const char *tex
     range result = run_typing_handlers(ctx, &edit, new_text);
 
     if (ctx->options & SMART_TRACK_CHANGES) {
-        // A handler can widen the edit over text the gate guards (a header
-        // tidied across a change, a tab moved into struck-out text), which
-        // no tracked change could record: the edit then goes in as given.
         const bool rewritten = edit.location != requested.location ||
                                edit.length != requested.length || new_text->length != new_length ||
                                memcmp(new_text->text, text, new_length) != 0;
+        if (rewritten) trim_to_change(ctx->text_holder->text, &edit, new_text);
+        // A handler can still change text the gate guards (a header whose
+        // title case changes letters in struck-out text, a tab moved into
+        // it), which no tracked change could record: the edit then goes in
+        // as given.
         if (rewritten && ctx->pipeline.edit_gate &&
             !ctx->pipeline.edit_gate(ctx, edit.location, edit.length, new_text->text,
                                      new_text->length)) {

@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "editing/vx_count.h"
+#include "editing/vx_critic.h"
 #include "editing/vx_dialect.hpp"
 #include "editing/vx_escape.hpp"
 #include "editing/vx_scan.h"
@@ -17,11 +18,13 @@ namespace
 {
 using vexlo::no_range;
 
-// The caret's line: its start, its end (the first NUL, LF or CR at or after
-// the caret) and the caret.
+// The caret's line: its start, where its text starts as accepting its
+// tracked changes would leave it, its end (the first NUL, LF or CR at or
+// after the caret) and the caret.
 struct Line {
     const char *text;
     uint64_t start;
+    uint64_t text_start;
     uint64_t end;
     uint64_t caret;
 };
@@ -76,11 +79,47 @@ Structure structure_of(uint64_t options, const char *line)
     return Structure::none;
 }
 
+void append_span(DString *out, const char *text, uint64_t from, uint64_t to)
+{
+    d_string_append_bytes(out, text + from, to - from);
+}
+
 // Where a header's text starts: after its hashes and the spacing after them.
 uint64_t header_text_start(const Line &line)
 {
-    uint64_t hashes = vx_scan_atx_level(line.text + line.start);
-    return line.start + hashes + vx_scan_whitespace(line.text + line.start + hashes);
+    const char *marks = line.text + line.text_start;
+    uint64_t hashes = vx_scan_atx_level(marks);
+    return line.text_start + hashes + vx_scan_whitespace(marks + hashes);
+}
+
+// Where the text of the line at start begins as accepting the tracked
+// changes reads it: past the opener of an addition the line starts with.
+// Typing at a line start under change tracking puts that opener before the
+// marks of the list, quote or header typed there.
+uint64_t accepted_start(const Vexlo *ctx, uint64_t start)
+{
+    if (!(ctx->options & SMART_TRACK_CHANGES) || !ctx->critic_tree) return start;
+    const char *text = vexlo::context_text(ctx);
+    // The tree may be older than edits made untracked: the opener must stand.
+    if (vexlo::context_length(ctx) - start < 3 || memcmp(text + start, "{++", 3) != 0) return start;
+    for (const token *c = ctx->critic_tree->child; c && c->start <= start; c = c->next)
+        if (c->start == start && c->type == VX_CRITIC_ADDITION && c->child) return start + 3;
+    return start;
+}
+
+// The engine's reading of the line's block as accepting would leave the
+// line: without the opener its text starts after.
+vx_block_reading block_of(const Vexlo *ctx, const Line &line)
+{
+    if (line.text_start == line.start) return vx_block_at(ctx, line.start);
+    vx_block_reading block = {0, 0, false};
+    DString *accepted = d_string_new(nullptr);
+    if (!accepted) return block;
+    append_span(accepted, line.text, 0, line.start);
+    append_span(accepted, line.text, line.text_start, vexlo::context_length(ctx));
+    block = vx_block_at(ctx, accepted, line.start);
+    d_string_free(accepted, true);
+    return block;
 }
 
 // One level of indentation at p: a tab, or up to four spaces.
@@ -91,11 +130,6 @@ uint64_t indent_unit(const char *p)
     while (n < 4 && p[n] == ' ')
         n++;
     return n;
-}
-
-void append_span(DString *out, const char *text, uint64_t from, uint64_t to)
-{
-    d_string_append_bytes(out, text + from, to - from);
 }
 
 // The handler removes the range instead of inserting a line break and puts
@@ -155,7 +189,7 @@ bool on_page(const Vexlo *ctx, Structure structure, uint64_t start)
 range continue_list(Vexlo *ctx, const Line &line, range *edit, DString *new_text)
 {
     const char *t = line.text;
-    uint64_t l = line.start;
+    uint64_t l = line.text_start;
     uint64_t indent = vx_scan_whitespace(t + l);
     const char *marker = t + l + indent;
     const uint64_t marker_length = list_marker_length(marker);
@@ -171,11 +205,12 @@ range continue_list(Vexlo *ctx, const Line &line, range *edit, DString *new_text
     bool blank_line = false;
     // The line above is empty when a line end comes right before it, or when
     // it is the text's first line ("\r\n" before the item).
-    const uint64_t above = l - line_end_before(t, l);
-    if (l < 2 || !(options & SMART_ENTER_LIST_SAME))
+    const uint64_t start = line.start;
+    const uint64_t above = start - line_end_before(t, start);
+    if (start < 2 || !(options & SMART_ENTER_LIST_SAME))
         blank_line = options & SMART_ENTER_LIST_2X;
     else if (above == 0 || line_end_before(t, above) > 0)
-        blank_line = (options & SMART_ENTER_LIST_2X) || !vx_previous_line_not_list(ctx, l);
+        blank_line = (options & SMART_ENTER_LIST_2X) || !vx_previous_line_not_list(ctx, start);
     // The blank line ends with the typed break's last byte: an LF after a
     // typed lone CR would pair with it into one line end.
     if (blank_line) d_string_append_char(new_text, new_text->text[new_text->length - 1]);
@@ -198,7 +233,7 @@ range continue_list(Vexlo *ctx, const Line &line, range *edit, DString *new_text
 range tidy_header(Vexlo *ctx, const Line &line, range *edit, DString *new_text)
 {
     const char *t = line.text;
-    uint64_t l = line.start;
+    uint64_t l = line.text_start;
     uint64_t title = header_text_start(line);
     if (title == line.end) return remove_instead(t, edit, new_text, range{l, line.end - l}, l);
     // The rewrite is text up to a NUL, and an edit over one cannot be
@@ -261,7 +296,7 @@ bool starts_table(const vx_block_reading &block, const Line &line)
 range continue_table(const Line &line, bool first_row, range *edit, DString *new_text)
 {
     const char *t = line.text;
-    uint64_t l = line.start;
+    uint64_t l = line.text_start;
     if (first_row) {
         // The first row: the separator row follows it, then a new row. The
         // separator is built from the row's first "|": blanks before it would
@@ -285,7 +320,7 @@ range continue_table(const Line &line, bool first_row, range *edit, DString *new
 range continue_quote(const Line &line, range *edit, DString *new_text)
 {
     const char *t = line.text;
-    uint64_t l = line.start;
+    uint64_t l = line.text_start;
     uint64_t indent = vx_scan_whitespace(t + l);
     uint64_t markers = vx_scan_quote_markers(t + l + indent);
     uint64_t content = l + indent + markers + vx_scan_whitespace(t + l + indent + markers);
@@ -302,7 +337,7 @@ range continue_quote(const Line &line, range *edit, DString *new_text)
 range keep_indentation(const Line &line, range *edit, DString *new_text)
 {
     const char *t = line.text;
-    uint64_t l = line.start;
+    uint64_t l = line.text_start;
     uint64_t indent = vx_scan_whitespace(t + l);
     append_span(new_text, t, l, l + indent);
     if (indent == 0 || l + indent != line.end) return no_range;
@@ -317,17 +352,18 @@ range vx_smart_return(Vexlo *ctx, range *edit, DString *new_text)
     if (!vexlo::handler_arguments_valid(ctx, edit, new_text)) return no_range;
     if (edit->length != 0 || !is_line_break(new_text)) return no_range;
     const char *text = vexlo::context_text(ctx);
-    Line line = {text, vx_line_start(text, edit->location), vx_line_end(text, edit->location),
+    const uint64_t start = vx_line_start(text, edit->location);
+    Line line = {text, start, accepted_start(ctx, start), vx_line_end(text, edit->location),
                  edit->location};
-    if (line.caret == line.start) return no_range;
+    if (line.caret <= line.text_start) return no_range;
 
     uint64_t options = ctx->options;
-    Structure structure = structure_of(options, text + line.start);
+    Structure structure = structure_of(options, text + line.text_start);
     bool hard_break = follows_hard_break(options, line);
     vx_block_reading block = {0, 0, false};
     // A parse costs a pass over the text: only for a Return that would act.
     if (structure != Structure::none || hard_break) {
-        block = vx_block_at(ctx, line.start);
+        block = block_of(ctx, line);
         structure = page_structure(structure, block, line.start);
         hard_break = hard_break && !vx_is_fenced_or_html(block.type);
     }

@@ -602,10 +602,10 @@ TEST(CriticTracking, StrayDelimiterDoesNotHideTheChangeAfterIt)
     }
 }
 
-// A typing handler that widens the edit over guarded text (a header tidied
-// across a change, a table tab moved into struck-out text) cannot be tracked:
-// the key goes in as typed. An edit that goes in untracked keeps the
-// handler's caret.
+// A typing handler's edit is tracked as the bytes it changes (a header tidied
+// beside a change adds its blank line); one that changes guarded text (a
+// table tab moved into struck-out text) cannot be tracked: the key goes in as
+// typed. An edit that goes in untracked keeps the handler's caret.
 TEST(CriticTracking, TypingHandlersNeverSlipPastTheGate)
 {
     const uint64_t header = tracking | SMART_ENTER | SMART_ENTER_HEADER;
@@ -617,10 +617,10 @@ TEST(CriticTracking, TypingHandlersNeverSlipPastTheGate)
         const char *expected;
         const char *rejected; // every change rejected, when there are any
     } const cases[] = {
-        {"# he{++b++}‸ad", header, "\n", "# he{++b++}{++\n‸++}ad", "# head"},
+        {"# he{++b++}‸ad", header, "\n", "# he{++b++}{++\n\n‸++}ad", "# head"},
         {"## the title{++s‸++}", header | SMART_ENTER_HEADER_TC, "\n", "## the title{++s\n‸++}",
          "## the title"},
-        {"## a ~> b‸", header, "\n", "## a ~> b\n\n‸", nullptr},
+        {"## a ~> b‸", header, "\n", "## a ~> b{++\n\n‸++}", nullptr},
     };
     for (const auto &c : cases) {
         Tracked t = tracked(c.marked, nullptr, c.options);

@@ -446,3 +446,44 @@ TEST(ReturnHandlers, RefuseNullArguments)
     d_string_free(text, true);
 }
 } // namespace
+
+// Under change tracking, Return reads its line as accepting the changes
+// would: typing at a line start opens an addition before the marks, and a
+// header tidied beside a change adds only what it changes.
+TEST(TrackedReturn, ContinuesWhatAcceptingLeaves)
+{
+    const uint64_t options =
+        SMART_TRACK_CHANGES | kList | kQuote | kHeader | SMART_ENTER_HEADER_HASH;
+    const struct {
+        const char *text;
+        uint64_t caret;
+        std::string keys, expected;
+    } cases[] = {
+        {"Intro\n", 6, "- one\ntwo", "Intro\n{++- one\n- two++}"},
+        {"Intro\n", 6, "> q\nr", "Intro\n{++> q\n> r++}"},
+        {"Intro\n", 6, "# Title\nbody", "Intro\n{++# Title #\n\nbody++}"},
+        {"# Ti", 4, "tle\nbody", "# Ti{++tle #\n\nbody++}"},
+        {"# {++x++} alpha beta", 15, "\n", "# {++x++} alpha{++ #\n\n++} beta"},
+    };
+    for (const auto &c : cases) {
+        Context ctx = make_context(c.text, options);
+        vx_set_critic_stamp_format(ctx.get(), nullptr);
+        range caret = {c.caret, 0};
+        for (const char key : c.keys)
+            caret = vx_replace(ctx.get(), caret.location, 0, &key, 1);
+        EXPECT_EQ(text_of(ctx.get()), c.expected) << c.text << " + " << c.keys;
+    }
+}
+
+// An earlier selection on a header line keeps its place when a later caret's
+// Return tidies the header up to it.
+TEST(TrackedReturn, EarlierSelectionKeepsItsPlace)
+{
+    Context ctx = make_context("### b?\n", SMART_MULTI_SELECTION | SMART_TRACK_CHANGES | kHeader |
+                                               SMART_ENTER_HEADER_HASH);
+    vx_set_critic_stamp_format(ctx.get(), nullptr);
+    const range selections[] = {{4, 1}, {6, 0}};
+    vx_set_selected_ranges(ctx.get(), selections, 2);
+    vx_replace_selections(ctx.get(), "\n", 1);
+    EXPECT_EQ(text_of(ctx.get()), "### {~~b~>\n~~}{>><<}?{++ ###\n\n++}\n");
+}
