@@ -199,6 +199,22 @@ void BM_NestedListMarkers(benchmark::State &state)
 }
 BENCHMARK(BM_NestedListMarkers)->Arg(128 << 10)->Arg(256 << 10)->Unit(benchmark::kMillisecond);
 
+// A quote or list nested a thousand deep on its first line, then n bytes of
+// short lines that only continue its innermost paragraph: no level should
+// carry them along again.
+void BM_LazyLinesAfterDeepContainer(benchmark::State &state, const char *level)
+{
+    export_html(state, repeat(level, 1000) + "a\n" + repeat("x\n", state.range(0) / 2));
+}
+BENCHMARK_CAPTURE(BM_LazyLinesAfterDeepContainer, quote, "> ")
+    ->Arg(64 << 10)
+    ->Arg(128 << 10)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_LazyLinesAfterDeepContainer, list, "- ")
+    ->Arg(64 << 10)
+    ->Arg(128 << 10)
+    ->Unit(benchmark::kMillisecond);
+
 // Backtick runs of every length up to n, each followed by a letter, so that
 // no run finds a closer; n and n times the square root of two, which doubles
 // the text. Then runs of cycling lengths, which do pair.

@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 #include <new>
+#include <utility>
 #include <vector>
 
 #include "markup/line_indent.hpp"
@@ -114,6 +115,154 @@ void insert_first_child(token *parent, token *t)
     parent->child = t;
 }
 
+// The plain lines (or table lines) that end a block but for blank lines,
+// from the third on, are set aside while the block is parsed again. Such a
+// line that starts with text or a "|" keeps its tokens and its type under
+// every strip and classification of deeper levels, and after one such line
+// the grammar appends the next of the same type to the same chain: every
+// level would only carry these lines along behind the holder, the line
+// before them, and each level's walks and parser feeds cost their number
+// again. The holder stands for them: it ends where they end, so that the
+// blocks wrapped around it end there too.
+struct lazy_lines {
+    token *holder = nullptr;
+    token *holder_last_child = nullptr;
+    size_t holder_len = 0;
+    token *rest = nullptr;
+};
+
+bool keeps_its_type(const token *line, uint16_t type, const char *source)
+{
+    const token *first = line->child;
+    if (line->type != type || first == nullptr) return false;
+    if (first->type == TOKEN_MARK_PIPE) return true;
+    return first->type == TOKEN_TEXT && first->len > 0 && source[first->start] != ' ' &&
+           source[first->start] != '\t';
+}
+
+size_t end_of(const token *t)
+{
+    return t->start + t->len;
+}
+
+// Links the chain from first after t, in the chain headed by head.
+void link_after(token *head, token *t, token *first)
+{
+    token *last = first->tail;
+    token *after = t->next;
+    t->next = first;
+    first->prev = t;
+    last->next = after;
+    if (after != nullptr)
+        after->prev = last;
+    else
+        head->tail = last;
+}
+
+lazy_lines set_aside_lazy_lines(const cvl_engine *engine, token *block)
+{
+    const char *source = source_text(engine);
+    // Metadata lines are told from plain ones by where they stand.
+    if (source == nullptr || engine->allow_meta || block->child == nullptr) return {};
+    token *last = block->child->tail;
+    while (last != nullptr && last->type == TOKEN_LINE_EMPTY)
+        last = last->prev;
+    if (last == nullptr || (last->type != TOKEN_LINE_PLAIN && last->type != TOKEN_LINE_TABLE))
+        return {};
+    token *first_lazy = last;
+    size_t lazy = 0;
+    for (token *line = last; line != nullptr && keeps_its_type(line, last->type, source);
+         line = line->prev) {
+        first_lazy = line;
+        ++lazy;
+    }
+    if (lazy < 3) return {};
+    token *holder = first_lazy->next;
+    lazy_lines aside{holder, holder->child->tail, holder->len, holder->next};
+    token *after = last->next;
+    holder->next = after;
+    if (after != nullptr)
+        after->prev = holder;
+    else
+        block->child->tail = holder;
+    aside.rest->prev = nullptr;
+    aside.rest->tail = last;
+    last->next = nullptr;
+    holder->len = end_of(last) - holder->start;
+    return aside;
+}
+
+// The lines as the clean-up of a block of the type leaves them.
+token *cleaned_lines(cvl_engine *engine, token *lines, token_type type)
+{
+    token *block = token_create(type, 0, 0);
+    if (block == nullptr) {
+        token_chain_destroy(lines);
+        return nullptr;
+    }
+    block->child = lines;
+    cvl_block_flatten(engine, block);
+    token *cleaned = block->child;
+    block->child = nullptr;
+    token_destroy(block);
+    return cleaned;
+}
+
+// Where the holder's last token ended up: the token whose children it ends
+// or stands among, and that token's parent. Blocks hold their children in
+// the order of the text, so the way down passes only the blank lines that
+// followed the lines set aside.
+struct place {
+    token *owner = nullptr;
+    token *parent = nullptr;
+};
+
+place place_of(token *block, const token *mark)
+{
+    place at{block, nullptr};
+    while (at.owner->child != nullptr) {
+        token *c = at.owner->child->tail;
+        while (c != nullptr && c != mark && c->start > mark->start)
+            c = c->prev;
+        if (c == mark) return at;
+        if (c == nullptr) break;
+        at = {c, at.owner};
+    }
+    return {};
+}
+
+// Puts the lines set aside back, cleaned as the holder was: behind it when
+// it is still a line or a table row, else behind its tokens in the block
+// they moved to.
+void take_back_lazy_lines(cvl_engine *engine, const lazy_lines &aside, token *block)
+{
+    if (aside.holder == nullptr) return;
+    const token *mark = aside.holder_last_child;
+    const place at = place_of(block, mark);
+    token *t = at.owner;
+    if (t == nullptr) { // not reached: the holder's tokens stay in the block
+        token_chain_destroy(aside.rest);
+        return;
+    }
+    if (at.parent != nullptr &&
+        (t->type <= TOKEN_LINE_HTML_COMMENT_START || t->type == TOKEN_BLOCK_TABLE_ROW)) {
+        t->len = aside.holder_len;
+        token *lines =
+            t->type == TOKEN_BLOCK_TABLE_ROW
+                ? cleaned_lines(engine, aside.rest, static_cast<token_type>(at.parent->type))
+                : aside.rest;
+        if (lines != nullptr) link_after(at.parent->child, t, lines);
+        return;
+    }
+    // A block that ends where its tokens end ends with the lines' now; one
+    // that keeps its own end (a container's) keeps it.
+    const bool ends_with_tokens = mark->next == nullptr && end_of(t) == end_of(mark);
+    token *tokens = cleaned_lines(engine, aside.rest, static_cast<token_type>(t->type));
+    if (tokens == nullptr) return;
+    link_after(t->child, aside.holder_last_child, tokens);
+    if (ends_with_tokens) t->len = end_of(t->child->tail) - t->start;
+}
+
 } // namespace
 
 extern "C" {
@@ -154,7 +303,9 @@ void cvl_blockquote_parse(cvl_engine *engine, token *block)
 {
     if (engine == nullptr || block == nullptr) return;
     cvl_block_strip_quote_markers(engine, block);
+    const lazy_lines aside = set_aside_lazy_lines(engine, block);
     cvl_block_parse(engine, block);
+    take_back_lazy_lines(engine, aside, block);
 }
 
 void cvl_list_item_parse(cvl_engine *engine, token *item)
@@ -172,7 +323,9 @@ void cvl_list_item_parse(cvl_engine *engine, token *item)
         token_drop_first_child(first_line);
     }
     cvl_block_strip_indent(engine, item);
+    const lazy_lines aside = set_aside_lazy_lines(engine, item);
     cvl_block_parse(engine, item);
+    take_back_lazy_lines(engine, aside, item);
 
     if (marker == nullptr) return;
     if (item->child == nullptr)
@@ -208,6 +361,7 @@ void cvl_definition_parse(cvl_engine *engine, token *block)
         block->type == TOKEN_BLOCK_DEFINITION)
         return;
     cvl_block_strip_indent(engine, block);
+    const lazy_lines aside = set_aside_lazy_lines(engine, block);
     block->child->type = TOKEN_LINE_PLAIN;
     // A note's first line holds its label. A line of its first paragraph
     // that would make the paragraph a setext header or a definition list
@@ -221,6 +375,7 @@ void cvl_definition_parse(cvl_engine *engine, token *block)
             break;
     }
     cvl_block_parse(engine, block);
+    take_back_lazy_lines(engine, aside, block);
 }
 
 void cvl_list_mark_loose(token *list)

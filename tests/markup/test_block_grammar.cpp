@@ -202,6 +202,71 @@ TEST(BlockDepth, BlockquoteNested1000DeepLeavesItsInnermostContentUnparsed)
     });
 }
 
+// Plain or table lines after a deeply nested first line continue its
+// innermost block, in order, however deep it is, and whatever follows them.
+struct lazy_case {
+    const char *level;
+    int depth;
+    const char *first;
+    const char *line; // a lazy line, "x" in it the only x of the text
+    const char *after;
+    int block; // the block that holds the lazy lines
+};
+
+class LazyLines : public testing::TestWithParam<lazy_case>
+{
+};
+
+// The blocks that hold the text "x": in a table, the table part.
+void collect_x(const token *parent, const token *part, std::vector<const token *> &holders,
+               const char *source)
+{
+    for (const token *t = parent->child; t != nullptr; t = t->next) {
+        if (t->type == TOKEN_TEXT && t->len == 1 && source[t->start] == 'x')
+            holders.push_back(part != nullptr ? part : parent);
+        const bool is_part = t->type == TOKEN_BLOCK_TABLE_HEAD || t->type == TOKEN_BLOCK_TABLE_BODY;
+        collect_x(t, is_part ? t : part, holders, source);
+    }
+}
+
+TEST_P(LazyLines, ContinueTheInnermostBlock)
+{
+    const lazy_case c = GetParam();
+    run_with_large_stack([&c] {
+        std::string text;
+        for (int i = 0; i < c.depth; i++)
+            text += c.level;
+        text += std::string(c.first) + "\n";
+        for (int i = 0; i < 5; i++)
+            text += std::string(c.line) + "\n";
+        const size_t lazy_end = text.size();
+        text += c.after;
+        test_engine e(text);
+        token *root = e.parse();
+        EXPECT_EQ(token_tree_check::first_breach(root), "");
+        std::vector<const token *> holders;
+        collect_x(root, nullptr, holders, text.c_str());
+        ASSERT_EQ(holders.size(), 5u);
+        for (const token *holder : holders)
+            EXPECT_EQ(holder, holders[0]);
+        EXPECT_EQ(holders[0]->type, c.block);
+        EXPECT_EQ(holders[0]->start + holders[0]->len, lazy_end);
+    });
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    BlockDepth, LazyLines,
+    testing::Values(lazy_case{"> ", 60, "a", "x", "", TOKEN_BLOCK_PARA},
+                    lazy_case{"> ", 60, "a", "x", "\n\nz\n", TOKEN_BLOCK_PARA},
+                    lazy_case{"- ", 60, "a", "x", "", TOKEN_BLOCK_PARA},
+                    lazy_case{"1. ", 60, "a", "x", "\n- z\n", TOKEN_BLOCK_PARA},
+                    lazy_case{"-\t", 60, "a", "x", "", TOKEN_BLOCK_PARA},
+                    lazy_case{"- ", 60, "```", "x", "", TOKEN_BLOCK_CODE_FENCED},
+                    lazy_case{"> ", 60, "<div>", "x", "", TOKEN_BLOCK_HTML},
+                    lazy_case{"- ", 60, "a | b", "|x|", "", TOKEN_BLOCK_PARA},
+                    lazy_case{"> ", 60, "a | b\n|---|---|", "|x|", "\nz\n", TOKEN_BLOCK_TABLE_BODY},
+                    lazy_case{"> ", 1001, "a", "x", "", TOKEN_BLOCK_BLOCKQUOTE}));
+
 TEST(BlockDepth, MillionLineDocument)
 {
     run_with_large_stack([] {
