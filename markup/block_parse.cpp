@@ -177,6 +177,8 @@ lazy_lines set_aside_lazy_lines(const cvl_engine *engine, token *block)
         ++lazy;
     }
     if (lazy < 3) return {};
+    // From the run's second line on, the grammar only appends to what the
+    // first began: the second holds the rest.
     token *holder = first_lazy->next;
     lazy_lines aside{holder, holder->child->tail, holder->len, holder->next};
     token *after = last->next;
@@ -241,7 +243,8 @@ void take_back_lazy_lines(cvl_engine *engine, const lazy_lines &aside, token *bl
     const place at = place_of(block, mark);
     token *t = at.owner;
     if (t == nullptr) { // not reached: the holder's tokens stay in the block
-        token_chain_destroy(aside.rest);
+        // Text is never dropped: the lines go back at the block's end.
+        link_after(block->child, block->child->tail, aside.rest);
         return;
     }
     if (at.parent != nullptr &&
