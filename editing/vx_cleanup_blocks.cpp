@@ -446,6 +446,47 @@ class lines_reading
     std::optional<reading> ascii_;
 };
 
+// The place of offset in the text read with each CR LF as one LF; an
+// offset between a CR and its LF stands before the pair.
+size_t lf_offset(std::string_view text, size_t offset)
+{
+    size_t lf = 0;
+    for (size_t at = 0;; lf++) {
+        const size_t step = text.compare(at, 2, "\r\n") == 0 ? 2 : 1;
+        if (at + step > offset) return lf;
+        at += step;
+    }
+}
+
+// The offset in the text of a place in it read with LF line ends, or its
+// end.
+size_t crlf_offset(std::string_view text, size_t lf)
+{
+    size_t at = 0;
+    for (; lf > 0 && at < text.size(); lf--)
+        at += text.compare(at, 2, "\r\n") == 0 ? 2 : 1;
+    return at;
+}
+
+// Moves the selection over the lines at `at` of the copy, reflowed into
+// joined. Inside them an end keeps its place as it would in LF text, which
+// a reflow keeps at its length: each CR LF joined into a space before it
+// moves it back by one. An end after them moves with their change.
+void move_over_reflow(range *selection, uint64_t at, std::string_view lines,
+                      std::string_view joined)
+{
+    if (!selection || selection->location == VX_NONE) return;
+    const auto moved = [&](uint64_t end) -> uint64_t {
+        if (end <= at) return end;
+        if (end >= at + lines.size()) return end - lines.size() + joined.size();
+        const size_t lf = std::min(lf_offset(lines, end - at), lf_offset(joined, joined.size()));
+        return at + crlf_offset(joined, lf);
+    };
+    const uint64_t first = moved(selection->location);
+    selection->length = moved(selection->location + selection->length) - first;
+    selection->location = first;
+}
+
 // Reflows the paragraph's lines between its margins, unless joined they
 // would read as other blocks and change the page: "[Note" over "to self]:
 // call Bob" joins into a link definition, "Meeting notes" over "Attendees:
@@ -460,7 +501,8 @@ class lines_reading
 // hold metadata.
 void reflow_paragraph(const cvl_engine *engine, vexlo::copy_edits &edits, const token *block,
                       int64_t *shift, const corvelle::uncovered_bytes &markers, Margins m,
-                      block_reader &later, std::string_view source, Above above, ItemLines item)
+                      block_reader &later, std::string_view source, Above above, ItemLines item,
+                      range *selection)
 {
     const uint64_t start = vx_shifted(block, *shift);
     if (start + block->len > edits.length()) return;
@@ -524,6 +566,7 @@ void reflow_paragraph(const cvl_engine *engine, vexlo::copy_edits &edits, const 
         if (!reads_alike(unquoted(m.lead, lead) + reflowed(unquoted(lead, text.size()))) ||
             !item_reads_alike(lead, joined))
             continue;
+        move_over_reflow(selection, start + lead, lines, joined);
         rewrite_block(
             edits, block, shift, [&](DString *t) { vx_set_string(t, joined); }, lead, m.tail);
         return;
@@ -633,7 +676,7 @@ void vx_clean_block_range(cvl_engine *engine, uint64_t location, uint64_t length
     if (block_length) *block_length = (*last)->start + (*last)->len - (*first)->start;
 }
 
-void vx_reflow_paragraphs(cvl_engine *engine, token *chain, int64_t *shift)
+void vexlo::reflow_paragraphs(cvl_engine *engine, token *chain, int64_t *shift, range *selection)
 {
     if (!engine || !engine->source || !shift) return;
     // The blocks before a paragraph are read as parsed, whatever reflow made
@@ -650,7 +693,7 @@ void vx_reflow_paragraphs(cvl_engine *engine, token *chain, int64_t *shift)
                 const corvelle::uncovered_bytes markers(t);
                 reflow_paragraph(engine, edits, t, shift, markers,
                                  paragraph_margins(edits, t, *shift, markers), later, source,
-                                 block_above(t, path), item_lines(source, t, path));
+                                 block_above(t, path), item_lines(source, t, path), selection);
                 inside = own_length(t) < t->len;
             }
             if (inside) path.push_back(t);
@@ -677,11 +720,25 @@ void vx_clean_lists(cvl_engine *engine, uint64_t location, uint64_t length, int6
                  });
 }
 
+void vx_reflow_paragraphs(cvl_engine *engine, token *chain, int64_t *shift)
+{
+    vexlo::reflow_paragraphs(engine, chain, shift, nullptr);
+}
+
+void vexlo::clean_paragraphs(cvl_engine *engine, uint64_t location, uint64_t length,
+                             int64_t *block_start, uint64_t *old_length, uint64_t *new_length,
+                             range *selection)
+{
+    clean_blocks(engine, location, length, block_start, old_length, new_length,
+                 [&](token *first, int64_t *shift) {
+                     vexlo::reflow_paragraphs(engine, first, shift, selection);
+                 });
+}
+
 void vx_clean_paragraphs(cvl_engine *engine, uint64_t location, uint64_t length,
                          int64_t *block_start, uint64_t *old_length, uint64_t *new_length)
 {
-    clean_blocks(engine, location, length, block_start, old_length, new_length,
-                 [&](token *first, int64_t *shift) { vx_reflow_paragraphs(engine, first, shift); });
+    vexlo::clean_paragraphs(engine, location, length, block_start, old_length, new_length, nullptr);
 }
 
 void vx_clean_tables(cvl_engine *engine, uint64_t location, uint64_t length, int64_t *block_start,
@@ -720,7 +777,8 @@ void vx_clean_all(cvl_engine *engine, uint64_t location, uint64_t length, int64_
     if (!stretch.found) return;
 
     auto current_length = [&] { return stretch.end - stretch.start; };
-    vx_clean_paragraphs(engine, stretch.start, current_length(), &start, &old_len, &new_len);
+    vexlo::clean_paragraphs(engine, stretch.start, current_length(), &start, &old_len, &new_len,
+                            selection);
     stretch.add(start, old_len, new_len);
     vx_clean_metadata(engine, stretch.start, current_length(), &start, &old_len, &new_len);
     stretch.add(start, old_len, new_len);

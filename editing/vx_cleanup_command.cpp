@@ -3,6 +3,7 @@
 // with one vx_replace.
 #include "editing/vx_char_bounds.hpp"
 #include "editing/vx_cleanup.h"
+#include "editing/vx_cleanup_support.hpp"
 #include "editing/vx_command_range.hpp"
 #include "editing/vx_command_replace.hpp"
 #include "editing/vx_count.h"
@@ -27,10 +28,19 @@ uint64_t placed(uint64_t position, range stretch, uint64_t written, uint64_t gro
     return offset <= stretch.length ? written + offset : position + growth;
 }
 
+// A position of the text, moved off the LF of a CR LF to the pair's start.
+uint64_t outside_line_end(const DString *text, uint64_t position)
+{
+    const bool inside = position > 0 && position < text->length &&
+                        text->text[position - 1] == '\r' && text->text[position] == '\n';
+    return inside ? position - 1 : position;
+}
+
 // The kept selection, over the copy as the workers left it, in the text once
-// the copy's stretch went in at written. Only the list workers move it;
-// after a reflow or a shorter typography it may reach past the copy, so it
-// is cut there, or into a character, so it is widened to whole characters.
+// the copy's stretch went in at written. The list and paragraph workers move
+// it; after a shorter typography it may reach past the copy, so it is cut
+// there, or into a character or a CR LF, so it is widened to whole
+// characters and its ends kept off the LF.
 range placed_selection(const DString *text, const DString *copy, range selection, range stretch,
                        uint64_t written)
 {
@@ -38,10 +48,11 @@ range placed_selection(const DString *text, const DString *copy, range selection
     if (selection.length > copy->length - selection.location)
         selection.length = copy->length - selection.location;
     const uint64_t growth = text->length - copy->length;
-    const uint64_t start =
-        vx_character_start(text, placed(selection.location, stretch, written, growth));
-    const uint64_t end = vx_character_end(
-        text, placed(selection.location + selection.length, stretch, written, growth));
+    const uint64_t start = outside_line_end(
+        text, vx_character_start(text, placed(selection.location, stretch, written, growth)));
+    const uint64_t end =
+        outside_line_end(text, vx_character_end(text, placed(selection.location + selection.length,
+                                                             stretch, written, growth)));
     return vx_range_make(start, end - start);
 }
 } // namespace
@@ -71,7 +82,8 @@ void vx_cleanup_apply(Vexlo *ctx, DString *copy, range *range_in_out, range *res
             vx_clean_lists(engine, location, length, &start, &old_length, &new_length, selection);
             break;
         case VX_CLEAN_PARAGRAPHS:
-            vx_clean_paragraphs(engine, location, length, &start, &old_length, &new_length);
+            vexlo::clean_paragraphs(engine, location, length, &start, &old_length, &new_length,
+                                    selection);
             break;
         case VX_CLEAN_METADATA:
             vx_clean_metadata(engine, location, length, &start, &old_length, &new_length);

@@ -8,6 +8,7 @@
 
 #include "editing/vx_range.h"
 #include "markup/core/d_string.h"
+#include "markup/engine.h"
 #include "markup/token.h"
 
 // Replaces every occurrence of from in the string, left to right, never
@@ -18,6 +19,15 @@ long vx_replace_all(DString *text, const char *from, const char *to);
 // the hard line break that keeps table rows and metadata lines apart; an LF
 // that a backslash escapes is a hard break already and gets none.
 void vx_tidy_line_spaces(DString *text);
+
+namespace vexlo
+{
+// The paragraph workers, moving the selection (when not NULL) over a reflow
+// as the list workers do: a CR LF joined into a space shortens the text.
+void reflow_paragraphs(cvl_engine *engine, token *chain, int64_t *shift, range *selection);
+void clean_paragraphs(cvl_engine *engine, uint64_t location, uint64_t length, int64_t *block_start,
+                      uint64_t *old_length, uint64_t *new_length, range *selection);
+} // namespace vexlo
 
 // Runs rewrite over the text with each CR LF line end as one LF, then puts
 // the CR LF line ends back, so spaces a rewrite adds before a line end never

@@ -91,7 +91,7 @@ struct _Vexlo {
     uint64_t options;              /* SMART_* bits (vx_options.h) */
     int16_t debug_level;           /* above 1 the conversions print on stderr */
     unsigned char dirty;           /* 1 after every accepted edit until vx_set_clean */
-    unsigned char last_typed_byte; /* the byte of the last one-byte edit, else 0 */
+    unsigned char last_typed_byte; /* the byte of the last one-byte edit (LF for a CR LF), else 0 */
     range last_edit_before;        /* bytes the last accepted edit replaced */
     range last_edit_after;         /* bytes its new text occupies */
     range last_selection;          /* selection left by the last edit or command */

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <iterator>
 #include <string>
+#include <string_view>
 
 #include "editing/dmp.h"
 #include "editing/vx_char_bounds.hpp"
@@ -34,12 +35,13 @@ void print_debug(const Vexlo *ctx, uint64_t location, uint64_t length, const cha
     fprintf(stderr, "=======\n%.*s\n=======\n", static_cast<int>(shown), text);
 }
 
-// The byte that typing handlers later read as "what was typed last".
+// The byte that typing handlers later read as "what was typed last". A CR
+// LF is one Return, noted as its LF.
 unsigned char typed_byte(const char *text, uint64_t text_length)
 {
-    if (text_length == VX_NONE)
-        return text[0] != '\0' && text[1] == '\0' ? static_cast<unsigned char>(text[0]) : 0;
-    return text_length == 1 ? static_cast<unsigned char>(text[0]) : 0;
+    const std::string_view typed(text, text_length == VX_NONE ? strlen(text) : text_length);
+    if (typed == "\r\n") return '\n';
+    return typed.size() == 1 ? static_cast<unsigned char>(typed[0]) : 0;
 }
 
 // The typing handlers in their fixed order, each tried only while no

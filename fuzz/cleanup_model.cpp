@@ -616,7 +616,8 @@ std::string show(range r)
 }
 
 // A selection the command keeps, over its result: cut to the text when it
-// shrank, and widened to whole characters.
+// shrank, widened to whole characters, and its ends kept off the LF of a CR
+// LF.
 range kept_selection(range selection, const std::string &result)
 {
     const uint64_t total = result.size();
@@ -631,7 +632,11 @@ range kept_selection(range selection, const std::string &result)
         end++;
     while (selection.location > 0 && inside(selection.location))
         selection.location--;
-    selection.length = end - selection.location;
+    const auto off_line_end = [&result](uint64_t at) {
+        return at > 0 && at < result.size() && result.compare(at - 1, 2, "\r\n") == 0 ? at - 1 : at;
+    };
+    selection.location = off_line_end(selection.location);
+    selection.length = off_line_end(end) - selection.location;
     return selection;
 }
 
@@ -1341,6 +1346,9 @@ void check_block_command(const std::string &text, uint64_t options, range chosen
     bool sure = true, model_unsure = first.unsure;
     const bool moves_markers = kind == kListsKind || kind >= kToggleKind;
     if (moves_markers) sure = sure && moved_selection(selection, first.edits);
+    // A reflow that changes lengths moves the selection with its joins,
+    // which the model does not follow.
+    if (kind == kParagraphsKind) sure = first.growth() == 0;
     uint64_t start = first.start, end = first.end + first.growth();
     if (first.found && kind >= kToggleKind && kind <= kTabsKind) {
         // The list is parsed again and renumbered.
@@ -1352,6 +1360,7 @@ void check_block_command(const std::string &text, uint64_t options, range chosen
         for (int next : {kParagraphsKind, kMetadataKind, kTablesKind}) {
             const Step step = block_step(ctx, expected, {start, end - start}, next, bullet);
             model_unsure = model_unsure || step.unsure;
+            if (next == kParagraphsKind) sure = sure && step.growth() == 0;
             widen(start, end, step);
             expected = applied(expected, step.edits);
         }

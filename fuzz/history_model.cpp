@@ -314,7 +314,7 @@ struct Model {
         last_before = range{location, length};
         last_after = range{location, inserted.size()};
         last_selection = range{location + inserted.size(), 0};
-        last_typed = inserted.size() == 1 ? static_cast<unsigned char>(inserted[0]) : 0;
+        last_typed = fuzz_support::typed_byte(inserted);
     }
 
     static Entry inverted(const Entry &e)

@@ -163,7 +163,7 @@ struct Model {
             typed = 0;
             return no_range;
         }
-        typed = with.size() == 1 ? static_cast<unsigned char>(with[0]) : 0;
+        typed = fuzz_support::typed_byte(with);
         text.replace(location, length, with);
         range result = {location + with.size(), 0};
         last_before = {location, length};

@@ -49,6 +49,14 @@ inline range in_text(const Vexlo *ctx, range selection)
     return selection;
 }
 
+// The byte an edit's new text leaves as the last typed one: its only byte,
+// LF for a CR LF Return, else 0.
+inline unsigned char typed_byte(const std::string &typed)
+{
+    if (typed == "\r\n") return '\n';
+    return typed.size() == 1 ? static_cast<unsigned char>(typed[0]) : 0;
+}
+
 // The first character boundary at or after at.
 inline uint64_t boundary(const std::string &text, uint64_t at)
 {

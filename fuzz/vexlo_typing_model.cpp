@@ -705,7 +705,7 @@ Prediction replace(Model &m, range requested, const std::string &typed)
     out.edit = edit;
     out.edit_after = range{edit.location, nt.size()};
     m.selection_after0 = result;
-    m.last_typed = typed.size() == 1 ? static_cast<unsigned char>(typed[0]) : 0;
+    m.last_typed = fuzz_support::typed_byte(typed);
     m.last_edit_after = out.edit_after;
     m.last_selection = result;
     return out;

@@ -238,6 +238,8 @@ const TypingCase kTableTabCases[] = {
     {"indents_new_item", "- item‸", SMART_PERIOD | kList, {"\n", "\t"}, "- item\n\t- ‸"},
     {"indents_item_again", "- item‸", SMART_PERIOD | kList, {"\n", "\t", "\t"},
      "- item\n\t\t- ‸"},
+    {"indents_item_after_crlf_return", "- a‸\r\n", SMART_PERIOD | kList, {"\r\n", "\t"},
+     "- a\r\n\t- ‸\r\n"},
     {"not_after_letter", "- item‸", SMART_PERIOD | kList, {"\n", "x", "\t"},
      "- item\n- x\t‸"},
     {"not_at_line_start", "- it‸em", SMART_PERIOD, {"\n", "\t"}, "- it\n\t‸em"},
