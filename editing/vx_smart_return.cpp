@@ -18,9 +18,9 @@ namespace
 {
 using vexlo::no_range;
 
-// The caret's line: its start, where its text starts as accepting its
-// tracked changes would leave it, its end (the first NUL, LF or CR at or
-// after the caret) and the caret.
+// The caret's line: its start, where its text starts and ends as accepting
+// its tracked changes would leave it (the end is the first NUL, LF or CR at
+// or after the caret otherwise) and the caret.
 struct Line {
     const char *text;
     uint64_t start;
@@ -105,6 +105,28 @@ uint64_t accepted_start(const Vexlo *ctx, uint64_t start)
     for (const token *c = ctx->critic_tree->child; c && c->start <= start; c = c->next)
         if (c->start == start && c->type == VX_CRITIC_ADDITION && c->child) return start + 3;
     return start;
+}
+
+// Where the text of the line that ends at end stops as accepting the
+// tracked changes reads it: before the closer of an addition opened before
+// the caret, and the stamp comment after it, that the line ends with. Typing
+// under change tracking leaves the caret before that closer.
+uint64_t accepted_end(const Vexlo *ctx, uint64_t caret, uint64_t end)
+{
+    if (!(ctx->options & SMART_TRACK_CHANGES) || !ctx->critic_tree) return end;
+    const char *text = vexlo::context_text(ctx);
+    for (const token *c = ctx->critic_tree->child; c && c->start < caret; c = c->next) {
+        if (c->type != VX_CRITIC_ADDITION || !c->child || c->start + c->len <= caret) continue;
+        uint64_t after = c->start + c->len;
+        const uint64_t closer = after - 3;
+        // The tree may be older than edits made untracked: the closer must stand.
+        if (closer < caret || after > end || memcmp(text + closer, "++}", 3) != 0) return end;
+        const token *stamp = c->next;
+        if (stamp && stamp->start == after && stamp->type == VX_CRITIC_COMMENT && stamp->child)
+            after += stamp->len;
+        return after == end ? closer : end;
+    }
+    return end;
 }
 
 // The engine's reading of the line's block as accepting would leave the
@@ -256,6 +278,13 @@ range tidy_header(Vexlo *ctx, const Line &line, range *edit, DString *new_text)
     return range{l + new_text->length, 0};
 }
 
+// Nothing but spaces and tabs: read within the view, which may end before
+// the closer of a tracked addition.
+bool is_blank(std::string_view text)
+{
+    return text.find_first_not_of(" \t") == std::string_view::npos;
+}
+
 // The row's last pipe that closes a cell: an escaped one is cell text. The
 // row opens with a pipe, which is never escaped.
 size_t last_cell_pipe(std::string_view row)
@@ -275,7 +304,7 @@ size_t last_cell_pipe(std::string_view row)
 std::string separator_source(std::string_view row)
 {
     const size_t last_pipe = last_cell_pipe(row);
-    if (vx_scan_blank_line(row.data() + last_pipe + 1)) row = row.substr(0, last_pipe + 1);
+    if (is_blank(row.substr(last_pipe + 1))) row = row.substr(0, last_pipe + 1);
     std::string source;
     for (size_t i = 0; i < row.size(); i++) {
         if (i > 0 && row[i] == '|' && row[i - 1] == '|') source += '-';
@@ -308,7 +337,7 @@ range continue_table(const Line &line, bool first_row, range *edit, DString *new
         d_string_append_bytes(new_text, separator, source.size());
         free(separator);
         d_string_append(new_text, "\n| ");
-    } else if (vx_scan_blank_line(t + l + 1)) {
+    } else if (is_blank(std::string_view(t + l + 1, line.end - l - 1))) {
         // A row holding only "|" ends the table.
         return remove_instead(t, edit, new_text, range{l, line.end - l}, l);
     } else {
@@ -353,8 +382,8 @@ range vx_smart_return(Vexlo *ctx, range *edit, DString *new_text)
     if (edit->length != 0 || !is_line_break(new_text)) return no_range;
     const char *text = vexlo::context_text(ctx);
     const uint64_t start = vx_line_start(text, edit->location);
-    Line line = {text, start, accepted_start(ctx, start), vx_line_end(text, edit->location),
-                 edit->location};
+    const uint64_t end = accepted_end(ctx, edit->location, vx_line_end(text, edit->location));
+    Line line = {text, start, accepted_start(ctx, start), end, edit->location};
     if (line.caret <= line.text_start) return no_range;
 
     uint64_t options = ctx->options;

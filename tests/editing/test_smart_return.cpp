@@ -450,12 +450,13 @@ TEST(ReturnHandlers, RefuseNullArguments)
 } // namespace
 
 // Under change tracking, Return reads its line as accepting the changes
-// would: typing at a line start opens an addition before the marks, and a
-// header tidied beside a change adds only what it changes.
+// would: typing at a line start opens an addition before the marks, typing
+// at its end leaves the caret before the addition's closer, and a header
+// tidied beside a change adds only what it changes.
 TEST(TrackedReturn, ContinuesWhatAcceptingLeaves)
 {
     const uint64_t options =
-        SMART_TRACK_CHANGES | kList | kQuote | kHeader | SMART_ENTER_HEADER_HASH;
+        SMART_TRACK_CHANGES | kList | kQuote | kHeader | kTable | kIndent | SMART_ENTER_HEADER_HASH;
     const struct {
         const char *text;
         uint64_t caret;
@@ -466,6 +467,11 @@ TEST(TrackedReturn, ContinuesWhatAcceptingLeaves)
         {"Intro\n", 6, "# Title\nbody", "Intro\n{++# Title #\n\nbody++}"},
         {"# Ti", 4, "tle\nbody", "# Ti{++tle #\n\nbody++}"},
         {"# {++x++} alpha beta", 15, "\n", "# {++x++} alpha{++ #\n\n++} beta"},
+        {"", 0, "- one\n\n", "{++- one\n++}"},
+        {"Intro\n", 6, "- one\n\nNext", "Intro\n{++- one\nNext++}"},
+        {"Intro\n", 6, "> q\n\n", "Intro\n{++> q\n++}"},
+        {"Intro\n", 6, "  x\n\n", "Intro\n{++  x\n++}"},
+        {"Intro\n\n", 7, "| a |\nb", "Intro\n\n{++| a |\n| -\t| \n| b++}"},
     };
     for (const auto &c : cases) {
         Context ctx = make_context(c.text, options);
