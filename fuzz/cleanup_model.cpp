@@ -1346,9 +1346,11 @@ void check_block_command(const std::string &text, uint64_t options, range chosen
     bool sure = true, model_unsure = first.unsure;
     const bool moves_markers = kind == kListsKind || kind >= kToggleKind;
     if (moves_markers) sure = sure && moved_selection(selection, first.edits);
-    // A reflow that changes lengths moves the selection with its joins,
-    // which the model does not follow.
-    if (kind == kParagraphsKind) sure = first.growth() == 0;
+    // A reflow that changes lengths, or joins CR LF line ends, moves the
+    // selection with its joins, which the model does not follow.
+    const bool joins_move = text.find('\r') != std::string::npos;
+    if (kind == kParagraphsKind) sure = first.growth() == 0 && !joins_move;
+    if (kind == kFullKind) sure = sure && !joins_move;
     uint64_t start = first.start, end = first.end + first.growth();
     if (first.found && kind >= kToggleKind && kind <= kTabsKind) {
         // The list is parsed again and renumbered.
@@ -1360,13 +1362,16 @@ void check_block_command(const std::string &text, uint64_t options, range chosen
         for (int next : {kParagraphsKind, kMetadataKind, kTablesKind}) {
             const Step step = block_step(ctx, expected, {start, end - start}, next, bullet);
             model_unsure = model_unsure || step.unsure;
-            if (next == kParagraphsKind) sure = sure && step.growth() == 0;
+            // The selection follows a rewrite's change of length after it
+            // and the reflow's joins within, which the model does not.
+            sure = sure && step.growth() == 0;
             widen(start, end, step);
             expected = applied(expected, step.edits);
         }
         const std::string stretch = expected.substr(start, end - start);
-        expected = expected.substr(0, start) + replaced(replaced(stretch, kEntities), kTypography) +
-                   expected.substr(end);
+        const std::string cleaned = replaced(replaced(stretch, kEntities), kTypography);
+        sure = sure && cleaned.size() == stretch.size();
+        expected = expected.substr(0, start) + cleaned + expected.substr(end);
     }
     kBlockCommands[kind](ctx, chosen.location, chosen.length);
     if (model_unsure) {
