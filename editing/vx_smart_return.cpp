@@ -107,28 +107,6 @@ uint64_t accepted_start(const Vexlo *ctx, uint64_t start)
     return start;
 }
 
-// Where the text of the line that ends at end stops as accepting the
-// tracked changes reads it: before the closer of an addition opened before
-// the caret, and the stamp comment after it, that the line ends with. Typing
-// under change tracking leaves the caret before that closer.
-uint64_t accepted_end(const Vexlo *ctx, uint64_t caret, uint64_t end)
-{
-    if (!(ctx->options & SMART_TRACK_CHANGES) || !ctx->critic_tree) return end;
-    const char *text = vexlo::context_text(ctx);
-    for (const token *c = ctx->critic_tree->child; c && c->start < caret; c = c->next) {
-        if (c->type != VX_CRITIC_ADDITION || !c->child || c->start + c->len <= caret) continue;
-        uint64_t after = c->start + c->len;
-        const uint64_t closer = after - 3;
-        // The tree may be older than edits made untracked: the closer must stand.
-        if (closer < caret || after > end || memcmp(text + closer, "++}", 3) != 0) return end;
-        const token *stamp = c->next;
-        if (stamp && stamp->start == after && stamp->type == VX_CRITIC_COMMENT && stamp->child)
-            after += stamp->len;
-        return after == end ? closer : end;
-    }
-    return end;
-}
-
 // The engine's reading of the line's block as accepting would leave the
 // line: without the opener its text starts after.
 vx_block_reading block_of(const Vexlo *ctx, const Line &line)
@@ -382,7 +360,8 @@ range vx_smart_return(Vexlo *ctx, range *edit, DString *new_text)
     if (edit->length != 0 || !is_line_break(new_text)) return no_range;
     const char *text = vexlo::context_text(ctx);
     const uint64_t start = vx_line_start(text, edit->location);
-    const uint64_t end = accepted_end(ctx, edit->location, vx_line_end(text, edit->location));
+    const uint64_t end =
+        vexlo::accepted_end(ctx, edit->location, vx_line_end(text, edit->location));
     Line line = {text, start, accepted_start(ctx, start), end, edit->location};
     if (line.caret <= line.text_start) return no_range;
 
@@ -425,4 +404,22 @@ bool vexlo::is_list_item_on_page(const Vexlo *ctx, uint64_t start)
 bool vexlo::is_table_row_on_page(const Vexlo *ctx, uint64_t start)
 {
     return on_page(ctx, Structure::table, start);
+}
+
+uint64_t vexlo::accepted_end(const Vexlo *ctx, uint64_t caret, uint64_t end)
+{
+    if (!(ctx->options & SMART_TRACK_CHANGES) || !ctx->critic_tree) return end;
+    const char *text = vexlo::context_text(ctx);
+    for (const token *c = ctx->critic_tree->child; c && c->start < caret; c = c->next) {
+        if (c->type != VX_CRITIC_ADDITION || !c->child || c->start + c->len <= caret) continue;
+        uint64_t after = c->start + c->len;
+        const uint64_t closer = after - 3;
+        // The tree may be older than edits made untracked: the closer must stand.
+        if (closer < caret || after > end || memcmp(text + closer, "++}", 3) != 0) return end;
+        const token *stamp = c->next;
+        if (stamp && stamp->start == after && stamp->type == VX_CRITIC_COMMENT && stamp->child)
+            after += stamp->len;
+        return after == end ? closer : end;
+    }
+    return end;
 }

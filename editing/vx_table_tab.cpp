@@ -42,15 +42,17 @@ range vx_table_tab(Vexlo *ctx, range *edit, DString *new_text)
     // a rule, a marker on a paragraph's line) the tab goes in as typed.
     // The parse is a pass over the text, made only when the tab would act.
     if (vx_scan_list_line(text + start)) {
-        uint64_t end = vx_line_end(text, caret);
-        if (caret != end) return no_range;
-        // Right after Return made the item (or Tab indented it), the tab
-        // indents the whole item.
-        if (item_just_made_or_indented(ctx, start)) {
+        const uint64_t end = vx_line_end(text, caret);
+        // Right after Return made the item (or Tab indented it), the tab at
+        // its end indents the whole item; under change tracking the caret
+        // then stands before the closer of the addition that holds the item.
+        if (caret == vexlo::accepted_end(ctx, caret, end) &&
+            item_just_made_or_indented(ctx, start)) {
             if (!vexlo::is_list_item_on_page(ctx, start)) return no_range;
             *edit = range{start, 0};
-            return range{end + 1, 0};
+            return range{caret + 1, 0};
         }
+        if (caret != end) return no_range;
     }
     if (!vx_scan_table_line(text + start) || !vexlo::is_table_row_on_page(ctx, start))
         return no_range;

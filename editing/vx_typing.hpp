@@ -16,6 +16,12 @@ namespace vexlo
 bool is_list_item_on_page(const Vexlo *ctx, uint64_t start);
 bool is_table_row_on_page(const Vexlo *ctx, uint64_t start);
 
+// Where the text of the line that ends at end stops as accepting the
+// tracked changes reads it: before the closer of an addition opened before
+// the caret, and the stamp comment after it, that the line ends with. Typing
+// under change tracking leaves the caret before that closer.
+uint64_t accepted_end(const Vexlo *ctx, uint64_t caret, uint64_t end);
+
 // The context's NUL-terminated text.
 inline const char *context_text(const Vexlo *ctx)
 {

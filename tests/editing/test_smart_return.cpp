@@ -483,6 +483,30 @@ TEST(TrackedReturn, ContinuesWhatAcceptingLeaves)
     }
 }
 
+// Under change tracking, Tab right after Return indents the new item, which
+// ends before the closer of the addition that holds it (and the stamp after
+// that closer), as it does untracked.
+TEST(TrackedTab, IndentsTheItemReturnMade)
+{
+    const uint64_t options = SMART_TRACK_CHANGES | SMART_PERIOD | kList;
+    const struct {
+        const char *stamp;
+        std::string keys, expected;
+    } cases[] = {
+        {nullptr, "- one\n\ttwo", "Intro\n{++- one\n\t- two++}"},
+        {"S", "- one\n\t", "Intro\n{++- one\n\t- ++}{>>S<<}"},
+        {nullptr, "- one\nx\t", "Intro\n{++- one\n- x\t++}"},
+    };
+    for (const auto &c : cases) {
+        Context ctx = make_context("Intro\n", options);
+        vx_set_critic_stamp_format(ctx.get(), c.stamp);
+        range caret = {6, 0};
+        for (const char key : c.keys)
+            caret = vx_replace(ctx.get(), caret.location, 0, &key, 1);
+        EXPECT_EQ(text_of(ctx.get()), c.expected) << c.keys;
+    }
+}
+
 // An earlier selection on a header line keeps its place when a later caret's
 // Return tidies the header up to it.
 TEST(TrackedReturn, EarlierSelectionKeepsItsPlace)
