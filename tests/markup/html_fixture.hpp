@@ -44,6 +44,19 @@ inline std::string render(const std::string &text, unsigned long extensions = 0,
         .html;
 }
 
+// A note, the extension bits it is rendered with, and its whole page.
+struct rendered_case {
+    const char *note;
+    unsigned long extensions;
+    const char *html;
+};
+
+template <size_t N> void expect_rendered(const rendered_case (&cases)[N])
+{
+    for (const rendered_case &c : cases)
+        EXPECT_EQ(render(c.note, c.extensions), c.html) << c.note;
+}
+
 // Every written token's output range lies inside its parent's.
 inline void expect_ranges_nested(token *parent, size_t output_length, int depth = 0)
 {

@@ -161,11 +161,7 @@ TEST(HtmlLinks, LongKeysAndTagsReadAsWritten)
 // still the text as written.
 TEST(HtmlLinks, LoneCaretOrTildeStaysInTheTextThatHoldsIt)
 {
-    const struct {
-        const char *note;
-        unsigned long extensions;
-        const char *html;
-    } cases[] = {
+    const rendered_case cases[] = {
         {"a <a title=\"x^y\">z</a>\n", 0, "<p>a <a title=\"x^y\">z</a></p>"},
         {"<a href=\"/~u/\">x</a> y\n", 0, "<p><a href=\"/~u/\">x</a> y</p>"},
         {"> x <a\n> title=\"q^r\">z</a>\n", 0,
@@ -176,8 +172,7 @@ TEST(HtmlLinks, LoneCaretOrTildeStaysInTheTextThatHoldsIt)
         {"a [>H^T] b\n\n[>H^T]: hyper\n", EXT_NOTES,
          "<p>a hyper (<abbr title=\"hyper\">H<sup>T</sup></abbr>) b</p>"},
     };
-    for (const auto &c : cases)
-        EXPECT_EQ(render(c.note, c.extensions), c.html) << c.note;
+    expect_rendered(cases);
     EXPECT_NE(render("See [p. x^2][#c].\n\n[#c]: Smith.\n", EXT_NOTES).find("(p. x^2, 1)"),
               std::string::npos);
 }
@@ -265,12 +260,7 @@ TEST(HtmlLinks, ImageSizes)
 // end and a closing hard line break follow it and nothing precedes it.
 TEST(HtmlLinks, LoneImageBecomesAFigureOnlyAfterAParagraphTag)
 {
-    struct figure_case {
-        const char *note;
-        unsigned long extensions;
-        const char *html;
-    };
-    const figure_case cases[] = {
+    const rendered_case cases[] = {
         {"![Cap](p.png)\n", 0,
          "<figure>\n<img src=\"p.png\" alt=\"Cap\" />\n<figcaption>Cap</figcaption>\n</figure>"},
         {"![Logo][l]\n\n[l]: logo.png\n", 0,
@@ -291,8 +281,7 @@ TEST(HtmlLinks, LoneImageBecomesAFigureOnlyAfterAParagraphTag)
         {"Term\n:   ![a](a.png)\n", 0,
          "<dl>\n<dt>Term</dt>\n<dd><img src=\"a.png\" alt=\"a\" /></dd>\n</dl>\n"},
     };
-    for (const figure_case &c : cases)
-        EXPECT_EQ(render(c.note, c.extensions), c.html) << c.note;
+    expect_rendered(cases);
 }
 
 // A link record without a destination still makes an element.
@@ -624,11 +613,7 @@ TEST(HtmlLinks, ReferencesWriteTheirDefinition)
 // the definition still writes nothing and serves its references.
 TEST(HtmlLinks, TextAfterADefinitionIsAParagraph)
 {
-    const struct {
-        const char *note;
-        unsigned long extensions;
-        const char *html;
-    } cases[] = {
+    const rendered_case cases[] = {
         {"[k]: http://k.com\nThese words stay.\n\n[a][k]\n", EXT_NOTES | EXT_SMART,
          "<p>These words stay.</p>\n\n<p><a href=\"http://k.com\">a</a></p>"},
         {"[k]: http://k.com\nThese words stay.\n", EXT_COMPATIBILITY, "<p>These words stay.</p>"},
@@ -653,19 +638,14 @@ TEST(HtmlLinks, TextAfterADefinitionIsAParagraph)
          "<p>Hyper Text Markup Language (<abbr title=\"Hyper Text Markup "
          "Language\">HTML</abbr>)</p>"},
     };
-    for (const auto &c : cases)
-        EXPECT_EQ(render(c.note, c.extensions), c.html) << c.note;
+    expect_rendered(cases);
 }
 
 // A line taken for a definition whose label a bracket pair inside it splits
 // defines nothing: its block is written as the paragraph its lines make.
 TEST(HtmlLinks, UnreadableDefinitionKeepsItsText)
 {
-    const struct {
-        const char *note;
-        unsigned long extensions;
-        const char *html;
-    } cases[] = {
+    const rendered_case cases[] = {
         {"[see [1]: the note\n", 0, "<p>[see [1]: the note</p>"},
         {"Intro.\n\n[Draft [v2]: check figures] The results below\nshow a clear rise in every\n"
          "region we measured.\n\nEnd.\n",
@@ -689,8 +669,7 @@ TEST(HtmlLinks, UnreadableDefinitionKeepsItsText)
          "body\" class=\"reversefootnote\">&#160;&#8617;</a></p>\n</li>\n\n</ol>\n</div>"},
         {"[a{++]: x++} y\n", EXT_CRITIC, "<p>[a<ins>]: x</ins> y</p>"},
     };
-    for (const auto &c : cases)
-        EXPECT_EQ(render(c.note, c.extensions), c.html) << c.note;
+    expect_rendered(cases);
 }
 
 // An inline link continued on the next line of a block quote reads its
