@@ -446,41 +446,37 @@ class lines_reading
     std::optional<reading> ascii_;
 };
 
-// The place of offset in the text read with each CR LF as one LF; an
-// offset between a CR and its LF stands before the pair.
-size_t lf_offset(std::string_view text, size_t offset)
+// Where the reflow put each byte of lines: joined is made of them by
+// turning line ends into spaces and dropping bytes (a CR, blanks it
+// collapses, the markers of later lines). The offset in joined of the byte
+// at each offset, or of the next byte kept where the reflow dropped it;
+// empty when joined is no such copy of lines.
+std::vector<size_t> joined_offsets(std::string_view lines, std::string_view joined)
 {
-    size_t lf = 0;
-    for (size_t at = 0;; lf++) {
-        const size_t step = text.compare(at, 2, "\r\n") == 0 ? 2 : 1;
-        if (at + step > offset) return lf;
-        at += step;
+    std::vector<size_t> to(lines.size() + 1);
+    size_t j = 0;
+    for (size_t i = 0; i < lines.size(); i++) {
+        to[i] = j;
+        if (j < joined.size() && (lines[i] == joined[j] || (lines[i] == '\n' && joined[j] == ' ')))
+            j++;
     }
-}
-
-// The offset in the text of a place in it read with LF line ends, or its
-// end.
-size_t crlf_offset(std::string_view text, size_t lf)
-{
-    size_t at = 0;
-    for (; lf > 0 && at < text.size(); lf--)
-        at += text.compare(at, 2, "\r\n") == 0 ? 2 : 1;
-    return at;
+    to[lines.size()] = j;
+    if (j != joined.size()) return {};
+    return to;
 }
 
 // Moves the selection over the lines at `at` of the copy, reflowed into
-// joined. Inside them an end keeps its place as it would in LF text, which
-// a reflow keeps at its length: each CR LF joined into a space before it
-// moves it back by one. An end after them moves with their change.
+// joined: an end inside them stays by the byte it stood before, one after
+// them moves with their change of length.
 void move_over_reflow(range *selection, uint64_t at, std::string_view lines,
                       std::string_view joined)
 {
     if (!selection || selection->location == VX_NONE) return;
+    const std::vector<size_t> to = joined_offsets(lines, joined);
     const auto moved = [&](uint64_t end) -> uint64_t {
         if (end <= at) return end;
         if (end >= at + lines.size()) return end - lines.size() + joined.size();
-        const size_t lf = std::min(lf_offset(lines, end - at), lf_offset(joined, joined.size()));
-        return at + crlf_offset(joined, lf);
+        return at + (to.empty() ? std::min<uint64_t>(end - at, joined.size()) : to[end - at]);
     };
     const uint64_t first = moved(selection->location);
     selection->length = moved(selection->location + selection->length) - first;

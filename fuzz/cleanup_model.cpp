@@ -1349,7 +1349,7 @@ void check_block_command(const std::string &text, uint64_t options, range chosen
     // A reflow that changes lengths, or joins CR LF line ends, moves the
     // selection with its joins, which the model does not follow.
     const bool joins_move = text.find('\r') != std::string::npos;
-    if (kind == kParagraphsKind) sure = first.growth() == 0 && !joins_move;
+    if (kind == kParagraphsKind) sure = sure && first.growth() == 0 && !joins_move;
     if (kind == kFullKind) sure = sure && !joins_move;
     uint64_t start = first.start, end = first.end + first.growth();
     if (first.found && kind >= kToggleKind && kind <= kTabsKind) {
