@@ -107,6 +107,33 @@ uint64_t accepted_start(const Vexlo *ctx, uint64_t start)
     return start;
 }
 
+// The tracked addition the caret types into, while its closer stands at or
+// after the caret.
+const token *addition_at(const Vexlo *ctx, uint64_t caret)
+{
+    if (!(ctx->options & SMART_TRACK_CHANGES) || !ctx->critic_tree) return nullptr;
+    const char *text = vexlo::context_text(ctx);
+    for (const token *c = ctx->critic_tree->child; c && c->start < caret; c = c->next) {
+        if (c->type != VX_CRITIC_ADDITION || !c->child || c->start + c->len <= caret) continue;
+        const uint64_t after = c->start + c->len;
+        // The tree may be older than edits made untracked: the closer must stand.
+        const bool stands = after <= vexlo::context_length(ctx) && after - 3 >= caret &&
+                            memcmp(text + after - 3, "++}", 3) == 0;
+        return stands ? c : nullptr;
+    }
+    return nullptr;
+}
+
+// Where an addition ends, with the stamp comment right after its closer.
+uint64_t end_with_stamp(const token *addition)
+{
+    const uint64_t after = addition->start + addition->len;
+    const token *stamp = addition->next;
+    if (stamp && stamp->start == after && stamp->type == VX_CRITIC_COMMENT && stamp->child)
+        return after + stamp->len;
+    return after;
+}
+
 // The engine's reading of the line's block as accepting would leave the
 // line: without the opener its text starts after.
 vx_block_reading block_of(const Vexlo *ctx, const Line &line)
@@ -292,6 +319,23 @@ std::string separator_source(std::string_view row)
     return source + '\n';
 }
 
+// The row from row to the line's end as accepting reads it: without the
+// opener, or the closer and its stamp, of the addition the caret types into
+// where they stand inside it. Typing from inside a row under change tracking
+// opens that addition there.
+std::string accepted_row(const Vexlo *ctx, const Line &line, uint64_t row)
+{
+    std::string accepted(line.text + row, line.end - row);
+    const token *addition = addition_at(ctx, line.caret);
+    if (!addition) return accepted;
+    const uint64_t closer = addition->start + addition->len - 3;
+    const uint64_t after = end_with_stamp(addition);
+    if (after <= line.end) accepted.erase(closer - row, after - closer);
+    if (addition->start >= row && accepted_start(ctx, addition->start) != addition->start)
+        accepted.erase(addition->start - row, 3);
+    return accepted;
+}
+
 // A separator under the row makes a table only where the row starts a
 // block (after a blank line, a header, a rule or a fence, not inside a
 // paragraph), as a table's own first row does. Rows in code never get here.
@@ -300,7 +344,8 @@ bool starts_table(const vx_block_reading &block, const Line &line)
     return block.start == line.start;
 }
 
-range continue_table(const Line &line, bool first_row, range *edit, DString *new_text)
+range continue_table(const Vexlo *ctx, const Line &line, bool first_row, range *edit,
+                     DString *new_text)
 {
     const char *t = line.text;
     uint64_t l = line.text_start;
@@ -309,7 +354,7 @@ range continue_table(const Line &line, bool first_row, range *edit, DString *new
         // separator is built from the row's first "|": blanks before it would
         // turn into dashes, and a separator may not be indented.
         const uint64_t row = l + vx_scan_whitespace(t + l);
-        const std::string source = separator_source(std::string_view(t + row, line.end - row));
+        const std::string source = separator_source(accepted_row(ctx, line, row));
         char *separator = vx_table_separator_row(source.data(), source.size());
         if (!separator) return no_range;
         d_string_append_bytes(new_text, separator, source.size());
@@ -386,7 +431,7 @@ range vx_smart_return(Vexlo *ctx, range *edit, DString *new_text)
     case Structure::header:
         return tidy_header(ctx, line, edit, new_text);
     case Structure::table:
-        return continue_table(line, starts_table(block, line), edit, new_text);
+        return continue_table(ctx, line, starts_table(block, line), edit, new_text);
     case Structure::quote:
         return continue_quote(line, edit, new_text);
     case Structure::none:
@@ -408,18 +453,7 @@ bool vexlo::is_table_row_on_page(const Vexlo *ctx, uint64_t start)
 
 uint64_t vexlo::accepted_end(const Vexlo *ctx, uint64_t caret, uint64_t end)
 {
-    if (!(ctx->options & SMART_TRACK_CHANGES) || !ctx->critic_tree) return end;
-    const char *text = vexlo::context_text(ctx);
-    for (const token *c = ctx->critic_tree->child; c && c->start < caret; c = c->next) {
-        if (c->type != VX_CRITIC_ADDITION || !c->child || c->start + c->len <= caret) continue;
-        uint64_t after = c->start + c->len;
-        const uint64_t closer = after - 3;
-        // The tree may be older than edits made untracked: the closer must stand.
-        if (closer < caret || after > end || memcmp(text + closer, "++}", 3) != 0) return end;
-        const token *stamp = c->next;
-        if (stamp && stamp->start == after && stamp->type == VX_CRITIC_COMMENT && stamp->child)
-            after += stamp->len;
-        return after == end ? closer : end;
-    }
-    return end;
+    const token *addition = addition_at(ctx, caret);
+    if (!addition || end_with_stamp(addition) != end) return end;
+    return addition->start + addition->len - 3;
 }

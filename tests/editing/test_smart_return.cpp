@@ -483,6 +483,31 @@ TEST(TrackedReturn, ContinuesWhatAcceptingLeaves)
     }
 }
 
+// Under change tracking, the separator after a first row typed into from
+// inside the row is as wide as the row that accepting the changes leaves:
+// the addition's opener, and its closer and stamp when the row goes on after
+// them, are no part of it.
+TEST(TrackedReturn, SeparatorFollowsTheAcceptedRow)
+{
+    const struct {
+        const char *stamp;
+        uint64_t caret;
+        std::string keys, expected;
+    } cases[] = {
+        {nullptr, 5, "bc |d\n", "| a |{++bc |d\n| -\t| -\t| -\n| ++}\n"},
+        {nullptr, 1, " bc\n", "|{++ bc\n| ----\t| \n| ++} a |\n"},
+        {"S", 1, " bc\n", "|{++ bc\n| ----\t| \n| ++}{>>S<<} a |\n"},
+    };
+    for (const auto &c : cases) {
+        Context ctx = make_context("| a |\n", SMART_TRACK_CHANGES | kTable);
+        vx_set_critic_stamp_format(ctx.get(), c.stamp);
+        range caret = {c.caret, 0};
+        for (const char key : c.keys)
+            caret = vx_replace(ctx.get(), caret.location, 0, &key, 1);
+        EXPECT_EQ(text_of(ctx.get()), c.expected) << c.caret << " + " << c.keys;
+    }
+}
+
 // Under change tracking, Tab right after Return indents the new item, which
 // ends before the closer of the addition that holds it (and the stamp after
 // that closer), as it does untracked.
