@@ -510,11 +510,13 @@ range table_tab(const Model &m, range &edit, std::string &nt, bool &open)
         }
     }
     if (!vx_scan_table_line(m.from(l))) return kNone;
-    // A row in code is text. Whether blanks before its first pipe, after
-    // quote or list markers too, make the line code is left to the engine.
+    // A row in code is text. Whether blanks before its first pipe (no-break
+    // spaces too), after quote or list markers too, make the line code is
+    // left to the engine.
     const std::string before_pipe = m.text.substr(l, m.text.find('|', l) - l);
     open = fence_possible(m, m.line_end(caret)) || before_pipe.find('\t') != std::string::npos ||
-           before_pipe.find("    ") != std::string::npos;
+           before_pipe.find("    ") != std::string::npos ||
+           before_pipe.find("\u00A0") != std::string::npos;
     nt += "| ";
     return range{caret + 3, 0};
 }
