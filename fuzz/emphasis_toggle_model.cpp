@@ -145,9 +145,12 @@ class parsed
     }
     static bool heading(token_type t) { return t >= TOKEN_BLOCK_H1 && t <= TOKEN_BLOCK_H6; }
 
+    // The spans of the kind outside code, maths and link destinations: the
+    // markers of one in there are bytes of the code or the address.
     static void spans_in(const token *chain, token_type kind, std::vector<span> &out)
     {
         for (const token *t = chain; t; t = t->next) {
+            if (as_written(t)) continue;
             if (t->type == kind) out.push_back({t->start, t->start + t->len});
             spans_in(t->child, kind, out);
         }

@@ -215,10 +215,20 @@ TEST(Emphasis, AddressesAndHtmlKeepTheirMarkers)
         vx_add_emphasis(ctx.get());
         EXPECT_EQ(text_of(ctx.get()), c.emphasis) << c.text;
     }
-    Context ctx = make_context("see [r](<http://e.ex/__k__>) now", commands);
-    vx_set_selected_range(ctx.get(), 0, 32);
-    vx_add_strong(ctx.get());
-    EXPECT_EQ(text_of(ctx.get()), "**see [r](<http://e.ex/__k__>) now**");
+    run_cases(vx_add_strong, {
+                                 {"an address in angle brackets",
+                                  "see [r](<http://e.ex/__k__>) now",
+                                  {0, 32},
+                                  "**see [r](<http://e.ex/__k__>) now**",
+                                  {2, 32}},
+                                 // A range from the link's text takes in its destination,
+                                 // whose strong markers are bytes of the address.
+                                 {"strong markers in a destination",
+                                  "x [a](**u**)",
+                                  {0, 4},
+                                  "**x [a](**u**)**",
+                                  {2, 12}},
+                             });
 }
 
 // Inside code, maths, a link's destination, an address or a tag the page
