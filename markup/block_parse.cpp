@@ -10,6 +10,7 @@
 #include "markup/line_indent.hpp"
 #include "markup/lines.h"
 #include "markup/scanners.h"
+#include "markup/token_walk.hpp"
 
 namespace
 {
@@ -145,20 +146,6 @@ size_t end_of(const token *t)
     return t->start + t->len;
 }
 
-// Links the chain from first after t, in the chain headed by head.
-void link_after(token *head, token *t, token *first)
-{
-    token *last = first->tail;
-    token *after = t->next;
-    t->next = first;
-    first->prev = t;
-    last->next = after;
-    if (after != nullptr)
-        after->prev = last;
-    else
-        head->tail = last;
-}
-
 lazy_lines set_aside_lazy_lines(const cvl_engine *engine, token *block)
 {
     const char *source = source_text(engine);
@@ -244,7 +231,7 @@ void take_back_lazy_lines(cvl_engine *engine, const lazy_lines &aside, token *bl
     token *t = at.owner;
     if (t == nullptr) { // not reached: the holder's tokens stay in the block
         // Text is never dropped: the lines go back at the block's end.
-        link_after(block->child, block->child->tail, aside.rest);
+        corvelle::link_chain_after(block->child->tail, aside.rest);
         return;
     }
     if (at.parent != nullptr &&
@@ -254,7 +241,7 @@ void take_back_lazy_lines(cvl_engine *engine, const lazy_lines &aside, token *bl
             t->type == TOKEN_BLOCK_TABLE_ROW
                 ? cleaned_lines(engine, aside.rest, static_cast<token_type>(at.parent->type))
                 : aside.rest;
-        if (lines != nullptr) link_after(at.parent->child, t, lines);
+        if (lines != nullptr) corvelle::link_chain_after(t, lines);
         return;
     }
     // A block that ends where its tokens end ends with the lines' now; one
@@ -262,7 +249,7 @@ void take_back_lazy_lines(cvl_engine *engine, const lazy_lines &aside, token *bl
     const bool ends_with_tokens = mark->next == nullptr && end_of(t) == end_of(mark);
     token *tokens = cleaned_lines(engine, aside.rest, static_cast<token_type>(t->type));
     if (tokens == nullptr) return;
-    link_after(t->child, aside.holder_last_child, tokens);
+    corvelle::link_chain_after(aside.holder_last_child, tokens);
     if (ends_with_tokens) t->len = end_of(t->child->tail) - t->start;
 }
 

@@ -209,16 +209,9 @@ void hand_children_up(token *block)
 {
     token *first = block->child;
     if (!first) return;
-    token *last = first->tail;
     block->child = nullptr;
     block->len = 0;
-    last->next = block->next;
-    if (block->next)
-        block->next->prev = last;
-    else
-        corvelle::chain_head(block)->tail = last;
-    block->next = first;
-    first->prev = block;
+    corvelle::link_chain_after(block, first);
 }
 
 // A block whose label does not read as a definition defines nothing, and its

@@ -31,6 +31,21 @@ inline void link_after(token *prev, token *t)
     prev->next = t;
 }
 
+// Links the chain from first (whose tail holds its last token) right after
+// prev, as link_after links one token.
+inline void link_chain_after(token *prev, token *first)
+{
+    token *last = first->tail ? first->tail : first;
+    token *after = prev->next;
+    if (after)
+        after->prev = last;
+    else
+        chain_head(prev)->tail = last;
+    last->next = after;
+    prev->next = first;
+    first->prev = prev;
+}
+
 // Visits the chain from first in document order. enter(t) runs before t's
 // descendants and says whether to walk them; leave(t) runs after them, for
 // every token that enter let in (also when it has no children).
