@@ -441,12 +441,7 @@ TEST(HtmlLinks, NotesDefinedInTheReference)
 // otherwise the reference is written as it stands. No word is lost.
 TEST(HtmlLinks, WordsNoLinkOrNoteTakesStayText)
 {
-    struct kept_case {
-        const char *note;
-        unsigned long extensions;
-        const char *html;
-    };
-    const kept_case cases[] = {
+    const rendered_case cases[] = {
         {"see [the page](http://x.y and more words) here\n", 0,
          "<p>see [the page](http://x.y and more words) here</p>"},
         {"see [the page](http://x.y and more words) here\n", EXT_COMPATIBILITY,
@@ -469,7 +464,7 @@ TEST(HtmlLinks, WordsNoLinkOrNoteTakesStayText)
         {"a [>\n(HTML) Markup] b\n", EXT_NOTES,
          "<p>a Markup (<abbr title=\"Markup\">HTML</abbr>) b</p>"},
     };
-    for (const kept_case &c : cases) {
+    for (const rendered_case &c : cases) {
         const std::string page = render(c.note, c.extensions);
         EXPECT_EQ(page.substr(0, page.find("\n", page.find("</p>"))), c.html) << c.note;
     }
@@ -955,12 +950,7 @@ TEST(HtmlLinks, TermsInNestedLinksAreText)
 // reference written after the note's item claims no id.
 TEST(HtmlLinks, LinksInsideLinksAreTheirText)
 {
-    struct inside_case {
-        const char *note;
-        unsigned long extensions;
-        const char *expected;
-    };
-    const inside_case cases[] = {
+    const rendered_case cases[] = {
         {"{{TOC}}\n\n# Use [Foo](http://f.io) ![L]\n\n[L]: l.png id=p\n", 0,
          "<li><a href=\"#usefoohttp:f.iol\">Use Foo <img src=\"l.png\" alt=\"L\" /></a></li>"},
         {"{{TOC}}\n\n# H[^n] [#k] [?T] <http://z.io>\n\nNext[^n].\n\n[^n]: N.\n[#k]: K.\n[?T]: "
@@ -978,9 +968,9 @@ TEST(HtmlLinks, LinksInsideLinksAreTheirText)
          "Work <a href=\"#fn:1\" title=\"see footnote\" class=\"footnote\"><sup>1</sup></a>"},
     };
     const std::regex id(" id=\"([^\"]*)\""), back("href=\"#([fgc]nref:[0-9]+)\"");
-    for (const inside_case &c : cases) {
+    for (const rendered_case &c : cases) {
         const std::string page = render(c.note, c.extensions);
-        EXPECT_NE(page.find(c.expected), std::string::npos) << c.note << page;
+        EXPECT_NE(page.find(c.html), std::string::npos) << c.note << page;
         EXPECT_FALSE(std::regex_search(page, std::regex("<a [^>]*>((?!</a>).)*<a "))) << page;
         std::set<std::string> ids;
         for (auto m = std::sregex_iterator(page.begin(), page.end(), id);
