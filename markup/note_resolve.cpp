@@ -142,27 +142,27 @@ void add_length(std::vector<size_t> &lengths, const char *key)
     if (key) lengths.push_back(strlen(key));
 }
 
-// The lengths of the keys a table may hold, sorted: its entries' forms.
-std::vector<size_t> key_lengths(const cvl_note_table *table)
+// The lengths of the keys a table of links or notes may hold: both forms of
+// each entry.
+template <typename Table, typename Count, typename At>
+std::vector<size_t> form_lengths(const Table *table, Count count, At at)
 {
     std::vector<size_t> lengths;
-    for (size_t i = 0; i < cvl_note_table_count(table); i++) {
-        const cvl_note *note = cvl_note_table_at(table, i);
-        add_length(lengths, note->clean_form);
-        add_length(lengths, note->label_form);
+    for (size_t i = 0; i < count(table); i++) {
+        add_length(lengths, at(table, i)->clean_form);
+        add_length(lengths, at(table, i)->label_form);
     }
     return lengths;
 }
 
+std::vector<size_t> key_lengths(const cvl_note_table *table)
+{
+    return form_lengths(table, cvl_note_table_count, cvl_note_table_at);
+}
+
 std::vector<size_t> key_lengths(const cvl_link_table *table)
 {
-    std::vector<size_t> lengths;
-    for (size_t i = 0; i < cvl_link_table_count(table); i++) {
-        const cvl_link *link = cvl_link_table_at(table, i);
-        add_length(lengths, link->clean_form);
-        add_length(lengths, link->label_form);
-    }
-    return lengths;
+    return form_lengths(table, cvl_link_table_count, cvl_link_table_at);
 }
 
 std::vector<size_t> key_lengths(const cvl_meta_table *table)
